@@ -1,0 +1,51 @@
+#pragma once
+
+#include "wbx/String16.h"
+
+#include <cstdint>
+
+/// The outcome of a registry, persistence, clone or migration operation. A default result is success.
+/// A failure carries a code, a readable message and where it was raised; a warning is still `IsOk`.
+class WBxResult {
+public:
+    enum class Severity : std::uint8_t { kSuccess, kWarning, kError };
+
+    WBxResult() = default;
+
+    static WBxResult Success() { return {}; }
+    static WBxResult Error(std::uint32_t code, WBxString16 message, const char* file = nullptr, int line = 0);
+    static WBxResult Warning(std::uint32_t code, WBxString16 message, const char* file = nullptr, int line = 0);
+
+    bool IsOk() const { return m_severity != Severity::kError; }
+    bool IsError() const { return m_severity == Severity::kError; }
+    bool IsWarning() const { return m_severity == Severity::kWarning; }
+    Severity GetSeverity() const { return m_severity; }
+    std::uint32_t Code() const { return m_code; }
+    const WBxString16& Message() const { return m_message; }
+    const char* File() const { return m_file; }
+    int Line() const { return m_line; }
+
+    /// "error 0x…: message (file:line)", for logs and test failures.
+    WBxString16 Describe() const;
+
+    /// Keeps the first failure: `r.Merge(step())` leaves an earlier error in place.
+    WBxResult& Merge(const WBxResult& next) {
+        if (!IsError() && (next.IsError() || (next.IsWarning() && !IsWarning()))) *this = next;
+        return *this;
+    }
+
+    friend bool operator==(const WBxResult& a, const WBxResult& b) {
+        return a.m_severity == b.m_severity && a.m_code == b.m_code;
+    }
+
+private:
+    Severity m_severity = Severity::kSuccess;
+    std::uint32_t m_code = 0;
+    WBxString16 m_message;
+    const char* m_file = nullptr;
+    int m_line = 0;
+};
+
+/// A failure or warning that records the source line that raised it.
+#define WBxErrorN(code, message) WBxResult::Error((code), (message), __FILE__, __LINE__)
+#define WBxWarningN(code, message) WBxResult::Warning((code), (message), __FILE__, __LINE__)
