@@ -13,24 +13,31 @@ WBxString16 WBxGUID::ToString() const {
 
 std::optional<WBxGUID> WBxGUID::Parse(const WBxString16& text) {
     std::wstring_view s = text.view();
-    if (s.size() == 38 && s.front() == L'{' && s.back() == L'}') s = s.substr(1, 36);
-    if (s.size() != 36) return std::nullopt;
+    if (s.size() == 38 && s.front() == L'{' && s.back() == L'}')
+        s = s.substr(1, 36);
+    if (s.size() != 36)
+        return std::nullopt;
     std::uint8_t bytes[16];
     std::size_t n = 0;
     for (std::size_t i = 0; i < s.size();) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (s[i] != L'-') return std::nullopt;
+            if (s[i] != L'-')
+                return std::nullopt;
             ++i;
             continue;
         }
         auto digit = [](wchar_t c) -> int {
-            if (c >= L'0' && c <= L'9') return c - L'0';
-            if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-            if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+            if (c >= L'0' && c <= L'9')
+                return c - L'0';
+            if (c >= L'a' && c <= L'f')
+                return c - L'a' + 10;
+            if (c >= L'A' && c <= L'F')
+                return c - L'A' + 10;
             return -1;
         };
         const int hi = digit(s[i]), lo = digit(s[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
         bytes[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
         i += 2;
     }
@@ -38,18 +45,20 @@ std::optional<WBxGUID> WBxGUID::Parse(const WBxString16& text) {
     g.Data1 = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
     g.Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
     g.Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = bytes[8 + i];
     return g;
 }
 
 WBxGUID WBxGUID::Create() {
-    static thread_local std::mt19937_64 engine {std::random_device {}()};
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
     const std::uint64_t a = engine(), b = engine();
     WBxGUID g;
     g.Data1 = static_cast<std::uint32_t>(a >> 32);
     g.Data2 = static_cast<std::uint16_t>(a >> 16);
     g.Data3 = static_cast<std::uint16_t>((a & 0x0FFF) | 0x4000);
-    for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(b >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<std::uint8_t>(b >> (8 * i));
     g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
     return g;
 }

@@ -12,12 +12,14 @@ struct WBxGUID {
     std::uint32_t Data1 = 0;
     std::uint16_t Data2 = 0;
     std::uint16_t Data3 = 0;
-    std::array<std::uint8_t, 8> Data4 {};
+    std::array<std::uint8_t, 8> Data4{};
 
     constexpr bool IsNull() const {
-        if (Data1 || Data2 || Data3) return false;
+        if (Data1 || Data2 || Data3)
+            return false;
         for (auto b : Data4)
-            if (b) return false;
+            if (b)
+                return false;
         return true;
     }
     constexpr auto operator<=>(const WBxGUID&) const = default;

@@ -19,7 +19,8 @@ WBxResult WBxResult::Warning(std::uint32_t code, WBxString16 message, const char
 }
 
 WBxString16 WBxResult::Describe() const {
-    if (m_severity == Severity::kSuccess) return L"success";
+    if (m_severity == Severity::kSuccess)
+        return L"success";
     wchar_t head[48];
     std::swprintf(head, 48, L"%ls 0x%08X: ", m_severity == Severity::kError ? L"error" : L"warning",
                   static_cast<unsigned>(m_code));

@@ -30,7 +30,8 @@ public:
 
     /// Keeps the first failure: `r.Merge(step())` leaves an earlier error in place.
     WBxResult& Merge(const WBxResult& next) {
-        if (!IsError() && (next.IsError() || (next.IsWarning() && !IsWarning()))) *this = next;
+        if (!IsError() && (next.IsError() || (next.IsWarning() && !IsWarning())))
+            *this = next;
         return *this;
     }
 

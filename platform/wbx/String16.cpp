@@ -5,21 +5,26 @@
 namespace {
 
 wchar_t FoldCase(wchar_t c) {
-    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<wchar_t>(c + 0x20);
+    if (c >= L'A' && c <= L'Z')
+        return static_cast<wchar_t>(c - L'A' + L'a');
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<wchar_t>(c + 0x20);
     return c;
 }
 
 wchar_t UpperCase(wchar_t c) {
-    if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 0x20);
+    if (c >= L'a' && c <= L'z')
+        return static_cast<wchar_t>(c - L'a' + L'A');
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<wchar_t>(c - 0x20);
     return c;
 }
 
 constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = kReplacement;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -76,7 +81,8 @@ WBxString16 WBxString16::FromUtf8(std::string_view utf8) {
 std::string WBxString16::ToUtf8() const {
     std::string out;
     out.reserve(m_text.size());
-    for (const wchar_t c : m_text) AppendUtf8(out, static_cast<char32_t>(c));
+    for (const wchar_t c : m_text)
+        AppendUtf8(out, static_cast<char32_t>(c));
     return out;
 }
 
@@ -102,7 +108,8 @@ std::u16string WBxString16::ToUtf16() const {
     out.reserve(m_text.size());
     for (const wchar_t c : m_text) {
         auto cp = static_cast<char32_t>(c);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            cp = kReplacement;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -123,7 +130,8 @@ int WBxString16::CompareNoCase(const WBxString16& other) const {
     const std::size_t n = std::min(m_text.size(), other.m_text.size());
     for (std::size_t i = 0; i < n; ++i) {
         const wchar_t a = FoldCase(m_text[i]), b = FoldCase(other.m_text[i]);
-        if (a != b) return a < b ? -1 : 1;
+        if (a != b)
+            return a < b ? -1 : 1;
     }
     return m_text.size() < other.m_text.size() ? -1 : m_text.size() > other.m_text.size() ? 1 : 0;
 }
@@ -151,14 +159,17 @@ WBxString16& WBxString16::MakeLower() {
 WBxString16& WBxString16::Trim() {
     const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
     std::size_t b = 0, e = m_text.size();
-    while (b < e && space(m_text[b])) ++b;
-    while (e > b && space(m_text[e - 1])) --e;
+    while (b < e && space(m_text[b]))
+        ++b;
+    while (e > b && space(m_text[e - 1]))
+        --e;
     m_text = m_text.substr(b, e - b);
     return *this;
 }
 
 std::size_t WBxString16::Replace(const WBxString16& from, const WBxString16& to) {
-    if (from.IsEmpty()) return 0;
+    if (from.IsEmpty())
+        return 0;
     std::size_t count = 0;
     for (std::size_t pos = m_text.find(from.m_text); pos != npos; pos = m_text.find(from.m_text, pos + to.length())) {
         m_text.replace(pos, from.length(), to.m_text);

@@ -43,7 +43,8 @@ public:
         return *this;
     }
     WBxString16& operator+=(const wchar_t* other) {
-        if (other) m_text += other;
+        if (other)
+            m_text += other;
         return *this;
     }
     WBxString16& operator+=(wchar_t c) {
@@ -83,7 +84,6 @@ private:
     std::wstring m_text;
 };
 
-template <>
-struct std::hash<WBxString16> {
+template <> struct std::hash<WBxString16> {
     std::size_t operator()(const WBxString16& s) const noexcept { return std::hash<std::wstring>()(s.str()); }
 };

@@ -1,6 +1,7 @@
+#include "wbx/String16.h"
+
 #include "wbx/GUID.h"
 #include "wbx/Result.h"
-#include "wbx/String16.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,21 @@ TEST(WBxString16, Utf8RoundTripsAndReplacesInvalidSequences) {
     const WBxString16 text(L"Gr\u00fc\u00dfe \u20ac \U0001F600");
     EXPECT_EQ(WBxString16::FromUtf8(text.ToUtf8()), text);
     EXPECT_EQ(WBxString16::FromUtf16(text.ToUtf16()), text);
-    EXPECT_EQ(text.ToUtf16().size(), text.GetLength() + 1);  // one surrogate pair
+    EXPECT_EQ(text.ToUtf16().size(), text.GetLength() + 1); // one surrogate pair
 
     struct Case {
         const char* utf8;
         const wchar_t* wide;
     } cases[] = {
-        {"\xC3", L"\uFFFD"},             // truncated
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},   // overlong
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-        {"a\x80" "b", L"a\uFFFDb"},      // stray continuation
+        {"\xC3", L"\uFFFD"},                     // truncated
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"a\x80"
+         "b",
+         L"a\uFFFDb"}, // stray continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(WBxString16::FromUtf8(c.utf8), WBxString16(c.wide)) << c.utf8;
+    for (const auto& c : cases)
+        EXPECT_EQ(WBxString16::FromUtf8(c.utf8), WBxString16(c.wide)) << c.utf8;
 }
 
 TEST(WBxString16, SubstringsClampAndCaseFolds) {
