@@ -114,7 +114,7 @@ Coverage CoverageOf(FcCharSet* chars) {
     if (has(0x4E00))
         setUsb(59);
     if (latin) {
-        c.signature.fsCsb[0] |= 1u;  // Latin 1
+        c.signature.fsCsb[0] |= 1u; // Latin 1
         c.script = L"Western";
     } else if (has(0x410)) {
         c.script = L"Cyrillic";
@@ -164,7 +164,7 @@ struct Family {
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
     Coverage coverage;
-    int rank = 1000;  // how far the listed style is from a plain upright one
+    int rank = 1000; // how far the listed style is from a plain upright one
 };
 
 std::wstring Text(FcPattern* p, const char* object) {
@@ -219,7 +219,7 @@ std::vector<Family> ListFamilies() {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 HDC GetDC(HWND window) {
     auto r = std::make_unique<WinDeviceContextRecord>();

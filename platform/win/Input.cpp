@@ -54,7 +54,7 @@ int Generic(int vk) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void WinSetKeyState(int vk, bool down) {
     if (vk < 0 || vk > 255)
@@ -106,7 +106,7 @@ void* GlobalLock(HGLOBAL block) {
     return TheMemory().blocks.count(block) ? block : nullptr;
 }
 
-BOOL GlobalUnlock(HGLOBAL) { return FALSE; }  // fixed blocks have no lock count
+BOOL GlobalUnlock(HGLOBAL) { return FALSE; } // fixed blocks have no lock count
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (!block)

@@ -72,7 +72,7 @@ bool IsDescendantOrSelf(HWND w, HWND ancestor) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
     if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
@@ -107,8 +107,8 @@ BOOL UnregisterClassW(const wchar_t* className, HINSTANCE) {
     return TRUE;
 }
 
-HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t*, DWORD style, int x, int y, int width,
-                     int height, HWND parent, void*, HINSTANCE, void*) {
+HWND CreateWindowExW(DWORD, const wchar_t* className, const wchar_t*, DWORD style, int x, int y, int width, int height,
+                     HWND parent, void*, HINSTANCE, void*) {
     HWND w = nullptr;
     {
         std::lock_guard lock(State().mutex);
@@ -272,7 +272,7 @@ HWND SetParent(HWND w, HWND parent) {
         return nullptr;
     HWND old = w->parent;
     w->parent = parent;
-    return old ? old : w;  // a top-level window answers itself as "desktop"
+    return old ? old : w; // a top-level window answers itself as "desktop"
 }
 
 DWORD WinGetWindowStyle(HWND w) {

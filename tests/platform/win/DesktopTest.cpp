@@ -18,7 +18,7 @@ TEST(WinKeys, TheHostTellsTheKeyState) {
     EXPECT_GE(GetKeyState(VK_CONTROL), 0);
     WinSetKeyState(VK_RSHIFT, true);
     WinSetKeyState(VK_LSHIFT, false);
-    EXPECT_LT(GetKeyState(VK_SHIFT), 0);  // still down on the right
+    EXPECT_LT(GetKeyState(VK_SHIFT), 0); // still down on the right
     WinSetKeyState(VK_RSHIFT, false);
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);
     EXPECT_EQ(GetKeyState(1000), 0);
@@ -31,7 +31,7 @@ TEST(WinClipboard, HoldsUnicodeTextUntilEmptied) {
     ASSERT_NE(block, nullptr);
     std::memcpy(block, text.c_str(), bytes);
 
-    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, block), nullptr);  // not open
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, block), nullptr); // not open
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_FALSE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());
@@ -45,7 +45,7 @@ TEST(WinClipboard, HoldsUnicodeTextUntilEmptied) {
     EXPECT_EQ(std::wstring(got), text);
     EXPECT_TRUE(EmptyClipboard());
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-    EXPECT_EQ(GlobalSize(block), 0u);  // the clipboard freed it
+    EXPECT_EQ(GlobalSize(block), 0u); // the clipboard freed it
     CloseClipboard();
     EXPECT_EQ(GlobalFree(reinterpret_cast<HGLOBAL>(0x10)), reinterpret_cast<HGLOBAL>(0x10));
 }
@@ -63,9 +63,9 @@ TEST(WinBitmap, ADibSectionHasItsSizeAndPaddedRows) {
     ASSERT_EQ(GetObjectW(b, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmWidth, 3);
     EXPECT_EQ(bm.bmHeight, 2);
-    EXPECT_EQ(bm.bmWidthBytes, 12);  // 9 bytes padded to 4
+    EXPECT_EQ(bm.bmWidthBytes, 12); // 9 bytes padded to 4
     EXPECT_EQ(bm.bmBits, bits);
-    static_cast<std::uint8_t*>(bits)[23] = 7;  // the last byte is ours
+    static_cast<std::uint8_t*>(bits)[23] = 7; // the last byte is ours
     EXPECT_TRUE(DeleteObject(b));
     EXPECT_FALSE(DeleteObject(b));
     EXPECT_EQ(GetObjectW(b, sizeof bm, &bm), 0);
@@ -85,7 +85,7 @@ int CollectFamily(const LOGFONTW* font, const TEXTMETRICW* metric, DWORD type, L
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WinFonts, EnumeratesTheInstalledFamilies) {
     HDC dc = GetDC(nullptr);
@@ -127,8 +127,11 @@ TEST(WinMessageBox, NeverBlocksAndGoesToTheHostsHandler) {
     EXPECT_EQ(seen.text, L"Cannot read display preferences.");
     EXPECT_EQ(seen.type, MB_OKCANCEL | MB_ICONERROR);
     WinSetMessageBoxHandler(previous);
-    const std::pair<UINT, int> defaults[] = {{MB_OK, IDOK},         {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},
-                                             {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}};
+    const std::pair<UINT, int> defaults[] = {{MB_OK, IDOK},
+                                             {MB_OKCANCEL, IDOK},
+                                             {MB_YESNO, IDYES},
+                                             {MB_YESNO | MB_DEFBUTTON2, IDNO},
+                                             {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}};
     for (auto [type, answer] : defaults)
         EXPECT_EQ(WinDefaultButton(type), answer) << type;
 }

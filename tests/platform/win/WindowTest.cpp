@@ -31,7 +31,7 @@ void Drain() {
         ;
 }
 
-}  // namespace
+} // namespace
 
 TEST(WinWindow, AHiddenWindowClosesThroughItsQueue) {
     Drain();
@@ -40,7 +40,7 @@ TEST(WinWindow, AHiddenWindowClosesThroughItsQueue) {
     WNDCLASSW again;
     again.lpfnWndProc = Recording;
     again.lpszClassName = cls.name;
-    EXPECT_EQ(RegisterClassW(&again), 0);  // names are unique
+    EXPECT_EQ(RegisterClassW(&again), 0); // names are unique
 
     g_seen.clear();
     HWND w = CreateWindowExW(0, cls.name, nullptr, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 256, 256,
@@ -51,10 +51,10 @@ TEST(WinWindow, AHiddenWindowClosesThroughItsQueue) {
     ASSERT_TRUE(GetClientRect(w, &client));
     EXPECT_EQ(client, CRect(0, 0, 256, 256));
     EXPECT_FALSE(IsWindowVisible(w));
-    EXPECT_FALSE(UnregisterClassW(cls.name, nullptr));  // while a window of it lives
+    EXPECT_FALSE(UnregisterClassW(cls.name, nullptr)); // while a window of it lives
 
     ASSERT_TRUE(PostMessageW(w, WM_CLOSE, 0, 0));
-    EXPECT_TRUE(IsWindow(w));  // posting does not wait
+    EXPECT_TRUE(IsWindow(w)); // posting does not wait
     MSG m;
     ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_CLOSE);
@@ -77,21 +77,21 @@ TEST(WinWindow, PeekingForInputLeavesTheQueueAsItWas) {
     ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE | PM_QS_INPUT));
     EXPECT_EQ(m.message, WM_LBUTTONDOWN);
     ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE | PM_QS_INPUT));
-    EXPECT_EQ(m.message, WM_LBUTTONDOWN);  // not removed
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN); // not removed
     EXPECT_EQ(GetQueueStatus(QS_SENDMESSAGE), 0u);
     EXPECT_EQ(GetQueueStatus(QS_INPUT) & 0xFFFF, QS_KEY | QS_MOUSEBUTTON);
     ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
     EXPECT_EQ(m.wParam, 3u);
     ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_USER + 1);  // queue order kept
+    EXPECT_EQ(m.message, WM_USER + 1); // queue order kept
     DestroyWindow(w);
-    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));  // a destroyed window's messages go with it
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)); // a destroyed window's messages go with it
 }
 
 TEST(WinWindow, AViewFindsItsParentFrame) {
     const TestClass cls(L"WinWindowTest.Frame");
-    HWND frame = CreateWindowExW(0, cls.name, L"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND frame =
+        CreateWindowExW(0, cls.name, L"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     HWND pane = CreateWindowExW(0, cls.name, nullptr, WS_CHILD, 0, 0, 400, 600, frame, nullptr, nullptr, nullptr);
     HWND view = CreateWindowExW(0, cls.name, nullptr, WS_CHILD, 0, 0, 400, 300, pane, nullptr, nullptr, nullptr);
     ASSERT_NE(CWnd::FromHandle(view), nullptr);
@@ -99,6 +99,6 @@ TEST(WinWindow, AViewFindsItsParentFrame) {
     EXPECT_EQ(CWnd::FromHandle(frame)->GetParentFrame(), nullptr);
     EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
     DestroyWindow(frame);
-    EXPECT_FALSE(IsWindow(view));  // children go with their parent
+    EXPECT_FALSE(IsWindow(view)); // children go with their parent
     EXPECT_EQ(CWnd::FromHandle(view), nullptr);
 }
