@@ -6,7 +6,8 @@
 std::uint32_t QGxFontManager::NextGeneration() {
     static std::atomic<std::uint32_t> next{1};
     std::uint32_t g = next.fetch_add(1);
-    if (g == 0) g = next.fetch_add(1);  // never 0, also after wrapping
+    if (g == 0)
+        g = next.fetch_add(1); // never 0, also after wrapping
     return g;
 }
 
@@ -27,7 +28,8 @@ std::int32_t QGxFontManager::Bind(const QGxTextStyleTemplate& style) {
 }
 
 QGxTextStyle* QGxFontManager::GetStyle(std::int32_t binding) {
-    if (binding < 0 || static_cast<std::size_t>(binding) >= m_styles.size()) return nullptr;
+    if (binding < 0 || static_cast<std::size_t>(binding) >= m_styles.size())
+        return nullptr;
     return m_styles[static_cast<std::size_t>(binding)].get();
 }
 
@@ -37,12 +39,15 @@ void QGxFontManager::Reset() {
     m_generation = NextGeneration();
 }
 
-const QGxFontEntry* QGxFontManager::GetCurrentFontEntry() const { return m_current.m_binding >= 0 ? &m_current : nullptr; }
+const QGxFontEntry* QGxFontManager::GetCurrentFontEntry() const {
+    return m_current.m_binding >= 0 ? &m_current : nullptr;
+}
 
 QGxDrawTarget* QGxFontManager::GetDrawTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
 
 void QGxFontManager::RegisterDrawTarget(QGxDrawTarget* target) {
-    if (target && std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end()) m_targets.push_back(target);
+    if (target && std::find(m_targets.begin(), m_targets.end(), target) == m_targets.end())
+        m_targets.push_back(target);
 }
 
 void QGxFontManager::UnregisterDrawTarget(QGxDrawTarget* target) { std::erase(m_targets, target); }

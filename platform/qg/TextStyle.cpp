@@ -29,7 +29,8 @@ struct FontEngine {
 FontEngine& Engine() {
     static FontEngine* engine = [] {
         auto* e = new FontEngine;
-        if (FT_Init_FreeType(&e->m_library) != 0) e->m_library = nullptr;
+        if (FT_Init_FreeType(&e->m_library) != 0)
+            e->m_library = nullptr;
         e->m_fontconfig = FcInit() == FcTrue;
         return e;
     }();
@@ -39,26 +40,30 @@ FontEngine& Engine() {
 // The font file that Fontconfig chooses for the face, weight and slant.
 bool FindFontFile(const QGxTextStyleTemplate& style, std::string& file, int& index) {
     FontEngine& e = Engine();
-    if (!e.m_fontconfig) return false;
+    if (!e.m_fontconfig)
+        return false;
     const std::string family = style.GetFaceName().IsEmpty() ? kFallbackFamily : style.GetFaceName().ToUtf8();
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
+    if (!pattern)
+        return false;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(style.GetFontWeight(), 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, style.GetFontStyle() & QGxTextStyleTemplate::eItalic ? FC_SLANT_ITALIC
-                                                                                                  : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_SLANT,
+                        style.GetFontStyle() & QGxTextStyleTemplate::eItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
-    if (!match) return false;
+    if (!match)
+        return false;
     FcChar8* path = nullptr;
     bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
     if (found) {
         file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
     }
     FcPatternDestroy(match);
     return found;
@@ -69,21 +74,23 @@ struct Measure {
     double ascent = 0.0;
     double descent = 0.0;
 };
-}  // namespace
+} // namespace
 
 struct QGxTextStyle::Font {
     FT_Face m_face = nullptr;
     std::string m_file;
 
     ~Font() {
-        if (!m_face) return;
+        if (!m_face)
+            return;
         const std::lock_guard guard(Engine().m_lock);
         FT_Done_Face(m_face);
     }
 
     // Sets the size; the caller holds the engine lock.
     bool SetSize(double pixels, double aspect) {
-        if (!m_face || !(pixels > 0.0)) return false;
+        if (!m_face || !(pixels > 0.0))
+            return false;
         pixels = std::min(pixels, kMaxPixels);
         const double width = std::clamp(pixels * (aspect > 0.0 ? aspect : 1.0), 1.0 / 64.0, kMaxPixels);
         return FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(std::lround(width * 64.0)),
@@ -92,7 +99,8 @@ struct QGxTextStyle::Font {
 
     bool MeasureText(const WBxString16& text, double pixels, double aspect, double spacing, Measure& m) {
         const std::lock_guard guard(Engine().m_lock);
-        if (!SetSize(pixels, aspect)) return false;
+        if (!SetSize(pixels, aspect))
+            return false;
         m.ascent = m_face->size->metrics.ascender / 64.0;
         m.descent = -m_face->size->metrics.descender / 64.0;
         FT_UInt previous = 0;
@@ -101,7 +109,8 @@ struct QGxTextStyle::Font {
             const FT_UInt glyph = FT_Get_Char_Index(m_face, static_cast<FT_ULong>(*c));
             if (kerning && previous && glyph) {
                 FT_Vector delta{};
-                if (FT_Get_Kerning(m_face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) m.advance += delta.x / 64.0;
+                if (FT_Get_Kerning(m_face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0)
+                    m.advance += delta.x / 64.0;
             }
             if (FT_Load_Glyph(m_face, glyph, FT_LOAD_DEFAULT) == 0)
                 m.advance += m_face->glyph->advance.x / 64.0 * spacing;
@@ -123,7 +132,8 @@ QGxTextStyle::QGxTextStyle(const QGxTextStyleTemplate& style, QGxFontManager* ma
     std::string file;
     int index = 0;
     FontEngine& e = Engine();
-    if (!e.m_library || !FindFontFile(style, file, index)) return;
+    if (!e.m_library || !FindFontFile(style, file, index))
+        return;
     const std::lock_guard guard(e.m_lock);
     if (FT_New_Face(e.m_library, file.c_str(), index, &m_font->m_face) != 0) {
         m_font->m_face = nullptr;
@@ -169,10 +179,12 @@ bool QGxTextStyle::GetExtents(const WBxString16& text, const QGxDrawTarget& targ
 
 bool QGxTextStyle::GetMetrics(QGxTextStyleMetrics& metrics) const {
     metrics = {};
-    if (!HasFont()) return false;
+    if (!HasFont())
+        return false;
     Measure m;
     const double pixels = Is3D() ? kReferencePixels : GetPixelHeight();
-    if (!m_font->MeasureText(WBxString16(), pixels, GetAspectRatio(), GetSpacing(), m)) return false;
+    if (!m_font->MeasureText(WBxString16(), pixels, GetAspectRatio(), GetSpacing(), m))
+        return false;
     const double scale = Is3D() ? GetHeight() / kReferencePixels : 1.0;
     metrics.m_ascent = m.ascent * scale;
     metrics.m_descent = m.descent * scale;
@@ -191,11 +203,13 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
         return false;
     const int width = std::max(1, static_cast<int>(std::ceil(m.advance)) + 2);
     const int height = std::max(1, static_cast<int>(std::ceil(m.ascent + m.descent)));
-    if (!image.SetSize(width, height)) return false;
+    if (!image.SetSize(width, height))
+        return false;
     baseline = m.ascent;
     std::uint8_t* pixels = image.GetPixels();
     const std::lock_guard guard(Engine().m_lock);
-    if (!m_font->SetSize(pixelHeight, GetAspectRatio())) return false;
+    if (!m_font->SetSize(pixelHeight, GetAspectRatio()))
+        return false;
     FT_Face face = m_font->m_face;
     double pen = 0.0;
     FT_UInt previous = 0;
@@ -203,10 +217,12 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
         const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(*c));
         if (FT_HAS_KERNING(face) && previous && glyph) {
             FT_Vector delta{};
-            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0) pen += delta.x / 64.0;
+            if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0)
+                pen += delta.x / 64.0;
         }
         previous = glyph;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) continue;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0)
+            continue;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bmp = slot->bitmap;
         const int x0 = static_cast<int>(std::lround(pen)) + slot->bitmap_left;
@@ -214,7 +230,8 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
         for (unsigned row = 0; row < bmp.rows; ++row) {
             for (unsigned col = 0; col < bmp.width; ++col) {
                 const int x = x0 + static_cast<int>(col), y = y0 + static_cast<int>(row);
-                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
                 const std::uint8_t coverage =
                     bmp.pixel_mode == FT_PIXEL_MODE_GRAY ? bmp.buffer[row * bmp.pitch + col]
                     : bmp.pixel_mode == FT_PIXEL_MODE_MONO
