@@ -54,7 +54,7 @@ public:
     virtual double sampleParam(int i) const;
 
     /// The parameter of this curve's point nearest to the linear entity (global search).
-    double paramClosestToLinear(const BqGeLinearEnt3d& line) const;
+    virtual double paramClosestToLinear(const BqGeLinearEnt3d& line) const;
 
 protected:
     BqGeCurve3d() = default;
