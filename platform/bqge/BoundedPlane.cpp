@@ -10,14 +10,15 @@ bool Coordinates(const BqGePoint3d& origin, const BqGeVector3d& u, const BqGeVec
     const BqGeVector3d w = p - origin;
     const double uu = u.dotProduct(u), uv = u.dotProduct(v), vv = v.dotProduct(v);
     const double det = uu * vv - uv * uv;
-    if (!(det > 1e-24 * uu * vv) || uu == 0.0 || vv == 0.0) return false;
+    if (!(det > 1e-24 * uu * vv) || uu == 0.0 || vv == 0.0)
+        return false;
     const double wu = w.dotProduct(u), wv = w.dotProduct(v);
     s = (wu * vv - wv * uv) / det;
     t = (wv * uu - wu * uv) / det;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 BqGeBoundedPlane::BqGeBoundedPlane(const BqGePoint3d& origin, const BqGeVector3d& uVec, const BqGeVector3d& vVec)
     : BqGePlanarEnt(origin, uVec.crossProduct(vVec)), m_u(uVec), m_v(vVec) {}
@@ -29,7 +30,8 @@ BqGePoint3d BqGeBoundedPlane::closestPointTo(const BqGePoint3d& p, const BqGeTol
     const BqGePoint3d a = m_origin, b = m_origin + m_u, c = m_origin + m_u + m_v, d = m_origin + m_v;
     BqGePoint3d best = a;
     double bestDist = std::numeric_limits<double>::infinity();
-    for (const BqGeLineSeg3d& edge : {BqGeLineSeg3d(a, b), BqGeLineSeg3d(b, c), BqGeLineSeg3d(c, d), BqGeLineSeg3d(d, a)}) {
+    for (const BqGeLineSeg3d& edge :
+         {BqGeLineSeg3d(a, b), BqGeLineSeg3d(b, c), BqGeLineSeg3d(c, d), BqGeLineSeg3d(d, a)}) {
         const BqGePoint3d q = edge.closestPointTo(p, tol);
         const double dist = q.distanceTo(p);
         if (dist < bestDist) {

@@ -32,13 +32,15 @@ void BqGePolyline3d::evalDerivs(double param, BqGePoint3d& point, BqGeVector3d& 
 }
 
 BqGeCurve3d& BqGePolyline3d::transformBy(const BqGeMatrix3d& m) {
-    for (BqGePoint3d& p : m_points) p = m * p;
+    for (BqGePoint3d& p : m_points)
+        p = m * p;
     return *this;
 }
 
 BqGeBoundBlock3d BqGePolyline3d::orthoBoundBlock() const {
     BqGeBoundBlock3d box;
-    for (const BqGePoint3d& p : m_points) box.extend(p);
+    for (const BqGePoint3d& p : m_points)
+        box.extend(p);
     return box;
 }
 

@@ -22,6 +22,7 @@ public:
     const BqArray<BqGePoint3d>& fitPoints() const { return m_points; }
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGePolyline3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kPolyline3d; }
     void getInterval(double& lo, double& hi) const override {
         lo = 0.0;
         hi = m_points.length() > 1 ? m_points.length() - 1 : 0.0;

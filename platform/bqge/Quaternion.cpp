@@ -11,11 +11,12 @@ namespace {
 glm::dquat ToGlm(const BqGeQuaternion& q) { return glm::dquat(q.w, q.x, q.y, q.z); }
 BqGeQuaternion FromGlm(const glm::dquat& q) { return {q.w, q.x, q.y, q.z}; }
 
-}  // namespace
+} // namespace
 
 BqGeQuaternion::BqGeQuaternion(double angle, const BqGeVector3d& axis) {
     const BqGeVector3d k = axis.normal();
-    if (k.isZeroLength()) return;
+    if (k.isZeroLength())
+        return;
     const double s = std::sin(0.5 * angle);
     w = std::cos(0.5 * angle);
     x = k.x * s;
@@ -45,7 +46,8 @@ void BqGeQuaternion::getAngleAndAxis(double& angle, BqGeVector3d& axis) const {
     q.normalize();
     const double s = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
     angle = 2.0 * std::atan2(s, q.w);
-    if (angle >= 2.0 * std::numbers::pi) angle -= 2.0 * std::numbers::pi;
+    if (angle >= 2.0 * std::numbers::pi)
+        angle -= 2.0 * std::numbers::pi;
     axis = s > 0.0 ? BqGeVector3d(q.x / s, q.y / s, q.z / s) : BqGeVector3d::kZAxis;
 }
 
@@ -53,7 +55,8 @@ BqGeMatrix3d BqGeQuaternion::getMatrix() const {
     const glm::dmat3 r = glm::mat3_cast(glm::normalize(ToGlm(*this)));
     BqGeMatrix3d m;
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) m.entry[row][col] = r[col][row];
+        for (int col = 0; col < 3; ++col)
+            m.entry[row][col] = r[col][row];
     return m;
 }
 
@@ -68,7 +71,8 @@ double BqGeQuaternion::length() const { return std::sqrt(w * w + x * x + y * y +
 
 BqGeQuaternion& BqGeQuaternion::normalize() {
     const double len = length();
-    if (len == 0.0) return *this = BqGeQuaternion();
+    if (len == 0.0)
+        return *this = BqGeQuaternion();
     w /= len;
     x /= len;
     y /= len;
@@ -78,6 +82,7 @@ BqGeQuaternion& BqGeQuaternion::normalize() {
 
 BqGeQuaternion BqGeQuaternion::slerp(const BqGeQuaternion& a, const BqGeQuaternion& b, double t) {
     glm::dquat qa = glm::normalize(ToGlm(a)), qb = glm::normalize(ToGlm(b));
-    if (glm::dot(qa, qb) < 0.0) qb = -qb;
+    if (glm::dot(qa, qb) < 0.0)
+        qb = -qb;
     return FromGlm(glm::slerp(qa, qb, t));
 }

@@ -3,6 +3,7 @@
 #include "bqge/CircArc3d.h"
 #include "bqge/EllipArc2d.h"
 #include "bqge/EllipArc3d.h"
+#include "bqge/ExternalCurve3d.h"
 #include "bqge/LinearEnt3d.h"
 #include "bqge/Matrix3d.h"
 #include "bqge/NurbCurve2d.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int kDense = 24000;  // a multiple of the polyline's segment count, so its vertices are samples
+constexpr int kDense = 24000; // a multiple of the polyline's segment count, so its vertices are samples
 
 struct Curve3dCase {
     const char* name;
@@ -32,7 +33,8 @@ std::vector<BqGePoint3d> Dense(const BqGeCurve3d& c, int n = kDense) {
     double lo, hi;
     c.getInterval(lo, hi);
     std::vector<BqGePoint3d> pts;
-    for (int i = 0; i <= n; ++i) pts.push_back(c.evalPoint(lo + (hi - lo) * i / n));
+    for (int i = 0; i <= n; ++i)
+        pts.push_back(c.evalPoint(lo + (hi - lo) * i / n));
     return pts;
 }
 
@@ -51,15 +53,32 @@ BqGeNurbCurve3d RationalQuarter() {
 std::vector<Curve3dCase> Curves3d() {
     const BqGeVector3d n = BqGeVector3d(1, 2, 3).normal();
     return {
-        {"partial arc", [=] { return std::make_unique<BqGeCircArc3d>(BqGePoint3d(1, 2, 3), n, n.perpVector(), 2.0, 0.3, 2.2); }},
-        {"wrapping arc", [] { return std::make_unique<BqGeCircArc3d>(BqGePoint3d(), BqGeVector3d(0, 0, -1), BqGeVector3d(1, 1, 0), 1.5, 5.5, 1.0); }},
+        {"partial arc",
+         [=] { return std::make_unique<BqGeCircArc3d>(BqGePoint3d(1, 2, 3), n, n.perpVector(), 2.0, 0.3, 2.2); }},
+        {"wrapping arc",
+         [] {
+             return std::make_unique<BqGeCircArc3d>(BqGePoint3d(), BqGeVector3d(0, 0, -1), BqGeVector3d(1, 1, 0), 1.5,
+                                                    5.5, 1.0);
+         }},
         {"full circle", [=] { return std::make_unique<BqGeCircArc3d>(BqGePoint3d(0, 1, 0), n, 3.0); }},
-        {"partial ellipse", [=] { return std::make_unique<BqGeEllipArc3d>(BqGePoint3d(-1, 0, 2), n.perpVector(), n.crossProduct(n.perpVector()), 4.0, 0.5, -1.0, 2.5); }},
-        {"full flat ellipse", [] { return std::make_unique<BqGeEllipArc3d>(BqGePoint3d(), BqGeVector3d(1, 0, 0), BqGeVector3d(0, 0, 1), 5.0, 0.05); }},
+        {"partial ellipse",
+         [=] {
+             return std::make_unique<BqGeEllipArc3d>(BqGePoint3d(-1, 0, 2), n.perpVector(),
+                                                     n.crossProduct(n.perpVector()), 4.0, 0.5, -1.0, 2.5);
+         }},
+        {"full flat ellipse",
+         [] {
+             return std::make_unique<BqGeEllipArc3d>(BqGePoint3d(), BqGeVector3d(1, 0, 0), BqGeVector3d(0, 0, 1), 5.0,
+                                                     0.05);
+         }},
         {"fit spline", [] { return std::make_unique<BqGeNurbCurve3d>(FitSpline()); }},
         {"rational quarter", [] { return std::make_unique<BqGeNurbCurve3d>(RationalQuarter()); }},
         {"segment", [] { return std::make_unique<BqGeLineSeg3d>(BqGePoint3d(1, 1, 1), BqGePoint3d(-2, 3, 0.5)); }},
-        {"polyline", [] { return std::make_unique<BqGePolyline3d>(BqArray<BqGePoint3d>{{0, 0, 0}, {3, 0, 0}, {0, 0.1, 0}, {3, 0.2, 1}}); }},
+        {"polyline",
+         [] {
+             return std::make_unique<BqGePolyline3d>(
+                 BqArray<BqGePoint3d>{{0, 0, 0}, {3, 0, 0}, {0, 0.1, 0}, {3, 0.2, 1}});
+         }},
     };
 }
 
@@ -68,7 +87,7 @@ BqGePoint3d RandomPoint(std::mt19937& rng, double range = 6.0) {
     return {u(rng), u(rng), u(rng)};
 }
 
-}  // namespace
+} // namespace
 
 TEST(BqGeCurve3d, ClosestPointToAPointIsTheGlobalOne) {
     std::mt19937 rng(11);
@@ -79,7 +98,8 @@ TEST(BqGeCurve3d, ClosestPointToAPointIsTheGlobalOne) {
         for (int k = 0; k < 40; ++k) {
             const BqGePoint3d p = RandomPoint(rng);
             double brute = std::numeric_limits<double>::infinity();
-            for (const BqGePoint3d& q : dense) brute = std::min(brute, q.distanceTo(p));
+            for (const BqGePoint3d& q : dense)
+                brute = std::min(brute, q.distanceTo(p));
             const BqGePoint3d q = curve->closestPointTo(p);
             EXPECT_LE(q.distanceTo(p), brute + 1e-12);
             EXPECT_GE(q.distanceTo(p), brute - 1e-5);
@@ -99,11 +119,12 @@ TEST(BqGeCurve3d, ClosestPairWithSegmentsRaysAndLinesIsTheGlobalOne) {
             const BqGeLineSeg3d seg(a, b);
             const BqGeRay3d ray(a, b - a);
             const BqGeLine3d line(a, b);
-            for (const BqGeLinearEnt3d* lin : {static_cast<const BqGeLinearEnt3d*>(&seg),
-                                               static_cast<const BqGeLinearEnt3d*>(&ray),
-                                               static_cast<const BqGeLinearEnt3d*>(&line)}) {
+            for (const BqGeLinearEnt3d* lin :
+                 {static_cast<const BqGeLinearEnt3d*>(&seg), static_cast<const BqGeLinearEnt3d*>(&ray),
+                  static_cast<const BqGeLinearEnt3d*>(&line)}) {
                 double brute = std::numeric_limits<double>::infinity();
-                for (const BqGePoint3d& q : dense) brute = std::min(brute, lin->distanceTo(q));
+                for (const BqGePoint3d& q : dense)
+                    brute = std::min(brute, lin->distanceTo(q));
                 BqGePoint3d onLine;
                 const BqGePoint3d onCurve = curve->closestPointTo(*lin, onLine);
                 EXPECT_LE(onCurve.distanceTo(onLine), brute + 1e-12);
@@ -138,16 +159,18 @@ TEST(BqGeLinearEnt3d, SegmentPairsIncludingParallelAndZeroLength) {
     std::mt19937 rng(2);
     const auto bruteDist = [](const BqGeLineSeg3d& a, const BqGeLineSeg3d& b) {
         double best = std::numeric_limits<double>::infinity();
-        for (int i = 0; i <= 400; ++i) best = std::min(best, b.distanceTo(a.evalPoint(i / 400.0)));
+        for (int i = 0; i <= 400; ++i)
+            best = std::min(best, b.distanceTo(a.evalPoint(i / 400.0)));
         return best;
     };
     std::vector<std::pair<BqGeLineSeg3d, BqGeLineSeg3d>> cases = {
-        {{{0, 0, 0}, {1, 0, 0}}, {{0.5, 1, 0}, {2.5, 1, 0}}},   // parallel, overlapping
-        {{{0, 0, 0}, {1, 0, 0}}, {{3, 1, 0}, {5, 1, 0}}},       // parallel, apart
-        {{{2, 2, 2}, {2, 2, 2}}, {{0, 0, 0}, {4, 0, 0}}},       // zero length against a segment
-        {{{1, 1, 1}, {1, 1, 1}}, {{1, 2, 1}, {1, 2, 1}}},       // two points
+        {{{0, 0, 0}, {1, 0, 0}}, {{0.5, 1, 0}, {2.5, 1, 0}}}, // parallel, overlapping
+        {{{0, 0, 0}, {1, 0, 0}}, {{3, 1, 0}, {5, 1, 0}}},     // parallel, apart
+        {{{2, 2, 2}, {2, 2, 2}}, {{0, 0, 0}, {4, 0, 0}}},     // zero length against a segment
+        {{{1, 1, 1}, {1, 1, 1}}, {{1, 2, 1}, {1, 2, 1}}},     // two points
     };
-    for (int k = 0; k < 30; ++k) cases.push_back({{RandomPoint(rng), RandomPoint(rng)}, {RandomPoint(rng), RandomPoint(rng)}});
+    for (int k = 0; k < 30; ++k)
+        cases.push_back({{RandomPoint(rng), RandomPoint(rng)}, {RandomPoint(rng), RandomPoint(rng)}});
     for (const auto& [a, b] : cases) {
         BqGePoint3d onB;
         const BqGePoint3d onA = a.closestPointTo(b, onB);
@@ -165,7 +188,8 @@ TEST(BqGeCurve3d, BoxesAreTightOnPartialArcsAndSplines) {
         SCOPED_TRACE(c.name);
         const auto curve = c.make();
         BqGeBoundBlock3d dense;
-        for (const BqGePoint3d& p : Dense(*curve)) dense.extend(p);
+        for (const BqGePoint3d& p : Dense(*curve))
+            dense.extend(p);
         const BqGeBoundBlock3d box = curve->orthoBoundBlock();
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_LE(box.minPoint()[axis], dense.minPoint()[axis] + 1e-12);
@@ -175,7 +199,8 @@ TEST(BqGeCurve3d, BoxesAreTightOnPartialArcsAndSplines) {
         }
         // The plane block of an arc holds the curve, and its far corner is base + dir1 + dir2.
         const BqGeBoundBlock3d block = curve->boundBlock();
-        for (const BqGePoint3d& p : Dense(*curve, 500)) EXPECT_TRUE(block.contains(p, BqGeTol(1e-9, 1e-9)));
+        for (const BqGePoint3d& p : Dense(*curve, 500))
+            EXPECT_TRUE(block.contains(p, BqGeTol(1e-9, 1e-9)));
     }
     // A quarter arc in the xy plane: x and y from 0 to 1, not the full circle's box.
     const BqGeCircArc3d quarter(BqGePoint3d(), BqGeVector3d::kZAxis, BqGeVector3d::kXAxis, 1.0, 0.0, kPi / 2);
@@ -189,18 +214,21 @@ TEST(BqGeCurve3d, TransformByMapsEveryPointOfTheCurve) {
     shear.entry[2][2] = 3.0;
     BqGeMatrix3d mirror;
     mirror.setToMirroring(BqGePlane(BqGePoint3d(1, 0, 0), BqGeVector3d(1, 1, 0)));
-    const BqGeMatrix3d similarity = BqGeMatrix3d::rotation(0.8, {1, -1, 2}, {0, 1, 0}) * BqGeMatrix3d::scaling(2.5) * mirror;
+    const BqGeMatrix3d similarity =
+        BqGeMatrix3d::rotation(0.8, {1, -1, 2}, {0, 1, 0}) * BqGeMatrix3d::scaling(2.5) * mirror;
     for (const Curve3dCase& c : Curves3d()) {
         const auto curve = c.make();
         const bool circular = dynamic_cast<const BqGeCircArc3d*>(curve.get()) != nullptr;
         for (const BqGeMatrix3d* m : {&similarity, static_cast<const BqGeMatrix3d*>(&shear)}) {
-            if (circular && m == &shear) continue;  // a circle cannot follow a shear
+            if (circular && m == &shear)
+                continue; // a circle cannot follow a shear
             SCOPED_TRACE(std::string(c.name) + (m == &shear ? " sheared" : " similar"));
             auto mapped = curve->copy();
             mapped->transformBy(*m);
             EXPECT_NEAR(mapped->startPoint().distanceTo(*m * curve->startPoint()), 0.0, 1e-9);
             EXPECT_NEAR(mapped->endPoint().distanceTo(*m * curve->endPoint()), 0.0, 1e-9);
-            for (const BqGePoint3d& p : Dense(*curve, 50)) EXPECT_LT(mapped->distanceTo(*m * p), 1e-9);
+            for (const BqGePoint3d& p : Dense(*curve, 50))
+                EXPECT_LT(mapped->distanceTo(*m * p), 1e-9);
         }
     }
 }
@@ -208,8 +236,9 @@ TEST(BqGeCurve3d, TransformByMapsEveryPointOfTheCurve) {
 TEST(BqGeCircArc3d, AnglesComeBackAsSetAndTheArcFollowsThem) {
     struct Case {
         double start, end, sweep;
-    } cases[] = {{0.0, kPi / 2, kPi / 2}, {5.5, 1.0, 1.0 - 5.5 + 2 * kPi}, {-1.0, 1.0, 2.0}, {0.0, 2 * kPi, 2 * kPi},
-                 {1.0, 1.0, 0.0}, {-7.0, -6.5, 0.5}};
+    } cases[] = {{0.0, kPi / 2, kPi / 2}, {5.5, 1.0, 1.0 - 5.5 + 2 * kPi},
+                 {-1.0, 1.0, 2.0},        {0.0, 2 * kPi, 2 * kPi},
+                 {1.0, 1.0, 0.0},         {-7.0, -6.5, 0.5}};
     for (const Case& c : cases) {
         const BqGeCircArc3d arc(BqGePoint3d(1, 0, 0), BqGeVector3d::kZAxis, BqGeVector3d::kYAxis, 2.0, c.start, c.end);
         EXPECT_EQ(arc.startAng(), c.start);
@@ -220,7 +249,8 @@ TEST(BqGeCircArc3d, AnglesComeBackAsSetAndTheArcFollowsThem) {
         EXPECT_NEAR(arc.startPoint().distanceTo(expectStart), 0.0, 1e-14);
         const BqGePoint3d expectEnd(1 - 2 * std::sin(c.end), 2 * std::cos(c.end), 0);
         EXPECT_NEAR(arc.endPoint().distanceTo(expectEnd), 0.0, 1e-14);
-        const BqGeEllipArc3d ellipse(BqGePoint3d(), BqGeVector3d::kXAxis, BqGeVector3d::kYAxis, 3.0, 1.0, c.start, c.end);
+        const BqGeEllipArc3d ellipse(BqGePoint3d(), BqGeVector3d::kXAxis, BqGeVector3d::kYAxis, 3.0, 1.0, c.start,
+                                     c.end);
         EXPECT_EQ(ellipse.startAng(), c.start);
         EXPECT_EQ(ellipse.endAng(), c.end);
     }
@@ -231,7 +261,7 @@ TEST(BqGeCircArc3d, AnglesComeBackAsSetAndTheArcFollowsThem) {
 TEST(BqGeCircArc3d, IsInsideProjectsOntoThePlaneOfTheCircle) {
     const BqGeVector3d n = BqGeVector3d(0, 1, 1).normal();
     const BqGeCircArc3d circle(BqGePoint3d(1, 1, 1), n, 2.0);
-    EXPECT_TRUE(circle.isInside(BqGePoint3d(1, 1, 1) + n * 10.0));                       // far above the centre
+    EXPECT_TRUE(circle.isInside(BqGePoint3d(1, 1, 1) + n * 10.0)); // far above the centre
     EXPECT_TRUE(circle.isInside(BqGePoint3d(1, 1, 1) + n * -3.0 + BqGeVector3d(1.9, 0, 0)));
     EXPECT_FALSE(circle.isInside(BqGePoint3d(1, 1, 1) + n * 0.5 + BqGeVector3d(2.1, 0, 0)));
 }
@@ -258,9 +288,17 @@ TEST(BqGeCurve2d, ClosestPointsOnPlaneCurves) {
     };
     const std::vector<Case> cases = {
         {"ccw arc", [] { return std::make_unique<BqGeCircArc2d>(BqGePoint2d(1, 1), 2.0, 0.5, 2.0); }},
-        {"cw arc off axis", [] { return std::make_unique<BqGeCircArc2d>(BqGePoint2d(0, 0), 1.5, 0.2, 4.0, BqGeVector2d(0, 1), true); }},
-        {"ellipse arc", [] { return std::make_unique<BqGeEllipArc2d>(BqGePoint2d(0, 0), BqGeVector2d(1, 1), BqGeVector2d(1, -1), 3.0, 0.4, 1.0, 5.0); }},
-        {"spline", [] { return std::make_unique<BqGeNurbCurve2d>(BqArray<BqGePoint2d>{{0, 0}, {1, 3}, {2, -2}, {3, 0}, {5, 1}}); }},
+        {"cw arc off axis",
+         [] { return std::make_unique<BqGeCircArc2d>(BqGePoint2d(0, 0), 1.5, 0.2, 4.0, BqGeVector2d(0, 1), true); }},
+        {"ellipse arc",
+         [] {
+             return std::make_unique<BqGeEllipArc2d>(BqGePoint2d(0, 0), BqGeVector2d(1, 1), BqGeVector2d(1, -1), 3.0,
+                                                     0.4, 1.0, 5.0);
+         }},
+        {"spline",
+         [] {
+             return std::make_unique<BqGeNurbCurve2d>(BqArray<BqGePoint2d>{{0, 0}, {1, 3}, {2, -2}, {3, 0}, {5, 1}});
+         }},
         {"segment", [] { return std::make_unique<BqGeLineSeg2d>(BqGePoint2d(0, 0), BqGePoint2d(2, 3)); }},
     };
     std::mt19937 rng(9);
@@ -279,7 +317,8 @@ TEST(BqGeCurve2d, ClosestPointsOnPlaneCurves) {
         for (int k = 0; k < 40; ++k) {
             const BqGePoint2d p(u(rng), u(rng));
             double brute = std::numeric_limits<double>::infinity();
-            for (const BqGePoint2d& q : dense) brute = std::min(brute, q.distanceTo(p));
+            for (const BqGePoint2d& q : dense)
+                brute = std::min(brute, q.distanceTo(p));
             EXPECT_LE(curve->distanceTo(p), brute + 1e-12);
             EXPECT_GE(curve->distanceTo(p), brute - 1e-5);
         }
@@ -306,7 +345,8 @@ TEST(BqGeNurbCurve, FitThroughPointsWithTangentsAndKeepTheFitData) {
     const BqGeNurbCurve3d spline = FitSpline();
     ASSERT_TRUE(spline.isValid());
     EXPECT_EQ(spline.degree(), 3);
-    for (int i = 0; i < spline.numFitPoints(); ++i) EXPECT_LT(spline.distanceTo(spline.fitPointAt(i)), 1e-12);
+    for (int i = 0; i < spline.numFitPoints(); ++i)
+        EXPECT_LT(spline.distanceTo(spline.fitPointAt(i)), 1e-12);
     BqGePoint3d p;
     BqGeVector3d d1, d2;
     double lo, hi;
@@ -352,7 +392,8 @@ TEST(BqGeNurbCurve, FitThroughPointsWithTangentsAndKeepTheFitData) {
 TEST(BqGeNurbCurve, RationalCurvesAndInvalidDefinitionsAreSafe) {
     const BqGeNurbCurve3d quarter = RationalQuarter();
     ASSERT_TRUE(quarter.isRational());
-    for (int i = 0; i <= 10; ++i) EXPECT_NEAR(quarter.evalPoint(i / 10.0).asVector().length(), 1.0, 1e-14);
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_NEAR(quarter.evalPoint(i / 10.0).asVector().length(), 1.0, 1e-14);
     // Inconsistent counts, decreasing knots, zero weights: invalid, but every query answers.
     const BqGeNurbCurve3d bad[] = {
         BqGeNurbCurve3d(3, BqGeKnotVector(BqArray<double>{0, 1}), BqArray<BqGePoint3d>{{1, 2, 3}, {4, 5, 6}}),
@@ -424,4 +465,17 @@ TEST(BqGePlane, ClosestPointToALinearEntity) {
     // Parallel: the foot of the line's point.
     EXPECT_TRUE(plane.closestPointToLinearEnt(BqGeLine3d(BqGePoint3d(1, 2, 4), BqGeVector3d(1, 0, 0)), onLine)
                     .isEqualTo({1, 2, 1}));
+}
+
+TEST(BqGeExternalCurve3d, HandsOutACopyOfItsNativeCurve) {
+    const BqGeExternalCurve3d external{BqGeNurbCurve3d(FitSpline())};
+    EXPECT_EQ(external.type(), BqGe::kExternalCurve3d);
+    BqGeCurve3d* native = nullptr;
+    ASSERT_TRUE(external.isNativeCurve(native));
+    const std::unique_ptr<BqGeCurve3d> owned(native);
+    EXPECT_EQ(owned->type(), BqGe::kNurbCurve3d);
+    EXPECT_NEAR(owned->evalPoint(0.4).distanceTo(external.evalPoint(0.4)), 0.0, 0.0);
+    BqGeCurve3d* none = nullptr;
+    EXPECT_FALSE(BqGeExternalCurve3d().isNativeCurve(none));
+    EXPECT_EQ(none, nullptr);
 }
