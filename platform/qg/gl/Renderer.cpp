@@ -9,6 +9,7 @@ namespace {
 /// Window depth one step of depth priority moves a primitive toward the viewer.
 constexpr double kPriorityStep = 1.0 / 4096.0;
 constexpr GLint kMaskValue = 1;
+constexpr QGxGLPipeline::Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 GLenum ToGL(QGxGLRenderer::Mode mode)
 {
@@ -21,6 +22,22 @@ GLenum ToGL(QGxGLRenderer::Mode mode)
     case QGxGLRenderer::Mode::kTriangleFan: return GL_TRIANGLE_FAN;
     }
     return GL_POINTS;
+}
+
+GLenum BlendFactor(int factor, GLenum otherwise)
+{
+    static constexpr std::array<GLenum, 10> kFactors{GL_ZERO,
+                                                     GL_ONE,
+                                                     GL_SRC_COLOR,
+                                                     GL_ONE_MINUS_SRC_COLOR,
+                                                     GL_DST_COLOR,
+                                                     GL_ONE_MINUS_DST_COLOR,
+                                                     GL_SRC_ALPHA,
+                                                     GL_ONE_MINUS_SRC_ALPHA,
+                                                     GL_DST_ALPHA,
+                                                     GL_ONE_MINUS_DST_ALPHA};
+    return factor >= 0 && factor < static_cast<int>(kFactors.size()) ? kFactors[static_cast<std::size_t>(factor)]
+                                                                      : otherwise;
 }
 
 void Enable(GLenum capability, bool on)
@@ -41,14 +58,61 @@ void SetSurface(GLenum face, const QGxGLPipeline::Surface& surface)
     glMaterialf(face, GL_SHININESS, std::clamp(surface.shininess, 0.0f, 128.0f));
 }
 
+GLint MaxOf(GLenum limit)
+{
+    GLint count = 0;
+    glGetIntegerv(limit, &count);
+    return count;
+}
+
 GLint MaxClipPlanes()
 {
-    static const GLint planes = [] {
-        GLint count = 0;
-        glGetIntegerv(GL_MAX_CLIP_PLANES, &count);
-        return count;
-    }();
+    static const GLint planes = MaxOf(GL_MAX_CLIP_PLANES);
     return planes;
+}
+
+/// Sets the lights with the modelview at identity: eye-space lights go in as they are, world-space ones under
+/// the view matrix. Ambient lights add to the scene's ambient term.
+void SetLights(const QGxGLPipeline& state)
+{
+    static const GLint maxLights = MaxOf(GL_MAX_LIGHTS);
+    static const std::vector<QGxGLPipeline::Light> headlight(1);
+    const auto& lights = state.lights.empty() ? headlight : state.lights;
+    GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    GLint used = 0;
+    for (const auto& light : lights) {
+        if (light.type == 0) {
+            for (int i = 0; i < 3; ++i) {
+                ambient[i] += light.color[static_cast<std::size_t>(i)];
+            }
+            continue;
+        }
+        if (used == maxLights) {
+            continue;
+        }
+        const GLenum name = GL_LIGHT0 + static_cast<GLenum>(used++);
+        GLfloat position[4] = {static_cast<GLfloat>(light.vector[0]), static_cast<GLfloat>(light.vector[1]),
+                               static_cast<GLfloat>(light.vector[2]), 1.0f};
+        if (light.type == 1) {
+            // GL takes the direction toward the light.
+            for (int i = 0; i < 3; ++i) {
+                position[i] = -position[i];
+            }
+            position[3] = 0.0f;
+        }
+        glLoadMatrixd(light.viewSpace ? kIdentity.data() : state.view.data());
+        glEnable(name);
+        glLightfv(name, GL_POSITION, position);
+        glLightfv(name, GL_DIFFUSE, light.color.data());
+        glLightfv(name, GL_SPECULAR, light.color.data());
+        static constexpr GLfloat kBlack[] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glLightfv(name, GL_AMBIENT, kBlack);
+    }
+    for (GLint i = used; i < maxLights; ++i) {
+        glDisable(GL_LIGHT0 + static_cast<GLenum>(i));
+    }
+    glLoadIdentity();
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
 }  // namespace
@@ -64,24 +128,28 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
             projection[column * 4 + 2] -= shift * projection[column * 4 + 3];
         }
     }
+    const bool absolute = !state.recording;
+    m_pushedProjection = state.recording && state.deviceSpace;
+    m_pushedModelview = state.recording;
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(projection.data());
+    if (m_pushedProjection) {
+        glPushMatrix();
+    }
+    if (absolute || state.deviceSpace) {
+        glLoadMatrixd(projection.data());
+    }
     Enable(GL_DEPTH_CLAMP, state.depthPriority != 0);
 
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    if (m_pushedModelview) {
+        glPushMatrix();
+    }
     m_lit = state.lit;
     Enable(GL_LIGHTING, state.lit);
     if (state.lit) {
-        // One white headlight, from the viewer.
-        static constexpr GLfloat kDirection[] = {0.0f, 0.0f, 1.0f, 0.0f};
-        static constexpr GLfloat kWhite[] = {1.0f, 1.0f, 1.0f, 1.0f};
-        static constexpr GLfloat kAmbient[] = {0.2f, 0.2f, 0.2f, 1.0f};
-        glEnable(GL_LIGHT0);
-        glLightfv(GL_LIGHT0, GL_POSITION, kDirection);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, kWhite);
-        glLightfv(GL_LIGHT0, GL_SPECULAR, kWhite);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kAmbient);
+        if (absolute) {
+            SetLights(state);
+        }
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
         SetSurface(GL_FRONT, state.front);
         SetSurface(GL_BACK, state.backMaterial ? state.back : state.front);
@@ -91,19 +159,32 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
     glShadeModel(GL_SMOOTH);
     glColor4fv(state.color.data());
 
-    glLoadMatrixd(state.view.data());
-    const GLint planes = MaxClipPlanes();
-    for (GLint i = 0; i < planes; ++i) {
-        const bool used = static_cast<std::size_t>(i) < state.clipPlanes.size();
-        if (used) {
-            glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(i), state.clipPlanes[static_cast<std::size_t>(i)].data());
+    if (absolute) {
+        const int width = std::max(state.viewport[2] - state.viewport[0], 0);
+        const int height = std::max(state.viewport[3] - state.viewport[1], 0);
+        glViewport(state.viewport[0], framebufferHeight - state.viewport[3], width, height);
+        glLoadMatrixd(state.view.data());
+        const GLint planes = MaxClipPlanes();
+        for (GLint i = 0; i < planes; ++i) {
+            const auto slot = static_cast<std::size_t>(i);
+            const bool used = slot < state.clipPlanes.size();
+            if (used) {
+                glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(i), state.clipPlanes[slot].data());
+            }
+            Enable(GL_CLIP_PLANE0 + static_cast<GLenum>(i), used);
         }
-        Enable(GL_CLIP_PLANE0 + static_cast<GLenum>(i), used);
+    } else if (state.deviceSpace) {
+        // Slicing planes in force where the list is drawn do not reach device-space drawing.
+        glPushAttrib(GL_TRANSFORM_BIT);
+        for (GLint i = 0; i < MaxClipPlanes(); ++i) {
+            glDisable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
+        }
+        glLoadIdentity();
     }
     glMultMatrixd(state.model.data());
 
     Enable(GL_BLEND, state.transparency);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA), BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
 
     Enable(GL_CULL_FACE, state.faceCulling == 1 || state.faceCulling == 2);
     glFrontFace(GL_CCW);
@@ -144,6 +225,7 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
     Enable(GL_LINE_STIPPLE, stippled);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
+    glPolygonMode(GL_FRONT_AND_BACK, state.polygonMode == 1 ? GL_LINE : state.polygonMode == 2 ? GL_POINT : GL_FILL);
 
     m_textured = state.texture != 0;
     Enable(GL_TEXTURE_2D, m_textured);
@@ -162,13 +244,13 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
 }
 
 void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
-                         const float* uvs) const
+                         const float* uvs)
 {
     if (count == 0 || xyz == nullptr) {
-        return;
+        count = 0;  // still balances what Apply pushed
     }
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    glVertexPointer(3, GL_FLOAT, 0, count > 0 ? xyz : nullptr);
     if (normals != nullptr) {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, 0, normals);
@@ -182,12 +264,25 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, uvs);
     }
-    glDrawArrays(ToGL(mode), 0, static_cast<GLsizei>(count));
+    if (count > 0) {
+        glDrawArrays(ToGL(mode), 0, static_cast<GLsizei>(count));
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
+    if (m_pushedModelview) {
+        glPopMatrix();
+        m_pushedModelview = false;
+    }
+    if (m_pushedProjection) {
+        glPopAttrib();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        m_pushedProjection = false;
+    }
 }
 
 void QGxGLRenderer::Clear(const QGxGLPipeline::Rgba& color)
@@ -202,8 +297,27 @@ void QGxGLRenderer::Clear(const QGxGLPipeline::Rgba& color)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+namespace {
+
+GLint WrapMode(int mode)
+{
+    switch (mode) {
+    case 2: return GL_MIRRORED_REPEAT;
+    case 3: return GL_CLAMP_TO_EDGE;
+    case 4: return GL_CLAMP_TO_BORDER;
+    case 5: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+int QGxGLRenderer::MaxTextureSize() { return MaxOf(GL_MAX_TEXTURE_SIZE); }
+
+void QGxGLRenderer::Finish() { glFinish(); }
+
 std::uint32_t QGxGLRenderer::UploadTexture(std::uint32_t name, int width, int height, const std::uint8_t* rgba,
-                                           bool repeat, bool smooth)
+                                           int wrapU, int wrapV, int filter)
 {
     if (width <= 0 || height <= 0 || rgba == nullptr) {
         return name;
@@ -215,12 +329,15 @@ std::uint32_t QGxGLRenderer::UploadTexture(std::uint32_t name, int width, int he
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows go in as given: texture coordinate t = 0 is the image's top row.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(wrapU));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(wrapV));
+    const bool mipmapped = filter >= 2;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmapped ? GL_LINEAR_MIPMAP_LINEAR : filter == 0 ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    if (mipmapped) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     return name;
 }

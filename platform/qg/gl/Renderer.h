@@ -19,16 +19,29 @@ struct QGxGLPipeline {
         float shininess = 0.0f;
     };
 
+    /// A light: 0 ambient, 1 directional (`vector` is where it travels), 2 point (`vector` is its place).
+    struct Light {
+        int type = 1;
+        Rgba color{1, 1, 1, 1};
+        std::array<double, 3> vector{0, 0, -1};
+        bool viewSpace = true;  ///< eye space; otherwise world space
+    };
+
     Matrix projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  ///< eye to clip space
     Matrix view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};        ///< world to eye space
     Matrix model{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};       ///< model to world space
 
     bool lit = false;  ///< lit by the materials below; otherwise flat in `color`
+    std::vector<Light> lights;  ///< none: one white headlight
     Rgba color{1, 1, 1, 1};
     Surface front;
     Surface back;
     bool backMaterial = false;
     bool transparency = false;
+    /// Blend factors: 0 zero, 1 one, 2 source colour, 3 one minus it, 4 destination colour, 5 one minus it,
+    /// 6 source alpha, 7 one minus it, 8 destination alpha, 9 one minus it.
+    int blendSource = 6;
+    int blendDestination = 7;
 
     int faceCulling = 0;  ///< 0 none, 1 clockwise faces, 2 counter-clockwise faces
     bool depthTest = true;
@@ -55,6 +68,15 @@ struct QGxGLPipeline {
     bool modulateTexture = true;
     Matrix textureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+    int polygonMode = 0;  ///< faces drawn 0 filled, 1 as edges, 2 as vertices
+
+    /// Recording a list: the camera, lights and slicing planes stay those in force where the list is drawn,
+    /// and `model` is taken relative to the modelling matrix there. Device-space drawing keeps its own
+    /// projection.
+    bool recording = false;
+    bool deviceSpace = false;
+
+    std::array<int, 4> viewport{0, 0, 1, 1};  ///< left, top, right, bottom in device pixels, y down
     std::array<int, 4> scissor{0, 0, 0, 0};  ///< left, top, right, bottom in device pixels, y down
     bool scissorTest = false;
 };
@@ -68,17 +90,22 @@ public:
     /// Sets every piece of GL state that `state` describes, for a framebuffer of this height in pixels.
     void Apply(const QGxGLPipeline& state, int framebufferHeight);
 
-    /// Draws `count` vertices under the state last applied; `normals` (3 floats), `colors` (4 floats) and `uvs`
+    /// Draws `count` vertices under the state last applied, once per `Apply`; `normals` (3 floats), `colors` (4 floats) and `uvs`
     /// (2 floats) are optional.
     void Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
-              const float* uvs) const;
+              const float* uvs);
 
     /// Clears colour, depth and stencil of the whole framebuffer.
     static void Clear(const QGxGLPipeline::Rgba& color);
 
     /// Uploads R, G, B, A bytes, top row first, as a texture; `name` 0 makes a new one. Answers the name.
-    static std::uint32_t UploadTexture(std::uint32_t name, int width, int height, const std::uint8_t* rgba,
-                                       bool repeat, bool smooth);
+    /// Wrapping: 1 repeat, 2 mirror, 3 clamp, 4 border, 5 mirror once; filter: 0 nearest, 1 linear, 2 and 3
+    /// mipmapped.
+    static std::uint32_t UploadTexture(std::uint32_t name, int width, int height, const std::uint8_t* rgba, int wrapU,
+                                       int wrapV, int filter);
+    static int MaxTextureSize();
+    /// Waits until everything drawn is in the framebuffer.
+    static void Finish();
     static void DeleteTexture(std::uint32_t name);
 
     /// Display lists: `BeginList` answers a positive name, or 0 when GL has none to give.
@@ -91,4 +118,6 @@ public:
 private:
     bool m_lit = false;
     bool m_textured = false;
+    bool m_pushedProjection = false;
+    bool m_pushedModelview = false;
 };
