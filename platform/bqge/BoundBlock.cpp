@@ -60,14 +60,16 @@ BqGePoint3d BqGeBoundBlock3d::maxPoint() const {
 }
 
 BqGeBoundBlock3d& BqGeBoundBlock3d::setToBox(bool toBox) {
-    if (!toBox || m_isBox || m_empty) return *this;
+    if (!toBox || m_isBox || m_empty)
+        return *this;
     BqGePoint3d lo, hi;
     getMinMaxPoints(lo, hi);
     return set(lo, hi);
 }
 
 BqGeBoundBlock3d& BqGeBoundBlock3d::extend(const BqGePoint3d& p) {
-    if (m_empty) return set(p, p);
+    if (m_empty)
+        return set(p, p);
     BqGePoint3d lo, hi;
     getMinMaxPoints(lo, hi);
     for (int axis = 0; axis < 3; ++axis) {
@@ -78,30 +80,35 @@ BqGeBoundBlock3d& BqGeBoundBlock3d::extend(const BqGePoint3d& p) {
 }
 
 BqGeBoundBlock3d& BqGeBoundBlock3d::extend(const BqGeBoundBlock3d& other) {
-    if (other.m_empty) return *this;
+    if (other.m_empty)
+        return *this;
     extend(other.minPoint());
     return extend(other.maxPoint());
 }
 
 BqGeBoundBlock3d& BqGeBoundBlock3d::swell(double distance) {
-    if (m_empty) return *this;
+    if (m_empty)
+        return *this;
     BqGePoint3d lo, hi;
     getMinMaxPoints(lo, hi);
     const BqGeVector3d d(distance, distance, distance);
     // A negative swell never turns the box inside out.
     BqGePoint3d newLo = lo - d, newHi = hi + d;
     for (int axis = 0; axis < 3; ++axis)
-        if (newLo[axis] > newHi[axis]) newLo[axis] = newHi[axis] = 0.5 * (lo[axis] + hi[axis]);
+        if (newLo[axis] > newHi[axis])
+            newLo[axis] = newHi[axis] = 0.5 * (lo[axis] + hi[axis]);
     return set(newLo, newHi);
 }
 
 bool BqGeBoundBlock3d::contains(const BqGePoint3d& p, const BqGeTol& tol) const {
-    if (m_empty) return false;
+    if (m_empty)
+        return false;
     if (m_isBox) {
         BqGePoint3d lo, hi;
         getMinMaxPoints(lo, hi);
         for (int axis = 0; axis < 3; ++axis)
-            if (p[axis] < lo[axis] - tol.equalPoint() || p[axis] > hi[axis] + tol.equalPoint()) return false;
+            if (p[axis] < lo[axis] - tol.equalPoint() || p[axis] > hi[axis] + tol.equalPoint())
+                return false;
         return true;
     }
     // Coordinates of p in the block's edges; a flat block is tested in its own span.
@@ -116,27 +123,32 @@ bool BqGeBoundBlock3d::contains(const BqGePoint3d& p, const BqGeTol& tol) const 
     const BqGePoint3d local = inv * p;
     for (int axis = 0; axis < 3; ++axis) {
         const double slack = tol.equalPoint() / std::max(m_dir[axis].length(), tol.equalPoint());
-        if (local[axis] < -slack || local[axis] > 1.0 + slack) return false;
+        if (local[axis] < -slack || local[axis] > 1.0 + slack)
+            return false;
     }
     return true;
 }
 
 bool BqGeBoundBlock3d::isDisjoint(const BqGeBoundBlock3d& other, const BqGeTol& tol) const {
-    if (m_empty || other.m_empty) return true;
+    if (m_empty || other.m_empty)
+        return true;
     BqGePoint3d lo1, hi1, lo2, hi2;
     getMinMaxPoints(lo1, hi1);
     other.getMinMaxPoints(lo2, hi2);
     for (int axis = 0; axis < 3; ++axis)
-        if (lo1[axis] > hi2[axis] + tol.equalPoint() || lo2[axis] > hi1[axis] + tol.equalPoint()) return true;
+        if (lo1[axis] > hi2[axis] + tol.equalPoint() || lo2[axis] > hi1[axis] + tol.equalPoint())
+            return true;
     return false;
 }
 
 BqGeBoundBlock3d& BqGeBoundBlock3d::transformBy(const BqGeMatrix3d& m) {
-    if (m_empty) return *this;
+    if (m_empty)
+        return *this;
     const bool keepsAxes = m_isBox && m.isAffine() && [&] {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                if (r != c && m.entry[r][c] != 0.0) return false;
+                if (r != c && m.entry[r][c] != 0.0)
+                    return false;
         return true;
     }();
     if (keepsAxes) {
@@ -199,14 +211,16 @@ BqGePoint2d BqGeBoundBlock2d::maxPoint() const {
 }
 
 BqGeBoundBlock2d& BqGeBoundBlock2d::setToBox(bool toBox) {
-    if (!toBox || m_isBox || m_empty) return *this;
+    if (!toBox || m_isBox || m_empty)
+        return *this;
     BqGePoint2d lo, hi;
     getMinMaxPoints(lo, hi);
     return set(lo, hi);
 }
 
 BqGeBoundBlock2d& BqGeBoundBlock2d::extend(const BqGePoint2d& p) {
-    if (m_empty) return set(p, p);
+    if (m_empty)
+        return set(p, p);
     BqGePoint2d lo, hi;
     getMinMaxPoints(lo, hi);
     for (int axis = 0; axis < 2; ++axis) {
@@ -217,24 +231,28 @@ BqGeBoundBlock2d& BqGeBoundBlock2d::extend(const BqGePoint2d& p) {
 }
 
 BqGeBoundBlock2d& BqGeBoundBlock2d::extend(const BqGeBoundBlock2d& other) {
-    if (other.m_empty) return *this;
+    if (other.m_empty)
+        return *this;
     extend(other.minPoint());
     return extend(other.maxPoint());
 }
 
 BqGeBoundBlock2d& BqGeBoundBlock2d::swell(double distance) {
-    if (m_empty) return *this;
+    if (m_empty)
+        return *this;
     BqGePoint2d lo, hi;
     getMinMaxPoints(lo, hi);
     const BqGeVector2d d(distance, distance);
     BqGePoint2d newLo = lo - d, newHi = hi + d;
     for (int axis = 0; axis < 2; ++axis)
-        if (newLo[axis] > newHi[axis]) newLo[axis] = newHi[axis] = 0.5 * (lo[axis] + hi[axis]);
+        if (newLo[axis] > newHi[axis])
+            newLo[axis] = newHi[axis] = 0.5 * (lo[axis] + hi[axis]);
     return set(newLo, newHi);
 }
 
 bool BqGeBoundBlock2d::contains(const BqGePoint2d& p, const BqGeTol& tol) const {
-    if (m_empty) return false;
+    if (m_empty)
+        return false;
     if (!m_isBox) {
         const double det = m_dir[0].crossProduct(m_dir[1]);
         if (det != 0.0) {
@@ -248,16 +266,19 @@ bool BqGeBoundBlock2d::contains(const BqGePoint2d& p, const BqGeTol& tol) const 
     BqGePoint2d lo, hi;
     getMinMaxPoints(lo, hi);
     for (int axis = 0; axis < 2; ++axis)
-        if (p[axis] < lo[axis] - tol.equalPoint() || p[axis] > hi[axis] + tol.equalPoint()) return false;
+        if (p[axis] < lo[axis] - tol.equalPoint() || p[axis] > hi[axis] + tol.equalPoint())
+            return false;
     return true;
 }
 
 bool BqGeBoundBlock2d::isDisjoint(const BqGeBoundBlock2d& other, const BqGeTol& tol) const {
-    if (m_empty || other.m_empty) return true;
+    if (m_empty || other.m_empty)
+        return true;
     BqGePoint2d lo1, hi1, lo2, hi2;
     getMinMaxPoints(lo1, hi1);
     other.getMinMaxPoints(lo2, hi2);
     for (int axis = 0; axis < 2; ++axis)
-        if (lo1[axis] > hi2[axis] + tol.equalPoint() || lo2[axis] > hi1[axis] + tol.equalPoint()) return true;
+        if (lo1[axis] > hi2[axis] + tol.equalPoint() || lo2[axis] > hi1[axis] + tol.equalPoint())
+            return true;
     return false;
 }

@@ -76,7 +76,8 @@ public:
     BqGeMatrix3d& setToTranslation(const BqGeVector3d& v);
     /// Rotation by `angle` radians counter-clockwise about `axis` through `center`. A zero axis gives
     /// the identity.
-    BqGeMatrix3d& setToRotation(double angle, const BqGeVector3d& axis, const BqGePoint3d& center = BqGePoint3d::kOrigin);
+    BqGeMatrix3d& setToRotation(double angle, const BqGeVector3d& axis,
+                                const BqGePoint3d& center = BqGePoint3d::kOrigin);
     BqGeMatrix3d& setToScaling(double factor, const BqGePoint3d& center = BqGePoint3d::kOrigin);
     /// Reflection in the plane.
     BqGeMatrix3d& setToMirroring(const BqGePlane& plane);
@@ -86,9 +87,8 @@ public:
     BqGeMatrix3d& setToProjection(const BqGePlane& plane);
     /// Maps the first coordinate system onto the second: from-origin to to-origin, from-x to to-x, ...
     BqGeMatrix3d& setToAlignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
-                                     const BqGeVector3d& fromY, const BqGeVector3d& fromZ,
-                                     const BqGePoint3d& toOrigin, const BqGeVector3d& toX, const BqGeVector3d& toY,
-                                     const BqGeVector3d& toZ);
+                                     const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
+                                     const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ);
     /// The rotation that takes +z onto `normal` (normalised), with the x axis chosen by the arbitrary
     /// axis rule; a rigid motion for every direction, -z included. A zero normal gives the identity.
     BqGeMatrix3d& setToPlaneToWorld(const BqGeVector3d& normal);
@@ -107,9 +107,8 @@ public:
         return BqGeMatrix3d().setToScaling(factor, center);
     }
     static BqGeMatrix3d alignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
-                                      const BqGeVector3d& fromY, const BqGeVector3d& fromZ,
-                                      const BqGePoint3d& toOrigin, const BqGeVector3d& toX, const BqGeVector3d& toY,
-                                      const BqGeVector3d& toZ) {
+                                      const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
+                                      const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ) {
         return BqGeMatrix3d().setToAlignCoordSys(fromOrigin, fromX, fromY, fromZ, toOrigin, toX, toY, toZ);
     }
     static BqGeMatrix3d planeToWorld(const BqGeVector3d& normal) { return BqGeMatrix3d().setToPlaneToWorld(normal); }

@@ -27,7 +27,8 @@ public:
 
 protected:
     constexpr BqGePlanarEnt() = default;
-    BqGePlanarEnt(const BqGePoint3d& origin, const BqGeVector3d& normal) : m_origin(origin), m_normal(normal.normal()) {}
+    BqGePlanarEnt(const BqGePoint3d& origin, const BqGeVector3d& normal)
+        : m_origin(origin), m_normal(normal.normal()) {}
     struct UnitNormal {};
     /// For a normal known to be of unit length; usable in constant expressions.
     constexpr BqGePlanarEnt(const BqGePoint3d& origin, const BqGeVector3d& unitNormal, UnitNormal)

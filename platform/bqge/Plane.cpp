@@ -1,5 +1,6 @@
 #include "bqge/Plane.h"
 
+#include "bqge/LinearEnt3d.h"
 #include "bqge/Matrix3d.h"
 
 bool BqGePlanarEnt::isOn(const BqGePoint3d& p, const BqGeTol& tol) const {
@@ -40,9 +41,11 @@ void BqGePlane::getCoefficients(double& a, double& b, double& c, double& d) cons
 bool BqGePlane::intersectWith(const BqGePoint3d& p, const BqGeVector3d& dir, BqGePoint3d& result,
                               const BqGeTol& tol) const {
     const BqGeVector3d u = dir.normal(tol);
-    if (isDegenerate() || u.isZeroLength()) return false;
+    if (isDegenerate() || u.isZeroLength())
+        return false;
     const double denom = m_normal.dotProduct(u);
-    if (std::fabs(denom) <= tol.equalVector()) return false;
+    if (std::fabs(denom) <= tol.equalVector())
+        return false;
     result = p - u * (signedDistanceTo(p) / denom);
     return true;
 }
@@ -50,7 +53,8 @@ bool BqGePlane::intersectWith(const BqGePoint3d& p, const BqGeVector3d& dir, BqG
 bool BqGePlane::intersectWith(const BqGePlane& other, BqGePoint3d& pointOnLine, BqGeVector3d& direction,
                               const BqGeTol& tol) const {
     const BqGeVector3d d = m_normal.crossProduct(other.m_normal);
-    if (isDegenerate() || other.isDegenerate() || d.length() <= tol.equalVector()) return false;
+    if (isDegenerate() || other.isDegenerate() || d.length() <= tol.equalVector())
+        return false;
     // The point of the line nearest this plane's origin: o + a n1 + b n2 on both planes.
     const double d1 = m_normal.dotProduct(m_origin.asVector());
     const double d2 = other.m_normal.dotProduct(other.m_origin.asVector());
@@ -72,7 +76,7 @@ BqGePlane& BqGePlane::transformBy(const BqGeMatrix3d& m) {
     if (linear.inverse(inv))
         n = inv.transpose() * m_normal;
     else
-        n = m * m_normal;  // a flattening map: keep the best guess rather than lose the plane
+        n = m * m_normal; // a flattening map: keep the best guess rather than lose the plane
     m_origin = origin;
     m_normal = n.normal();
     return *this;
@@ -80,4 +84,21 @@ BqGePlane& BqGePlane::transformBy(const BqGeMatrix3d& m) {
 
 bool BqGePlane::isEqualTo(const BqGePlane& other, const BqGeTol& tol) const {
     return m_normal.isEqualTo(other.m_normal, tol) && isOn(other.m_origin, tol) && other.isOn(m_origin, tol);
+}
+
+BqGePoint3d BqGePlanarEnt::closestPointToLinearEnt(const BqGeLinearEnt3d& line, BqGePoint3d& pointOnLine,
+                                                   const BqGeTol& tol) const {
+    const BqGePoint3d p = line.pointOnLine();
+    const BqGeVector3d u = line.direction();
+    const auto foot = [&](const BqGePoint3d& q) { return q - m_normal * signedDistanceTo(q); };
+    const double denom = m_normal.dotProduct(u);
+    if (isDegenerate() || u.isZeroLength() || std::fabs(denom) <= tol.equalVector()) {
+        pointOnLine = p;
+        return foot(p);
+    }
+    // Where the infinite line crosses the plane; a bounded entity stops at its nearest end, since the
+    // distance to the plane grows monotonically away from the crossing.
+    const double s = -signedDistanceTo(p) / denom; // along the unit direction
+    pointOnLine = line.evalPoint(line.paramOf(p + u * s));
+    return foot(pointOnLine);
 }

@@ -15,7 +15,7 @@ template <class V> double SinOfAngle(const V& a, const V& b, double crossLength)
     return la == 0.0 || lb == 0.0 ? 0.0 : crossLength / (la * lb);
 }
 
-}  // namespace
+} // namespace
 
 // --- 2D ---
 
@@ -29,7 +29,8 @@ double BqGeVector2d::angleTo(const BqGeVector2d& v) const {
 }
 
 bool BqGeVector2d::isParallelTo(const BqGeVector2d& v, const BqGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) return false;
+    if (isZeroLength(tol) || v.isZeroLength(tol))
+        return false;
     return std::fabs(SinOfAngle(*this, v, crossProduct(v))) <= tol.equalVector();
 }
 
@@ -38,7 +39,8 @@ bool BqGeVector2d::isCodirectionalTo(const BqGeVector2d& v, const BqGeTol& tol) 
 }
 
 bool BqGeVector2d::isPerpendicularTo(const BqGeVector2d& v, const BqGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) return false;
+    if (isZeroLength(tol) || v.isZeroLength(tol))
+        return false;
     return std::fabs(normal().dotProduct(v.normal())) <= tol.equalVector();
 }
 
@@ -46,14 +48,17 @@ bool BqGeVector2d::isPerpendicularTo(const BqGeVector2d& v, const BqGeTol& tol) 
 
 BqGeVector3d BqGeVector3d::perpVector() const {
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (ax <= ay && ax <= az) return crossProduct(kXAxis);
-    if (ay <= az) return crossProduct(kYAxis);
+    if (ax <= ay && ax <= az)
+        return crossProduct(kXAxis);
+    if (ay <= az)
+        return crossProduct(kYAxis);
     return crossProduct(kZAxis);
 }
 
 int BqGeVector3d::largestElement() const {
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (ax >= ay && ax >= az) return 0;
+    if (ax >= ay && ax >= az)
+        return 0;
     return ay >= az ? 1 : 2;
 }
 
@@ -65,13 +70,15 @@ double BqGeVector3d::angleTo(const BqGeVector3d& v, const BqGeVector3d& referenc
     const BqGeVector3d c = crossProduct(v);
     const double sign = c.dotProduct(reference) < 0.0 ? -1.0 : 1.0;
     double a = std::atan2(sign * c.length(), dotProduct(v));
-    if (a < 0.0) a += kTwoPi;
+    if (a < 0.0)
+        a += kTwoPi;
     return a >= kTwoPi ? 0.0 : a;
 }
 
 BqGeVector3d& BqGeVector3d::rotateBy(double angle, const BqGeVector3d& axis) {
     const BqGeVector3d k = axis.normal();
-    if (k.isZeroLength()) return *this;
+    if (k.isZeroLength())
+        return *this;
     // Rodrigues' formula.
     const double c = std::cos(angle), s = std::sin(angle);
     return *this = *this * c + k.crossProduct(*this) * s + k * (k.dotProduct(*this) * (1.0 - c));
@@ -85,7 +92,8 @@ BqGeVector3d BqGeVector3d::orthoProject(const BqGeVector3d& planeNormal) const {
 }
 
 bool BqGeVector3d::isParallelTo(const BqGeVector3d& v, const BqGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) return false;
+    if (isZeroLength(tol) || v.isZeroLength(tol))
+        return false;
     return SinOfAngle(*this, v, crossProduct(v).length()) <= tol.equalVector();
 }
 
@@ -94,6 +102,7 @@ bool BqGeVector3d::isCodirectionalTo(const BqGeVector3d& v, const BqGeTol& tol) 
 }
 
 bool BqGeVector3d::isPerpendicularTo(const BqGeVector3d& v, const BqGeTol& tol) const {
-    if (isZeroLength(tol) || v.isZeroLength(tol)) return false;
+    if (isZeroLength(tol) || v.isZeroLength(tol))
+        return false;
     return std::fabs(normal().dotProduct(v.normal())) <= tol.equalVector();
 }

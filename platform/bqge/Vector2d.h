@@ -7,7 +7,7 @@
 /// A direction or displacement in the plane.
 class BqGeVector2d {
 public:
-    static const BqGeVector2d kIdentity;  ///< the zero vector
+    static const BqGeVector2d kIdentity; ///< the zero vector
     static const BqGeVector2d kXAxis;
     static const BqGeVector2d kYAxis;
 
@@ -41,7 +41,9 @@ public:
     double length() const { return std::hypot(x, y); }
 
     bool isZeroLength(const BqGeTol& tol = BqGeContext::gTol) const { return length() <= tol.equalVector(); }
-    bool isUnitLength(const BqGeTol& tol = BqGeContext::gTol) const { return std::fabs(length() - 1.0) <= tol.equalVector(); }
+    bool isUnitLength(const BqGeTol& tol = BqGeContext::gTol) const {
+        return std::fabs(length() - 1.0) <= tol.equalVector();
+    }
 
     /// The unit vector; the zero vector for a vector of zero length under `tol`.
     BqGeVector2d normal(const BqGeTol& tol = BqGeContext::gTol) const {

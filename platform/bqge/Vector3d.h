@@ -9,7 +9,7 @@ class BqGeMatrix3d;
 /// A direction or displacement in space. Matrices map it without their translation.
 class BqGeVector3d {
 public:
-    static const BqGeVector3d kIdentity;  ///< the zero vector
+    static const BqGeVector3d kIdentity; ///< the zero vector
     static const BqGeVector3d kXAxis;
     static const BqGeVector3d kYAxis;
     static const BqGeVector3d kZAxis;

@@ -9,7 +9,7 @@ namespace {
 
 struct Chain {
     std::mutex mutex;
-    std::vector<CDynLinkLibrary*> links;  // oldest first
+    std::vector<CDynLinkLibrary*> links; // oldest first
 };
 
 Chain& TheChain() {
@@ -17,7 +17,7 @@ Chain& TheChain() {
     return *chain;
 }
 
-}  // namespace
+} // namespace
 
 BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE module) {
     if (!module)

@@ -117,7 +117,8 @@ void FormatFloat(std::wstring& out, const Spec& spec, double v) {
             r = std::to_chars(buf, buf + sizeof buf, a, format);
         else
             r = std::to_chars(buf, buf + sizeof buf, a, format,
-                              precision < 0 ? 6 : (format == std::chars_format::general && precision == 0 ? 1 : precision));
+                              precision < 0 ? 6
+                                            : (format == std::chars_format::general && precision == 0 ? 1 : precision));
         if (r.ec != std::errc())
             body = "?";
         else
@@ -142,7 +143,7 @@ void FormatText(std::wstring& out, const Spec& spec, const WinFormatArg& arg) {
     Pad(out, spec, L"", text, false);
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t WinFormatArg::AsSigned() const {
     switch (m_kind) {
@@ -402,7 +403,8 @@ std::size_t ParseInteger(std::wstring_view text, int base, bool& negative, std::
             d = c - L'A' + 10;
         if (d < 0 || d >= base)
             break;
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) / static_cast<unsigned>(base))
+        if (magnitude >
+            (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) / static_cast<unsigned>(base))
             overflow = true;
         else
             magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(d);
@@ -416,7 +418,8 @@ template <class T> void StoreInteger(void* p, bool negative, std::uint64_t magni
     if constexpr (std::is_signed_v<T>) {
         const auto limit = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
         if (negative)
-            *static_cast<T*>(p) = magnitude > limit ? std::numeric_limits<T>::min() : static_cast<T>(-static_cast<std::int64_t>(magnitude));
+            *static_cast<T*>(p) = magnitude > limit ? std::numeric_limits<T>::min()
+                                                    : static_cast<T>(-static_cast<std::int64_t>(magnitude));
         else
             *static_cast<T*>(p) = magnitude > limit ? std::numeric_limits<T>::max() : static_cast<T>(magnitude);
     } else {
@@ -430,7 +433,9 @@ bool StoreNumber(const WinScanArg& arg, bool isFloat, double d, bool negative, s
     if (isFloat && arg.kind() != K::kFloat && arg.kind() != K::kDouble) {
         negative = d < 0;
         const double a = std::fabs(d);
-        magnitude = std::isnan(a) ? 0 : a >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(a);
+        magnitude = std::isnan(a) ? 0
+                    : a >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max()
+                                  : static_cast<std::uint64_t>(a);
     }
     if (!isFloat)
         d = negative ? -static_cast<double>(magnitude) : static_cast<double>(magnitude);
@@ -447,7 +452,7 @@ bool StoreNumber(const WinScanArg& arg, bool isFloat, double d, bool negative, s
     }
 }
 
-}  // namespace
+} // namespace
 
 int WinScanV(std::wstring_view text, std::wstring_view format, std::span<const WinScanArg> args) {
     std::size_t t = 0;

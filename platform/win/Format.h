@@ -15,9 +15,8 @@ public:
     enum class Kind : std::uint8_t { kSigned, kUnsigned, kFloat, kChar, kWide, kNarrow, kPointer };
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, wchar_t> &&
-                 !std::is_same_v<T, char>)
-    WinFormatArg(T v) {
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, wchar_t> &&
+             !std::is_same_v<T, char>) WinFormatArg(T v) {
         if constexpr (std::is_signed_v<T>) {
             m_kind = Kind::kSigned;
             m_int = static_cast<std::int64_t>(v);
@@ -30,8 +29,7 @@ public:
     WinFormatArg(char v) : m_kind(Kind::kChar), m_uint(static_cast<unsigned char>(v)) {}
     WinFormatArg(wchar_t v) : m_kind(Kind::kChar), m_uint(static_cast<std::uint64_t>(v)) {}
     template <class T>
-        requires std::is_enum_v<T>
-    WinFormatArg(T v) : WinFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> WinFormatArg(T v) : WinFormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     WinFormatArg(double v) : m_kind(Kind::kFloat), m_float(v) {}
     WinFormatArg(float v) : m_kind(Kind::kFloat), m_float(v) {}
     WinFormatArg(long double v) : m_kind(Kind::kFloat), m_float(static_cast<double>(v)) {}
@@ -49,8 +47,9 @@ public:
     WinFormatArg(const std::string& v) : m_kind(Kind::kNarrow), m_narrow(v) {}
     WinFormatArg(std::string_view v) : m_kind(Kind::kNarrow), m_narrow(v) {}
     template <class T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, wchar_t>)
-    WinFormatArg(T* v) : m_kind(Kind::kPointer), m_uint(reinterpret_cast<std::uintptr_t>(v)) {}
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, wchar_t>)
+        WinFormatArg(T* v)
+        : m_kind(Kind::kPointer), m_uint(reinterpret_cast<std::uintptr_t>(v)) {}
     WinFormatArg(std::nullptr_t) : m_kind(Kind::kPointer), m_uint(0) {}
 
     Kind kind() const { return m_kind; }

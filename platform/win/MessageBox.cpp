@@ -24,7 +24,7 @@ int ToStandardError(const WinMessageBoxRequest& r) {
     return WinDefaultButton(r.type);
 }
 
-}  // namespace
+} // namespace
 
 WinMessageBoxHandler WinSetMessageBoxHandler(WinMessageBoxHandler handler) {
     std::lock_guard lock(TheBoxes().mutex);
@@ -34,8 +34,8 @@ WinMessageBoxHandler WinSetMessageBoxHandler(WinMessageBoxHandler handler) {
 
 int WinDefaultButton(UINT type) {
     static constexpr int kButtons[][3] = {
-        {IDOK, IDOK, IDOK},        {IDOK, IDCANCEL, IDCANCEL},  {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},   {IDYES, IDNO, IDNO},         {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const UINT kind = type & 0xF;
     const UINT which = (type >> 8) & 0xF;

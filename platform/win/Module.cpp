@@ -14,7 +14,7 @@
 #include <vector>
 
 struct WinModuleRecord {
-    std::string path;  // real path of the shared object, or of the message file of a resource-only module
+    std::string path; // real path of the shared object, or of the message file of a resource-only module
     void* handle = nullptr;
     int loads = 0;
     bool attached = false;
@@ -58,7 +58,7 @@ std::string Lower(std::string s) {
 
 struct Candidates {
     std::string folder;
-    std::vector<std::string> files;  // shared-object names to try, in order
+    std::vector<std::string> files; // shared-object names to try, in order
     std::string stem;
 };
 
@@ -156,7 +156,7 @@ BOOL Attach(WinModuleRecord* record) {
 }
 
 struct LoadedSearch {
-    std::vector<std::string> names;  // lower case
+    std::vector<std::string> names; // lower case
     std::string found;
 };
 
@@ -177,7 +177,7 @@ int VisitLoaded(dl_phdr_info* info, std::size_t, void* data) {
 
 std::string MainProgramPath() { return RealPath("/proc/self/exe"); }
 
-}  // namespace
+} // namespace
 
 HMODULE LoadLibraryW(const wchar_t* name) {
     if (!name || !*name) {

@@ -38,7 +38,7 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string WinNativePath(std::wstring_view path) {
     std::string text = WinNarrowUtf8(path);
@@ -64,7 +64,7 @@ std::string WinNativePath(std::wstring_view path) {
         std::string part = parts[i];
         if (part.empty()) {
             if (i + 1 == parts.size() && !out.empty() && out.back() != '/')
-                out += '/';  // keep a trailing separator
+                out += '/'; // keep a trailing separator
             continue;
         }
         const std::string folder = out.empty() ? "." : out;

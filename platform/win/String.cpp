@@ -20,11 +20,9 @@ bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L
 
 int Sign(long long d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
-std::size_t Clamp(int v, std::size_t size) {
-    return v <= 0 ? 0 : std::min(static_cast<std::size_t>(v), size);
-}
+std::size_t Clamp(int v, std::size_t size) { return v <= 0 ? 0 : std::min(static_cast<std::size_t>(v), size); }
 
-}  // namespace
+} // namespace
 
 int CString::Compare(const wchar_t* s) const { return Sign(m_text.compare(s ? s : L"")); }
 

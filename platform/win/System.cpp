@@ -12,9 +12,9 @@
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (!count)
         return FALSE;
-    count->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    count->QuadPart =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return TRUE;
 }
 
@@ -57,13 +57,13 @@ struct Locale {
 };
 
 constexpr Locale kLocales[] = {
-    {0x0409, L"en", L"US", L"English"},    {0x0809, L"en", L"GB", L"English"},   {0x0407, L"de", L"DE", L"German"},
-    {0x040C, L"fr", L"FR", L"French"},     {0x0410, L"it", L"IT", L"Italian"},   {0x0C0A, L"es", L"ES", L"Spanish"},
-    {0x040A, L"es", L"ES", L"Spanish"},    {0x0416, L"pt", L"BR", L"Portuguese"}, {0x0405, L"cs", L"CZ", L"Czech"},
-    {0x0415, L"pl", L"PL", L"Polish"},     {0x040E, L"hu", L"HU", L"Hungarian"}, {0x0419, L"ru", L"RU", L"Russian"},
-    {0x041F, L"tr", L"TR", L"Turkish"},    {0x0411, L"ja", L"JP", L"Japanese"},  {0x0412, L"ko", L"KR", L"Korean"},
-    {0x0804, L"zh", L"CN", L"Chinese"},    {0x0404, L"zh", L"TW", L"Chinese"},   {0x0413, L"nl", L"NL", L"Dutch"},
-    {0x041D, L"sv", L"SE", L"Swedish"},    {0x0401, L"ar", L"SA", L"Arabic"},    {0x040D, L"he", L"IL", L"Hebrew"},
+    {0x0409, L"en", L"US", L"English"}, {0x0809, L"en", L"GB", L"English"},    {0x0407, L"de", L"DE", L"German"},
+    {0x040C, L"fr", L"FR", L"French"},  {0x0410, L"it", L"IT", L"Italian"},    {0x0C0A, L"es", L"ES", L"Spanish"},
+    {0x040A, L"es", L"ES", L"Spanish"}, {0x0416, L"pt", L"BR", L"Portuguese"}, {0x0405, L"cs", L"CZ", L"Czech"},
+    {0x0415, L"pl", L"PL", L"Polish"},  {0x040E, L"hu", L"HU", L"Hungarian"},  {0x0419, L"ru", L"RU", L"Russian"},
+    {0x041F, L"tr", L"TR", L"Turkish"}, {0x0411, L"ja", L"JP", L"Japanese"},   {0x0412, L"ko", L"KR", L"Korean"},
+    {0x0804, L"zh", L"CN", L"Chinese"}, {0x0404, L"zh", L"TW", L"Chinese"},    {0x0413, L"nl", L"NL", L"Dutch"},
+    {0x041D, L"sv", L"SE", L"Swedish"}, {0x0401, L"ar", L"SA", L"Arabic"},     {0x040D, L"he", L"IL", L"Hebrew"},
     {0x041E, L"th", L"TH", L"Thai"},
 };
 
@@ -84,7 +84,8 @@ LCID FromEnvironment() {
         return LANG_ENGLISH_US;
     const std::string text(lang);
     const std::wstring language(text.begin(), text.begin() + 2);
-    const std::wstring country = text.size() >= 5 && text[2] == '_' ? std::wstring(text.begin() + 3, text.begin() + 5) : L"";
+    const std::wstring country =
+        text.size() >= 5 && text[2] == '_' ? std::wstring(text.begin() + 3, text.begin() + 5) : L"";
     const Locale* first = nullptr;
     for (const auto& l : kLocales)
         if (language == l.language) {
@@ -96,7 +97,7 @@ LCID FromEnvironment() {
     return first ? first->id : LANG_ENGLISH_US;
 }
 
-}  // namespace
+} // namespace
 
 int GetLocaleInfoW(LCID locale, LCTYPE type, wchar_t* buffer, int size) {
     const Locale* l = Find(locale);

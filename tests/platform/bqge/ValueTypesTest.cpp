@@ -21,7 +21,8 @@ BqGeMatrix3d RandomAffine(std::mt19937& rng) {
     std::uniform_real_distribution<double> u(-2.0, 2.0);
     BqGeMatrix3d m;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) m.entry[r][c] = u(rng);
+        for (int c = 0; c < 4; ++c)
+            m.entry[r][c] = u(rng);
     return m;
 }
 
@@ -30,7 +31,7 @@ BqGeVector3d RandomVector(std::mt19937& rng) {
     return {u(rng), u(rng), u(rng)};
 }
 
-}  // namespace
+} // namespace
 
 TEST(BqGeValues, GlobalToleranceAndIdentityAreConstants) {
     EXPECT_EQ(gCopiedTol.equalPoint(), 1e-10);
@@ -47,8 +48,8 @@ TEST(BqGeValues, ZeroVectorNormalisesToZero) {
 }
 
 TEST(BqGeValues, PerpVectorAndLargestElement) {
-    for (const BqGeVector3d v : {BqGeVector3d(1, 0, 0), BqGeVector3d(0, 0, -1), BqGeVector3d(1, 2, 3),
-                                 BqGeVector3d(-5, 0.1, 0.1)}) {
+    for (const BqGeVector3d v :
+         {BqGeVector3d(1, 0, 0), BqGeVector3d(0, 0, -1), BqGeVector3d(1, 2, 3), BqGeVector3d(-5, 0.1, 0.1)}) {
         const BqGeVector3d p = v.perpVector();
         EXPECT_GT(p.length(), 0.5 * v.length());
         EXPECT_NEAR(p.dotProduct(v), 0.0, 1e-12);
@@ -70,7 +71,8 @@ TEST(BqGeMatrix, InverseUndoesRandomAffineMaps) {
     std::mt19937 rng(7);
     for (int i = 0; i < 50; ++i) {
         const BqGeMatrix3d m = RandomAffine(rng);
-        if (m.isSingular()) continue;
+        if (m.isSingular())
+            continue;
         EXPECT_TRUE((m * m.inverse()).isEqualTo(BqGeMatrix3d::kIdentity, BqGeTol(1e-9, 1e-9)));
         const BqGePoint3d p(0.3, -1.2, 2.5);
         EXPECT_NEAR((m.inverse() * (m * p)).distanceTo(p), 0.0, 1e-9);
@@ -82,15 +84,16 @@ TEST(BqGeMatrix, SingularMatricesAreSafe) {
     flat.entry[2][2] = 0.0;
     BqGeMatrix3d zero;
     for (auto& row : zero.entry)
-        for (double& e : row) e = 0.0;
-    BqGeMatrix3d rankTwo;  // third column equals the first
+        for (double& e : row)
+            e = 0.0;
+    BqGeMatrix3d rankTwo; // third column equals the first
     rankTwo.entry[0][2] = 1.0;
     rankTwo.entry[2][2] = 0.0;
     for (const BqGeMatrix3d& m : {flat, zero, rankTwo}) {
         EXPECT_TRUE(m.isSingular());
         BqGeMatrix3d out = BqGeMatrix3d::translation({1, 2, 3});
         EXPECT_FALSE(m.inverse(out));
-        EXPECT_EQ(out.translation().z, 3.0);  // untouched
+        EXPECT_EQ(out.translation().z, 3.0); // untouched
         EXPECT_TRUE(m.inverse().isExactlyIdentity());
     }
     // Tiny but well-conditioned scales are not singular.
@@ -116,7 +119,8 @@ TEST(BqGeMatrix, PlaneToWorldIsARigidMapOfZOntoEveryAxis) {
     std::mt19937 rng(3);
     std::vector<BqGeVector3d> normals = {BqGeVector3d::kZAxis, -BqGeVector3d::kZAxis, BqGeVector3d::kXAxis,
                                          -BqGeVector3d::kYAxis, BqGeVector3d(1e-3, 0, -1)};
-    for (int i = 0; i < 30; ++i) normals.push_back(RandomVector(rng));
+    for (int i = 0; i < 30; ++i)
+        normals.push_back(RandomVector(rng));
     for (const BqGeVector3d& n : normals) {
         const BqGeMatrix3d m = BqGeMatrix3d::planeToWorld(n);
         EXPECT_TRUE((m * BqGeVector3d::kZAxis).isEqualTo(n.normal(), BqGeTol(1e-12, 1e-12)));
@@ -164,7 +168,7 @@ TEST(BqGePlane, DistancesIntersectionsAndDegeneratePlanes) {
 
     double a, b, c, d;
     BqGePlane(1, 2, 2, -6).getCoefficients(a, b, c, d);
-    EXPECT_NEAR(a * 2 + b * 2 + c * 0 + d, 0.0, 1e-14);  // (2, 2, 0) lies on x + 2y + 2z = 6
+    EXPECT_NEAR(a * 2 + b * 2 + c * 0 + d, 0.0, 1e-14); // (2, 2, 0) lies on x + 2y + 2z = 6
 
     BqGePoint3d linePoint;
     BqGeVector3d lineDir;

@@ -1,4 +1,5 @@
 #include "win/Format.h"
+
 #include "win/String.h"
 #include "win/Utf.h"
 
@@ -44,7 +45,7 @@ struct FormatCase {
     std::wstring actual;
 };
 
-}  // namespace
+} // namespace
 
 TEST(WinFormat, MatchesPrintfConventionsWithFixedWidths) {
     int value = 42;
@@ -131,7 +132,13 @@ TEST(WinScan, ReadsByTheArgumentsOwnTypes) {
 
 TEST(WinTextToInt, ReadsLikeTheRuntimeAtoi) {
     const std::pair<const wchar_t*, std::int32_t> cases[] = {
-        {L"12", 12}, {L"  -7x", -7}, {L"+3", 3}, {L"", 0}, {L"abc", 0}, {L"99999999999", 2147483647}, {L"-99999999999", -2147483647 - 1},
+        {L"12", 12},
+        {L"  -7x", -7},
+        {L"+3", 3},
+        {L"", 0},
+        {L"abc", 0},
+        {L"99999999999", 2147483647},
+        {L"-99999999999", -2147483647 - 1},
     };
     for (auto [text, value] : cases)
         EXPECT_EQ(WinTextToInt(text), value) << WinNarrowUtf8(text);

@@ -1,10 +1,10 @@
-#include "win/ExtensionModule.h"
 #include "win/Module.h"
+
+#include "win/ExtensionModule.h"
 #include "win/Path.h"
 #include "win/Utf.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,7 +22,7 @@ struct InEmptyFolder {
     std::filesystem::path saved;
 };
 
-}  // namespace
+} // namespace
 
 TEST(WinModule, LoadsByDllNameFromBesideTheLibraryAndRunsTheEntryOnce) {
     const InEmptyFolder elsewhere;
