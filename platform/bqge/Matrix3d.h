@@ -1,0 +1,121 @@
+#pragma once
+
+#include "bqge/Point3d.h"
+#include "bqge/Vector3d.h"
+
+class BqGePlane;
+
+/// A 4 x 4 transform of space acting on column vectors: p' = M p, with the translation in column 3.
+/// Products read right to left: (A * B) applies B first.
+class BqGeMatrix3d {
+public:
+    static const BqGeMatrix3d kIdentity;
+
+    constexpr BqGeMatrix3d() = default;
+
+    /// Entry at (row, column).
+    constexpr double operator()(int row, int column) const { return entry[row][column]; }
+    constexpr double& operator()(int row, int column) { return entry[row][column]; }
+    constexpr const double* operator[](int row) const { return entry[row]; }
+    constexpr double* operator[](int row) { return entry[row]; }
+
+    BqGeMatrix3d& setToIdentity() { return *this = BqGeMatrix3d(); }
+
+    // Products.
+    BqGeMatrix3d operator*(const BqGeMatrix3d& m) const;
+    BqGeMatrix3d& operator*=(const BqGeMatrix3d& m) { return postMultBy(m); }
+    /// this = left * this.
+    BqGeMatrix3d& preMultBy(const BqGeMatrix3d& left);
+    /// this = this * right.
+    BqGeMatrix3d& postMultBy(const BqGeMatrix3d& right);
+    BqGeMatrix3d& setToProduct(const BqGeMatrix3d& a, const BqGeMatrix3d& b) { return *this = a * b; }
+
+    /// The point mapped with the translation and, for a projective matrix, divided by w.
+    BqGePoint3d operator*(const BqGePoint3d& p) const;
+    /// The vector mapped by the upper-left 3 x 3 part.
+    BqGeVector3d operator*(const BqGeVector3d& v) const;
+
+    // Inverse.
+    double det() const;
+    /// Singular when a column is zero or the determinant, divided by the product of the column lengths
+    /// (1 for perpendicular columns, whatever their scale), is at most `tol.equalVector()`.
+    bool isSingular(const BqGeTol& tol = BqGeContext::gTol) const;
+    /// The inverse; the identity for a singular matrix, so that no caller receives infinities.
+    BqGeMatrix3d inverse() const;
+    /// The inverse in `result`; false, and `result` untouched, for a singular matrix.
+    bool inverse(BqGeMatrix3d& result, double tol = 0.0) const;
+    BqGeMatrix3d& invert() { return *this = inverse(); }
+    BqGeMatrix3d transpose() const;
+    BqGeMatrix3d& transposeIt() { return *this = transpose(); }
+
+    // Queries.
+    bool isEqualTo(const BqGeMatrix3d& m, const BqGeTol& tol = BqGeContext::gTol) const;
+    /// Equality within the global tolerance.
+    bool operator==(const BqGeMatrix3d& m) const { return isEqualTo(m); }
+    /// Exactly the identity, entry by entry.
+    bool isExactlyIdentity() const;
+    /// The bottom row is (0, 0, 0, 1).
+    bool isAffine() const;
+    bool isPerspective() const { return !isAffine(); }
+    /// The three axes are mutually perpendicular.
+    bool isScaledOrtho(const BqGeTol& tol = BqGeContext::gTol) const;
+    /// The three axes are mutually perpendicular and of the same length.
+    bool isUniScaledOrtho(const BqGeTol& tol = BqGeContext::gTol) const;
+    /// The largest length of the three axes (columns 0 to 2): the most a length can grow under the
+    /// matrix's linear part.
+    double scale() const;
+    /// The translation, column 3.
+    BqGeVector3d translation() const { return {entry[0][3], entry[1][3], entry[2][3]}; }
+    BqGeMatrix3d& setTranslation(const BqGeVector3d& v);
+    /// Origin (column 3) and axes (columns 0, 1, 2).
+    void getCoordSystem(BqGePoint3d& origin, BqGeVector3d& xAxis, BqGeVector3d& yAxis, BqGeVector3d& zAxis) const;
+
+    // Builders; each replaces the whole matrix.
+    BqGeMatrix3d& setCoordSystem(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                                 const BqGeVector3d& zAxis);
+    BqGeMatrix3d& setToTranslation(const BqGeVector3d& v);
+    /// Rotation by `angle` radians counter-clockwise about `axis` through `center`. A zero axis gives
+    /// the identity.
+    BqGeMatrix3d& setToRotation(double angle, const BqGeVector3d& axis,
+                                const BqGePoint3d& center = BqGePoint3d::kOrigin);
+    BqGeMatrix3d& setToScaling(double factor, const BqGePoint3d& center = BqGePoint3d::kOrigin);
+    /// Reflection in the plane.
+    BqGeMatrix3d& setToMirroring(const BqGePlane& plane);
+    /// Reflection through the point.
+    BqGeMatrix3d& setToMirroring(const BqGePoint3d& point);
+    /// Orthogonal projection onto the plane.
+    BqGeMatrix3d& setToProjection(const BqGePlane& plane);
+    /// Maps the first coordinate system onto the second: from-origin to to-origin, from-x to to-x, ...
+    BqGeMatrix3d& setToAlignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
+                                     const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
+                                     const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ);
+    /// The rotation that takes +z onto `normal` (normalised), with the x axis chosen by the arbitrary
+    /// axis rule; a rigid motion for every direction, -z included. A zero normal gives the identity.
+    BqGeMatrix3d& setToPlaneToWorld(const BqGeVector3d& normal);
+    /// As above, then moved to the plane's origin: maps the plane's own xy coordinates into the world.
+    BqGeMatrix3d& setToPlaneToWorld(const BqGePlane& plane);
+    /// The inverse of `setToPlaneToWorld`.
+    BqGeMatrix3d& setToWorldToPlane(const BqGeVector3d& normal);
+    BqGeMatrix3d& setToWorldToPlane(const BqGePlane& plane);
+
+    static BqGeMatrix3d translation(const BqGeVector3d& v) { return BqGeMatrix3d().setToTranslation(v); }
+    static BqGeMatrix3d rotation(double angle, const BqGeVector3d& axis,
+                                 const BqGePoint3d& center = BqGePoint3d::kOrigin) {
+        return BqGeMatrix3d().setToRotation(angle, axis, center);
+    }
+    static BqGeMatrix3d scaling(double factor, const BqGePoint3d& center = BqGePoint3d::kOrigin) {
+        return BqGeMatrix3d().setToScaling(factor, center);
+    }
+    static BqGeMatrix3d alignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
+                                      const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
+                                      const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ) {
+        return BqGeMatrix3d().setToAlignCoordSys(fromOrigin, fromX, fromY, fromZ, toOrigin, toX, toY, toZ);
+    }
+    static BqGeMatrix3d planeToWorld(const BqGeVector3d& normal) { return BqGeMatrix3d().setToPlaneToWorld(normal); }
+    static BqGeMatrix3d worldToPlane(const BqGeVector3d& normal) { return BqGeMatrix3d().setToWorldToPlane(normal); }
+
+    /// Row-major storage: entry[row][column].
+    double entry[4][4] = {{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}};
+};
+
+inline constexpr BqGeMatrix3d BqGeMatrix3d::kIdentity{};
