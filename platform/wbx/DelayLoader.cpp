@@ -19,7 +19,7 @@ Loaders& TheLoaders() {
     return *loaders;
 }
 
-}  // namespace
+} // namespace
 
 WBxDelayLoader::WBxDelayLoader(const WBxString16& name, bool reportFailures)
     : m_name(name), m_reportFailures(reportFailures) {
@@ -60,9 +60,9 @@ FARPROC WBxDelayLoader::Handle(unsigned notification, DelayLoadInfo* info) {
         return nullptr;
     case dliFailGetProc:
         if (m_reportFailures)
-            WBx::BugAlertBox(WBx::Format(L"%s: the library %s has no export %s.", m_name, info->szDll,
-                                         info->dlp.szProcName),
-                             false, nullptr);
+            WBx::BugAlertBox(
+                WBx::Format(L"%s: the library %s has no export %s.", m_name, info->szDll, info->dlp.szProcName), false,
+                nullptr);
         return nullptr;
     default: return nullptr;
     }

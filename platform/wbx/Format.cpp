@@ -17,4 +17,4 @@ WBxString16 GetRuntimeTypeName(const std::type_info& type) {
     return out;
 }
 
-}  // namespace WBx
+} // namespace WBx

@@ -28,4 +28,4 @@ WBxString16 MakeQuorelString(const char* text);
 /// template arguments as the compiler writes them).
 WBxString16 GetRuntimeTypeName(const std::type_info& type);
 
-}  // namespace WBx
+} // namespace WBx

@@ -143,4 +143,4 @@ void WBxWorkerManager::SetIMM(WBxInteractionModeMonitor* monitor) {
     m_monitor = monitor;
 }
 
-}  // namespace WBxThreading
+} // namespace WBxThreading

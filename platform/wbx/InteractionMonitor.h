@@ -142,4 +142,4 @@ private:
     WBxInteractionModeMonitor* m_monitor = nullptr;
 };
 
-}  // namespace WBxThreading
+} // namespace WBxThreading

@@ -1,7 +1,8 @@
 #include "wbx/Locale.h"
 
-#include <clocale>
 #include <locale.h>
+
+#include <clocale>
 
 WBxLocaleEnglishSwitch::WBxLocaleEnglishSwitch() {
     locale_t current = ::uselocale(static_cast<locale_t>(nullptr));
@@ -50,4 +51,4 @@ std::uint16_t LanguageFromUnicode(wchar_t ch, std::uint16_t defaultLanguage, std
     return defaultLanguage;
 }
 
-}  // namespace WBxLocale
+} // namespace WBxLocale

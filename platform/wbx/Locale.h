@@ -13,8 +13,8 @@ public:
     WBxLocaleEnglishSwitch& operator=(const WBxLocaleEnglishSwitch&) = delete;
 
 private:
-    void* m_previous = nullptr;  // the thread's locale before
-    void* m_english = nullptr;   // the one in force, freed at the end
+    void* m_previous = nullptr; // the thread's locale before
+    void* m_english = nullptr;  // the one in force, freed at the end
 };
 
 namespace WBxLocale {
@@ -35,4 +35,4 @@ inline constexpr std::uint16_t kChineseSimplified = 0x0804;
 /// punctuation) is `defaultLanguage`.
 std::uint16_t LanguageFromUnicode(wchar_t c, std::uint16_t defaultLanguage, std::uint16_t hanLanguage);
 
-}  // namespace WBxLocale
+} // namespace WBxLocale

@@ -45,7 +45,7 @@ const std::map<std::uint32_t, const wchar_t*>& OwnTexts() {
 struct Messages {
     std::mutex mutex;
     std::map<int, HINSTANCE> facilities;
-    std::map<std::string, std::map<std::uint32_t, std::wstring>> files;  // by message-file path
+    std::map<std::string, std::map<std::uint32_t, std::wstring>> files; // by message-file path
 };
 
 Messages& TheMessages() {
@@ -109,7 +109,7 @@ bool Lookup(HMODULE module, std::uint32_t id, std::wstring& text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 namespace WBx {
 
@@ -149,10 +149,10 @@ int BugAlertBox(const WBxString16& text, bool bug, HWND owner) {
                        MB_OK | (bug ? MB_ICONERROR : MB_ICONWARNING));
 }
 
-}  // namespace WBx
+} // namespace WBx
 
 namespace WBxUtil {
 
 bool LoadResModule(const std::function<bool()>& loader) { return loader && loader(); }
 
-}  // namespace WBxUtil
+} // namespace WBxUtil

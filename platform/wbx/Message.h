@@ -26,7 +26,7 @@ HINSTANCE GetFacilityHInst(int facility);
 /// the message-box handler (never blocking). Answers the button.
 int BugAlertBox(const WBxString16& text, bool bug, HWND owner);
 
-}  // namespace WBx
+} // namespace WBx
 
 namespace WBxUtil {
 
@@ -35,4 +35,4 @@ inline WBxString16 LoadWBxMessage(std::uint32_t id) { return WBx::LoadWBxMessage
 /// answers; a module whose loader fails must fail its start.
 bool LoadResModule(const std::function<bool()>& loader);
 
-}  // namespace WBxUtil
+} // namespace WBxUtil

@@ -36,7 +36,7 @@ Parts Split(const WBxString16& path) {
         out.root += L'\\';
         ++i;
         if (i < s.size() && IsSeparator(s[i]) && out.root.GetLength() == 1) {
-            out.root += L'\\';  // a network share
+            out.root += L'\\'; // a network share
             ++i;
         }
     }
@@ -101,7 +101,7 @@ int StatMode(const WBxString16& path) {
     return static_cast<int>(st.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 namespace WBx {
 
@@ -156,7 +156,7 @@ WBxString16 GetContentCenterFolder(int create) {
     return Created(WBxUtil::AddPaths(WBxUtil::GetAppDataPath(false), L"Content Center"), create != 0);
 }
 
-}  // namespace WBx
+} // namespace WBx
 
 namespace WBxUtil {
 
@@ -220,7 +220,8 @@ WBxString16 GetLPResourceDLLPath(const WBxString16& name) {
     wchar_t language[16] = {};
     wchar_t country[16] = {};
     const std::uint32_t id = GetCorvaneLangIDInstatlled();
-    if (GetLocaleInfoW(id, LOCALE_SISO639LANGNAME, language, 16) && GetLocaleInfoW(id, LOCALE_SISO3166CTRYNAME, country, 16)) {
+    if (GetLocaleInfoW(id, LOCALE_SISO639LANGNAME, language, 16) &&
+        GetLocaleInfoW(id, LOCALE_SISO3166CTRYNAME, country, 16)) {
         const WBxString16 localized = AddPaths(folder, WBxString16(language) + L"-" + country);
         if (DirectoryExists(localized))
             return AddPaths(localized, name);
@@ -228,7 +229,7 @@ WBxString16 GetLPResourceDLLPath(const WBxString16& name) {
     return AddPaths(folder, name);
 }
 
-}  // namespace WBxUtil
+} // namespace WBxUtil
 
 WBxFolderPreferences& WBxFolderPreferences::GetFolderPreferences() {
     static auto* preferences = new WBxFolderPreferences;
@@ -269,4 +270,4 @@ namespace WBxStyleMappingUtil {
 
 WBxString16 GetFullName(const WBxString16& fileName) { return WBxUtil::AddPaths(WBx::GetStylesFolder(0), fileName); }
 
-}  // namespace WBxStyleMappingUtil
+} // namespace WBxStyleMappingUtil

@@ -25,7 +25,7 @@ bool GetRelativePathTo(const WBxString16& path, const WBxString16& base, WBxStri
 WBxString16 GetStylesFolder(int create);
 WBxString16 GetContentCenterFolder(int create);
 
-}  // namespace WBx
+} // namespace WBx
 
 namespace WBxUtil {
 
@@ -51,7 +51,7 @@ void SetResourceFolder(const WBxString16& folder);
 /// exists (for example "de-DE"), else `<resource folder>\name`.
 WBxString16 GetLPResourceDLLPath(const WBxString16& name);
 
-}  // namespace WBxUtil
+} // namespace WBxUtil
 
 /// The user's folders for textures, material libraries and lighting environments. Empty until set.
 class WBxFolderPreferences {
@@ -74,4 +74,4 @@ namespace WBxStyleMappingUtil {
 /// The full name of a style-mapping file: the styles folder joined with the name.
 WBxString16 GetFullName(const WBxString16& fileName);
 
-}  // namespace WBxStyleMappingUtil
+} // namespace WBxStyleMappingUtil

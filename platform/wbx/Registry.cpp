@@ -213,23 +213,23 @@ WBxResult WBxPref_Reg::CloseKey(HKEY key) {
 
 LONG RegCloseKey(HKEY key) { return WBxPref_Reg::CloseKey(key).IsOk() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
 
-WBxResult WBxPref_Reg::GetSystemKey(HKEY root, HKEY* key) {
+WBxResult WBxUtil::GetSystemKey(HKEY root, HKEY* key) {
     if (root != HKEY_CURRENT_USER) {
         if (key)
             *key = nullptr;
         return WBxErrorN(Errors::kNotFound, L"only the current user's settings are kept");
     }
-    return CreateKey(root, kSystemKeyPath, key);
+    return WBxPref_Reg::CreateKey(root, kSystemKeyPath, key);
 }
 
-WBxString16 WBxPref_Reg::GetSystemPreferencesKeyString() { return kSystemPreferencesKeyName; }
+WBxString16 WBxUtil::GetSystemPreferencesKeyString() { return kSystemPreferencesKeyName; }
 
-WBxResult WBxPref_Reg::GetSystemPreferencesKey(HKEY root, HKEY* key) {
+WBxResult WBxUtil::GetSystemPreferencesKey(HKEY root, HKEY* key) {
     HKEY system = nullptr;
     if (WBxResult opened = GetSystemKey(root, &system); !opened.IsOk())
         return opened;
-    WBxResult made = CreateKey(system, kSystemPreferencesKeyName, key);
-    CloseKey(system);
+    WBxResult made = WBxPref_Reg::CreateKey(system, kSystemPreferencesKeyName, key);
+    WBxPref_Reg::CloseKey(system);
     return made;
 }
 

@@ -56,16 +56,20 @@ public:
     static WBxResult Write(HKEY key, const wchar_t* name, const WBxString16& value) {
         return Write(key, name, value.c_str());
     }
-
-    /// The per-user key of this system, "Software\TNData" below `root` (only HKEY_CURRENT_USER is kept),
-    /// opened with all rights and created when missing.
-    static WBxResult GetSystemKey(HKEY root, HKEY* key);
-    /// The name of the system-preferences key below the system key.
-    static WBxString16 GetSystemPreferencesKeyString();
-    /// The system-preferences key below the system key of `root`, opened with all rights and created
-    /// when missing.
-    static WBxResult GetSystemPreferencesKey(HKEY root, HKEY* key);
 };
+
+namespace WBxUtil {
+
+/// The per-user key of this system, "Software\TNData" below `root` (only HKEY_CURRENT_USER is kept),
+/// opened with all rights and created when missing. The caller closes it.
+WBxResult GetSystemKey(HKEY root, HKEY* key);
+/// The name of the system-preferences key below the system key.
+WBxString16 GetSystemPreferencesKeyString();
+/// The system-preferences key below the system key of `root`, opened with all rights and created when
+/// missing. The caller closes it.
+WBxResult GetSystemPreferencesKey(HKEY root, HKEY* key);
+
+} // namespace WBxUtil
 
 /// Lists the sub-keys of an open key, in the registry's stable order. The names are taken when the
 /// iterator is made, so keys created meanwhile do not disturb the walk.

@@ -1,6 +1,10 @@
 #include "wbx/SettingsStore.h"
 
+#include <fcntl.h>
 #include <pugixml.hpp>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -68,8 +68,7 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 }
 
 WBxResult OsError(std::uint32_t code, const char* what, const std::string& path, int error) {
-    return WBxResult::Error(code,
-                            WBxString16::FromUtf8(std::string(what) + " " + path + ": " + std::strerror(error)));
+    return WBxResult::Error(code, WBxString16::FromUtf8(std::string(what) + " " + path + ": " + std::strerror(error)));
 }
 
 // --- The text form of values: never through the process's locale. ---
@@ -178,7 +177,8 @@ bool ReadNode(pugi::xml_node in, WBxSettingsNode& node, const char* keyElement, 
         const WBxString16 name = WBxString16::FromUtf8(nameAttr.value());
         if (std::strcmp(child.name(), "value") == 0) {
             WBxSettingsValue v;
-            if (!KindFromName(child.attribute("type").value(), v.kind) || !ParseData(child.attribute("data").value(), v)) {
+            if (!KindFromName(child.attribute("type").value(), v.kind) ||
+                !ParseData(child.attribute("data").value(), v)) {
                 why = "the value \"" + name.ToUtf8() + "\" cannot be read";
                 return false;
             }
@@ -197,8 +197,10 @@ bool ReadNode(pugi::xml_node in, WBxSettingsNode& node, const char* keyElement, 
             key->parent = &node;
             if (!ReadNode(child, *key, keyElement, nested, why))
                 return false;
-            auto at = std::lower_bound(node.keys.begin(), node.keys.end(), name,
-                                       [](const auto& k, const WBxString16& n) { return WBxSettingsNode::LessName(k->name, n); });
+            auto at =
+                std::lower_bound(node.keys.begin(), node.keys.end(), name, [](const auto& k, const WBxString16& n) {
+                    return WBxSettingsNode::LessName(k->name, n);
+                });
             node.keys.insert(at, std::move(key));
         } else {
             why = std::string("an unexpected <") + child.name() + ">";
@@ -330,8 +332,9 @@ WBxResult WBxSettingsStore::UseFile(const std::string& path) {
         return WBxErrorN(WBxSettingsErrors::kBusy, L"the settings cannot be read again while a key is open");
     m_path = path;
     Load();
-    return m_loadProblem.IsEmpty() ? WBxResult()
-                                   : WBxResult::Error(WBxSettingsErrors::kInvalidData, m_loadProblem, __FILE__, __LINE__);
+    return m_loadProblem.IsEmpty()
+               ? WBxResult()
+               : WBxResult::Error(WBxSettingsErrors::kInvalidData, m_loadProblem, __FILE__, __LINE__);
 }
 
 void WBxSettingsStore::Load() {
@@ -364,9 +367,9 @@ void WBxSettingsStore::Load() {
         }
         if (error != 0) {
             m_readOnly = true;
-            m_loadProblem = WBxString16::FromUtf8("The settings file " + m_path + " cannot be read (" +
-                                                  std::strerror(error) +
-                                                  "); the defaults are used and the file is left untouched.");
+            m_loadProblem =
+                WBxString16::FromUtf8("The settings file " + m_path + " cannot be read (" + std::strerror(error) +
+                                      "); the defaults are used and the file is left untouched.");
             std::fprintf(stderr, "TNData: %s\n", m_loadProblem.ToUtf8().c_str());
             return;
         }
@@ -425,8 +428,7 @@ void WBxSettingsStore::Load() {
 
 WBxResult WBxSettingsStore::Save() {
     if (m_readOnly)
-        return WBxErrorN(WBxSettingsErrors::kWriteFault,
-                         WBxString16(L"settings are not saved: ") + m_loadProblem);
+        return WBxErrorN(WBxSettingsErrors::kWriteFault, WBxString16(L"settings are not saved: ") + m_loadProblem);
 
     pugi::xml_document doc;
     auto root = doc.append_child("settings");
@@ -489,8 +491,9 @@ WBxResult WBxSettingsStore::CreateKey(WBxSettingsNode& parent, const WBxString16
     node->name = name;
     node->parent = &parent;
     WBxSettingsNode* raw = node.get();
-    auto at = std::lower_bound(parent.keys.begin(), parent.keys.end(), name,
-                               [](const auto& k, const WBxString16& n) { return WBxSettingsNode::LessName(k->name, n); });
+    auto at = std::lower_bound(parent.keys.begin(), parent.keys.end(), name, [](const auto& k, const WBxString16& n) {
+        return WBxSettingsNode::LessName(k->name, n);
+    });
     at = parent.keys.insert(at, std::move(node));
     if (WBxResult saved = Save(); !saved.IsOk()) {
         parent.keys.erase(at);

@@ -12,15 +12,15 @@
 /// The failure codes of the registry, the options and the settings file: the system's error numbers
 /// in the 0x8007xxxx range, as the registry functions of other platforms answer them.
 struct WBxSettingsErrors {
-    static constexpr std::uint32_t kNotFound = 0x80070002;        // no such key or value
-    static constexpr std::uint32_t kAccessDenied = 0x80070005;    // the handle lacks the right
-    static constexpr std::uint32_t kInvalidHandle = 0x80070006;   // not an open key
-    static constexpr std::uint32_t kInvalidData = 0x8007000D;     // a damaged file or document
-    static constexpr std::uint32_t kWriteFault = 0x8007001D;      // the file could not be written
+    static constexpr std::uint32_t kNotFound = 0x80070002;         // no such key or value
+    static constexpr std::uint32_t kAccessDenied = 0x80070005;     // the handle lacks the right
+    static constexpr std::uint32_t kInvalidHandle = 0x80070006;    // not an open key
+    static constexpr std::uint32_t kInvalidData = 0x8007000D;      // a damaged file or document
+    static constexpr std::uint32_t kWriteFault = 0x8007001D;       // the file could not be written
     static constexpr std::uint32_t kInvalidParameter = 0x80070057; // a bad name or buffer
-    static constexpr std::uint32_t kMoreData = 0x800700EA;        // the buffer is too small
-    static constexpr std::uint32_t kBusy = 0x800700AA;            // keys are open
-    static constexpr std::uint32_t kTypeMismatch = 0x8007065D;    // stored with a kind that does not convert
+    static constexpr std::uint32_t kMoreData = 0x800700EA;         // the buffer is too small
+    static constexpr std::uint32_t kBusy = 0x800700AA;             // keys are open
+    static constexpr std::uint32_t kTypeMismatch = 0x8007065D;     // stored with a kind that does not convert
 };
 
 /// One stored value of the registry or of an option group. The kind it was written with is kept, so

@@ -19,7 +19,7 @@ Commands& TheCommands() {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-}  // namespace
+} // namespace
 
 WBxTextCommandParameters WBxTextCommandParameters::Parse(const WBxString16& text) {
     std::vector<WBxString16> words;
@@ -81,8 +81,7 @@ bool WBxTextCommand::Run(const WBxString16& line, WBxString16& reply) {
         reply = L"Unknown command: " + words[0];
         return false;
     }
-    reply = command->Execute(
-        WBxTextCommandParameters(std::vector<WBxString16>(words.begin() + 1, words.end())));
+    reply = command->Execute(WBxTextCommandParameters(std::vector<WBxString16>(words.begin() + 1, words.end())));
     return true;
 }
 

@@ -1,16 +1,17 @@
 #include "wbx/XmlElement.h"
 
+#include "wbx/Path.h"
 #include "wbx/SettingsStore.h"
 
+#include <fcntl.h>
 #include <pugixml.hpp>
+#include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 #include <utility>
 
 struct JPxXmlElement::Node {
@@ -138,7 +139,9 @@ JPxXmlElement::attribute& JPxXmlElement::attribute::operator=(const WBxString16&
     return *this;
 }
 
-JPxXmlElement::attribute& JPxXmlElement::attribute::operator=(std::int32_t value) { return *this = FormatNumber(value); }
+JPxXmlElement::attribute& JPxXmlElement::attribute::operator=(std::int32_t value) {
+    return *this = FormatNumber(value);
+}
 JPxXmlElement::attribute& JPxXmlElement::attribute::operator=(std::uint32_t value) {
     return *this = FormatNumber(value);
 }
@@ -265,7 +268,7 @@ WBxResult JPxXmlElement::Parse(std::string_view text, JPxXmlElement& root) {
                                         pugi::encoding_auto);
     if (!parsed)
         return WBxErrorN(kInvalidData, WBxString16::FromUtf8(std::string("XML error: ") + parsed.description() +
-                                                              " at byte " + std::to_string(parsed.offset)));
+                                                             " at byte " + std::to_string(parsed.offset)));
     const pugi::xml_node top = doc.document_element();
     if (!top)
         return WBxErrorN(kInvalidData, L"XML error: no root element");
@@ -299,7 +302,7 @@ WBxResult JPxXmlElement::Parse(std::string_view text, JPxXmlElement& root) {
 }
 
 WBxResult JPxXmlElement::LoadFile(const WBxString16& path, JPxXmlElement& root) {
-    const std::string file = path.ToUtf8();
+    const std::string file = WBx::NativePath(path);
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return WBxErrorN(errno == ENOENT ? kNotFound : kInvalidData,
@@ -351,5 +354,5 @@ std::string JPxXmlElement::ToXml(bool indent) const {
 }
 
 WBxResult JPxXmlElement::SaveFile(const WBxString16& path) const {
-    return WBxSettingsStore::WriteFileAtomically(path.ToUtf8(), ToXml());
+    return WBxSettingsStore::WriteFileAtomically(WBx::NativePath(path), ToXml());
 }

@@ -92,6 +92,7 @@ public:
 
     /// The document's root element from UTF-8 (or UTF-16 with a byte-order mark) text.
     static WBxResult Parse(std::string_view text, JPxXmlElement& root);
+    /// Stored paths are taken with either separator (`WBx::NativePath`).
     static WBxResult LoadFile(const WBxString16& path, JPxXmlElement& root);
     /// The document with this element as its root, in UTF-8 with an XML declaration; indented with two
     /// spaces unless `indent` is false. Texts and attribute values are escaped.

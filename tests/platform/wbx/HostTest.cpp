@@ -1,4 +1,5 @@
 #include "wbx/Host.h"
+
 #include "wbx/Path.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(WBxHost, ResourceLibrariesFollowTheInstalledLanguage) {
     EXPECT_EQ(WBxUtil::GetLPResourceDLLPath(L"TnRes.dll"), WBxUtil::AddPaths(base, L"TnRes.dll"));
     WBxUtil::SetCorvaneLangIDInstalled(0x0407);
     EXPECT_EQ(WBxUtil::GetLPResourceDLLPath(L"TnRes.dll"), WBxUtil::AddPaths(base, L"de-DE\\TnRes.dll"));
-    WBxUtil::SetCorvaneLangIDInstalled(0x040C);  // no French folder: the shared one
+    WBxUtil::SetCorvaneLangIDInstalled(0x040C); // no French folder: the shared one
     EXPECT_EQ(WBxUtil::GetLPResourceDLLPath(L"TnRes.dll"), WBxUtil::AddPaths(base, L"TnRes.dll"));
     WBxUtil::SetCorvaneLangIDInstalled(0x0409);
     WBxUtil::SetResourceFolder(saved);

@@ -1,6 +1,7 @@
+#include "wbx/Message.h"
+
 #include "wbx/Format.h"
 #include "wbx/Host.h"
-#include "wbx/Message.h"
 #include "wbx/Result.h"
 #include "win/ExtensionModule.h"
 #include "win/MessageBox.h"
@@ -10,7 +11,7 @@
 
 TEST(WBxMessage, TheLibraryHasTextsOfItsOwn) {
     EXPECT_FALSE(WBx::LoadWBxMessage(0x60050197).IsEmpty());
-    EXPECT_EQ(WBx::LoadWBxMessage(0x600500F2), L"Dark");  // colour scheme 3
+    EXPECT_EQ(WBx::LoadWBxMessage(0x600500F2), L"Dark"); // colour scheme 3
     EXPECT_EQ(WBx::ToInt(WBx::LoadWBxMessage(0x6015055A)), 9);
     EXPECT_TRUE(WBx::LoadWBxMessage(0x12345678).IsEmpty());
 }
@@ -50,7 +51,8 @@ TEST(WBxMessage, AlertsGoToTheMessageBoxHandler) {
 TEST(WBxResult, ReadsWithTheTextOfItsCode) {
     const WBxResult failed = WBxResult::Error(0xE01500D3, L"Display", "prefs.cpp", 7);
     EXPECT_EQ(failed.Text(), L"The settings under \"Display\" could not be written.");
-    EXPECT_EQ(failed.Describe(), L"error 0xE01500D3: The settings under \"Display\" could not be written. (prefs.cpp:7)");
+    EXPECT_EQ(failed.Describe(),
+              L"error 0xE01500D3: The settings under \"Display\" could not be written. (prefs.cpp:7)");
     EXPECT_EQ(WBxResult::Warning(0x1, L"just this").Describe(), L"warning 0x00000001: just this");
     EXPECT_EQ(WBxResult().Describe(), L"success");
 }

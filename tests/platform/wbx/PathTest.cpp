@@ -1,7 +1,6 @@
 #include "wbx/Path.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -63,9 +62,12 @@ TEST(WBxPath, RelativePathsExistOnlyInsideTheBase) {
 
 TEST(WBxPath, AddPathsJoinsWithOneSeparator) {
     const std::tuple<const wchar_t*, const wchar_t*, const wchar_t*> cases[] = {
-        {L"C:\\Data", L"Textures", L"C:\\Data\\Textures"},   {L"C:\\Data\\", L"Textures", L"C:\\Data\\Textures"},
-        {L"C:\\Data", L"\\TNCore.dll", L"C:\\Data\\TNCore.dll"}, {L"C:\\Data\\", L"\\x", L"C:\\Data\\x"},
-        {L"/usr/lib", L"x.so", L"/usr/lib\\x.so"},           {L"", L"x", L"x"},
+        {L"C:\\Data", L"Textures", L"C:\\Data\\Textures"},
+        {L"C:\\Data\\", L"Textures", L"C:\\Data\\Textures"},
+        {L"C:\\Data", L"\\TNCore.dll", L"C:\\Data\\TNCore.dll"},
+        {L"C:\\Data\\", L"\\x", L"C:\\Data\\x"},
+        {L"/usr/lib", L"x.so", L"/usr/lib\\x.so"},
+        {L"", L"x", L"x"},
         {L"a", L"", L"a"},
     };
     for (auto [a, b, joined] : cases)
@@ -76,7 +78,7 @@ TEST(WBxPath, FoldersOfModulesAndTheApplication) {
     const WBxString16 folder = WBxUtil::GetModuleDirectoryName(L"WBX.dll");
     ASSERT_FALSE(folder.IsEmpty());
     EXPECT_TRUE(WBxUtil::DirectoryExists(folder));
-    EXPECT_TRUE(WBxUtil::FileExists(WBxUtil::AddPaths(folder, L"LIBWBX.SO")));  // any case, any separator
+    EXPECT_TRUE(WBxUtil::FileExists(WBxUtil::AddPaths(folder, L"LIBWBX.SO"))); // any case, any separator
     EXPECT_TRUE(WBxUtil::GetModuleDirectoryName(L"NotLoaded.dll").IsEmpty());
 
     const auto root = std::filesystem::temp_directory_path() / ("wbx-path-test-" + std::to_string(::getpid()));

@@ -1,12 +1,12 @@
 #include "wbx/Registry.h"
 
-#include "platform/wbx/CommaLocale.h"
 #include "platform/wbx/SettingsFixture.h"
+#include "platform/win/CommaLocale.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST_F(Registry, EveryKindSurvivesARestart) {
 
 TEST_F(Registry, NumbersIgnoreACommaLocale) {
     CommaLocale comma;
-    if (!comma.Active())
+    if (!comma.RuntimeHasComma())
         GTEST_SKIP() << "no locale with a decimal comma could be made";
     {
         Key key;
@@ -263,22 +263,21 @@ TEST_F(Registry, HandlesAreCheckedForTheirRights) {
 TEST_F(Registry, TheSystemPreferencesKeyLiesBelowTheSystemKey) {
     {
         Key prefs;
-        ASSERT_TRUE(WBxPref_Reg::GetSystemPreferencesKey(HKEY_CURRENT_USER, &prefs).IsOk());
+        ASSERT_TRUE(WBxUtil::GetSystemPreferencesKey(HKEY_CURRENT_USER, &prefs).IsOk());
         Key display;
         ASSERT_TRUE(WBxPref_Reg::CreateKey(prefs, L"Display", &display).IsOk());
         ASSERT_TRUE(WBxPref_Reg::Write(display, L"Mainframe Background", true).IsOk());
     }
     ASSERT_TRUE(WBxSettingsStore::Get().Reload().IsOk());
     Key system, prefs, display;
-    ASSERT_TRUE(WBxPref_Reg::GetSystemKey(HKEY_CURRENT_USER, &system).IsOk());
-    ASSERT_TRUE(
-        WBxPref_Reg::OpenKey(system, WBxPref_Reg::GetSystemPreferencesKeyString().c_str(), &prefs, 0x2001F).IsOk());
+    ASSERT_TRUE(WBxUtil::GetSystemKey(HKEY_CURRENT_USER, &system).IsOk());
+    ASSERT_TRUE(WBxPref_Reg::OpenKey(system, WBxUtil::GetSystemPreferencesKeyString().c_str(), &prefs, 0x2001F).IsOk());
     ASSERT_TRUE(WBxPref_Reg::OpenKey(prefs, L"Display", &display, 0x2001F).IsOk());
     bool background = false;
     EXPECT_TRUE(WBxPref_Reg::Read(display, L"Mainframe Background", background).IsOk());
     EXPECT_TRUE(background);
     Key other;
-    EXPECT_FALSE(WBxPref_Reg::GetSystemKey(HKEY_LOCAL_MACHINE, &other).IsOk());
+    EXPECT_FALSE(WBxUtil::GetSystemKey(HKEY_LOCAL_MACHINE, &other).IsOk());
 }
 
 TEST_F(Registry, AFailedWriteIsReportedAndUndone) {

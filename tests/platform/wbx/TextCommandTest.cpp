@@ -17,7 +17,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(WBxTextCommand, TheHostFindsCommandsByNameAndPassesTheWords) {
     auto echo = std::make_unique<EchoCommand>();

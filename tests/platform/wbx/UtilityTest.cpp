@@ -1,3 +1,4 @@
+#include "platform/win/CommaLocale.h"
 #include "wbx/DelayLoader.h"
 #include "wbx/Exception.h"
 #include "wbx/Format.h"
@@ -6,8 +7,6 @@
 #include "wbx/Locale.h"
 #include "wbx/StringAllocator.h"
 #include "win/MessageBox.h"
-
-#include "platform/win/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ public:
     virtual ~Sample() = default;
 };
 class Derived : public Sample {};
-}  // namespace WBxTest
+} // namespace WBxTest
 
 TEST(WBxFormat, TextsAndNamesReadTheSameEverywhere) {
     EXPECT_EQ(WBx::Format(L"%s=%d (%g)", WBxString16(L"count"), 3, 0.5), L"count=3 (0.5)");
@@ -58,9 +57,9 @@ TEST(WBxLocaleEnglishSwitch, RuntimeNumbersReadEnglishInsideTheScope) {
 TEST(WBxLocale, LanguageOfACharacterByItsScript) {
     using namespace WBxLocale;
     const std::tuple<wchar_t, std::uint16_t> cases[] = {
-        {L'A', 0x0407},       {L'7', 0x0407},       {0x0627, kArabic}, {0x05D0, kHebrew},
-        {0x0E01, kThai},      {0x03A9, kGreek},     {0x0416, kRussian}, {0x3042, kJapanese},
-        {0xAC00, kKorean},    {0x4E2D, kJapanese},  // Han with a Japanese preference
+        {L'A', 0x0407},    {L'7', 0x0407},      {0x0627, kArabic},  {0x05D0, kHebrew},
+        {0x0E01, kThai},   {0x03A9, kGreek},    {0x0416, kRussian}, {0x3042, kJapanese},
+        {0xAC00, kKorean}, {0x4E2D, kJapanese}, // Han with a Japanese preference
     };
     for (auto [c, language] : cases)
         EXPECT_EQ(LanguageFromUnicode(c, 0x0407, kJapanese), language) << static_cast<int>(c);
@@ -87,7 +86,7 @@ TEST(WBxInteractionMonitor, RecordsAnswerOnlyWhatTheHostSet) {
     EXPECT_FALSE(value);
     record.SetState(State::kInterrupt, false);
     EXPECT_TRUE(record.QueryState(State::kInterrupt, value));
-    EXPECT_FALSE(record.IsStateSet(State::kInterrupt));  // present but false
+    EXPECT_FALSE(record.IsStateSet(State::kInterrupt)); // present but false
     record.SetState(State::kInterrupt, true);
     EXPECT_TRUE(record.IsStateSet(State::kInterrupt));
 
@@ -95,7 +94,7 @@ TEST(WBxInteractionMonitor, RecordsAnswerOnlyWhatTheHostSet) {
     record.RenderingStates().Push(2);
     EXPECT_EQ(record.RenderingStates().CurrentState(), 2);
     record.RenderingStates().Pop();
-    record.RenderingStates().Pop();  // popping an empty set is harmless
+    record.RenderingStates().Pop(); // popping an empty set is harmless
     EXPECT_EQ(record.RenderingStates().CurrentState(), 0);
 
     record.ModifyFlags(0x18, 0);

@@ -1,6 +1,6 @@
 #include "wbx/XmlElement.h"
 
-#include "platform/wbx/CommaLocale.h"
+#include "platform/win/CommaLocale.h"
 #include "wbx/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ TEST(JPxXmlElement, TextAndValuesAreEscapedAndReadBackUnchanged) {
 
 TEST(JPxXmlElement, TypedAttributesUseTheCFormUnderACommaLocale) {
     CommaLocale comma;
-    if (!comma.Active())
+    if (!comma.RuntimeHasComma())
         GTEST_SKIP() << "no locale with a decimal comma could be made";
     JPxXmlElement e(L"style");
     e[L"Shininess"] = 0.1f;
