@@ -6,7 +6,7 @@
 namespace {
 // How far in front of the eye a perspective near limit must stay, as a fraction of the far distance.
 constexpr double kMinNearFraction = 1e-4;
-}  // namespace
+} // namespace
 
 QGxCamera::QGxCamera(double width, double height) { SetViewExtents(width, height); }
 
@@ -50,9 +50,10 @@ void QGxCamera::GetDepthLimits(double& nearZ, double& farZ) const {
 }
 
 BqGeMatrix3d QGxCamera::GetViewingMatrix() const {
-    const BqGeVector3d back = -GetViewDirection();  // view +z
+    const BqGeVector3d back = -GetViewDirection(); // view +z
     BqGeVector3d right = m_up.crossProduct(back).normal();
-    if (right.isZeroLength()) right = back.perpVector().normal();
+    if (right.isZeroLength())
+        right = back.perpVector().normal();
     const BqGeVector3d up = back.crossProduct(right);
     BqGeMatrix3d m;
     const BqGeVector3d axes[3] = {right, up, back};
@@ -70,7 +71,8 @@ void QGxCamera::GetFittedFieldOfView(double aspect, double& left, double& right,
     GetFieldOfView(left, right, bottom, top);
     const double w = right - left;
     const double h = top - bottom;
-    if (!(aspect > 0.0) || !(w > 0.0) || !(h > 0.0) || !std::isfinite(aspect)) return;
+    if (!(aspect > 0.0) || !(w > 0.0) || !(h > 0.0) || !std::isfinite(aspect))
+        return;
     if (w / h < aspect) {
         const double half = 0.5 * h * aspect;
         const double c = 0.5 * (left + right);
@@ -87,7 +89,8 @@ void QGxCamera::GetFittedFieldOfView(double aspect, double& left, double& right,
 void QGxCamera::GetPerspectiveDepths(double& nearDistance, double& farDistance) const {
     farDistance = std::max(-m_far, -m_near);
     nearDistance = std::min(-m_far, -m_near);
-    if (!(farDistance > 0.0)) farDistance = std::max(1.0, GetDistance());
+    if (!(farDistance > 0.0))
+        farDistance = std::max(1.0, GetDistance());
     nearDistance = std::max(nearDistance, farDistance * kMinNearFraction);
 }
 
@@ -133,7 +136,8 @@ BqGeMatrix3d QGxCamera::GetProjectionMatrix(double aspect) const {
 
 bool operator==(const QGxCamera& a, const QGxCamera& b) {
     auto same = [](const BqGeVector3d& u, const BqGeVector3d& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
-    return same(a.m_position.asVector(), b.m_position.asVector()) && same(a.m_target.asVector(), b.m_target.asVector()) &&
-           same(a.m_up, b.m_up) && a.m_projection == b.m_projection && a.m_left == b.m_left && a.m_right == b.m_right &&
+    return same(a.m_position.asVector(), b.m_position.asVector()) &&
+           same(a.m_target.asVector(), b.m_target.asVector()) && same(a.m_up, b.m_up) &&
+           a.m_projection == b.m_projection && a.m_left == b.m_left && a.m_right == b.m_right &&
            a.m_bottom == b.m_bottom && a.m_top == b.m_top && a.m_near == b.m_near && a.m_far == b.m_far;
 }

@@ -31,7 +31,9 @@ public:
 
     std::int32_t GetProjectionType() const { return m_projection; }
     bool IsPerspective() const { return m_projection == ePerspective; }
-    void SetProjectionType(std::int32_t projection) { m_projection = projection == ePerspective ? ePerspective : eParallel; }
+    void SetProjectionType(std::int32_t projection) {
+        m_projection = projection == ePerspective ? ePerspective : eParallel;
+    }
     void SetPerspective(bool on) { m_projection = on ? ePerspective : eParallel; }
 
     void SetFieldOfView(double left, double right, double bottom, double top);

@@ -9,10 +9,10 @@
 class QGxDevice {
 public:
     enum EKind : std::int32_t {
-        eWindow = 1,     ///< a window on screen
-        ePrinter = 2,    ///< a printing device
-        ePlotter = 3,    ///< a printing device that takes vector output at its own resolution
-        eOffScreen = 4,  ///< an image in memory
+        eWindow = 1,    ///< a window on screen
+        ePrinter = 2,   ///< a printing device
+        ePlotter = 3,   ///< a printing device that takes vector output at its own resolution
+        eOffScreen = 4, ///< an image in memory
     };
 
     QGxDevice() = default;

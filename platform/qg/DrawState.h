@@ -64,9 +64,9 @@ inline constexpr int kQGxMaxTextureChannels = 8;
 /// One texture channel: the diffuse texture is channel 0; other channels (bump, reflection, cutout) are
 /// named by their codes.
 struct QGxTextureUnit {
-    std::int32_t m_channel = -1;  ///< -1: the slot is free
+    std::int32_t m_channel = -1; ///< -1: the slot is free
     bool m_enabled = false;
-    QGxImage* m_image = nullptr;  ///< not owned; its texture style keeps it
+    QGxImage* m_image = nullptr; ///< not owned; its texture style keeps it
     /// The texture replaces the surface colour instead of modulating it.
     bool m_decal = false;
     /// Maps texture coordinates (u, v, 0) before lookup.
@@ -74,7 +74,7 @@ struct QGxTextureUnit {
 };
 
 struct QGxSlicingPlane {
-    std::int32_t m_handle = -1;  ///< -1: the slot is free
+    std::int32_t m_handle = -1; ///< -1: the slot is free
     /// World space. The side the normal points to is kept.
     BqGePlane m_plane;
 };

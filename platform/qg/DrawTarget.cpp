@@ -14,14 +14,15 @@ constexpr std::uint32_t kErrorNoPixels = 0x80510001;
 // A view-space depth in front of the eye that division can take.
 double SafeDivisor(double w) {
     constexpr double kTiny = 1e-300;
-    if (std::fabs(w) < kTiny) return w < 0.0 ? -kTiny : kTiny;
+    if (std::fabs(w) < kTiny)
+        return w < 0.0 ? -kTiny : kTiny;
     return w;
 }
 
 struct Frame {
-    double left, right, bottom, top;  // the field fitted to the viewport
-    double width, height;             // viewport in pixels
-    double originX, originY;          // viewport's top-left
+    double left, right, bottom, top; // the field fitted to the viewport
+    double width, height;            // viewport in pixels
+    double originX, originY;         // viewport's top-left
 };
 
 Frame MakeFrame(const QGxCamera& camera, const CRect& viewport) {
@@ -31,11 +32,13 @@ Frame MakeFrame(const QGxCamera& camera, const CRect& viewport) {
     f.originX = viewport.left;
     f.originY = viewport.top;
     camera.GetFittedFieldOfView(f.width / f.height, f.left, f.right, f.bottom, f.top);
-    if (f.right == f.left) f.right = f.left + 1.0;
-    if (f.top == f.bottom) f.top = f.bottom + 1.0;
+    if (f.right == f.left)
+        f.right = f.left + 1.0;
+    if (f.top == f.bottom)
+        f.top = f.bottom + 1.0;
     return f;
 }
-}  // namespace
+} // namespace
 
 struct QGxDrawTarget::SavedState {
     std::uint32_t m_mask = 0;
@@ -46,7 +49,8 @@ struct QGxDrawTarget::SavedState {
 QGxDrawTarget::QGxDrawTarget() : QGxDrawTarget(nullptr) {}
 
 QGxDrawTarget::QGxDrawTarget(QGxFactory* factory) : m_ownDevice(std::make_unique<QGxDevice>(QGxDevice::eWindow)) {
-    if (factory) m_factory = factory->GetLifetime();
+    if (factory)
+        m_factory = factory->GetLifetime();
     m_ownDevice->SetRect(m_state.m_viewport);
 }
 
@@ -54,7 +58,8 @@ QGxDrawTarget::~QGxDrawTarget() = default;
 
 QGxDrawTarget* QGxDrawTarget::GetInnermostTarget() {
     QGxDrawTarget* t = this;
-    while (QGxDrawTarget* inner = t->GetTarget()) t = inner;
+    while (QGxDrawTarget* inner = t->GetTarget())
+        t = inner;
     return t;
 }
 
@@ -65,7 +70,8 @@ bool QGxDrawTarget::Attach(QGxDisplay* display) {
     m_device = display ? display->GetDevice() : nullptr;
     if (m_device) {
         const CRect rect = m_device->GetRect();
-        if (!rect.IsRectEmpty()) SetViewport(CRect(0, 0, rect.Width(), rect.Height()));
+        if (!rect.IsRectEmpty())
+            SetViewport(CRect(0, 0, rect.Width(), rect.Height()));
     }
     return true;
 }
@@ -88,7 +94,8 @@ QGxColor QGxDrawTarget::GetBackgroundColor() const { return m_background; }
 // ---- State stack ----
 
 void QGxDrawTarget::Push(std::uint32_t mask, std::uint32_t options) {
-    if (m_depth == static_cast<std::int32_t>(m_saved.size())) m_saved.push_back(std::make_unique<SavedState>());
+    if (m_depth == static_cast<std::int32_t>(m_saved.size()))
+        m_saved.push_back(std::make_unique<SavedState>());
     SavedState& slot = *m_saved[m_depth++];
     slot.m_mask = mask;
     slot.m_options = options;
@@ -101,7 +108,8 @@ void QGxDrawTarget::Push(std::uint32_t mask, std::uint32_t options) {
 
 void QGxDrawTarget::Pop(std::int32_t* result) {
     if (m_depth == 0) {
-        if (result) *result = 0;
+        if (result)
+            *result = 0;
         return;
     }
     const SavedState& slot = *m_saved[--m_depth];
@@ -110,7 +118,8 @@ void QGxDrawTarget::Pop(std::int32_t* result) {
         InvalidateMappings();
         m_ownDevice->SetRect(m_state.m_viewport);
     }
-    if (result) *result = 1;
+    if (result)
+        *result = 1;
     OnStateRestored(slot.m_mask, slot.m_options);
 }
 
@@ -149,7 +158,8 @@ void QGxDrawTarget::EnableLighting(bool on) { m_state.m_lighting = on; }
 bool QGxDrawTarget::IsLightingEnabled() const { return m_state.m_lighting; }
 
 std::int32_t QGxDrawTarget::AddLight(const QGxLight& light) {
-    if (m_state.m_lightCount >= kQGxMaxLights) return -1;
+    if (m_state.m_lightCount >= kQGxMaxLights)
+        return -1;
     const std::int32_t handle = m_state.m_nextLightHandle++;
     m_state.m_lights[m_state.m_lightCount] = light;
     m_state.m_lightHandles[m_state.m_lightCount] = handle;
@@ -159,7 +169,8 @@ std::int32_t QGxDrawTarget::AddLight(const QGxLight& light) {
 
 bool QGxDrawTarget::RemoveLight(std::int32_t handle) {
     for (std::int32_t i = 0; i < m_state.m_lightCount; ++i) {
-        if (m_state.m_lightHandles[i] != handle) continue;
+        if (m_state.m_lightHandles[i] != handle)
+            continue;
         for (std::int32_t j = i + 1; j < m_state.m_lightCount; ++j) {
             m_state.m_lights[j - 1] = m_state.m_lights[j];
             m_state.m_lightHandles[j - 1] = m_state.m_lightHandles[j];
@@ -227,7 +238,8 @@ CRect QGxDrawTarget::GetClipRegion() const { return m_state.m_clipRegion; }
 
 std::int32_t QGxDrawTarget::AddSlicingPlane(const BqGePlane& plane) {
     for (QGxSlicingPlane& slot : m_state.m_slicingPlanes) {
-        if (slot.m_handle != -1) continue;
+        if (slot.m_handle != -1)
+            continue;
         slot.m_handle = m_nextSlicingHandle++;
         slot.m_plane = plane;
         slot.m_plane.transformBy(m_state.m_modelingMatrix);
@@ -237,9 +249,11 @@ std::int32_t QGxDrawTarget::AddSlicingPlane(const BqGePlane& plane) {
 }
 
 bool QGxDrawTarget::RemoveSlicingPlane(std::int32_t handle) {
-    if (handle == -1) return false;
+    if (handle == -1)
+        return false;
     for (QGxSlicingPlane& slot : m_state.m_slicingPlanes) {
-        if (slot.m_handle != handle) continue;
+        if (slot.m_handle != handle)
+            continue;
         slot = QGxSlicingPlane();
         return true;
     }
@@ -250,10 +264,12 @@ void QGxDrawTarget::EnableSlicing(bool on) { m_state.m_slicing = on; }
 bool QGxDrawTarget::IsSlicingEnabled() const { return m_state.m_slicing; }
 
 std::int32_t QGxDrawTarget::GetActiveSlicingPlanes(std::vector<BqGePlane>& planes) const {
-    if (!m_state.m_slicing) return 0;
+    if (!m_state.m_slicing)
+        return 0;
     std::int32_t n = 0;
     for (const QGxSlicingPlane& slot : m_state.m_slicingPlanes) {
-        if (slot.m_handle == -1) continue;
+        if (slot.m_handle == -1)
+            continue;
         planes.push_back(slot.m_plane);
         ++n;
     }
@@ -263,8 +279,10 @@ std::int32_t QGxDrawTarget::GetActiveSlicingPlanes(std::vector<BqGePlane>& plane
 void QGxDrawTarget::FlushBatch() {}
 
 std::int32_t QGxDrawTarget::TestExtentVsPlane(const BqGePoint3d& min, const BqGePoint3d& max) const {
-    if (min.x > max.x || min.y > max.y || min.z > max.z) return 0;
-    if (!m_state.m_slicing) return 1;
+    if (min.x > max.x || min.y > max.y || min.z > max.z)
+        return 0;
+    if (!m_state.m_slicing)
+        return 1;
     BqGePoint3d corners[8];
     for (int i = 0; i < 8; ++i) {
         corners[i].set(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
@@ -272,12 +290,16 @@ std::int32_t QGxDrawTarget::TestExtentVsPlane(const BqGePoint3d& min, const BqGe
     }
     bool straddles = false;
     for (const QGxSlicingPlane& slot : m_state.m_slicingPlanes) {
-        if (slot.m_handle == -1) continue;
+        if (slot.m_handle == -1)
+            continue;
         int kept = 0;
         for (const BqGePoint3d& c : corners)
-            if (slot.m_plane.signedDistanceTo(c) >= 0.0) ++kept;
-        if (kept == 0) return -1;
-        if (kept < 8) straddles = true;
+            if (slot.m_plane.signedDistanceTo(c) >= 0.0)
+                ++kept;
+        if (kept == 0)
+            return -1;
+        if (kept < 8)
+            straddles = true;
     }
     return straddles ? 0 : 1;
 }
@@ -288,20 +310,24 @@ namespace {
 QGxTextureUnit* FindUnit(QGxDrawState& state, std::int32_t channel, bool create) {
     QGxTextureUnit* free = nullptr;
     for (QGxTextureUnit& unit : state.m_textures) {
-        if (unit.m_channel == channel) return &unit;
-        if (!free && unit.m_channel == -1) free = &unit;
+        if (unit.m_channel == channel)
+            return &unit;
+        if (!free && unit.m_channel == -1)
+            free = &unit;
     }
-    if (!create || !free) return nullptr;
+    if (!create || !free)
+        return nullptr;
     *free = QGxTextureUnit();
     free->m_channel = channel;
     return free;
 }
 const QGxTextureUnit* FindUnit(const QGxDrawState& state, std::int32_t channel) {
     for (const QGxTextureUnit& unit : state.m_textures)
-        if (unit.m_channel == channel) return &unit;
+        if (unit.m_channel == channel)
+            return &unit;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 void QGxDrawTarget::EnableTexture(bool on, QGxImage* image, bool decal) {
     if (QGxTextureUnit* unit = FindUnit(m_state, 0, true)) {
@@ -331,7 +357,8 @@ QGxImage* QGxDrawTarget::GetTextureImage(std::int32_t channel) const {
 void QGxDrawTarget::SetTextureMatrix(const BqGeMatrix3d& matrix) { SetTextureMatrix(0, matrix); }
 
 void QGxDrawTarget::SetTextureMatrix(std::int32_t channel, const BqGeMatrix3d& matrix) {
-    if (QGxTextureUnit* unit = FindUnit(m_state, channel, true)) unit->m_matrix = matrix;
+    if (QGxTextureUnit* unit = FindUnit(m_state, channel, true))
+        unit->m_matrix = matrix;
 }
 
 BqGeMatrix3d QGxDrawTarget::GetTextureMatrix(std::int32_t channel) const {
@@ -375,7 +402,8 @@ CRect QGxDrawTarget::GetViewport() const { return m_state.m_viewport; }
 
 void QGxDrawTarget::SetViewport(const CRect& viewport) {
     m_state.m_viewport = viewport;
-    if (m_state.m_tileCount <= 1) m_state.m_fullViewport = viewport;
+    if (m_state.m_tileCount <= 1)
+        m_state.m_fullViewport = viewport;
     m_ownDevice->SetRect(viewport);
     InvalidateMappings();
 }
@@ -387,7 +415,8 @@ CRect QGxDrawTarget::GetFullViewportExtent() const {
 void QGxDrawTarget::InvalidateMappings() { m_mappingsValid = false; }
 
 void QGxDrawTarget::UpdateMappings() const {
-    if (m_mappingsValid) return;
+    if (m_mappingsValid)
+        return;
     const CRect& vp = m_state.m_viewport;
     const double w = vp.Width() > 0 ? vp.Width() : 1.0;
     const double h = vp.Height() > 0 ? vp.Height() : 1.0;
@@ -413,10 +442,12 @@ BqGePoint3d QGxDrawTarget::WorldToDevice(const BqGePoint3d& world) const {
         sy = v.y * d / w;
         double n = 0, fa = 0;
         camera.GetPerspectiveDepths(n, fa);
-        if (fa > n) depth = fa / (fa - n) * (1.0 - n / w);
+        if (fa > n)
+            depth = fa / (fa - n) * (1.0 - n / w);
     } else {
         const double range = camera.GetFarZ() - camera.GetNearZ();
-        if (range != 0.0) depth = (v.z - camera.GetNearZ()) / range;
+        if (range != 0.0)
+            depth = (v.z - camera.GetNearZ()) / range;
     }
     return {f.originX + (sx - f.left) / (f.right - f.left) * f.width,
             f.originY + (f.top - sy) / (f.top - f.bottom) * f.height, depth};
@@ -433,7 +464,8 @@ BqGePoint3d QGxDrawTarget::DeviceToWorld(const BqGePoint3d& device) const {
         double n = 0, fa = 0;
         camera.GetPerspectiveDepths(n, fa);
         double w = n;
-        if (fa > n) w = n / SafeDivisor(1.0 - device.z * (fa - n) / fa);
+        if (fa > n)
+            w = n / SafeDivisor(1.0 - device.z * (fa - n) / fa);
         v.set(sx * w / d, sy * w / d, -w);
     } else {
         v.set(sx, sy, camera.GetNearZ() + device.z * (camera.GetFarZ() - camera.GetNearZ()));
@@ -468,7 +500,8 @@ double QGxDrawTarget::ModelToDevice(double length, double distance) const {
 
 double QGxDrawTarget::DeviceToModel(double length, double distance) const {
     const double perUnit = ModelToDevice(1.0, distance);
-    if (!(std::fabs(perUnit) > 0.0) || !std::isfinite(perUnit)) return 0.0;
+    if (!(std::fabs(perUnit) > 0.0) || !std::isfinite(perUnit))
+        return 0.0;
     return length / perUnit;
 }
 
@@ -494,7 +527,8 @@ void QGxDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<c
     thread_local std::vector<QGxPoint3f> narrowed;
     narrowed.clear();
     narrowed.reserve(points.size());
-    for (const BqGePoint3d& p : points) narrowed.emplace_back(p);
+    for (const BqGePoint3d& p : points)
+        narrowed.emplace_back(p);
     DrawLineSet(std::span<const QGxPoint3f>(narrowed), normals, colors, texCoords, resource);
 }
 void QGxDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) {}

@@ -88,11 +88,11 @@ public:
     };
     /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`.
     enum EMaskFunction : std::int32_t {
-        eMaskWrite = 0,        ///< drawing marks the mask and draws nothing visible
-        eMaskClear = 1,        ///< drawing clears the mask and draws nothing visible
-        eMaskDrawOutside = 2,  ///< drawing shows only outside the marked mask
-        eMaskDrawInside = 3,   ///< drawing shows only inside the marked mask
-        eMaskIgnore = 7,       ///< the mask has no effect
+        eMaskWrite = 0,       ///< drawing marks the mask and draws nothing visible
+        eMaskClear = 1,       ///< drawing clears the mask and draws nothing visible
+        eMaskDrawOutside = 2, ///< drawing shows only outside the marked mask
+        eMaskDrawInside = 3,  ///< drawing shows only inside the marked mask
+        eMaskIgnore = 7,      ///< the mask has no effect
     };
     enum EDrawTo : std::int32_t { eDrawToMaskOnly = 0, eDrawToFrame = 1 };
     /// Codes that stand for a logical context of the target's own.
@@ -400,10 +400,12 @@ private:
 class QGxStateScope {
 public:
     QGxStateScope(QGxDrawTarget* target, std::uint32_t mask, std::uint32_t options = 0) : m_target(target) {
-        if (m_target) m_target->Push(mask, options);
+        if (m_target)
+            m_target->Push(mask, options);
     }
     ~QGxStateScope() {
-        if (m_target) m_target->Pop(nullptr);
+        if (m_target)
+            m_target->Pop(nullptr);
     }
     QGxStateScope(const QGxStateScope&) = delete;
     QGxStateScope& operator=(const QGxStateScope&) = delete;

@@ -34,13 +34,14 @@ bool Lookup(const WBxString16& name, QGxFactoryKind& kind) {
     KindTable& t = Kinds();
     const std::lock_guard guard(t.m_lock);
     const auto it = t.m_kinds.find(Key(name));
-    if (it == t.m_kinds.end()) return false;
+    if (it == t.m_kinds.end())
+        return false;
     kind = it->second;
     return true;
 }
 
 bool Available(const QGxFactoryKind& kind) { return kind.m_makeTarget && (!kind.m_available || kind.m_available()); }
-}  // namespace
+} // namespace
 
 QGxFactory::QGxFactory(WBxString16 name, QGxFactoryKind kind)
     : m_name(std::move(name)), m_kind(std::move(kind)), m_lifetime(this, [](QGxFactory*) {}) {}
@@ -49,8 +50,10 @@ QGxFactory::~QGxFactory() = default;
 
 std::unique_ptr<QGxDrawTarget> QGxFactory::CreateDrawTarget() {
     if (m_kind.m_makeTarget)
-        if (std::unique_ptr<QGxDrawTarget> target = m_kind.m_makeTarget(*this)) return target;
-    if (Key(m_name) == Key(kGdi)) return std::make_unique<QGxDrawTarget>(this);
+        if (std::unique_ptr<QGxDrawTarget> target = m_kind.m_makeTarget(*this))
+            return target;
+    if (Key(m_name) == Key(kGdi))
+        return std::make_unique<QGxDrawTarget>(this);
     return nullptr;
 }
 
@@ -64,16 +67,19 @@ std::unique_ptr<QGxFactory> QGxFactoryFactory::CreateFactory(const WBxString16& 
         // The software kind draws with whatever can draw here, else with the base target.
         QGxFactoryKind kind;
         if (!Lookup(kGdi, kind) || !Available(kind))
-            if (!Lookup(kPreferredHardware, kind) || !Available(kind)) kind = {};
+            if (!Lookup(kPreferredHardware, kind) || !Available(kind))
+                kind = {};
         return std::make_unique<QGxFactory>(kGdi, std::move(kind));
     }
     {
         KindTable& t = Kinds();
         const std::lock_guard guard(t.m_lock);
-        if (t.m_failing.count(key)) return nullptr;
+        if (t.m_failing.count(key))
+            return nullptr;
     }
     QGxFactoryKind kind;
-    if (!Lookup(name, kind) || !Available(kind)) return nullptr;
+    if (!Lookup(name, kind) || !Available(kind))
+        return nullptr;
     return std::make_unique<QGxFactory>(name, std::move(kind));
 }
 

@@ -20,7 +20,8 @@ struct QGxLight {
     bool m_viewSpace = true;
 
     friend bool operator==(const QGxLight& a, const QGxLight& b) {
-        return a.m_type == b.m_type && a.m_color == b.m_color && a.m_direction.isEqualTo(b.m_direction, BqGeTol(0, 0)) &&
+        return a.m_type == b.m_type && a.m_color == b.m_color &&
+               a.m_direction.isEqualTo(b.m_direction, BqGeTol(0, 0)) &&
                a.m_position.isEqualTo(b.m_position, BqGeTol(0, 0)) && a.m_viewSpace == b.m_viewSpace;
     }
 };

@@ -16,9 +16,9 @@ public:
     };
     /// The space that width and dash lengths are measured in.
     enum ELineDefinition : std::int32_t {
-        eScreenSpace = 0,  ///< pixels
-        eModelSpace = 1,   ///< model units
-        eHybridSpace = 2,  ///< model units, never thinner than the hybrid screen width in pixels
+        eScreenSpace = 0, ///< pixels
+        eModelSpace = 1,  ///< model units
+        eHybridSpace = 2, ///< model units, never thinner than the hybrid screen width in pixels
     };
     /// The client pattern id of a line style that names no client pattern.
     static constexpr std::uint16_t kNoClientPattern = 0xFFFF;

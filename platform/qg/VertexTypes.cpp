@@ -19,6 +19,7 @@ float QGxVector3f::Length() const { return std::sqrt(x * x + y * y + z * z); }
 
 QGxVector3f QGxVector3f::Normal() const {
     const float length = Length();
-    if (!(length > 0.0f)) return {};
+    if (!(length > 0.0f))
+        return {};
     return {x / length, y / length, z / length};
 }

@@ -17,7 +17,9 @@ struct Part {
 };
 
 QGxImage* FakeImage(int v) { return reinterpret_cast<QGxImage*>(static_cast<std::uintptr_t>(16 * (v + 1))); }
-QGxTextStyle* FakeTextStyle(int v) { return reinterpret_cast<QGxTextStyle*>(static_cast<std::uintptr_t>(16 * (v + 1))); }
+QGxTextStyle* FakeTextStyle(int v) {
+    return reinterpret_cast<QGxTextStyle*>(static_cast<std::uintptr_t>(16 * (v + 1)));
+}
 QGxMarkerStyle* FakeMarkerStyle(int v) {
     return reinterpret_cast<QGxMarkerStyle*>(static_cast<std::uintptr_t>(16 * (v + 1)));
 }
@@ -63,14 +65,18 @@ std::vector<Part> Parts() {
         {"lighting", 0x800,
          [](T& t, int v) {
              t.EnableLighting(v % 2);
-             if (v % 3 == 0) t.AddLight(QGxLight());
+             if (v % 3 == 0)
+                 t.AddLight(QGxLight());
          },
-         [](const T& t) { return V{double(t.IsLightingEnabled()), double(t.GetActiveLights())}; }},
+         [](const T& t) {
+             return V{double(t.IsLightingEnabled()), double(t.GetActiveLights())};
+         }},
         {"text style", 0x1000, [](T& t, int v) { t.SetTextStyle(FakeTextStyle(v)); },
          [](const T& t) { return V{Ptr(t.GetTextStyle())}; }},
         {"marker style", 0x2000, [](T& t, int v) { t.SetMarkerStyle(FakeMarkerStyle(v)); },
          [](const T& t) { return V{Ptr(t.GetMarkerStyle())}; }},
-        {"draw to", 0x4000, [](T& t, int v) { t.SetDrawTo(v % 2); }, [](const T& t) { return V{double(t.GetDrawTo())}; }},
+        {"draw to", 0x4000, [](T& t, int v) { t.SetDrawTo(v % 2); },
+         [](const T& t) { return V{double(t.GetDrawTo())}; }},
         {"textures", 0x20000, [](T& t, int v) { t.EnableTexture(true, FakeImage(v), v % 2); },
          [](const T& t) { return V{Ptr(t.GetTextureImage(0))}; }},
         {"texture matrices", 0x40000, [](T& t, int v) { t.SetTextureMatrix(16, BqGeMatrix3d::scaling(v + 2)); },
@@ -83,7 +89,8 @@ std::vector<Part> Parts() {
              t.GetBlendFunction(s, d);
              return V{double(s), double(d)};
          }},
-        {"fog", 0x400000, [](T& t, int v) { t.EnableFog(v % 2); }, [](const T& t) { return V{double(t.IsFogEnabled())}; }},
+        {"fog", 0x400000, [](T& t, int v) { t.EnableFog(v % 2); },
+         [](const T& t) { return V{double(t.IsFogEnabled())}; }},
         {"slicing", 0x800000, [](T& t, int v) { t.EnableSlicing(v % 2); },
          [](const T& t) { return V{double(t.IsSlicingEnabled())}; }},
         {"back face", 0x2000000, [](T& t, int v) { t.EnableBackfaceMaterial(v % 2); },
@@ -117,7 +124,8 @@ using Snapshot = std::vector<std::vector<double>>;
 
 Snapshot Take(const QGxDrawTarget& t, const std::vector<Part>& parts) {
     Snapshot s;
-    for (const Part& p : parts) s.push_back(p.get(t));
+    for (const Part& p : parts)
+        s.push_back(p.get(t));
     return s;
 }
 
@@ -144,7 +152,8 @@ TEST(DrawTargetState, RandomNestedPushAndPopRestoreExactlyWhatWasSaved) {
             Snapshot expected = Take(target, parts);
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 const bool saved = parts[i].bits ? (s.mask & parts[i].bits) != 0 : (s.options & 0x4) != 0;
-                if (saved) expected[i] = s.snapshot[i];
+                if (saved)
+                    expected[i] = s.snapshot[i];
             }
             std::int32_t result = -1;
             target.Pop(&result);
@@ -168,7 +177,7 @@ TEST(DrawTargetState, ColourAndMaterialSwitchWhichIsDrawnAndTheFirstMaterialIsOp
     EXPECT_TRUE(t.IsColorEnabled());
     t.SetMaterial(QGxMaterial());
     EXPECT_FALSE(t.IsColorEnabled());
-    EXPECT_EQ(t.GetColor(), QGxColor(1, 0, 0));  // kept, not drawn
+    EXPECT_EQ(t.GetColor(), QGxColor(1, 0, 0)); // kept, not drawn
 }
 
 TEST(DrawTargetState, TextOptionsAreSetByPushAndRestoredByPop) {
@@ -178,7 +187,7 @@ TEST(DrawTargetState, TextOptionsAreSetByPushAndRestoredByPop) {
     t.Push(QGxState::kModelingMatrix, QGxState::kComplexText);
     EXPECT_FALSE(t.IsReorderedText());
     EXPECT_TRUE(t.IsComplexText());
-    t.Push(QGxState::kModelingMatrix, 0);  // no text option: unchanged
+    t.Push(QGxState::kModelingMatrix, 0); // no text option: unchanged
     EXPECT_TRUE(t.IsComplexText());
     t.Pop();
     t.Pop();
@@ -187,14 +196,14 @@ TEST(DrawTargetState, TextOptionsAreSetByPushAndRestoredByPop) {
     EXPECT_FALSE(t.IsReorderedText());
     EXPECT_FALSE(t.IsComplexText());
     std::int32_t result = -1;
-    t.Pop(&result);  // unmatched
+    t.Pop(&result); // unmatched
     EXPECT_EQ(result, 0);
 }
 
 TEST(DrawTargetState, EndMaskResetsTheFunction) {
     QGxDrawTarget t;
     EXPECT_EQ(t.GetMaskFunc(), QGxDrawTarget::eMaskIgnore);
-    EXPECT_FALSE(t.BeginMask());  // the base has no mask
+    EXPECT_FALSE(t.BeginMask()); // the base has no mask
     t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
     t.EndMask();
     EXPECT_EQ(t.GetMaskFunc(), QGxDrawTarget::eMaskIgnore);
@@ -255,8 +264,8 @@ TEST_P(DrawTargetMapping, RoundTripsAndKeepsTheAxesConventions) {
         const BqGePoint3d centre = t.WorldToDevice(target);
         EXPECT_NEAR(centre.x, 0.5 * (c.viewport.left + c.viewport.right), 1e-6);
         EXPECT_NEAR(centre.y, 0.5 * (c.viewport.top + c.viewport.bottom), 1e-6);
-        const BqGeVector3d up = BqGeVector3d(cam.GetViewingMatrix()(1, 0), cam.GetViewingMatrix()(1, 1),
-                                             cam.GetViewingMatrix()(1, 2));
+        const BqGeVector3d up =
+            BqGeVector3d(cam.GetViewingMatrix()(1, 0), cam.GetViewingMatrix()(1, 1), cam.GetViewingMatrix()(1, 2));
         EXPECT_LT(t.WorldToDevice(target + up * 0.1).y, centre.y);
         // Depth 0 at the near limit, 1 at the far one.
         EXPECT_NEAR(t.WorldToDevice(cam.GetPosition() + dir * 1.0).z, 0.0, 1e-9);
@@ -278,7 +287,7 @@ TEST_P(DrawTargetMapping, RoundTripsAndKeepsTheAxesConventions) {
         const BqGePoint3d a = t.WorldToDevice(target);
         const BqGeVector3d right(cam.GetViewingMatrix()(0, 0), cam.GetViewingMatrix()(0, 1),
                                  cam.GetViewingMatrix()(0, 2));
-        const BqGePoint3d b = t.WorldToDevice(target + right * 2.0);  // one model unit is two world units
+        const BqGePoint3d b = t.WorldToDevice(target + right * 2.0); // one model unit is two world units
         EXPECT_NEAR(b.x - a.x, px, 1e-6);
     }
 }
@@ -291,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Projections, DrawTargetMapping,
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
-                                 if (ch == ' ') ch = '_';
+                                 if (ch == ' ')
+                                     ch = '_';
                              return n;
                          });
 
@@ -304,10 +314,12 @@ TEST(DrawTargetMapping, EqualDepthLimitsGiveFiniteResults) {
         t.SetCamera(cam);
         const BqGePoint3d d = t.WorldToDevice(BqGePoint3d(0.2, 0.1, 0.0));
         const BqGePoint3d w = t.DeviceToWorld(BqGePoint3d(3, 4, 0.5));
-        for (double v : {d.x, d.y, d.z, w.x, w.y, w.z}) EXPECT_TRUE(std::isfinite(v)) << perspective;
+        for (double v : {d.x, d.y, d.z, w.x, w.y, w.z})
+            EXPECT_TRUE(std::isfinite(v)) << perspective;
         const BqGeMatrix3d clip = t.GetWorldToClip();
         for (int r = 0; r < 4; ++r)
-            for (int col = 0; col < 4; ++col) EXPECT_TRUE(std::isfinite(clip(r, col)));
+            for (int col = 0; col < 4; ++col)
+                EXPECT_TRUE(std::isfinite(clip(r, col)));
     }
 }
 
@@ -321,11 +333,12 @@ TEST(DrawTargetMapping, ClipMatrixAgreesWithTheDeviceMapping) {
     const BqGePoint3d p(0.3, -0.4, 0.5);
     const BqGeMatrix3d m = t.GetWorldToClip();
     double clip[4];
-    for (int r = 0; r < 4; ++r) clip[r] = m(r, 0) * p.x + m(r, 1) * p.y + m(r, 2) * p.z + m(r, 3);
+    for (int r = 0; r < 4; ++r)
+        clip[r] = m(r, 0) * p.x + m(r, 1) * p.y + m(r, 2) * p.z + m(r, 3);
     const BqGePoint3d d = t.WorldToDevice(p);
     EXPECT_NEAR((clip[0] / clip[3] + 1) * 0.5 * 300, d.x, 1e-9);
     EXPECT_NEAR((1 - clip[1] / clip[3]) * 0.5 * 200, d.y, 1e-9);
     EXPECT_NEAR(clip[2] / clip[3], d.z, 1e-9);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,7 @@
+#include "qg/Factory.h"
+
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
-#include "qg/Factory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 TEST(Factory, GdiAlwaysGivesATargetThatMapsButHasNoPixels) {
     QGxFactoryFactory ff;
-    QGxFactoryFactory::SetKindFails(L"GDI", true);  // cannot be made to fail
+    QGxFactoryFactory::SetKindFails(L"GDI", true); // cannot be made to fail
     std::unique_ptr<QGxFactory> f = ff.CreateFactory(L"GDI");
     QGxFactoryFactory::SetKindFails(L"GDI", false);
     ASSERT_TRUE(f);
@@ -31,11 +32,12 @@ TEST(Factory, UnknownAndFailingKindsMakeNoFactory) {
     QGxFactoryFactory ff;
     EXPECT_FALSE(ff.CreateFactory(L"NoSuchKind"));
     int made = 0;
-    QGxFactoryFactory::RegisterKind(L"TestKind", {[] { return true; }, [&made](QGxFactory& f) {
+    QGxFactoryFactory::RegisterKind(L"TestKind", {[] { return true; },
+                                                  [&made](QGxFactory& f) {
                                                       ++made;
                                                       return std::make_unique<QGxDrawTarget>(&f);
                                                   }});
-    auto f = ff.CreateFactory(L"testkind");  // names ignore case
+    auto f = ff.CreateFactory(L"testkind"); // names ignore case
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->CreateDrawTarget());
     EXPECT_EQ(made, 1);
@@ -43,9 +45,8 @@ TEST(Factory, UnknownAndFailingKindsMakeNoFactory) {
     EXPECT_FALSE(ff.CreateFactory(L"TestKind"));
     QGxFactoryFactory::SetKindFails(L"TestKind", false);
     EXPECT_TRUE(ff.CreateFactory(L"TestKind"));
-    QGxFactoryFactory::RegisterKind(L"Unavailable", {[] { return false; }, [](QGxFactory& f) {
-                                                         return std::make_unique<QGxDrawTarget>(&f);
-                                                     }});
+    QGxFactoryFactory::RegisterKind(
+        L"Unavailable", {[] { return false; }, [](QGxFactory& f) { return std::make_unique<QGxDrawTarget>(&f); }});
     EXPECT_FALSE(ff.CreateFactory(L"Unavailable"));
 }
 
@@ -60,4 +61,4 @@ TEST(Factory, AttachTakesTheDisplaysDeviceAndSize) {
     EXPECT_EQ(t.GetViewport(), CRect(0, 0, 64, 32));
 }
 
-}  // namespace
+} // namespace
