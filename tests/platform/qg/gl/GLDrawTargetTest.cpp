@@ -1,6 +1,7 @@
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
 #include "qg/Factory.h"
+#include "qg/FontManager.h"
 #include "qg/Image.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
@@ -501,6 +502,70 @@ TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes)
     EXPECT_TRUE(Near(At(0.25, -0.25), kRedPixel)) << "the top row lies along the y axis";
     EXPECT_TRUE(Near(At(0.75, -0.75), kBackground));
     EXPECT_TRUE(Near(At(0.25, -0.75), kBluePixel));
+}
+
+/// Whether every pixel with some red lies in the device box (one pixel of slack for antialiasing), and some do.
+::testing::AssertionResult TextInside(GLScene& scene, const BqGePoint3d& min, const BqGePoint3d& max,
+                                      std::function<Rgb(int, int)> pixel)
+{
+    int inside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb c = pixel(x, y);
+            if (c.r < 64) {
+                continue;
+            }
+            if (c.g > 8 || c.b > 8) {
+                return ::testing::AssertionFailure() << "text pixel " << c << " is not red";
+            }
+            if (x + 1 < min.x || x > max.x + 1 || y + 1 < min.y || y > max.y + 1) {
+                return ::testing::AssertionFailure() << "text pixel at " << x << ", " << y << " outside the box";
+            }
+            ++inside;
+        }
+    }
+    if (inside < 10) {
+        return ::testing::AssertionFailure() << "only " << inside << " text pixels";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures)
+{
+    QGxFontManager fonts;
+    QGxTextStyleTemplate screen;
+    screen.SetHeight(20.0f);
+    QGxTextStyle* style = fonts.GetStyle(fonts.Bind(screen));
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(style->HasFont());
+    const WBxString16 text = L"HgH";
+    Target().SetTextStyle(style);
+    Target().SetColor(kRed);
+    Target().DrawText2D({-0.8, 0.1, 0}, text, true);
+    BqGePoint3d min;
+    BqGePoint3d max;
+    ASSERT_TRUE(style->GetExtentsInDevice(text, min, max));
+    const BqGePoint3d anchor = Target().WorldToDevice({-0.8, 0.1, 0});
+    const BqGePoint3d offset(std::round(anchor.x), std::round(anchor.y), 0);
+    EXPECT_TRUE(TextInside(*this, min + offset.asVector(), max + offset.asVector(),
+                           [this](int x, int y) { return Pixel(x, y); }));
+
+    // Model-space text lies in the model's xy plane from its origin, as large as its height.
+    Redraw();
+    Target().Clear();
+    QGxTextStyleTemplate model;
+    model.SetImplementation(QGxTextStyleTemplate::kFilled);
+    model.SetHeight(0.5f);
+    QGxTextStyle* solid = fonts.GetStyle(fonts.Bind(model));
+    ASSERT_NE(solid, nullptr);
+    Target().SetTextStyle(solid);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.9, -0.2, 0}));
+    Target().DrawText3D(text);
+    ASSERT_TRUE(solid->GetExtents(text, Target(), min, max));
+    const BqGePoint3d a = Target().ModelToDevice({min.x, max.y, 0});  // y up in the model, down on screen
+    const BqGePoint3d b = Target().ModelToDevice({max.x, min.y, 0});
+    EXPECT_GT(b.x - a.x, 20.0);
+    EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
 }
 
 TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce)
