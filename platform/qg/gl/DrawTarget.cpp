@@ -392,6 +392,18 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     }
     p.pointSize = 1.0f;
     p.polygonMode = polygonMode;
+    p.fog = state.m_fog && space == Space::kModel;
+    if (p.fog) {
+        // From the near limit, where the scene is clear, to the far limit, where it is the background.
+        double nearDistance = -state.m_camera.GetNearZ();
+        double farDistance = -state.m_camera.GetFarZ();
+        if (state.m_camera.IsPerspective()) {
+            state.m_camera.GetPerspectiveDepths(nearDistance, farDistance);
+        }
+        p.fogColor = ToRgba(GetBackgroundColor());
+        p.fogStart = static_cast<float>(nearDistance);
+        p.fogEnd = static_cast<float>(farDistance);
+    }
 
     p.texture = 0;
     if (m_imageTexture != 0) {
@@ -738,8 +750,7 @@ void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d&
 
 // ---- Text ----
 
-void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel)
-{
+void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
     const QGxTextStyle* style = GetTextStyle();
     if (style == nullptr || text.IsEmpty() || !Ready()) {
         return;
@@ -764,26 +775,26 @@ void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& t
     const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
     const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     m_imageTexture = TextureFor(m_textImage.get());
-    m_imageLit = true;  // white coverage, modulated by the colour in force
+    m_imageLit = true; // white coverage, modulated by the colour in force
     ApplyState(Space::kDevice, false);
     m_imageTexture = 0;
     m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
 }
 
-void QGxGLDrawTarget::DrawText3D(const WBxString16& text)
-{
+void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
     const QGxTextStyle* style = GetTextStyle();
     if (style == nullptr || text.IsEmpty() || !(style->GetHeight() > 0.0f) || !Ready()) {
         return;
     }
     // Rasterised at about its size on screen, so that it is neither blurred nor wasted.
     const double onScreen = ModelToDevice(style->GetHeight(), 0.0);
-    const double pixels = std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
+    const double pixels =
+        std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
     double baseline = 0.0;
     if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
         return;
     }
-    const double unit = style->GetHeight() / pixels;  // model units per raster pixel
+    const double unit = style->GetHeight() / pixels; // model units per raster pixel
     const double top = baseline * unit;
     const double bottom = (baseline - m_textImage->GetHeight()) * unit;
     const double right = m_textImage->GetWidth() * unit;

@@ -12,10 +12,9 @@ constexpr int kBytesPerPixel = 4;
 constexpr std::uint32_t kErrorSize = 0x80510111;
 constexpr std::uint32_t kErrorOpen = 0x80510112;
 constexpr std::uint32_t kErrorWrite = 0x80510113;
-}  // namespace
+} // namespace
 
-WBxResult QGxWritePng(const QGxPixels& pixels, const WBxString16& path)
-{
+WBxResult QGxWritePng(const QGxPixels& pixels, const WBxString16& path) {
     const int width = pixels.m_width;
     const int height = pixels.m_height;
     const std::vector<std::uint8_t>& rgba = pixels.m_rgba;
@@ -30,8 +29,8 @@ WBxResult QGxWritePng(const QGxPixels& pixels, const WBxString16& path)
     const auto write = [](void* context, void* data, int size) {
         std::fwrite(data, 1, static_cast<std::size_t>(size), static_cast<std::FILE*>(context));
     };
-    const int written = stbi_write_png_to_func(write, file, width, height, kBytesPerPixel, rgba.data(),
-                                               width * kBytesPerPixel);
+    const int written =
+        stbi_write_png_to_func(write, file, width, height, kBytesPerPixel, rgba.data(), width * kBytesPerPixel);
     const bool failed = written == 0 || std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) {
         return WBxResult::Error(kErrorWrite, L"The image file cannot be written", __FILE__, __LINE__);

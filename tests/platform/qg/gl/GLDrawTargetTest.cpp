@@ -25,7 +25,9 @@ struct Rgb {
     int b = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 const QGxColor kRed{1, 0, 0};
 const QGxColor kGreen{0, 1, 0};
@@ -40,8 +42,7 @@ const Rgb kBackground{0, 0, 0};
 HWND FakeWindow() { return reinterpret_cast<HWND>(std::uintptr_t{0x1000}); }
 
 /// An axis-aligned square in the plane z, counter-clockwise as the default camera sees it.
-void Square(QGxDrawTarget& t, double x0, double y0, double x1, double y1, double z = 0.0)
-{
+void Square(QGxDrawTarget& t, double x0, double y0, double x1, double y1, double z = 0.0) {
     const auto fx0 = static_cast<float>(x0);
     const auto fy0 = static_cast<float>(y0);
     const auto fx1 = static_cast<float>(x1);
@@ -53,8 +54,7 @@ void Square(QGxDrawTarget& t, double x0, double y0, double x1, double y1, double
 }
 
 /// A triangle wound clockwise as the default camera sees it.
-void ClockwiseTriangle(QGxDrawTarget& t)
-{
+void ClockwiseTriangle(QGxDrawTarget& t) {
     const QGxPoint3f points[] = {{-0.5f, -0.5f, 0}, {0.0f, 0.5f, 0}, {0.5f, -0.5f, 0}};
     t.DrawTriangles(points, {}, {}, {});
 }
@@ -63,8 +63,7 @@ void ClockwiseTriangle(QGxDrawTarget& t)
 /// to 1 across the window, the eye on +z.
 class GLScene : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(QGxGLDrawTarget::Available()) << QGxGLContext::FailureReason();
         m_factory = QGxFactoryFactory().CreateFactory(L"D3D11");
         ASSERT_TRUE(m_factory);
@@ -78,8 +77,7 @@ protected:
 
     QGxDrawTarget& Target() { return *m_target; }
 
-    Rgb Pixel(int x, int y)
-    {
+    Rgb Pixel(int x, int y) {
         if (!m_read) {
             EXPECT_TRUE(m_target->ReadPixels(m_pixels).IsOk());
             m_read = true;
@@ -92,8 +90,7 @@ protected:
     }
 
     /// The pixel a world point falls on, by the target's own mapping.
-    Rgb At(double x, double y, double z = 0.0)
-    {
+    Rgb At(double x, double y, double z = 0.0) {
         const BqGePoint3d device = m_target->WorldToDevice({x, y, z});
         return Pixel(static_cast<int>(std::floor(device.x)), static_cast<int>(std::floor(device.y)));
     }
@@ -107,8 +104,7 @@ protected:
     bool m_read = false;
 };
 
-::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 3)
-{
+::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 3) {
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance) {
         return ::testing::AssertionSuccess();
@@ -130,8 +126,7 @@ struct Scene {
     std::vector<Probe> probes;
 };
 
-QGxImage Checker()
-{
+QGxImage Checker() {
     // Top row red, green; bottom row blue, white.
     QGxImage image(2, 2);
     image.SetPixel(0, 0, kRed.ToRGBA8());
@@ -142,16 +137,14 @@ QGxImage Checker()
     return image;
 }
 
-void TexturedSquare(QGxDrawTarget& t)
-{
+void TexturedSquare(QGxDrawTarget& t) {
     const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
     t.DrawIndexedMesh(0x103, points, corners, {}, {}, uvs, 0, -1);
 }
 
-TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
-{
+TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
     static QGxImage checker = Checker();
     const std::vector<Scene> scenes = {
         {"a coloured square covers its area only",
@@ -174,9 +167,9 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              Square(t, -0.5, -0.5, 0.5, 0.5, 0.0);
              t.SetDepthFunction(QGxDrawTarget::eDepthGreater);
              t.SetColor(kGreen);
-             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0);  // nearer: fails
+             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0); // nearer: fails
              t.SetColor(kBlue);
-             Square(t, -0.2, -0.2, 0.2, 0.2, -1.0);  // farther: passes
+             Square(t, -0.2, -0.2, 0.2, 0.2, -1.0); // farther: passes
          },
          {{0.4, 0.4, kRedPixel}, {0, 0, kBluePixel}}},
         {"a square drawn without depth writes does not occlude",
@@ -214,7 +207,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              t.SetColor(kRed);
              Square(t, -0.5, -0.5, 0.5, 0.5);
              t.SetColor(kBlue);
-             Square(t, -0.5, -0.5, 0.0, 0.5);  // equal depth: fails
+             Square(t, -0.5, -0.5, 0.0, 0.5); // equal depth: fails
              t.SetDepthOffset(-1.0f, -4.0f);
              t.SetColor(kGreen);
              Square(t, 0.0, -0.5, 0.5, 0.5);
@@ -227,7 +220,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              ClockwiseTriangle(t);
              t.SetFaceCulling(QGxDrawTarget::eCullCCW);
              t.SetColor(kGreen);
-             Square(t, 0.6, 0.6, 0.9, 0.9);  // counter-clockwise: culled
+             Square(t, 0.6, 0.6, 0.9, 0.9); // counter-clockwise: culled
              ClockwiseTriangle(t);
          },
          {{0, -0.2, kGreenPixel}, {0.75, 0.75, kBackground}}},
@@ -239,7 +232,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              t.SetColor({0, 0, 1, 0.5f});
              Square(t, -0.5, -0.5, 0.5, 0.5);
              t.EnableTransparency(false);
-             Square(t, 0.6, 0.6, 0.9, 0.9);  // opaque without transparency
+             Square(t, 0.6, 0.6, 0.9, 0.9); // opaque without transparency
          },
          {{0, 0, {128, 0, 127}, 3}, {0.75, 0.75, kBluePixel}, {-0.75, -0.75, kRedPixel}}},
         {"a slicing plane cuts away the side behind its normal",
@@ -249,7 +242,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              t.SetColor(kRed);
              Square(t, -0.5, -0.5, 0.5, 0.5);
              t.EnableSlicing(false);
-             Square(t, -0.5, 0.6, 0.5, 0.9);  // slicing off: whole
+             Square(t, -0.5, 0.6, 0.5, 0.9); // slicing off: whole
          },
          {{0.25, 0, kRedPixel}, {-0.25, 0, kBackground}, {-0.25, 0.75, kRedPixel}}},
         {"the mask keeps later drawing off what it marked",
@@ -259,7 +252,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              t.SetColor(kGreen);
              Square(t, -0.25, -0.25, 0.25, 0.25);
              t.SetDrawTo(QGxDrawTarget::eDrawToMaskOnly);
-             Square(t, 0.5, 0.5, 0.9, 0.9);  // marks without showing
+             Square(t, 0.5, 0.5, 0.9, 0.9); // marks without showing
              t.SetDrawTo(QGxDrawTarget::eDrawToFrame);
              t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
              t.SetColor(kRed);
@@ -279,7 +272,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              t.EndMask();
              EXPECT_EQ(t.GetMaskFunc(), QGxDrawTarget::eMaskIgnore);
              t.SetColor(kBlue);
-             Square(t, -1, 0.6, 1, 1);  // outside mask work: drawn everywhere
+             Square(t, -1, 0.6, 1, 1); // outside mask work: drawn everywhere
              ASSERT_TRUE(t.BeginMask());
              t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
              t.SetColor(kRed);
@@ -307,6 +300,15 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
              TexturedSquare(t);
          },
          {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}}},
+        {"fog fades toward the background from the near limit to the far one",
+         [](QGxDrawTarget& t) {
+             t.EnableFog(true);
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5); // 5.5 from the eye: halfway from 1 to 10
+             t.EnableFog(false);
+             Square(t, 0.6, 0.6, 0.9, 0.9);
+         },
+         {{0, 0, {128, 0, 0}, 4}, {0.75, 0.75, kRedPixel}}},
         {"the clip region bounds drawing",
          [](QGxDrawTarget& t) {
              t.EnableClipping(true);
@@ -329,12 +331,11 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays)
     }
 }
 
-TEST_F(GLScene, MaterialsAreLitByTheHeadlightAndBackFacesTakeTheBackMaterial)
-{
+TEST_F(GLScene, MaterialsAreLitByTheHeadlightAndBackFacesTakeTheBackMaterial) {
     QGxMaterial blue(kBlue);
     Target().SetMaterial(blue);
     EXPECT_FALSE(Target().IsColorEnabled());
-    Square(Target(), -1, -0.1, 1, 1);  // faces the viewer: fully lit
+    Square(Target(), -1, -0.1, 1, 1); // faces the viewer: fully lit
     // Tilted 60 degrees away from the viewer: ambient 0.2 plus diffuse cos 60.
     const float c = 0.5f;
     const float s = std::sqrt(3.0f) / 2.0f;
@@ -350,8 +351,7 @@ TEST_F(GLScene, MaterialsAreLitByTheHeadlightAndBackFacesTakeTheBackMaterial)
     EXPECT_TRUE(Near(At(-0.6, 0.3), kRedPixel));
 }
 
-TEST_F(GLScene, PerVertexColoursAndNormalsFollowTheirBindings)
-{
+TEST_F(GLScene, PerVertexColoursAndNormalsFollowTheirBindings) {
     const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
     const QGxColor perFace[] = {kRed, kGreen};
@@ -381,8 +381,7 @@ TEST_F(GLScene, PerVertexColoursAndNormalsFollowTheirBindings)
     EXPECT_TRUE(Near(At(0, 0), {51, 51, 51}, 3));
 }
 
-TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive)
-{
+TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive) {
     const QGxPoint3f points[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 1, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 99, 2, 3, 0};
     Target().SetColor(kRed);
@@ -410,8 +409,7 @@ TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive)
     EXPECT_TRUE(Near(At(0.6, 0.9), kBackground));
 }
 
-TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior)
-{
+TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior) {
     const QGxPoint3f points[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0.8f, 0.8f, 0}, {-0.8f, 0.8f, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
     Target().SetColor(kRed);
@@ -423,8 +421,7 @@ TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior)
     EXPECT_TRUE(onEdge);
 }
 
-TEST_F(GLScene, LinesTakeTheirWidthAndDashes)
-{
+TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     // Device row 32.5: the centre of pixel row 32.
     const double y = 1.0 - 2.0 * 32.5 / kSize;
     Target().SetColor(kWhite);
@@ -451,13 +448,12 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes)
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
 }
 
-TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint)
-{
+TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     Target().SetColor(kRed);
-    Target().DrawMarker2D({-0.5, 0.5, 0}, 9, 2.0f, true);  // square outline, 9 pixels from centre to side
-    Target().DrawMarker2D({0.5, 0.5, 0}, 3, 1.0f, false);  // filled circle of its own colour
+    Target().DrawMarker2D({-0.5, 0.5, 0}, 9, 2.0f, true); // square outline, 9 pixels from centre to side
+    Target().DrawMarker2D({0.5, 0.5, 0}, 3, 1.0f, false); // filled circle of its own colour
     const QGxPoint3f points[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}};
-    const std::uint32_t second[] = {1, 7};  // 7 is past the points: skipped
+    const std::uint32_t second[] = {1, 7}; // 7 is past the points: skipped
     Target().DrawMarkers2D(points, second, 6, 1.0f, true);
 
     const BqGePoint3d square = Target().WorldToDevice({-0.5, 0.5, 0});
@@ -476,14 +472,13 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint)
     Target().AddSlicingPlane(BqGePlane(BqGePoint3d::kOrigin, BqGeVector3d(0, -1, 0)));
     Target().EnableSlicing(true);
     Target().DrawMarker2D({0.5, 0.5, 0}, 3, 1.0f, false);
-    Target().DrawMarker3D({-0.5, -0.5, 0}, BqGePlane::kXYPlane, 6, 0.05f);  // filled centre 0.1 model units wide
+    Target().DrawMarker3D({-0.5, -0.5, 0}, BqGePlane::kXYPlane, 6, 0.05f); // filled centre 0.1 model units wide
     EXPECT_TRUE(Near(At(0.5, 0.5), kBackground));
     EXPECT_TRUE(Near(At(-0.5 + 0.08, -0.5 + 0.08), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5 + 0.15, -0.5 + 0.15), kBackground));
 }
 
-TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes)
-{
+TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
     QGxImage image = Checker();
     image.SetTransparentColor(kWhite);
     // 2 × 2 pixels at scale 8: a 16 pixel block whose top-left corner is the point.
@@ -506,8 +501,7 @@ TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes)
 
 /// Whether every pixel with some red lies in the device box (one pixel of slack for antialiasing), and some do.
 ::testing::AssertionResult TextInside(GLScene& scene, const BqGePoint3d& min, const BqGePoint3d& max,
-                                      std::function<Rgb(int, int)> pixel)
-{
+                                      std::function<Rgb(int, int)> pixel) {
     int inside = 0;
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
@@ -530,8 +524,7 @@ TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures)
-{
+TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures) {
     QGxFontManager fonts;
     QGxTextStyleTemplate screen;
     screen.SetHeight(20.0f);
@@ -562,14 +555,13 @@ TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures)
     Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.9, -0.2, 0}));
     Target().DrawText3D(text);
     ASSERT_TRUE(solid->GetExtents(text, Target(), min, max));
-    const BqGePoint3d a = Target().ModelToDevice({min.x, max.y, 0});  // y up in the model, down on screen
+    const BqGePoint3d a = Target().ModelToDevice({min.x, max.y, 0}); // y up in the model, down on screen
     const BqGePoint3d b = Target().ModelToDevice({max.x, min.y, 0});
     EXPECT_GT(b.x - a.x, 20.0);
     EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
 }
 
-TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce)
-{
+TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.5, 0, 0}));
     const std::int32_t id = Target().BeginList();
     ASSERT_GT(id, 0);
@@ -597,8 +589,7 @@ TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce)
     EXPECT_FALSE(Target().DrawList(12345));
 }
 
-TEST_F(GLScene, PerspectivePixelsLandWhereTheMappingPutsThem)
-{
+TEST_F(GLScene, PerspectivePixelsLandWhereTheMappingPutsThem) {
     QGxWorldCamera camera = Target().GetDirectCamera();
     camera.SetPerspective(true);
     camera.SetView({1, 2, 6}, {0, 0, 0}, {0, 1, 0});
@@ -615,8 +606,7 @@ TEST_F(GLScene, PerspectivePixelsLandWhereTheMappingPutsThem)
     }
 }
 
-TEST_F(GLScene, PixelsGoToAPngFile)
-{
+TEST_F(GLScene, PixelsGoToAPngFile) {
     Target().SetColor(kRed);
     Square(Target(), -1, 0, 0, 1);
     QGxPixels pixels;
@@ -639,8 +629,7 @@ TEST_F(GLScene, PixelsGoToAPngFile)
     EXPECT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(::testing::TempDir() + "no/such/dir/x.png")).IsError());
 }
 
-TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels)
-{
+TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     QGxGLContext::Disable(true);
     QGxFactoryFactory factories;
     EXPECT_FALSE(factories.CreateFactory(L"D3D11"));
@@ -659,4 +648,4 @@ TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels)
     EXPECT_NE(dynamic_cast<QGxGLDrawTarget*>(drawing.get()), nullptr) << "GDI draws with OpenGL where it can";
 }
 
-}  // namespace
+} // namespace

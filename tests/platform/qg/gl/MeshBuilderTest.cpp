@@ -7,8 +7,7 @@
 namespace {
 
 /// Twice the signed area in the xy plane of each built triangle.
-std::vector<float> Windings(const QGxGLMeshBuilder& builder)
-{
+std::vector<float> Windings(const QGxGLMeshBuilder& builder) {
     std::vector<float> out;
     const float* p = builder.Points();
     for (std::size_t t = 0; t + 2 < builder.VertexCount(); t += 3) {
@@ -20,11 +19,9 @@ std::vector<float> Windings(const QGxGLMeshBuilder& builder)
     return out;
 }
 
-TEST(GLMeshBuilder, StripsAndFansKeepOneWindingAcrossLengths)
-{
+TEST(GLMeshBuilder, StripsAndFansKeepOneWindingAcrossLengths) {
     // A zig-zag strip of 6 points and, after it, a fan of 4: every triangle counter-clockwise.
-    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0,
-                            5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0};
+    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 2, 0, 5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0};
     const std::int32_t lengths[] = {0, 6};
     QGxGLMeshSource strip;
     strip.kind = 4;
@@ -52,8 +49,7 @@ TEST(GLMeshBuilder, StripsAndFansKeepOneWindingAcrossLengths)
     EXPECT_GT(builder.Normals()[2], 0.0f);
 }
 
-TEST(GLMeshBuilder, BindingsPickTheirElementAndSkipWhatIsOutOfRange)
-{
+TEST(GLMeshBuilder, BindingsPickTheirElementAndSkipWhatIsOutOfRange) {
     const float points[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 1};
     const float colors[] = {1, 0, 0, 1, 0, 1, 0, 1};
@@ -62,7 +58,7 @@ TEST(GLMeshBuilder, BindingsPickTheirElementAndSkipWhatIsOutOfRange)
         int binding;
         std::vector<std::uint32_t> colorIndices;
         std::size_t triangles;
-        float firstGreen;  ///< green of the first corner of the last built triangle
+        float firstGreen; ///< green of the first corner of the last built triangle
     };
     const Case cases[] = {
         {"per primitive: a third triangle has no colour", 1, {}, 2, 1.0f},
@@ -93,4 +89,4 @@ TEST(GLMeshBuilder, BindingsPickTheirElementAndSkipWhatIsOutOfRange)
     }
 }
 
-}  // namespace
+} // namespace
