@@ -24,7 +24,7 @@ HostState& State() {
     return *state;
 }
 
-}  // namespace
+} // namespace
 
 namespace WBxUtil {
 
@@ -57,7 +57,7 @@ void SetDebugNumber(int index, std::uint32_t value) {
 bool FUZZ_EQ(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 bool FUZZ_EQ(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
-}  // namespace WBxUtil
+} // namespace WBxUtil
 
 namespace WBxRegister {
 
@@ -65,4 +65,4 @@ bool Reregistered() { return State().run == ERun::kReregister; }
 bool Unregistered() { return State().run == ERun::kUnregister; }
 void SetRun(ERun run) { State().run = run; }
 
-}  // namespace WBxRegister
+} // namespace WBxRegister

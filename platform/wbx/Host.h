@@ -41,7 +41,7 @@ void SetDebugNumber(int index, std::uint32_t value);
 bool FUZZ_EQ(double a, double b, double tolerance);
 bool FUZZ_EQ(float a, float b, float tolerance);
 
-}  // namespace WBxUtil
+} // namespace WBxUtil
 
 /// Whether this run of the host only registers or unregisters its libraries.
 namespace WBxRegister {
@@ -52,4 +52,4 @@ bool Reregistered();
 bool Unregistered();
 void SetRun(ERun run);
 
-}  // namespace WBxRegister
+} // namespace WBxRegister

@@ -479,3 +479,28 @@ TEST(BqGeExternalCurve3d, HandsOutACopyOfItsNativeCurve) {
     EXPECT_FALSE(BqGeExternalCurve3d().isNativeCurve(none));
     EXPECT_EQ(none, nullptr);
 }
+
+TEST(BqGeArcs, RebuildingFromTheAccessorsGivesTheSameArcBitForBit) {
+    // A stored arc is rebuilt with `set` from what its accessors returned; saving it again must write the
+    // same values.
+    const BqGeMatrix3d m = BqGeMatrix3d::rotation(0.7, {1, 2, 3}) * BqGeMatrix3d::translation({0.1, 0.2, 0.3});
+    BqGeCircArc3d arc(BqGePoint3d(1, 2, 3), BqGeVector3d(1, 1, 1), BqGeVector3d(1, 0, 0), 2.0, 0.4, 5.0);
+    arc.transformBy(m);
+    BqGeCircArc3d arcAgain;
+    arcAgain.set(arc.center(), arc.normal(), arc.refVec(), arc.radius(), arc.startAng(), arc.endAng());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(arcAgain.normal()[i], arc.normal()[i]);
+        EXPECT_EQ(arcAgain.refVec()[i], arc.refVec()[i]);
+    }
+    BqGeEllipArc3d ellipse(BqGePoint3d(1, 2, 3), BqGeVector3d(1, 1, 0), BqGeVector3d(0, 0, 1), 3.0, 1.0, 0.2, 1.2);
+    BqGeMatrix3d stretch = m;
+    stretch.entry[0][0] *= 2.0;
+    ellipse.transformBy(stretch);
+    const BqGeEllipArc3d ellipseAgain(ellipse.center(), ellipse.majorAxis(), ellipse.minorAxis(), ellipse.majorRadius(),
+                                      ellipse.minorRadius(), ellipse.startAng(), ellipse.endAng());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ellipseAgain.majorAxis()[i], ellipse.majorAxis()[i]);
+        EXPECT_EQ(ellipseAgain.minorAxis()[i], ellipse.minorAxis()[i]);
+    }
+    EXPECT_EQ(ellipseAgain.startAng(), ellipse.startAng());
+}

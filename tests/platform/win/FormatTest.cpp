@@ -1,5 +1,6 @@
 #include "win/Format.h"
 
+#include "platform/win/CommaLocale.h"
 #include "win/String.h"
 #include "win/Utf.h"
 
@@ -10,34 +11,6 @@
 #include <locale>
 
 namespace {
-
-// Sets a comma-decimal numeric locale for the scope, where one is installed, and a global C++ locale whose
-// numpunct uses a comma in any case.
-class CommaLocale {
-public:
-    CommaLocale() {
-        struct Comma : std::numpunct<wchar_t> {
-            wchar_t do_decimal_point() const override { return L','; }
-        };
-        struct CommaNarrow : std::numpunct<char> {
-            char do_decimal_point() const override { return ','; }
-        };
-        m_cxx = std::locale::global(std::locale(std::locale(std::locale::classic(), new Comma), new CommaNarrow));
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-            if (std::setlocale(LC_NUMERIC, name)) {
-                m_cSet = true;
-                break;
-            }
-    }
-    ~CommaLocale() {
-        std::locale::global(m_cxx);
-        std::setlocale(LC_NUMERIC, "C");
-    }
-
-private:
-    std::locale m_cxx;
-    bool m_cSet = false;
-};
 
 struct FormatCase {
     const wchar_t* format;
@@ -91,6 +64,9 @@ TEST(WinFormat, MatchesPrintfConventionsWithFixedWidths) {
 
 TEST(WinFormat, IgnoresTheProcessLocale) {
     const CommaLocale comma;
+    char runtime[16];
+    std::snprintf(runtime, sizeof runtime, "%.1f", 1.5);
+    EXPECT_STREQ(runtime, comma.RuntimeHasComma() ? "1,5" : "1.5"); // the locale really is in force
     EXPECT_EQ(WinFormat(L"%g,%g,%g,%g", 0.25, 0.5, 0.75, 1.0), L"0.25,0.5,0.75,1");
     EXPECT_EQ(WinFormat(L"%.2f", 1234.5), L"1234.50");
     float r = 0, g = 0, b = 0, a = 0;
