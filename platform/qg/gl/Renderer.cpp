@@ -200,6 +200,10 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
+    case 3: // draws only on the marks
+        glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
     default: // 2: draws only outside the marks
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);

@@ -277,9 +277,12 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
              t.SetColor(kRed);
              Square(t, -1, -1, 1, 0.55);
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
+             t.SetColor(kGreen);
+             Square(t, -1, -1, 1, 0.55, 1.0);
              t.EndMask();
          },
-         {{-0.25, 0, kBackground}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
+         {{-0.25, 0, kGreenPixel}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
         {"a decal texture shows its pixels where the coordinates say",
          [](QGxDrawTarget& t) {
              t.EnableTexture(true, &checker, true);
