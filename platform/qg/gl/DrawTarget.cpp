@@ -1,5 +1,6 @@
 #include "qg/gl/DrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
@@ -524,6 +525,26 @@ void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<c
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
+}
+
+void QGxGLDrawTarget::DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled) {
+    if (filled && points.size() >= 3) {
+        DrawStrips(eTriangleFan, points, {}, {}, {}, {});
+    } else {
+        DrawSource(PerVertex(eLineStrip, points, {}, {}, {}, 0), 0);
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
 }
 
 namespace {

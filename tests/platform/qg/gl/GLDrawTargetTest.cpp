@@ -1,3 +1,5 @@
+#include "bqge/CircArc3d.h"
+#include "qg/Curve.h"
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
 #include "qg/Factory.h"
@@ -449,6 +451,34 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     }
     EXPECT_GT(lit, kSize / 5);
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
+}
+
+TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
+    const BqGeCircArc3d circle(BqGePoint3d(-0.4, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve outline(&circle);
+    Target().SetColor(kWhite);
+    Target().DrawCurve(outline);
+    const BqGeCircArc3d disc(BqGePoint3d(0.5, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve filled(&disc, 0.0, true);
+    Target().DrawCurve(filled);
+
+    EXPECT_TRUE(Near(At(-0.4, 0), kBackground));
+    int onCircle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * std::acos(-1.0) / 4.0;
+        const BqGePoint3d d = Target().WorldToDevice({-0.4 + 0.3 * std::cos(a), 0.3 * std::sin(a), 0});
+        bool lit = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                lit = lit || Pixel(static_cast<int>(d.x) + dx, static_cast<int>(d.y) + dy).r > 200;
+            }
+        }
+        onCircle += lit ? 1 : 0;
+    }
+    EXPECT_EQ(onCircle, 8) << "the outline passes through every eighth of the circle";
+    EXPECT_TRUE(Near(At(0.5, 0), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.25), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.35), kBackground));
 }
 
 TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
