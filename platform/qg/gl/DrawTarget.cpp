@@ -102,20 +102,21 @@ QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
       m_textImage(std::make_unique<QGxImage>()) {}
 
 QGxGLDrawTarget::~QGxGLDrawTarget() {
-    if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
-        if (m_recording != 0) {
-            QGxGLRenderer::EndList();
-        }
-        for (const auto& [id, name] : m_lists) {
-            QGxGLRenderer::DeleteList(name);
-        }
-        for (const auto& [image, texture] : m_textures) {
-            QGxGLRenderer::DeleteTexture(texture.name);
-        }
-        m_framebuffer.reset();
-    } else {
-        m_framebuffer.release(); // the context is gone, and its names with it
+    QGxGLContext* context = QGxGLContext::Existing();
+    if (context == nullptr || !context->MakeCurrent()) {
+        m_framebuffer->Abandon(); // no context: its names went with it
+        return;
     }
+    if (m_recording != 0) {
+        QGxGLRenderer::EndList();
+    }
+    for (const auto& [id, name] : m_lists) {
+        QGxGLRenderer::DeleteList(name);
+    }
+    for (const auto& [image, texture] : m_textures) {
+        QGxGLRenderer::DeleteTexture(texture.name);
+    }
+    m_framebuffer.reset();
 }
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
@@ -233,6 +234,7 @@ bool QGxGLDrawTarget::DrawList(std::int32_t id) {
     // and slicing planes in force now.
     ApplyState(Space::kModel, true);
     QGxGLRenderer::CallList(found->second);
+    m_renderer.Release(); // a list drawn into the one being recorded
     return true;
 }
 

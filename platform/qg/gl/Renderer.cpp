@@ -271,6 +271,10 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
+    Release();
+}
+
+void QGxGLRenderer::Release() {
     if (m_pushedModelview) {
         glPopMatrix();
         m_pushedModelview = false;

@@ -100,6 +100,8 @@ public:
     /// and `uvs` (2 floats) are optional.
     void Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
               const float* uvs);
+    /// Gives back what the last `Apply` pushed while recording, for an `Apply` that no `Draw` follows.
+    void Release();
 
     /// Clears colour, depth and stencil of the whole framebuffer.
     static void Clear(const QGxGLPipeline::Rgba& color);

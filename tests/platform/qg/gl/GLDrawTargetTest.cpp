@@ -617,6 +617,25 @@ TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     EXPECT_TRUE(Near(At(0.5, 0.5), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
 
+    // A list drawn while another is recorded goes in relative to the recording's matrix.
+    Redraw();
+    Target().Clear();
+    Target().SetModelingMatrix(BqGeMatrix3d());
+    Target().SetCamera(QGxWorldCamera());
+    const std::int32_t outer = Target().BeginList();
+    ASSERT_GT(outer, 0);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, -0.5, 0})); // the red square to (0, -0.5)
+    ASSERT_TRUE(Target().DrawList(id));
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0.5, -0.5, 0}));
+    Target().SetColor(kGreen);
+    Square(Target(), -0.1, -0.1, 0.1, 0.1); // to (0.5, -0.5)
+    Target().EndList();
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, 0.5, 0}));
+    ASSERT_TRUE(Target().DrawList(outer));
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    EXPECT_TRUE(Near(At(0.5, 0), kGreenPixel));
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
+
     Target().DeleteList(id);
     EXPECT_FALSE(Target().DrawList(id));
     EXPECT_FALSE(Target().DrawList(12345));
@@ -679,6 +698,13 @@ TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     ASSERT_TRUE(withGL);
     std::unique_ptr<QGxDrawTarget> drawing = withGL->CreateDrawTarget();
     EXPECT_NE(dynamic_cast<QGxGLDrawTarget*>(drawing.get()), nullptr) << "GDI draws with OpenGL where it can";
+
+    // A GL target outlives a switch to no OpenGL: it draws and reads nothing, and is destroyed whole.
+    drawing->BeginList();
+    QGxGLContext::Disable(true);
+    EXPECT_TRUE(drawing->ReadPixels(pixels).IsError());
+    drawing.reset();
+    QGxGLContext::Disable(false);
 }
 
 } // namespace
