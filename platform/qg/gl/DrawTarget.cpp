@@ -131,13 +131,11 @@ bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
 bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
 std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
-    static const std::int32_t size = [] {
-        if (QGxGLContext::Get() == nullptr) {
-            return 0;
-        }
-        return QGxGLRenderer::MaxTextureSize();
-    }();
-    return size;
+    QGxGLContext* context = QGxGLContext::Get();
+    if (context == nullptr || !context->MakeCurrent()) {
+        return QGxDrawTarget::GetMaxTextureSize();
+    }
+    return std::min<std::int32_t>(QGxGLRenderer::MaxTextureSize(), QGxImage::kMaxSide);
 }
 
 bool QGxGLDrawTarget::Ready() {

@@ -681,6 +681,43 @@ TEST_F(GLScene, PixelsGoToAPngFile) {
     EXPECT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(::testing::TempDir() + "no/such/dir/x.png")).IsError());
 }
 
+TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
+    QGxDisplay wide;
+    ASSERT_TRUE(wide.Bind(FakeWindow(), 96, 40, false));
+    std::unique_ptr<QGxDrawTarget> other = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(other->Attach(&wide));
+    other->Clear();
+    other->SetColor(kGreen);
+    Square(*other, -1, -1, 1, 1);
+    Target().SetColor(kRed);
+    Square(Target(), -1, -1, 1, 1);
+    QGxPixels pixels;
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 96);
+    EXPECT_EQ(pixels.m_height, 40);
+    const std::size_t centre = (20 * 96 + 48) * 4;
+    EXPECT_EQ(pixels.m_rgba[centre], 0) << "green, untouched by the other target";
+    EXPECT_EQ(pixels.m_rgba[centre + 1], 255);
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+
+    // A viewport in the lower right quarter: the field maps onto it, and nothing is drawn outside it.
+    Redraw();
+    Target().Clear();
+    Target().SetViewport(CRect(kSize / 2, kSize / 2, kSize, kSize));
+    Square(Target(), -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Near(Pixel(kSize * 3 / 4, kSize * 3 / 4), kRedPixel));
+    EXPECT_TRUE(Near(At(0.45, 0.45), kRedPixel));
+    EXPECT_TRUE(Near(At(0.55, 0.55), kBackground));
+    EXPECT_TRUE(Near(Pixel(kSize / 4, kSize / 4), kBackground));
+
+    // The framebuffer follows the window's size.
+    wide.Resize(30, 20);
+    other->Clear();
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 30);
+    EXPECT_EQ(pixels.m_height, 20);
+}
+
 TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     QGxGLContext::Disable(true);
     QGxFactoryFactory factories;
