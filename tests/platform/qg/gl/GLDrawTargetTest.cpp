@@ -5,6 +5,8 @@
 #include "qg/Factory.h"
 #include "qg/FontManager.h"
 #include "qg/Image.h"
+#include "qg/ImageStyle.h"
+#include "qg/Resources.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/Png.h"
@@ -414,6 +416,33 @@ TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive) {
     EXPECT_TRUE(Near(At(0.6, 0.9), kBackground));
 }
 
+TEST_F(GLScene, AGeometryResourceKeepsTheBuiltMeshUntilItIsCleared) {
+    QGxPoint3f points[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGeometryResource resource;
+    Target().SetColor(kRed);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_FALSE(resource.IsEmpty());
+    for (QGxPoint3f& p : points) {
+        p.x += 1.0f; // moved without telling the resource
+    }
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kRedPixel)) << "drawn from the kept geometry";
+    resource.SetRenderGeom(nullptr);
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+    EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 3, 3, &resource); // another range: rebuilt
+    EXPECT_TRUE(Near(At(0.8, -0.8), kBackground));
+    EXPECT_TRUE(Near(At(0.2, -0.2), kRedPixel));
+}
+
 TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior) {
     const QGxPoint3f points[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0.8f, 0.8f, 0}, {-0.8f, 0.8f, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
@@ -498,6 +527,28 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     EXPECT_TRUE(Near(At(0.5, 0.5), kGreenPixel));
     EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+
+    // A marker style's image stands for its symbol, tinted when colourable.
+    Redraw();
+    Target().Clear();
+    QGxMarkerStyle markers;
+    auto dot = std::make_unique<QGxImage>(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            dot->SetPixel(x, y, kWhite.ToRGBA8());
+        }
+    }
+    const std::int32_t symbol = markers.AddImage(std::move(dot));
+    Target().SetMarkerStyle(&markers);
+    Target().SetColor(kBlue);
+    Target().DrawMarker2D({0, 0, 0}, symbol, 2.0f, true); // 8 pixels square
+    Target().DrawMarker2D({0.5, 0.5, 0}, symbol, 1.0f, false);
+    const BqGePoint3d centre = Target().WorldToDevice({0, 0, 0});
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 3, static_cast<int>(centre.y) - 3), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 6, static_cast<int>(centre.y)), kBackground));
+    EXPECT_TRUE(Near(At(0.5, 0.5), kWhitePixel));
+    Target().SetMarkerStyle(nullptr);
+    Target().SetColor(kRed);
 
     // A marker whose point is sliced away is not drawn; a 3D marker lies in its plane at model scale.
     Redraw();
