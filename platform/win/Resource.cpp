@@ -16,7 +16,7 @@ namespace {
 
 struct Table {
     std::map<DWORD, std::wstring> texts;
-    std::map<DWORD, std::string> bitmaps;  // native paths
+    std::map<DWORD, std::string> bitmaps; // native paths
 };
 
 std::wstring Unescape(const std::string& utf8) {
@@ -93,7 +93,7 @@ const Table* Resources(HMODULE module) {
     return &it->second;
 }
 
-}  // namespace
+} // namespace
 
 bool WinLoadResourceText(HMODULE module, DWORD id, std::wstring& text) {
     const Table* table = module ? Resources(module) : nullptr;

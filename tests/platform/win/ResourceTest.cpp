@@ -1,10 +1,10 @@
+#include "win/Resource.h"
+
 #include "win/Gdi.h"
 #include "win/Module.h"
-#include "win/Resource.h"
 #include "win/Utf.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,12 +30,12 @@ void WriteBmp(const std::filesystem::path& path) {
     put32(22, 1);
     file[26] = 1;
     file[28] = 24;
-    const std::uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // BGR BGR, padded to 4
+    const std::uint8_t pixels[8] = {0, 0, 255, 255, 0, 0, 0, 0}; // BGR BGR, padded to 4
     std::copy(std::begin(pixels), std::end(pixels), file.begin() + 54);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
 }
 
-}  // namespace
+} // namespace
 
 TEST(WinResource, AResourceFileCarriesStringsAndBitmaps) {
     namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ TEST(WinResource, AResourceFileCarriesStringsAndBitmaps) {
     HMODULE res = LoadLibraryW((WinWidenUtf8(folder.string()) + L"\\markerres.DLL").c_str());
     ASSERT_NE(res, nullptr);
     wchar_t text[8];
-    EXPECT_EQ(LoadStringW(res, 11418, text, 8), 7);  // cut to fit
+    EXPECT_EQ(LoadStringW(res, 11418, text, 8), 7); // cut to fit
     EXPECT_STREQ(text, L"Second ");
     EXPECT_EQ(LoadStringW(res, 1, text, 8), 0);
 
@@ -66,8 +66,8 @@ TEST(WinResource, AResourceFileCarriesStringsAndBitmaps) {
     const auto* px = static_cast<const std::uint8_t*>(bm.bmBits);
     EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[4], px[5], px[6]}), (std::vector<int>{0, 0, 255, 255, 0, 0}));
     DeleteObject(bitmap);
-    EXPECT_EQ(LoadBitmapW(res, MAKEINTRESOURCEW(11419)), nullptr);  // image missing
-    EXPECT_EQ(LoadBitmapW(res, MAKEINTRESOURCEW(11420)), nullptr);  // never outside its folder
+    EXPECT_EQ(LoadBitmapW(res, MAKEINTRESOURCEW(11419)), nullptr); // image missing
+    EXPECT_EQ(LoadBitmapW(res, MAKEINTRESOURCEW(11420)), nullptr); // never outside its folder
     EXPECT_EQ(LoadBitmapW(res, MAKEINTRESOURCEW(1)), nullptr);
     fs::remove_all(folder);
 }
