@@ -32,7 +32,8 @@ const QGxFactoryRegistration kD3D10Kind(L"D3D10", {&QGxGLDrawTarget::Available, 
                                                            std::make_unique<QGxGLDrawTarget>(&factory));
                                                    }});
 
-QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
+QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m)
+{
     QGxGLPipeline::Matrix out{};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -44,13 +45,15 @@ QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
 
 QGxGLPipeline::Rgba ToRgba(const QGxColor& c) { return {c.r, c.g, c.b, c.a}; }
 
-QGxGLPipeline::Surface ToSurface(const QGxMaterial& m) {
+QGxGLPipeline::Surface ToSurface(const QGxMaterial& m)
+{
     return {ToRgba(m.GetAmbientColor()), ToRgba(m.GetDiffuseColor()), ToRgba(m.GetSpecularColor()),
             ToRgba(m.GetEmissiveColor()), m.GetShininess()};
 }
 
 /// A 16-step line stipple from dash and gap lengths in pixels; solid for none.
-void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor) {
+void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor)
+{
     bits = 0xFFFF;
     factor = 1;
     double total = 0.0;
@@ -78,24 +81,27 @@ void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& facto
         }
     }
     if (bits == 0) {
-        bits = 1; // a pattern of gaps only still shows where it starts
+        bits = 1;  // a pattern of gaps only still shows where it starts
     }
 }
 
-QGxGLRenderer::Mode ModeFor(int corners) {
-    return corners == 1   ? QGxGLRenderer::Mode::kPoints
-           : corners == 2 ? QGxGLRenderer::Mode::kLines
-                          : QGxGLRenderer::Mode::kTriangles;
+QGxGLRenderer::Mode ModeFor(int corners)
+{
+    return corners == 1 ? QGxGLRenderer::Mode::kPoints
+                        : corners == 2 ? QGxGLRenderer::Mode::kLines : QGxGLRenderer::Mode::kTriangles;
 }
 
 const float* Floats(const void* data) { return static_cast<const float*>(data); }
 
-} // namespace
+}  // namespace
 
 QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
-    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>()) {}
+    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>())
+{
+}
 
-QGxGLDrawTarget::~QGxGLDrawTarget() {
+QGxGLDrawTarget::~QGxGLDrawTarget()
+{
     if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
         if (m_recording != 0) {
             QGxGLRenderer::EndList();
@@ -108,13 +114,14 @@ QGxGLDrawTarget::~QGxGLDrawTarget() {
         }
         m_framebuffer.reset();
     } else {
-        m_framebuffer.release(); // the context is gone, and its names with it
+        m_framebuffer.release();  // the context is gone, and its names with it
     }
 }
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
 
-bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
+bool QGxGLDrawTarget::Attach(QGxDisplay* display)
+{
     if (!QGxDrawTarget::Attach(display)) {
         return false;
     }
@@ -123,7 +130,8 @@ bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
 
 bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
-std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
+std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const
+{
     static const std::int32_t size = [] {
         if (QGxGLContext::Get() == nullptr) {
             return 0;
@@ -133,7 +141,8 @@ std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
     return size;
 }
 
-bool QGxGLDrawTarget::Ready() {
+bool QGxGLDrawTarget::Ready()
+{
     QGxGLContext* context = QGxGLContext::Get();
     if (context == nullptr || !context->MakeCurrent()) {
         return false;
@@ -151,7 +160,8 @@ bool QGxGLDrawTarget::Ready() {
     return true;
 }
 
-WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out) {
+WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out)
+{
     out = {};
     if (!Ready()) {
         return WBxResult::Error(kErrorNoFramebuffer, L"The OpenGL framebuffer cannot be read", __FILE__, __LINE__);
@@ -162,7 +172,8 @@ WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out) {
     return {};
 }
 
-void QGxGLDrawTarget::Clear() {
+void QGxGLDrawTarget::Clear()
+{
     if (Ready()) {
         QGxGLRenderer::Clear(ToRgba(GetBackgroundColor()));
     }
@@ -170,30 +181,35 @@ void QGxGLDrawTarget::Clear() {
 
 void QGxGLDrawTarget::BeginDraw() { Ready(); }
 
-void QGxGLDrawTarget::EndDraw() {
+void QGxGLDrawTarget::EndDraw()
+{
     if (Ready()) {
         QGxGLRenderer::Finish();
     }
 }
 
-void QGxGLDrawTarget::FlushBatch() {
+void QGxGLDrawTarget::FlushBatch()
+{
     // Every primitive is handed to GL as it is drawn: there is nothing held back to complete.
 }
 
-bool QGxGLDrawTarget::BeginMask() {
+bool QGxGLDrawTarget::BeginMask()
+{
     QGxDrawTarget::BeginMask();
     m_masking = Ready();
     return m_masking;
 }
 
-void QGxGLDrawTarget::EndMask() {
+void QGxGLDrawTarget::EndMask()
+{
     QGxDrawTarget::EndMask();
     m_masking = false;
 }
 
 // ---- Recorded lists ----
 
-std::int32_t QGxGLDrawTarget::BeginList() {
+std::int32_t QGxGLDrawTarget::BeginList()
+{
     if (m_recording != 0 || !Ready()) {
         return 0;
     }
@@ -209,7 +225,8 @@ std::int32_t QGxGLDrawTarget::BeginList() {
     return id;
 }
 
-void QGxGLDrawTarget::EndList() {
+void QGxGLDrawTarget::EndList()
+{
     if (m_recording == 0) {
         return;
     }
@@ -218,7 +235,8 @@ void QGxGLDrawTarget::EndList() {
     m_framebuffer->Bind();
 }
 
-bool QGxGLDrawTarget::DrawList(std::int32_t id) {
+bool QGxGLDrawTarget::DrawList(std::int32_t id)
+{
     const auto found = m_lists.find(id);
     if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
         return false;
@@ -230,7 +248,8 @@ bool QGxGLDrawTarget::DrawList(std::int32_t id) {
     return true;
 }
 
-void QGxGLDrawTarget::DeleteList(std::int32_t id) {
+void QGxGLDrawTarget::DeleteList(std::int32_t id)
+{
     const auto found = m_lists.find(id);
     if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
         return;
@@ -241,18 +260,19 @@ void QGxGLDrawTarget::DeleteList(std::int32_t id) {
 
 // ---- State ----
 
-QGxGLPipeline::Rgba QGxGLDrawTarget::FlatColor() const {
+QGxGLPipeline::Rgba QGxGLDrawTarget::FlatColor() const
+{
     const QGxDrawState& state = GetState();
     const float opacity = state.m_material.GetOpacity();
-    QGxGLPipeline::Rgba color =
-        state.m_colorEnabled ? ToRgba(state.m_color) : ToRgba(state.m_material.GetDiffuseColor());
+    QGxGLPipeline::Rgba color = state.m_colorEnabled ? ToRgba(state.m_color) : ToRgba(state.m_material.GetDiffuseColor());
     if (color[3] < 0.0f) {
-        color[3] = -color[3] * opacity; // a fraction of the opacity in force
+        color[3] = -color[3] * opacity;  // a fraction of the opacity in force
     }
     return color;
 }
 
-bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const {
+bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const
+{
     const QGxDrawState& state = GetState();
     if (!state.m_slicing) {
         return true;
@@ -265,7 +285,8 @@ bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const {
     return true;
 }
 
-std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
+std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image)
+{
     if (image == nullptr || !image->IsUsable()) {
         return 0;
     }
@@ -278,7 +299,7 @@ std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
     const QGxColor& key = image->GetTransparentColor();
     if (key != QGxColor::notAColor) {
         // Pixels of the key colour go in transparent.
-        const std::uint32_t keyRgba = key.ToRGBA8(); // R in the low byte
+        const std::uint32_t keyRgba = key.ToRGBA8();  // R in the low byte
         const std::size_t bytes = static_cast<std::size_t>(image->GetWidth()) * image->GetHeight() * 4;
         m_keyed.assign(pixels, pixels + bytes);
         for (std::size_t i = 0; i < bytes; i += 4) {
@@ -292,15 +313,16 @@ std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
     std::int32_t wrapU = QGxImage::eWrap;
     std::int32_t wrapV = QGxImage::eWrap;
     image->GetAddressModes(wrapU, wrapV);
-    cached.name = QGxGLRenderer::UploadTexture(cached.name, image->GetWidth(), image->GetHeight(), pixels, wrapU, wrapV,
-                                               image->GetTextureFilter());
+    cached.name = QGxGLRenderer::UploadTexture(cached.name, image->GetWidth(), image->GetHeight(), pixels, wrapU,
+                                               wrapV, image->GetTextureFilter());
     cached.revision = image->GetRevision();
     cached.width = image->GetWidth();
     cached.height = image->GetHeight();
     return cached.name;
 }
 
-void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
+void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode)
+{
     const QGxDrawState& state = GetState();
     QGxGLPipeline& p = m_pipeline;
     const int height = m_framebuffer->Height();
@@ -312,7 +334,7 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
         const BqGeMatrix3d view = state.m_camera.GetViewingMatrix();
         BqGeMatrix3d clip = GetWorldToClip();
         for (int column = 0; column < 4; ++column) {
-            clip(2, column) = 2.0 * clip(2, column) - clip(3, column); // depth 0..1 to GL's -1..1
+            clip(2, column) = 2.0 * clip(2, column) - clip(3, column);  // depth 0..1 to GL's -1..1
         }
         p.projection = ColumnMajor(clip * view.inverse());
         p.view = ColumnMajor(view);
@@ -400,13 +422,15 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
         }
     }
     p.scissorTest = state.m_clipping;
-    p.scissor = {state.m_clipRegion.left, state.m_clipRegion.top, state.m_clipRegion.right, state.m_clipRegion.bottom};
+    p.scissor = {state.m_clipRegion.left, state.m_clipRegion.top, state.m_clipRegion.right,
+                 state.m_clipRegion.bottom};
     m_renderer.Apply(p, height);
 }
 
 // ---- Drawing ----
 
-void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit) {
+void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit)
+{
     if (!Ready() || !m_builder.Build(source, true)) {
         return;
     }
@@ -419,7 +443,8 @@ namespace {
 
 /// The source for arrays given per vertex, texture coordinates taken from the target's current set.
 QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
-                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t set) {
+                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t set)
+{
     QGxGLMeshSource source;
     source.kind = kind;
     source.points = Floats(points.data());
@@ -439,16 +464,18 @@ QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::spa
     return source;
 }
 
-} // namespace
+}  // namespace
 
-void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords) {
+void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords)
+{
     const QGxPoint3f points[2] = {QGxPoint3f(start), QGxPoint3f(end)};
     DrawSource(PerVertex(eLines, points, {}, {}, {}, 0), 0);
 }
 
 void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
+{
     QGxGLMeshSource source = PerVertex(eLineStrip, points, normals, colors, texCoords, 0);
     if (!lengths.empty()) {
         source.lengths = lengths.data();
@@ -459,13 +486,15 @@ void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::spa
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                  QGxGeometryResource* resource) {
+                                  QGxGeometryResource* resource)
+{
     DrawSource(PerVertex(eLines, points, normals, colors, texCoords, 0), 0);
 }
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                  QGxGeometryResource* resource) {
+                                  QGxGeometryResource* resource)
+{
     m_narrowed.clear();
     for (const BqGePoint3d& p : points) {
         m_narrowed.emplace_back(p);
@@ -475,7 +504,8 @@ void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span
 
 void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                 std::span<const std::int32_t> lengths) {
+                                 std::span<const std::int32_t> lengths)
+{
     QGxGLMeshSource source = PerVertex(kind, points, normals, colors, texCoords, GetTextureCoordinateSet());
     if (!lengths.empty()) {
         source.lengths = lengths.data();
@@ -486,25 +516,29 @@ void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, s
 
 void QGxGLDrawTarget::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                    QGxGeometryResource* resource) {
+                                    QGxGeometryResource* resource)
+{
     DrawStrips(eTriangles, points, normals, colors, texCoords, {});
 }
 
 void QGxGLDrawTarget::DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                   std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+                                   std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
+{
     DrawStrips(eTriangleStrip, points, normals, colors, texCoords, lengths);
 }
 
 void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
+{
     DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
 }
 
 namespace {
 
-int PolygonModeOf(std::uint32_t style) {
+int PolygonModeOf(std::uint32_t style)
+{
     switch ((style >> kFillShift) & 0xFF) {
     case QGxDrawTarget::eEdges: return 1;
     case QGxDrawTarget::eVertices: return 2;
@@ -512,14 +546,15 @@ int PolygonModeOf(std::uint32_t style) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
                                       std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
                                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
-    QGxGLMeshSource source =
-        PerVertex(static_cast<int>(style & 0xFF), points, normals, colors, texCoords, GetTextureCoordinateSet());
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource)
+{
+    QGxGLMeshSource source = PerVertex(static_cast<int>(style & 0xFF), points, normals, colors, texCoords,
+                                       GetTextureCoordinateSet());
     if (!indices.empty()) {
         source.indices = indices.data();
         source.indexCount = indices.size();
@@ -530,12 +565,14 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
 }
 
 void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
-                                      std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                      std::span<const std::uint32_t> coordIndices,
+                                      std::span<const QGxVector3f> normals,
                                       std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
                                       std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
                                       std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                                       std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
-                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource)
+{
     QGxGLMeshSource source;
     source.kind = static_cast<int>(style & 0xFF);
     source.points = Floats(points.data());
@@ -566,7 +603,8 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
 
 // ---- Markers ----
 
-void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable) {
+void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable)
+{
     const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
     const QGxGLPipeline::Rgba flat = FlatColor();
     const bool own = shape.color[3] > 0.0f && !colorable;
@@ -584,7 +622,8 @@ void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, 
     put(m_markerFaces, m_markerFaceColors, shape.triangles);
 }
 
-void QGxGLDrawTarget::FlushMarkers() {
+void QGxGLDrawTarget::FlushMarkers()
+{
     if (!m_markerFaces.empty()) {
         ApplyState(Space::kDevice, false);
         m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, m_markerFaces.size() / 3, m_markerFaces.data(), nullptr,
@@ -603,7 +642,8 @@ void QGxGLDrawTarget::FlushMarkers() {
     m_markerFaceColors.clear();
 }
 
-void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) {
+void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable)
+{
     if (!Ready()) {
         return;
     }
@@ -617,7 +657,8 @@ void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t sym
 }
 
 void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
-                                    std::int32_t symbol, float scale, bool colorable) {
+                                    std::int32_t symbol, float scale, bool colorable)
+{
     if (!Ready()) {
         return;
     }
@@ -644,7 +685,8 @@ void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::spa
 }
 
 void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol,
-                                   float scale) {
+                                   float scale)
+{
     if (!Ready()) {
         return;
     }

@@ -58,10 +58,10 @@ public:
     void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
-    void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
-                         std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
-                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t first,
-                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
+    void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                         std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                         std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                         QGxGeometryResource* resource = nullptr) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
                          std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
                          std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
@@ -70,8 +70,8 @@ public:
                          std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
                          std::int32_t count, QGxGeometryResource* resource = nullptr) override;
     void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) override;
-    void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
-                       float scale, bool colorable) override;
+    void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                       std::int32_t symbol, float scale, bool colorable) override;
     void DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol, float scale) override;
 
 private:

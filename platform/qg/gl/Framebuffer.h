@@ -1,10 +1,10 @@
 #pragma once
 
-#include "wbx/Result.h"
-#include "wbx/String16.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "wbx/Result.h"
+#include "wbx/String16.h"
 
 /// An off-screen framebuffer of a window's size in the process's GL context: RGBA colour and a combined depth and
 /// stencil buffer. Needs the context current; the names it holds die with it.

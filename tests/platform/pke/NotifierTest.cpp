@@ -1,12 +1,11 @@
-#include "pke/Notifier.h"
-
-#include "pke/Observer.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pke/Notifier.h"
+#include "pke/Observer.h"
 
 namespace {
 
@@ -25,8 +24,7 @@ public:
     Recorder(int id, std::vector<Record>& log) : m_id(id), m_log(log) {}
     bool OnEvent(const PKeEvent* e) override {
         m_log.push_back({m_id, e->Event(), e});
-        if (onEvent)
-            onEvent(e);
+        if (onEvent) onEvent(e);
         return false;
     }
     std::function<void(const PKeEvent*)> onEvent;
@@ -37,8 +35,7 @@ protected:
     void Erased(void* subject) override {
         ++erasedCount;
         m_log.push_back({m_id, 0xFFFFFFFF, nullptr});
-        if (onErased)
-            onErased(subject);
+        if (onErased) onErased(subject);
     }
 
 private:
@@ -55,7 +52,7 @@ public:
 
 const void* const kTag = reinterpret_cast<const void*>(std::uintptr_t{1});
 
-} // namespace
+}  // namespace
 
 TEST(Notifier, ScopeEndObserversGetTheVeryEventCompletedAfterPosting) {
     std::vector<Record> log;
@@ -103,9 +100,9 @@ TEST(Notifier, EventSetsUseOddBitsAndIgnoreThePostingMask) {
         PKeNotifier::Mask mask;
         bool served;
     } cases[] = {
-        {0x8000, 7, PKeNotifier::kDefaultMask, true}, // code 7 is bit 15, though the mask has only even bits
+        {0x8000, 7, PKeNotifier::kDefaultMask, true},  // code 7 is bit 15, though the mask has only even bits
         {0x8000, 6, PKeNotifier::kDefaultMask, false},
-        {0x4000, 7, PKeNotifier::kDefaultMask, false}, // an even bit names no code
+        {0x4000, 7, PKeNotifier::kDefaultMask, false},  // an even bit names no code
         {0xA2AAA, 7, PKeNotifier::kDefaultMask, false},
         {PKeEventSet(0xA2AAA).With(7), 7, PKeNotifier::kDefaultMask, true},
         {0xA2AAA, 9, PKeNotifier::kDefaultMask, true},
@@ -148,7 +145,7 @@ TEST(Notifier, DeletingASubjectSendsSubjectDeletedThenErased) {
     a.onErased = [&](void* s) { erasedSubject = s; };
     for (Recorder* r : {&a, &b, &c})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eAtScopeEnd);
-    PKeNotifier::EraseObserverOf(subject, &c); // erasing does not call Erased
+    PKeNotifier::EraseObserverOf(subject, &c);  // erasing does not call Erased
     EXPECT_EQ(c.erasedCount, 0);
 
     PKeNotifier::SubjectDeleted(subject);
@@ -158,12 +155,12 @@ TEST(Notifier, DeletingASubjectSendsSubjectDeletedThenErased) {
     EXPECT_EQ(log[1].observer, 2);
     EXPECT_EQ(log[1].code, PKeEvent::kSubjectDeleted);
     EXPECT_EQ(log[2].observer, 1);
-    EXPECT_EQ(log[2].event, nullptr); // Erased
+    EXPECT_EQ(log[2].event, nullptr);  // Erased
     EXPECT_EQ(log[3].observer, 2);
     EXPECT_EQ(erasedSubject, static_cast<void*>(subject));
     EXPECT_EQ(PKeNotifier::ObserverCount(subject), 0u);
     EXPECT_FALSE(a.HasSubject());
-    PKeNotifier::SubjectDeleted(subject); // nothing left to tell
+    PKeNotifier::SubjectDeleted(subject);  // nothing left to tell
     EXPECT_EQ(log.size(), 4u);
 }
 
@@ -179,24 +176,21 @@ TEST(Notifier, ObserversDeletedInMidDeliveryAreNotServed) {
     // The second deletes itself and the third, and posts another event, which reaches the survivors
     // before the first event goes on to the fourth.
     second->onEvent = [&](const PKeEvent* e) {
-        if (e->Event() != 1)
-            return;
+        if (e->Event() != 1) return;
         third.reset();
         second.reset();
         PKeNotifier::NotifyOf(PKeEvent(kTag, 2));
     };
     std::unique_ptr<Recorder> late;
     first->onEvent = [&](const PKeEvent* e) {
-        if (e->Event() != 1 || late)
-            return;
-        late = std::make_unique<Recorder>(5, log); // subscribed during the walk: served from the next event
+        if (e->Event() != 1 || late) return;
+        late = std::make_unique<Recorder>(5, log);  // subscribed during the walk: served from the next event
         PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({1, 2}), late.get(), PKeNotifier::eImmediate);
     };
     PKeNotifier::NotifyOf(PKeEvent(kTag, 1));
 
     std::vector<std::pair<int, std::uint32_t>> got;
-    for (const Record& r : log)
-        got.emplace_back(r.observer, r.code);
+    for (const Record& r : log) got.emplace_back(r.observer, r.code);
     const std::vector<std::pair<int, std::uint32_t>> expected{{1, 1}, {2, 1}, {1, 2}, {4, 2}, {5, 2}, {4, 1}};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(PKeNotifier::ObserverCount(kTag), 3u);
@@ -228,7 +222,7 @@ TEST(Notifier, AnEventDestroyedBeforeItsScopeEndsIsDropped) {
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &later, PKeNotifier::eAtScopeEnd);
     {
         PKeNotifyOf scope;
-        PKeNotifier::NotifyOf(PKeEvent(kTag, 0)); // the temporary ends before the scope
+        PKeNotifier::NotifyOf(PKeEvent(kTag, 0));  // the temporary ends before the scope
     }
     EXPECT_TRUE(log.empty());
 }
@@ -272,7 +266,7 @@ const PKeObjectObserverM::EventMapEntry MapDerived::kDerivedEntries[] = {{2, Han
                                                                          {kEndOfMap, nullptr}};
 const PKeObjectObserverM::EventMap MapDerived::kDerivedMap{&MapBase::kMap, kDerivedEntries};
 
-} // namespace
+}  // namespace
 
 TEST(ObjectObserverM, DispatchesByTheNearestMapThenItsParents) {
     MapDerived observer;
