@@ -16,8 +16,8 @@ ConicArc<BqGePoint2d, BqGeVector2d> Frame(const BqGeCircArc2d& arc) {
 }
 
 ConicArc<BqGePoint2d, BqGeVector2d> Frame(const BqGeEllipArc2d& arc) {
-    return {arc.center(),   arc.majorAxis(), arc.minorAxis(), arc.majorRadius(), arc.minorRadius(),
-            arc.startAng(), arc.sweepAngle()};
+    return {arc.center(),      arc.majorAxis(), arc.minorAxis(), arc.majorRadius(),
+            arc.minorRadius(), arc.startAng(),  arc.sweepAngle()};
 }
 
 template <class Arc> BqGeBoundBlock2d Box(const Arc& arc) {
@@ -34,7 +34,7 @@ template <class Arc> double SampleParam(const Arc& arc, int i) {
     return i >= n ? arc.startAng() + sweep : arc.startAng() + sweep * (static_cast<double>(i) / n);
 }
 
-}  // namespace
+} // namespace
 
 // --- circular ---
 
@@ -49,7 +49,8 @@ BqGeCircArc2d& BqGeCircArc2d::set(const BqGePoint2d& center, double radius, doub
     m_startAng = startAng;
     m_endAng = endAng;
     m_refVec = refVec.normal();
-    if (m_refVec.isZeroLength()) m_refVec = BqGeVector2d::kXAxis;
+    if (m_refVec.isZeroLength())
+        m_refVec = BqGeVector2d::kXAxis;
     m_isClockWise = isClockWise;
     return *this;
 }
@@ -83,9 +84,11 @@ double BqGeCircArc2d::paramOf(const BqGePoint2d& p, const BqGeTol& tol) const {
     const BqGeVector2d w = p - m_center;
     if (!w.isZeroLength(tol)) {
         double t = std::atan2(w.dotProduct(f.v), w.dotProduct(f.u));
-        if (m_radius < 0.0) t += std::numbers::pi;
+        if (m_radius < 0.0)
+            t += std::numbers::pi;
         const double on = f.onArc(t);
-        if (!std::isnan(on)) return on;
+        if (!std::isnan(on))
+            return on;
     }
     return p.distanceTo(f.eval(f.start)) <= p.distanceTo(f.eval(f.end())) ? f.start : f.end();
 }
@@ -106,9 +109,11 @@ BqGeEllipArc2d& BqGeEllipArc2d::set(const BqGePoint2d& center, const BqGeVector2
                                     double startAng, double endAng) {
     m_center = center;
     m_majorAxis = majorAxis.normal();
-    if (m_majorAxis.isZeroLength()) m_majorAxis = BqGeVector2d::kXAxis;
+    if (m_majorAxis.isZeroLength())
+        m_majorAxis = BqGeVector2d::kXAxis;
     const double side = m_majorAxis.crossProduct(minorAxis);
-    m_minorAxis = side < 0.0 && !minorAxis.isParallelTo(m_majorAxis) ? -m_majorAxis.perpVector() : m_majorAxis.perpVector();
+    m_minorAxis =
+        side < 0.0 && !minorAxis.isParallelTo(m_majorAxis) ? -m_majorAxis.perpVector() : m_majorAxis.perpVector();
     m_majorRadius = majorRadius;
     m_minorRadius = minorRadius;
     m_startAng = startAng;

@@ -20,7 +20,8 @@ public:
         return *this;
     }
     BqArray& setPhysicalLength(std::int32_t length) {
-        if (length > 0) m_items.reserve(length);
+        if (length > 0)
+            m_items.reserve(length);
         return *this;
     }
     BqArray& removeAll() {
@@ -32,7 +33,8 @@ public:
         return length() - 1;
     }
     BqArray& removeAt(std::int32_t index) {
-        if (index >= 0 && index < length()) m_items.erase(m_items.begin() + index);
+        if (index >= 0 && index < length())
+            m_items.erase(m_items.begin() + index);
         return *this;
     }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr int kSamplesPerTurn = 64;
 
 ConicArc<BqGePoint3d, BqGeVector3d> Frame(const BqGeCircArc3d& arc) {
-    return {arc.center(), arc.refVec(), arc.normal().crossProduct(arc.refVec()), arc.radius(), arc.radius(),
+    return {arc.center(),   arc.refVec(),    arc.normal().crossProduct(arc.refVec()), arc.radius(), arc.radius(),
             arc.startAng(), arc.sweepAngle()};
 }
 
@@ -23,7 +23,7 @@ BqGeVector3d ArbitraryRef(const BqGeVector3d& normal) {
     return x;
 }
 
-}  // namespace
+} // namespace
 
 BqGeCircArc3d& BqGeCircArc3d::set(const BqGePoint3d& center, const BqGeVector3d& normal, double radius) {
     return set(center, normal, ArbitraryRef(normal), radius, 0.0, bqge_detail::kTwoPi);
@@ -33,9 +33,11 @@ BqGeCircArc3d& BqGeCircArc3d::set(const BqGePoint3d& center, const BqGeVector3d&
                                   double radius, double startAng, double endAng) {
     m_center = center;
     m_normal = normal.normal();
-    if (m_normal.isZeroLength()) m_normal = BqGeVector3d::kZAxis;
+    if (m_normal.isZeroLength())
+        m_normal = BqGeVector3d::kZAxis;
     m_refVec = refVec.orthoProject(m_normal).normal();
-    if (m_refVec.isZeroLength() || refVec.isParallelTo(m_normal)) m_refVec = ArbitraryRef(m_normal);
+    if (m_refVec.isZeroLength() || refVec.isParallelTo(m_normal))
+        m_refVec = ArbitraryRef(m_normal);
     m_radius = radius;
     m_startAng = startAng;
     m_endAng = endAng;
@@ -46,9 +48,11 @@ bool BqGeCircArc3d::set(const BqGePoint3d& start, const BqGePoint3d& middle, con
     const BqGeVector3d a = middle - start, b = end - start;
     const BqGeVector3d n = a.crossProduct(b);
     const double n2 = n.lengthSqrd();
-    if (n.isZeroLength()) return false;
+    if (n.isZeroLength())
+        return false;
     // Circumcentre of the triangle.
-    const BqGeVector3d toCenter = (b.crossProduct(n) * a.lengthSqrd() + n.crossProduct(a) * b.lengthSqrd()) / (2.0 * n2);
+    const BqGeVector3d toCenter =
+        (b.crossProduct(n) * a.lengthSqrd() + n.crossProduct(a) * b.lengthSqrd()) / (2.0 * n2);
     const BqGePoint3d center = start + toCenter;
     const BqGeVector3d ref = (start - center);
     const double r = ref.length();
@@ -90,9 +94,11 @@ double BqGeCircArc3d::paramOf(const BqGePoint3d& p, const BqGeTol& tol) const {
     const BqGeVector3d w = (p - m_center).orthoProject(m_normal);
     if (!w.isZeroLength(tol)) {
         double t = std::atan2(w.dotProduct(f.v), w.dotProduct(f.u));
-        if (m_radius < 0.0) t += std::numbers::pi;
+        if (m_radius < 0.0)
+            t += std::numbers::pi;
         const double on = f.onArc(t);
-        if (!std::isnan(on)) return on;
+        if (!std::isnan(on))
+            return on;
     }
     // Off the arc's span (or on the axis, where every point is as near): the nearer end.
     const double lo = f.start, hi = f.end();
@@ -106,7 +112,8 @@ BqGeCurve3d& BqGeCircArc3d::transformBy(const BqGeMatrix3d& m) {
     const BqGeVector3d mv = m * (m_center + v) - c;
     const double scale = mu.length();
     BqGeVector3d n = mu.crossProduct(mv).normal();
-    if (n.isZeroLength()) n = (m * m_normal).normal();
+    if (n.isZeroLength())
+        n = (m * m_normal).normal();
     m_center = c;
     m_normal = n.isZeroLength() ? m_normal : n;
     m_refVec = mu.isZeroLength() ? m_refVec : mu.normal();

@@ -25,8 +25,8 @@ public:
     BqGeCircArc3d& set(const BqGePoint3d& center, const BqGeVector3d& normal, double radius);
     /// The reference vector is made perpendicular to the normal; one parallel to it (or zero) is
     /// replaced by the arbitrary-axis choice. A zero normal is taken as +z.
-    BqGeCircArc3d& set(const BqGePoint3d& center, const BqGeVector3d& normal, const BqGeVector3d& refVec,
-                       double radius, double startAng, double endAng);
+    BqGeCircArc3d& set(const BqGePoint3d& center, const BqGeVector3d& normal, const BqGeVector3d& refVec, double radius,
+                       double startAng, double endAng);
     /// The arc through three points; false (and unchanged) when they are collinear.
     bool set(const BqGePoint3d& start, const BqGePoint3d& middle, const BqGePoint3d& end);
     BqGeCircArc3d& setRadius(double radius) {
@@ -56,6 +56,7 @@ public:
     bool isInside(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeCircArc3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kCircArc3d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint3d evalPoint(double angle) const override;
     void evalDerivs(double angle, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const override;

@@ -15,11 +15,14 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 /// Equal angles give an empty sweep.
 inline double SweepOf(double start, double end) {
     double sweep = end - start;
-    if (!std::isfinite(sweep)) return 0.0;
-    if (sweep > kTwoPi) return kTwoPi;
+    if (!std::isfinite(sweep))
+        return 0.0;
+    if (sweep > kTwoPi)
+        return kTwoPi;
     if (sweep < 0.0) {
         sweep = std::fmod(sweep, kTwoPi);
-        if (sweep < 0.0) sweep += kTwoPi;
+        if (sweep < 0.0)
+            sweep += kTwoPi;
     }
     return sweep;
 }
@@ -27,7 +30,8 @@ inline double SweepOf(double start, double end) {
 /// Angle t taken into [start, start + 2pi).
 inline double Unwrap(double t, double start) {
     double rel = std::fmod(t - start, kTwoPi);
-    if (rel < 0.0) rel += kTwoPi;
+    if (rel < 0.0)
+        rel += kTwoPi;
     return start + rel;
 }
 
@@ -48,14 +52,14 @@ template <class P, class V> struct ConicArc {
     /// The parameter t, or an equal angle, lies on the arc: returns it in [start, end], else NaN.
     double onArc(double t) const {
         const double w = Unwrap(t, start);
-        if (w <= end() + 1e-14) return std::min(w, end());
+        if (w <= end() + 1e-14)
+            return std::min(w, end());
         // Just below the start.
-        if (w - kTwoPi >= start - 1e-14) return start;
+        if (w - kTwoPi >= start - 1e-14)
+            return start;
         return std::nan("");
     }
-    int sampleCount(int perTurn) const {
-        return std::max(4, static_cast<int>(std::ceil(sweep / kTwoPi * perTurn)));
-    }
+    int sampleCount(int perTurn) const { return std::max(4, static_cast<int>(std::ceil(sweep / kTwoPi * perTurn))); }
 
     /// Calls `add(point)` with the points of the arc extreme along `axisDir` (both senses) that lie on
     /// the arc, and with both ends.
@@ -65,9 +69,10 @@ template <class P, class V> struct ConicArc {
         const double t0 = std::atan2(b * v.dotProduct(axisDir), a * u.dotProduct(axisDir));
         for (double t : {t0, t0 + std::numbers::pi}) {
             const double on = onArc(t);
-            if (!std::isnan(on)) add(eval(on));
+            if (!std::isnan(on))
+                add(eval(on));
         }
     }
 };
 
-}  // namespace bqge_detail
+} // namespace bqge_detail

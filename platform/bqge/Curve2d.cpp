@@ -28,7 +28,8 @@ double BqGeCurve2d::paramOf(const BqGePoint2d& target, const BqGeTol&) const {
         return Objective{w.lengthSqrd(), 2.0 * w.dotProduct(d1), 2.0 * (d1.lengthSqrd() + w.dotProduct(d2))};
     };
     double best;
-    return bqge_detail::MinimizeSampled(f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
+    return bqge_detail::MinimizeSampled(
+        f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
 }
 
 BqGePoint2d BqGeCurve2d::closestPointTo(const BqGePoint2d& p, const BqGeTol& tol) const {
@@ -39,11 +40,14 @@ double BqGeCurve2d::distanceTo(const BqGePoint2d& p, const BqGeTol& tol) const {
     return closestPointTo(p, tol).distanceTo(p);
 }
 
-bool BqGeCurve2d::isOn(const BqGePoint2d& p, const BqGeTol& tol) const { return distanceTo(p, tol) <= tol.equalPoint(); }
+bool BqGeCurve2d::isOn(const BqGePoint2d& p, const BqGeTol& tol) const {
+    return distanceTo(p, tol) <= tol.equalPoint();
+}
 
 double BqGeLineSeg2d::paramOf(const BqGePoint2d& p, const BqGeTol&) const {
     const BqGeVector2d d = m_end - m_start;
     const double len2 = d.lengthSqrd();
-    if (len2 == 0.0) return 0.0;
+    if (len2 == 0.0)
+        return 0.0;
     return std::clamp(d.dotProduct(p - m_start) / len2, 0.0, 1.0);
 }

@@ -67,16 +67,18 @@ void CurveCurveParams(const BqGeCurve3d& a, const BqGeCurve3d& b, double& ta, do
         const double oldA = ta, oldB = tb;
         ta = a.paramOf(b.evalPoint(tb));
         tb = b.paramOf(a.evalPoint(ta));
-        if (oldA == ta && oldB == tb) break;
+        if (oldA == ta && oldB == tb)
+            break;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool BqGeCurve3d::isClosed(const BqGeTol& tol) const {
     double lo, hi;
     getInterval(lo, hi);
-    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return false;
     return evalPoint(lo).isEqualTo(evalPoint(hi), tol);
 }
 
@@ -90,7 +92,8 @@ double BqGeCurve3d::sampleParam(int i) const {
 double BqGeCurve3d::paramOf(const BqGePoint3d& p, const BqGeTol&) const {
     const PointObjective f{*this, p};
     double best;
-    return bqge_detail::MinimizeSampled(f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
+    return bqge_detail::MinimizeSampled(
+        f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
 }
 
 BqGePoint3d BqGeCurve3d::closestPointTo(const BqGePoint3d& p, const BqGeTol& tol) const {
@@ -100,10 +103,12 @@ BqGePoint3d BqGeCurve3d::closestPointTo(const BqGePoint3d& p, const BqGeTol& tol
 double BqGeCurve3d::paramClosestToLinear(const BqGeLinearEnt3d& line) const {
     double lo, hi;
     line.getInterval(lo, hi);
-    if (line.isDegenerate()) return paramOf(line.pointOnLine());
+    if (line.isDegenerate())
+        return paramOf(line.pointOnLine());
     const LinearObjective f{*this, line, lo, hi};
     double best;
-    return bqge_detail::MinimizeSampled(f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
+    return bqge_detail::MinimizeSampled(
+        f, [this](int i) { return sampleParam(i); }, sampleCount(), best);
 }
 
 BqGePoint3d BqGeCurve3d::closestPointTo(const BqGeCurve3d& other, BqGePoint3d& pntOnOther, const BqGeTol& tol) const {
@@ -138,7 +143,9 @@ double BqGeCurve3d::distanceTo(const BqGeCurve3d& other, const BqGeTol& tol) con
     return closestPointTo(other, onOther, tol).distanceTo(onOther);
 }
 
-bool BqGeCurve3d::isOn(const BqGePoint3d& p, const BqGeTol& tol) const { return distanceTo(p, tol) <= tol.equalPoint(); }
+bool BqGeCurve3d::isOn(const BqGePoint3d& p, const BqGeTol& tol) const {
+    return distanceTo(p, tol) <= tol.equalPoint();
+}
 
 BqGePoint3d BqGeCurve3d::startPoint() const {
     double lo, hi;

@@ -12,11 +12,11 @@ namespace {
 constexpr int kSamplesPerTurn = 128;
 
 ConicArc<BqGePoint3d, BqGeVector3d> Frame(const BqGeEllipArc3d& arc) {
-    return {arc.center(),      arc.majorAxis(), arc.minorAxis(), arc.majorRadius(), arc.minorRadius(),
-            arc.startAng(), arc.sweepAngle()};
+    return {arc.center(),      arc.majorAxis(), arc.minorAxis(), arc.majorRadius(),
+            arc.minorRadius(), arc.startAng(),  arc.sweepAngle()};
 }
 
-}  // namespace
+} // namespace
 
 BqGeEllipArc3d::BqGeEllipArc3d(const BqGeCircArc3d& arc)
     : BqGeEllipArc3d(arc.center(), arc.refVec(), arc.normal().crossProduct(arc.refVec()), arc.radius(), arc.radius(),
@@ -27,7 +27,8 @@ BqGeEllipArc3d& BqGeEllipArc3d::set(const BqGePoint3d& center, const BqGeVector3
                                     double startAng, double endAng) {
     m_center = center;
     m_majorAxis = majorAxis.normal();
-    if (m_majorAxis.isZeroLength()) m_majorAxis = BqGeVector3d::kXAxis;
+    if (m_majorAxis.isZeroLength())
+        m_majorAxis = BqGeVector3d::kXAxis;
     m_minorAxis = minorAxis.orthoProject(m_majorAxis).normal();
     if (m_minorAxis.isZeroLength() || minorAxis.isParallelTo(m_majorAxis))
         m_minorAxis = m_majorAxis.perpVector().normal();
@@ -77,8 +78,8 @@ BqGeCurve3d& BqGeEllipArc3d::transformBy(const BqGeMatrix3d& m) {
     const BqGeVector3d q = m * (m_center + m_minorAxis * m_minorRadius) - c;
     const double t0 = 0.5 * std::atan2(2.0 * p.dotProduct(q), p.lengthSqrd() - q.lengthSqrd());
     const double c0 = std::cos(t0), s0 = std::sin(t0);
-    BqGeVector3d major = p * c0 + q * s0;   // the curve at t = t0
-    BqGeVector3d minor = q * c0 - p * s0;   // the curve at t = t0 + pi/2, less the centre
+    BqGeVector3d major = p * c0 + q * s0; // the curve at t = t0
+    BqGeVector3d minor = q * c0 - p * s0; // the curve at t = t0 + pi/2, less the centre
     double shift = t0;
     if (minor.lengthSqrd() > major.lengthSqrd()) {
         const BqGeVector3d oldMajor = major;
@@ -89,7 +90,8 @@ BqGeCurve3d& BqGeEllipArc3d::transformBy(const BqGeMatrix3d& m) {
     const double a = major.length(), b = minor.length();
     const BqGeVector3d normal = p.crossProduct(q);
     m_center = c;
-    if (a > 0.0) m_majorAxis = major / a;
+    if (a > 0.0)
+        m_majorAxis = major / a;
     if (b > 0.0)
         m_minorAxis = minor / b;
     else if (!normal.isZeroLength())

@@ -8,7 +8,7 @@ namespace {
 
 double Clamp(double t, double lo, double hi) { return std::min(std::max(t, lo), hi); }
 
-}  // namespace
+} // namespace
 
 void BqGeLinearEnt3d::evalDerivs(double t, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const {
     point = evalPoint(t);
@@ -29,7 +29,8 @@ double BqGeLinearEnt3d::paramOf(const BqGePoint3d& p, const BqGeTol&) const {
     double lo, hi;
     getInterval(lo, hi);
     const double len2 = m_vector.lengthSqrd();
-    if (len2 == 0.0) return Clamp(0.0, lo, hi);
+    if (len2 == 0.0)
+        return Clamp(0.0, lo, hi);
     return Clamp(m_vector.dotProduct(p - m_point) / len2, lo, hi);
 }
 
@@ -65,7 +66,7 @@ void BqGeLinearEnt3d::closestParams(const BqGeLinearEnt3d& a, const BqGeLinearEn
     if (denom > 1e-24 * uu * vv)
         s = Clamp((uv * vr - ur * vv) / denom, aLo, aHi);
     else
-        s = Clamp(start, aLo, aHi);  // parallel: any s serves; keep the start
+        s = Clamp(start, aLo, aHi); // parallel: any s serves; keep the start
     double t = (uv * s + vr) / vv;
     if (t < bLo || t > bHi) {
         t = Clamp(t, bLo, bHi);
@@ -81,13 +82,15 @@ BqGeBoundBlock3d UnboundedBox(const BqGePoint3d& p, const BqGeVector3d& dir, boo
     constexpr double kInf = std::numeric_limits<double>::infinity();
     BqGePoint3d lo = p, hi = p;
     for (int axis = 0; axis < 3; ++axis) {
-        if (dir[axis] > 0.0 || (twoSided && dir[axis] != 0.0)) hi[axis] = kInf;
-        if (dir[axis] < 0.0 || (twoSided && dir[axis] != 0.0)) lo[axis] = -kInf;
+        if (dir[axis] > 0.0 || (twoSided && dir[axis] != 0.0))
+            hi[axis] = kInf;
+        if (dir[axis] < 0.0 || (twoSided && dir[axis] != 0.0))
+            lo[axis] = -kInf;
     }
     return {lo, hi};
 }
 
-}  // namespace
+} // namespace
 
 BqGeBoundBlock3d BqGeLine3d::orthoBoundBlock() const { return UnboundedBox(m_point, m_vector, true); }
 BqGeBoundBlock3d BqGeRay3d::orthoBoundBlock() const { return UnboundedBox(m_point, m_vector, false); }

@@ -21,17 +21,19 @@ template <> struct Dim<3> {
 
 template <int D, class T> std::array<double, D> ToCoords(const T& p) {
     std::array<double, D> c{};
-    for (int d = 0; d < D; ++d) c[d] = p[d];
+    for (int d = 0; d < D; ++d)
+        c[d] = p[d];
     return c;
 }
 
 template <class T, int D> T FromCoords(const std::array<double, D>& c) {
     T p;
-    for (int d = 0; d < D; ++d) p[d] = c[d];
+    for (int d = 0; d < D; ++d)
+        p[d] = c[d];
     return p;
 }
 
-}  // namespace
+} // namespace
 
 /// What the 2D and 3D curves share.
 template <class Curve> struct BqGeNurbImpl {
@@ -44,7 +46,8 @@ template <class Curve> struct BqGeNurbImpl {
         c.m_core.degree = degree;
         c.m_core.knots.assign(knots.getArray().begin(), knots.getArray().end());
         c.m_core.points.clear();
-        for (const Point& p : points) c.m_core.points.push_back(ToCoords<D>(p));
+        for (const Point& p : points)
+            c.m_core.points.push_back(ToCoords<D>(p));
         c.m_core.weights.assign(weights.begin(), weights.end());
         c.m_core.finish();
         c.m_knotTolerance = knots.tolerance();
@@ -55,10 +58,12 @@ template <class Curve> struct BqGeNurbImpl {
     static bool fit(Curve& c, const BqArray<Point>& fitPoints, const Vector& startTangent, const Vector& endTangent,
                     const BqGeTol& fitTolerance) {
         std::vector<std::array<double, D>> q;
-        for (const Point& p : fitPoints) q.push_back(ToCoords<D>(p));
+        for (const Point& p : fitPoints)
+            q.push_back(ToCoords<D>(p));
         const auto s = ToCoords<D>(startTangent), e = ToCoords<D>(endTangent);
         bqge_detail::NurbsCore<D> core;
-        if (!core.fit(q, &s, &e)) return false;
+        if (!core.fit(q, &s, &e))
+            return false;
         c.m_core = std::move(core);
         c.m_knotTolerance = BqGeKnotVector::globalKnotTolerance;
         c.m_periodic = false;
@@ -87,14 +92,16 @@ template <class Curve> struct BqGeNurbImpl {
             return Objective{sign * p[axis], sign * d1[axis], sign * d2[axis]};
         };
         double best;
-        const double u = bqge_detail::MinimizeSampled(f, [&](int i) { return c.sampleParam(i); }, c.sampleCount(), best);
+        const double u = bqge_detail::MinimizeSampled(
+            f, [&](int i) { return c.sampleParam(i); }, c.sampleCount(), best);
         return c.evalPoint(u)[axis];
     }
 
     template <class Box> static Box box(const Curve& c) {
         if (!c.isValid()) {
             Box b;
-            for (const auto& p : c.m_core.points) b.extend(FromCoords<Point, D>(p));
+            for (const auto& p : c.m_core.points)
+                b.extend(FromCoords<Point, D>(p));
             return b;
         }
         Point lo, hi;
@@ -107,7 +114,8 @@ template <class Curve> struct BqGeNurbImpl {
 
     static bool getFitData(const Curve& c, BqArray<Point>& fitPoints, BqGeTol& fitTolerance, bool& tangentsExist,
                            Vector& startTangent, Vector& endTangent) {
-        if (!c.hasFitData()) return false;
+        if (!c.hasFitData())
+            return false;
         fitPoints = c.m_fitPoints;
         fitTolerance = c.m_fitTolerance;
         tangentsExist = c.m_tangentsExist;
@@ -122,11 +130,14 @@ template <class Curve> struct BqGeNurbImpl {
         rational = c.isRational();
         periodic = c.m_periodic;
         knots.removeAll();
-        for (double k : c.m_core.knots) knots.append(k);
+        for (double k : c.m_core.knots)
+            knots.append(k);
         points.removeAll();
-        for (const auto& p : c.m_core.points) points.append(FromCoords<Point, D>(p));
+        for (const auto& p : c.m_core.points)
+            points.append(FromCoords<Point, D>(p));
         weights.removeAll();
-        for (double w : c.m_core.weights) weights.append(w);
+        for (double w : c.m_core.weights)
+            weights.append(w);
     }
 
     static bool equal(const Curve& a, const Curve& b) {
@@ -135,7 +146,8 @@ template <class Curve> struct BqGeNurbImpl {
                a.m_periodic == b.m_periodic && a.m_fitPoints.vector().size() == b.m_fitPoints.vector().size() &&
                [&] {
                    for (int i = 0; i < a.m_fitPoints.length(); ++i)
-                       if (ToCoords<D>(a.m_fitPoints[i]) != ToCoords<D>(b.m_fitPoints[i])) return false;
+                       if (ToCoords<D>(a.m_fitPoints[i]) != ToCoords<D>(b.m_fitPoints[i]))
+                           return false;
                    return true;
                }() &&
                a.m_fitTolerance == b.m_fitTolerance && a.m_tangentsExist == b.m_tangentsExist &&
@@ -149,7 +161,7 @@ namespace {
 using Impl3 = BqGeNurbImpl<BqGeNurbCurve3d>;
 using Impl2 = BqGeNurbImpl<BqGeNurbCurve2d>;
 
-}  // namespace
+} // namespace
 
 // --- 3D ---
 
@@ -186,9 +198,8 @@ BqGeNurbCurve3d& BqGeNurbCurve3d::set(int degree, const BqGeKnotVector& knots,
     return *this;
 }
 
-bool BqGeNurbCurve3d::setFitData(const BqArray<BqGePoint3d>& fitPoints, const BqGeTol& fitTolerance,
-                                 bool tangentsExist, const BqGeVector3d& startTangent, const BqGeVector3d& endTangent,
-                                 bool refit) {
+bool BqGeNurbCurve3d::setFitData(const BqArray<BqGePoint3d>& fitPoints, const BqGeTol& fitTolerance, bool tangentsExist,
+                                 const BqGeVector3d& startTangent, const BqGeVector3d& endTangent, bool refit) {
     if (refit)
         return Impl3::fit(*this, fitPoints, tangentsExist ? startTangent : BqGeVector3d(),
                           tangentsExist ? endTangent : BqGeVector3d(), fitTolerance);
@@ -213,7 +224,8 @@ double BqGeNurbCurve3d::weightAt(int i) const { return isRational() ? m_core.wei
 
 BqGeKnotVector BqGeNurbCurve3d::knots() const {
     BqGeKnotVector k(m_knotTolerance);
-    for (double v : m_core.knots) k.append(v);
+    for (double v : m_core.knots)
+        k.append(v);
     return k;
 }
 
@@ -256,7 +268,8 @@ BqGeCurve3d& BqGeNurbCurve3d::transformBy(const BqGeMatrix3d& m) {
             const double w = isRational() ? m_core.weights[i] : 1.0;
             const double h = m.entry[3][0] * p.x + m.entry[3][1] * p.y + m.entry[3][2] * p.z + m.entry[3][3];
             if (h != 0.0 && std::isfinite(h)) {
-                if (!isRational()) m_core.weights.assign(m_core.points.size(), 1.0);
+                if (!isRational())
+                    m_core.weights.assign(m_core.points.size(), 1.0);
                 m_core.weights[i] = w * h;
             }
         }
@@ -264,9 +277,11 @@ BqGeCurve3d& BqGeNurbCurve3d::transformBy(const BqGeMatrix3d& m) {
     }
     if (!affine && isRational()) {
         // Keep the weights positive: a curve through the projection's vanishing plane has no image.
-        for (double& w : m_core.weights) w = std::fabs(w);
+        for (double& w : m_core.weights)
+            w = std::fabs(w);
     }
-    for (BqGePoint3d& p : m_fitPoints) p = m * p;
+    for (BqGePoint3d& p : m_fitPoints)
+        p = m * p;
     m_startTangent = m * m_startTangent;
     m_endTangent = m * m_endTangent;
     m_core.finish();
@@ -313,9 +328,8 @@ BqGeNurbCurve2d& BqGeNurbCurve2d::set(int degree, const BqGeKnotVector& knots,
     return *this;
 }
 
-bool BqGeNurbCurve2d::setFitData(const BqArray<BqGePoint2d>& fitPoints, const BqGeTol& fitTolerance,
-                                 bool tangentsExist, const BqGeVector2d& startTangent, const BqGeVector2d& endTangent,
-                                 bool refit) {
+bool BqGeNurbCurve2d::setFitData(const BqArray<BqGePoint2d>& fitPoints, const BqGeTol& fitTolerance, bool tangentsExist,
+                                 const BqGeVector2d& startTangent, const BqGeVector2d& endTangent, bool refit) {
     if (refit)
         return Impl2::fit(*this, fitPoints, tangentsExist ? startTangent : BqGeVector2d(),
                           tangentsExist ? endTangent : BqGeVector2d(), fitTolerance);
@@ -340,7 +354,8 @@ double BqGeNurbCurve2d::weightAt(int i) const { return isRational() ? m_core.wei
 
 BqGeKnotVector BqGeNurbCurve2d::knots() const {
     BqGeKnotVector k(m_knotTolerance);
-    for (double v : m_core.knots) k.append(v);
+    for (double v : m_core.knots)
+        k.append(v);
     return k;
 }
 

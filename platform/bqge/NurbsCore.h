@@ -29,13 +29,18 @@ template <int D> struct NurbsCore {
     /// finite weights.
     bool valid() const {
         const int n = count();
-        if (degree < 1 || degree > kMaxNurbsDegree || n < degree + 1) return false;
-        if (static_cast<int>(knots.size()) != n + degree + 1) return false;
-        if (!weights.empty() && static_cast<int>(weights.size()) != n) return false;
+        if (degree < 1 || degree > kMaxNurbsDegree || n < degree + 1)
+            return false;
+        if (static_cast<int>(knots.size()) != n + degree + 1)
+            return false;
+        if (!weights.empty() && static_cast<int>(weights.size()) != n)
+            return false;
         for (std::size_t i = 0; i < knots.size(); ++i)
-            if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1])) return false;
+            if (!std::isfinite(knots[i]) || (i > 0 && knots[i] < knots[i - 1]))
+                return false;
         for (double w : weights)
-            if (!(w > 0.0) || !std::isfinite(w)) return false;
+            if (!(w > 0.0) || !std::isfinite(w))
+                return false;
         return knots[degree] < knots[n];
     }
 
@@ -44,9 +49,11 @@ template <int D> struct NurbsCore {
 
     void finish() {
         spanStart.clear();
-        if (!valid()) return;
+        if (!valid())
+            return;
         for (int i = degree; i < count(); ++i)
-            if (knots[i + 1] > knots[i]) spanStart.push_back(knots[i]);
+            if (knots[i + 1] > knots[i])
+                spanStart.push_back(knots[i]);
         spanStart.push_back(hi());
     }
 
@@ -54,12 +61,14 @@ template <int D> struct NurbsCore {
         const int n = count();
         if (u >= knots[n]) {
             int k = n - 1;
-            while (k > degree && knots[k] == knots[n]) --k;
+            while (k > degree && knots[k] == knots[n])
+                --k;
             return k;
         }
         if (u <= knots[degree]) {
             int k = degree;
-            while (k < n - 1 && knots[k + 1] <= knots[degree]) ++k;
+            while (k < n - 1 && knots[k + 1] <= knots[degree])
+                ++k;
             return k;
         }
         int low = degree, high = n;
@@ -93,7 +102,8 @@ template <int D> struct NurbsCore {
             }
             ndu[j][j] = saved;
         }
-        for (int j = 0; j <= p; ++j) ders[0][j] = ndu[j][p];
+        for (int j = 0; j <= p; ++j)
+            ders[0][j] = ndu[j][p];
         double a[2][kMaxNurbsDegree + 1];
         const int nDer = std::min(2, p);
         for (int r = 0; r <= p; ++r) {
@@ -121,10 +131,12 @@ template <int D> struct NurbsCore {
             }
         }
         for (int k = nDer + 1; k <= 2; ++k)
-            for (int j = 0; j <= p; ++j) ders[k][j] = 0.0;
+            for (int j = 0; j <= p; ++j)
+                ders[k][j] = 0.0;
         double f = p;
         for (int k = 1; k <= nDer; ++k) {
-            for (int j = 0; j <= p; ++j) ders[k][j] *= f;
+            for (int j = 0; j <= p; ++j)
+                ders[k][j] *= f;
             f *= (p - k);
         }
     }
@@ -136,7 +148,8 @@ template <int D> struct NurbsCore {
         c1.fill(0.0);
         c2.fill(0.0);
         if (spanStart.empty()) {
-            if (!points.empty()) c0 = points.front();
+            if (!points.empty())
+                c0 = points.front();
             return;
         }
         u = std::min(std::max(u, lo()), hi());
@@ -151,10 +164,12 @@ template <int D> struct NurbsCore {
             const double wt = rational() ? weights[idx] : 1.0;
             for (int k = 0; k < 3; ++k) {
                 w[k] += ders[k][j] * wt;
-                for (int d = 0; d < D; ++d) a[k][d] += ders[k][j] * wt * points[idx][d];
+                for (int d = 0; d < D; ++d)
+                    a[k][d] += ders[k][j] * wt * points[idx][d];
             }
         }
-        if (!(w[0] != 0.0)) return;
+        if (!(w[0] != 0.0))
+            return;
         for (int d = 0; d < D; ++d) {
             c0[d] = a[0][d] / w[0];
             c1[d] = (a[1][d] - w[1] * c0[d]) / w[0];
@@ -167,10 +182,12 @@ template <int D> struct NurbsCore {
         return spanStart.size() < 2 ? 1 : static_cast<int>(spanStart.size() - 1) * samplesPerSpan();
     }
     double sampleParam(int i) const {
-        if (spanStart.size() < 2) return spanStart.empty() ? 0.0 : spanStart.front();
+        if (spanStart.size() < 2)
+            return spanStart.empty() ? 0.0 : spanStart.front();
         const int per = samplesPerSpan();
         const int span = i / per;
-        if (span >= static_cast<int>(spanStart.size()) - 1) return spanStart.back();
+        if (span >= static_cast<int>(spanStart.size()) - 1)
+            return spanStart.back();
         const double a = spanStart[span], b = spanStart[span + 1];
         return a + (b - a) * (static_cast<double>(i % per) / per);
     }
@@ -188,25 +205,33 @@ inline bool SolveBanded(std::vector<double>& a, std::vector<double>& b, int n, i
         const int rowEnd = std::min(n - 1, k + band);
         int pivot = k;
         for (int r = k + 1; r <= rowEnd; ++r)
-            if (std::fabs(a[r * n + k]) > std::fabs(a[pivot * n + k])) pivot = r;
-        if (a[pivot * n + k] == 0.0) return false;
+            if (std::fabs(a[r * n + k]) > std::fabs(a[pivot * n + k]))
+                pivot = r;
+        if (a[pivot * n + k] == 0.0)
+            return false;
         if (pivot != k) {
-            for (int c = 0; c < n; ++c) std::swap(a[k * n + c], a[pivot * n + c]);
-            for (int d = 0; d < dims; ++d) std::swap(b[k * dims + d], b[pivot * dims + d]);
+            for (int c = 0; c < n; ++c)
+                std::swap(a[k * n + c], a[pivot * n + c]);
+            for (int d = 0; d < dims; ++d)
+                std::swap(b[k * dims + d], b[pivot * dims + d]);
         }
         const int colEnd = std::min(n - 1, k + 2 * band + 1);
         for (int r = k + 1; r <= rowEnd; ++r) {
             const double f = a[r * n + k] / a[k * n + k];
-            if (f == 0.0) continue;
-            for (int c = k; c <= colEnd; ++c) a[r * n + c] -= f * a[k * n + c];
-            for (int d = 0; d < dims; ++d) b[r * dims + d] -= f * b[k * dims + d];
+            if (f == 0.0)
+                continue;
+            for (int c = k; c <= colEnd; ++c)
+                a[r * n + c] -= f * a[k * n + c];
+            for (int d = 0; d < dims; ++d)
+                b[r * dims + d] -= f * b[k * dims + d];
         }
     }
     for (int k = n - 1; k >= 0; --k) {
         const int colEnd = std::min(n - 1, k + 2 * band + 1);
         for (int d = 0; d < dims; ++d) {
             double s = b[k * dims + d];
-            for (int c = k + 1; c <= colEnd; ++c) s -= a[k * n + c] * b[c * dims + d];
+            for (int c = k + 1; c <= colEnd; ++c)
+                s -= a[k * n + c] * b[c * dims + d];
             b[k * dims + d] = s / a[k * n + k];
         }
     }
@@ -219,21 +244,26 @@ template <int D> bool NurbsCore<D>::fit(const std::vector<Coords>& qIn, const Co
     for (const Coords& c : qIn) {
         if (!q.empty()) {
             double d2 = 0.0;
-            for (int d = 0; d < D; ++d) d2 += (c[d] - q.back()[d]) * (c[d] - q.back()[d]);
-            if (d2 == 0.0) continue;
+            for (int d = 0; d < D; ++d)
+                d2 += (c[d] - q.back()[d]) * (c[d] - q.back()[d]);
+            if (d2 == 0.0)
+                continue;
         }
         q.push_back(c);
     }
     const int m = static_cast<int>(q.size());
-    if (m < 2) return false;
+    if (m < 2)
+        return false;
     const auto isZero = [](const Coords* t) {
-        if (t == nullptr) return true;
+        if (t == nullptr)
+            return true;
         for (double v : *t)
-            if (v != 0.0) return false;
+            if (v != 0.0)
+                return false;
         return true;
     };
     const bool hasStart = !isZero(startTan), hasEnd = !isZero(endTan);
-    const int n = m + (hasStart ? 1 : 0) + (hasEnd ? 1 : 0);  // control points
+    const int n = m + (hasStart ? 1 : 0) + (hasEnd ? 1 : 0); // control points
     const int p = std::min(3, n - 1);
 
     // Chord-length parameters on [0, 1].
@@ -241,24 +271,30 @@ template <int D> bool NurbsCore<D>::fit(const std::vector<Coords>& qIn, const Co
     double total = 0.0;
     for (int i = 1; i < m; ++i) {
         double d2 = 0.0;
-        for (int d = 0; d < D; ++d) d2 += (q[i][d] - q[i - 1][d]) * (q[i][d] - q[i - 1][d]);
+        for (int d = 0; d < D; ++d)
+            d2 += (q[i][d] - q[i - 1][d]) * (q[i][d] - q[i - 1][d]);
         total += std::sqrt(d2);
         u[i] = total;
     }
-    for (int i = 1; i < m; ++i) u[i] /= total;
+    for (int i = 1; i < m; ++i)
+        u[i] /= total;
     u[m - 1] = 1.0;
 
     // Knots: clamped, interior by averaging the parameters (with the tangent rows, over the extended
     // parameter list that repeats the ends).
     std::vector<double> ext;
-    if (hasStart) ext.push_back(0.0);
+    if (hasStart)
+        ext.push_back(0.0);
     ext.insert(ext.end(), u.begin(), u.end());
-    if (hasEnd) ext.push_back(1.0);
+    if (hasEnd)
+        ext.push_back(1.0);
     knots.assign(n + p + 1, 0.0);
-    for (int i = n; i < n + p + 1; ++i) knots[i] = 1.0;
+    for (int i = n; i < n + p + 1; ++i)
+        knots[i] = 1.0;
     for (int j = 1; j <= n - p - 1; ++j) {
         double s = 0.0;
-        for (int i = j; i <= j + p - 1; ++i) s += ext[i];
+        for (int i = j; i <= j + p - 1; ++i)
+            s += ext[i];
         knots[j + p] = s / p;
     }
     degree = p;
@@ -272,28 +308,37 @@ template <int D> bool NurbsCore<D>::fit(const std::vector<Coords>& qIn, const Co
         const int span = findSpan(t);
         double ders[3][kMaxNurbsDegree + 1];
         basis(span, t, ders);
-        for (int j = 0; j <= p; ++j) a[row * n + span - p + j] = ders[derivative][j];
-        for (int d = 0; d < D; ++d) b[row * D + d] = value[d];
+        for (int j = 0; j <= p; ++j)
+            a[row * n + span - p + j] = ders[derivative][j];
+        for (int d = 0; d < D; ++d)
+            b[row * D + d] = value[d];
         ++row;
     };
     const auto scaled = [&](const Coords& t) {
         double len = 0.0;
-        for (double v : t) len += v * v;
+        for (double v : t)
+            len += v * v;
         len = std::sqrt(len);
         Coords out{};
-        for (int d = 0; d < D; ++d) out[d] = t[d] / len * total;
+        for (int d = 0; d < D; ++d)
+            out[d] = t[d] / len * total;
         return out;
     };
     pointRow(0.0, q[0], 0);
-    if (hasStart) pointRow(0.0, scaled(*startTan), 1);
-    for (int i = 1; i < m - 1; ++i) pointRow(u[i], q[i], 0);
-    if (hasEnd) pointRow(1.0, scaled(*endTan), 1);
+    if (hasStart)
+        pointRow(0.0, scaled(*startTan), 1);
+    for (int i = 1; i < m - 1; ++i)
+        pointRow(u[i], q[i], 0);
+    if (hasEnd)
+        pointRow(1.0, scaled(*endTan), 1);
     pointRow(1.0, q[m - 1], 0);
-    if (!SolveBanded(a, b, n, D, p + 2)) return false;
+    if (!SolveBanded(a, b, n, D, p + 2))
+        return false;
     for (int i = 0; i < n; ++i)
-        for (int d = 0; d < D; ++d) points[i][d] = b[i * D + d];
+        for (int d = 0; d < D; ++d)
+            points[i][d] = b[i * D + d];
     finish();
     return true;
 }
 
-}  // namespace bqge_detail
+} // namespace bqge_detail

@@ -28,7 +28,8 @@ template <class F> double MinimizeInBracket(F&& f, double a, double b, double x,
         const double xm = 0.5 * (a + b);
         const double tol1 = eps * std::fabs(x) + 1e-300 + 1e-15 * (b - a);
         const double tol2 = 2.0 * tol1;
-        if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a)) break;
+        if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a))
+            break;
         bool golden = true;
         if (std::fabs(e) > tol1) {
             // Parabolic step through x, w, v.
@@ -36,14 +37,16 @@ template <class F> double MinimizeInBracket(F&& f, double a, double b, double x,
             double q = (x - v) * (fx - fw);
             double p = (x - v) * q - (x - w) * r;
             q = 2.0 * (q - r);
-            if (q > 0.0) p = -p;
+            if (q > 0.0)
+                p = -p;
             q = std::fabs(q);
             const double etemp = e;
             e = d;
             if (!(std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x))) {
                 d = p / q;
                 const double u = x + d;
-                if (u - a < tol2 || b - u < tol2) d = xm - x >= 0.0 ? tol1 : -tol1;
+                if (u - a < tol2 || b - u < tol2)
+                    d = xm - x >= 0.0 ? tol1 : -tol1;
                 golden = false;
             }
         }
@@ -84,11 +87,14 @@ template <class F> double MinimizeInBracket(F&& f, double a, double b, double x,
     // working precision in the parameter.
     for (int iter = 0; iter < 4; ++iter) {
         const Objective o = f(x);
-        if (!(o.d2 > 0.0)) break;
+        if (!(o.d2 > 0.0))
+            break;
         const double u = x - o.d1 / o.d2;
-        if (!(u >= a && u <= b)) break;
+        if (!(u >= a && u <= b))
+            break;
         const double fu = f(u).value;
-        if (!(fu <= fx)) break;
+        if (!(fu <= fx))
+            break;
         x = u;
         fx = fu;
     }
@@ -120,7 +126,8 @@ template <class F, class P> double MinimizeSampled(F&& f, P&& param, int n, doub
                 bestParam = t;
             }
         }
-        if (i == n) break;
+        if (i == n)
+            break;
         prevT = curT;
         prevV = curV;
         curT = nextT;
@@ -133,4 +140,4 @@ template <class F, class P> double MinimizeSampled(F&& f, P&& param, int n, doub
     return bestParam;
 }
 
-}  // namespace bqge_detail
+} // namespace bqge_detail

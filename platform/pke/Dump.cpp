@@ -1,24 +1,26 @@
 #include "pke/Dump.h"
 
-#include <cmath>
-#include <unordered_set>
+#include "bqge/Matrix3d.h"
 
 #include <fmt/format.h>
 
-#include "bqge/Matrix3d.h"
+#include <cmath>
+#include <unordered_set>
 
 namespace {
 
 WBxString16 Widen(const std::string& text) { return WBxString16::FromUtf8(text); }
 
 WBxString16 FormatFixed(double value, std::int32_t precision) {
-    if (std::isnan(value)) return L"nan";
-    if (std::isinf(value)) return value > 0 ? L"inf" : L"-inf";
+    if (std::isnan(value))
+        return L"nan";
+    if (std::isinf(value))
+        return value > 0 ? L"inf" : L"-inf";
     const int digits = precision < 0 ? 0 : (precision > 17 ? 17 : precision);
     return Widen(fmt::format("{:.{}f}", value, digits));
 }
 
-}  // namespace
+} // namespace
 
 IDumpObj::~IDumpObj() = default;
 
@@ -38,10 +40,12 @@ void PKeDumpTableAttr::AddRow(std::vector<WBxString16> cells) {
 WBxString16 PKeDumpTableAttr::Text() const {
     WBxString16 text;
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        if (r != 0) text += L" ";
+        if (r != 0)
+            text += L" ";
         text += L"[";
         for (std::size_t c = 0; c < m_rows[r].size(); ++c) {
-            if (c != 0) text += L", ";
+            if (c != 0)
+                text += L", ";
             text += m_rows[r][c];
         }
         text += L"]";
@@ -70,9 +74,7 @@ void PKeDumpAttrs::AddAttr(const WBxString16& name, const wchar_t* value) {
 
 void PKeDumpAttrs::AddAttr(const WBxString16& name, std::int32_t value) { Add(name, Widen(fmt::format("{}", value))); }
 
-void PKeDumpAttrs::AddAttr(const WBxString16& name, std::uint32_t value) {
-    Add(name, Widen(fmt::format("{}", value)));
-}
+void PKeDumpAttrs::AddAttr(const WBxString16& name, std::uint32_t value) { Add(name, Widen(fmt::format("{}", value))); }
 
 void PKeDumpAttrs::AddAttr(const WBxString16& name, double value, std::int32_t precision) {
     Add(name, FormatFixed(value, precision));
@@ -87,17 +89,19 @@ void PKeDumpAttrs::AddAttr(const WBxString16& name, PKeDumpTableAttr table) {
 void PKeDumpAttrs::AddAttrBool(const WBxString16& name, bool value) { Add(name, value ? L"true" : L"false"); }
 
 void PKeDumpAttrs::AddAttrPoint(const WBxString16& name, const BqGePoint3d& p, std::int32_t precision) {
-    Add(name, L"[X=" + FormatFixed(p.x, precision) + L", Y=" + FormatFixed(p.y, precision) +
-                  L", Z=" + FormatFixed(p.z, precision) + L"]");
+    Add(name, L"[X=" + FormatFixed(p.x, precision) + L", Y=" + FormatFixed(p.y, precision) + L", Z=" +
+                  FormatFixed(p.z, precision) + L"]");
 }
 
 void PKeDumpAttrs::AddAttrMatrix(const WBxString16& name, const BqGeMatrix3d& matrix, std::int32_t precision) {
     WBxString16 text;
     for (int r = 0; r < 4; ++r) {
-        if (r != 0) text += L" ";
+        if (r != 0)
+            text += L" ";
         text += L"[";
         for (int c = 0; c < 4; ++c) {
-            if (c != 0) text += L", ";
+            if (c != 0)
+                text += L", ";
             text += FormatFixed(matrix(r, c), precision);
         }
         text += L"]";
@@ -107,7 +111,8 @@ void PKeDumpAttrs::AddAttrMatrix(const WBxString16& name, const BqGeMatrix3d& ma
 
 const PKeDumpAttrs::Attr* PKeDumpAttrs::Find(const WBxString16& name) const {
     for (const Attr& attr : m_attrs)
-        if (attr.name == name) return &attr;
+        if (attr.name == name)
+            return &attr;
     return nullptr;
 }
 
@@ -135,10 +140,12 @@ struct DumpWalk {
         object->Dump_Name(names);
         WBxString16 title;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i != 0) title += L" ";
+            if (i != 0)
+                title += L" ";
             title += names[i];
         }
-        if (names.empty()) title = L"(unnamed)";
+        if (names.empty())
+            title = L"(unnamed)";
         if (!onPath.insert(object).second) {
             lines.push_back(Indent(depth) + title + L" (shown above)");
             return;
@@ -170,10 +177,11 @@ struct DumpWalk {
     }
 };
 
-}  // namespace
+} // namespace
 
 std::vector<WBxString16> PKeDumper::Write(const IDumpObj* root, IDumpObj::ChildrenType type) {
     DumpWalk walk{type};
-    if (root != nullptr) walk.Visit(root, 0);
+    if (root != nullptr)
+        walk.Visit(root, 0);
     return std::move(walk.lines);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "wbx/String16.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "wbx/String16.h"
 
 class BqGeMatrix3d;
 class BqGePoint3d;
@@ -65,7 +65,7 @@ public:
     struct Attr {
         WBxString16 name{};
         WBxString16 value{};
-        std::int32_t fieldHint = -1;  ///< the digit of a "%FN" prefix; -1 without one
+        std::int32_t fieldHint = -1; ///< the digit of a "%FN" prefix; -1 without one
         std::shared_ptr<const PKeDumpTableAttr> table{};
     };
 
@@ -76,7 +76,7 @@ public:
     /// Fixed notation with `precision` decimals; NaN and infinities are written "nan", "inf", "-inf".
     void AddAttr(const WBxString16& name, double value, std::int32_t precision = 6);
     void AddAttr(const WBxString16& name, PKeDumpTableAttr table);
-    void AddAttr(const WBxString16& name, bool) = delete;  // use AddAttrBool
+    void AddAttr(const WBxString16& name, bool) = delete; // use AddAttrBool
     void AddAttrBool(const WBxString16& name, bool value);
     /// "[X=x, Y=y, Z=z]", each with `precision` decimals.
     void AddAttrPoint(const WBxString16& name, const BqGePoint3d& point, std::int32_t precision = 6);

@@ -72,7 +72,9 @@ public:
 
     /// Table of embedded member metas, one slot per embedded member in member order.
     std::uint16_t GetEmbeddedCount() const { return static_cast<std::uint16_t>(m_embedded.size()); }
-    PKeMetaType* GetEmbeddedMT(std::uint16_t slot) const { return slot < m_embedded.size() ? m_embedded[slot] : nullptr; }
+    PKeMetaType* GetEmbeddedMT(std::uint16_t slot) const {
+        return slot < m_embedded.size() ? m_embedded[slot] : nullptr;
+    }
     void SetEmbeddedMT(std::uint16_t slot, PKeMetaType* meta);
 
     LoadFn m_load = nullptr;
@@ -101,6 +103,8 @@ public:
     /// Whether the runtime may delete the object now.
     virtual bool OkToDelete(void* object);
     virtual bool IsRealMetaType() const { return true; }
+    /// Whether `Construct` can make an object of the class.
+    virtual bool CanConstruct() const { return false; }
     /// The `PKeVMeta` part of an object of this class, or null when the class has none.
     virtual PKeVMeta* AsVMeta(void* object) const;
     /// Destroys and frees an object made by `Construct`.
@@ -142,7 +146,6 @@ private:
     PKeMetaType* m_parent = nullptr;
     std::vector<PKeMetaType*> m_embedded;
     bool m_registered = false;
-
 
 protected:
     /// Turns a fresh copy into the reader of objects stored at `storedVersion`.

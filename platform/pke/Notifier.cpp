@@ -1,9 +1,9 @@
 #include "pke/Notifier.h"
 
+#include "pke/Observer.h"
+
 #include <new>
 #include <unordered_map>
-
-#include "pke/Observer.h"
 
 namespace pke_detail {
 
@@ -29,7 +29,7 @@ struct ObserverAccess {
     static void Erased(PKeObjectObserver* o, void* subject) { o->Erased(subject); }
 };
 
-}  // namespace pke_detail
+} // namespace pke_detail
 
 namespace {
 
@@ -77,9 +77,11 @@ void UnlinkFromSubject(SubjectList& list, Subscription* s) {
 void Sweep(const void* key) {
     Registry& reg = Reg();
     const auto it = reg.subjects.find(key);
-    if (it == reg.subjects.end()) return;
+    if (it == reg.subjects.end())
+        return;
     SubjectList& list = it->second;
-    if (list.walks != 0) return;
+    if (list.walks != 0)
+        return;
     if (list.hasDead) {
         for (Subscription* s = list.head; s != nullptr;) {
             Subscription* const next = s->subjectNext;
@@ -91,7 +93,8 @@ void Sweep(const void* key) {
         }
         list.hasDead = false;
     }
-    if (list.head == nullptr) reg.subjects.erase(it);
+    if (list.head == nullptr)
+        reg.subjects.erase(it);
 }
 
 void Remove(Subscription* s) {
@@ -99,7 +102,8 @@ void Remove(Subscription* s) {
     reg.index.erase(PairKey{s->subject, s->observer});
     PKeObjectObserver* const observer = s->observer;
     (s->observerPrev ? s->observerPrev->observerNext : ObserverAccess::Head(observer)) = s->observerNext;
-    if (s->observerNext) s->observerNext->observerPrev = s->observerPrev;
+    if (s->observerNext)
+        s->observerNext->observerPrev = s->observerPrev;
     --ObserverAccess::Count(observer);
     s->alive = false;
     s->observer = nullptr;
@@ -111,13 +115,20 @@ void Remove(Subscription* s) {
     }
     UnlinkFromSubject(list, s);
     delete s;
-    if (list.head == nullptr) reg.subjects.erase(it);
+    if (list.head == nullptr)
+        reg.subjects.erase(it);
 }
+
+void OnObjectDeath(PKeVMeta& dying) { PKeNotifier::SubjectDeleted(&dying); }
 
 void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer, PKeNotifier::ETiming timing,
                std::int32_t whereRemembered) {
-    if (key == nullptr || observer == nullptr) return;
+    if (key == nullptr || observer == nullptr)
+        return;
     Registry& reg = Reg();
+    // Objects can only have observers from here on, so the deaths matter from here on.
+    if (PKe::GetDeletionListener() != &OnObjectDeath)
+        PKe::SetDeletionListener(&OnObjectDeath);
     const auto found = reg.index.find(PairKey{key, observer});
     if (found != reg.index.end()) {
         found->second->events = events;
@@ -132,7 +143,8 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
     list.tail = s;
     Subscription*& head = ObserverAccess::Head(observer);
     s->observerNext = head;
-    if (head) head->observerPrev = s;
+    if (head)
+        head->observerPrev = s;
     head = s;
     ++ObserverAccess::Count(observer);
     reg.index.emplace(PairKey{key, observer}, s);
@@ -141,7 +153,8 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
 void Unsubscribe(const void* key, PKeObjectObserver* observer) {
     Registry& reg = Reg();
     const auto found = reg.index.find(PairKey{key, observer});
-    if (found != reg.index.end()) Remove(found->second);
+    if (found != reg.index.end())
+        Remove(found->second);
 }
 
 /// Serves the observers of `key` with the given timing that ask for the event's code (all of them for
@@ -150,24 +163,28 @@ void Serve(const PKeEvent& event, PKeNotifier::ETiming timing, bool all) {
     Registry& reg = Reg();
     const void* const key = event.SubjectKey();
     const auto it = reg.subjects.find(key);
-    if (it == reg.subjects.end()) return;
-    SubjectList& list = it->second;  // nodes of an unordered_map stay put
+    if (it == reg.subjects.end())
+        return;
+    SubjectList& list = it->second; // nodes of an unordered_map stay put
     ++list.walks;
     Subscription* const last = list.tail;
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
         if (s->alive && (all || (s->timing == timing && s->events.Contains(event.Event()))))
             s->observer->OnEvent(&event);
-        if (s == last) break;
+        if (s == last)
+            break;
     }
     --list.walks;
     Sweep(key);
 }
 
-}  // namespace
+} // namespace
 
 // ---- PKeEvent
 
-PKeEvent::PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept
+PKeEvent::PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept : PKeEvent(static_cast<PKeVMeta*>(subject), code) {}
+
+PKeEvent::PKeEvent(PKeVMeta* subject, std::uint32_t code) noexcept
     : m_subjectKey(static_cast<const void*>(subject)), m_object(subject), m_code(code) {}
 
 PKeEvent::PKeEvent(const void* subjectTag, std::uint32_t code) noexcept : m_subjectKey(subjectTag), m_code(code) {}
@@ -183,8 +200,10 @@ PKeEvent& PKeEvent::operator=(const PKeEvent& other) noexcept {
 }
 
 PKeEvent::~PKeEvent() {
-    if (m_pendingScopes == 0) return;
-    for (PKeNotifyOf* scope = Reg().innermost; scope != nullptr; scope = scope->m_outer) scope->Forget(this);
+    if (m_pendingScopes == 0)
+        return;
+    for (PKeNotifyOf* scope = Reg().innermost; scope != nullptr; scope = scope->m_outer)
+        scope->Forget(this);
 }
 
 bool PKeEvent::Equal(const PKeEvent& other) const {
@@ -210,7 +229,7 @@ void PKeNotifier::NotifyOf(const PKeEvent& event, Mask mask) {
 
 void PKeNotifier::NotifyOnEventTo(PKeIDed* subject, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
                                   std::int32_t whereRemembered) {
-    Subscribe(static_cast<const void*>(subject), events, observer, timing, whereRemembered);
+    Subscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), events, observer, timing, whereRemembered);
 }
 
 void PKeNotifier::NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PKeObjectObserver* observer,
@@ -219,7 +238,7 @@ void PKeNotifier::NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PK
 }
 
 void PKeNotifier::EraseObserverOf(PKeIDed* subject, PKeObjectObserver* observer) {
-    Unsubscribe(static_cast<const void*>(subject), observer);
+    Unsubscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), observer);
 }
 
 void PKeNotifier::EraseObserverOf(const void* subjectTag, PKeObjectObserver* observer) {
@@ -232,38 +251,45 @@ bool PKeNotifier::IsObserving(const void* subjectKey, const PKeObjectObserver* o
 
 std::size_t PKeNotifier::ObserverCount(const void* subjectKey) {
     const auto it = Reg().subjects.find(subjectKey);
-    if (it == Reg().subjects.end()) return 0;
+    if (it == Reg().subjects.end())
+        return 0;
     std::size_t count = 0;
-    for (const Subscription* s = it->second.head; s != nullptr; s = s->subjectNext) count += s->alive ? 1 : 0;
+    for (const Subscription* s = it->second.head; s != nullptr; s = s->subjectNext)
+        count += s->alive ? 1 : 0;
     return count;
 }
 
-void PKeNotifier::SubjectDeleted(PKeIDed* subject) {
+void PKeNotifier::SubjectDeleted(PKeVMeta* subject) {
     Registry& reg = Reg();
     const void* const key = static_cast<const void*>(subject);
     const auto it = reg.subjects.find(key);
-    if (it == reg.subjects.end()) return;
+    if (it == reg.subjects.end())
+        return;
     SubjectList& list = it->second;
     ++list.walks;
     const PKeEvent gone(subject, PKeEvent::kSubjectDeleted);
     Subscription* const last = list.tail;
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
-        if (s->alive) s->observer->OnEvent(&gone);
-        if (s == last) break;
+        if (s->alive)
+            s->observer->OnEvent(&gone);
+        if (s == last)
+            break;
     }
     // Every subscription goes, also those made meanwhile: nothing may outlive the subject.
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
-        if (!s->alive) continue;
+        if (!s->alive)
+            continue;
         PKeObjectObserver* const observer = s->observer;
         Remove(s);
-        ObserverAccess::Erased(observer, subject);
+        ObserverAccess::Erased(observer, static_cast<void*>(subject));
     }
     --list.walks;
     Sweep(key);
 }
 
 void PKeNotifier::EraseObserver(PKeObjectObserver* observer) {
-    while (Subscription* s = ObserverAccess::Head(observer)) Remove(s);
+    while (Subscription* s = ObserverAccess::Head(observer))
+        Remove(s);
 }
 
 // ---- PKeNotifyOf
@@ -282,7 +308,8 @@ PKeNotifyOf::~PKeNotifyOf() {
     // Events posted by the handlers served here are held by this scope too and served in turn.
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
         const Pending pending = m_pending[i];
-        if (pending.event == nullptr) continue;
+        if (pending.event == nullptr)
+            continue;
         m_pending[i].event = nullptr;
         --const_cast<PKeEvent*>(pending.event)->m_pendingScopes;
         Serve(*pending.event, PKeNotifier::eAtScopeEnd, false);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pke/Event.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
-
-#include "pke/Event.h"
 
 class PKeObjectObserver;
 
@@ -16,7 +16,8 @@ public:
     static constexpr PKeEventSet Of(std::initializer_list<std::uint32_t> codes) noexcept {
         std::uint64_t bits = 0;
         for (std::uint32_t code : codes)
-            if (code < 32) bits |= BitOf(code);
+            if (code < 32)
+                bits |= BitOf(code);
         return PKeEventSet(bits);
     }
     static constexpr std::uint64_t BitOf(std::uint32_t code) noexcept { return std::uint64_t{1} << (2 * code + 1); }
@@ -60,8 +61,8 @@ public:
     /// a segment that cannot hold the subscription) is recorded; delivery does not depend on it.
     static void NotifyOnEventTo(PKeIDed* subject, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
                                 std::int32_t whereRemembered = 0);
-    static void NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PKeObjectObserver* observer,
-                                ETiming timing, std::int32_t whereRemembered = 0);
+    static void NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
+                                std::int32_t whereRemembered = 0);
     /// Ends the subscription, if any, without calling the observer's `Erased`.
     static void EraseObserverOf(PKeIDed* subject, PKeObjectObserver* observer);
     static void EraseObserverOf(const void* subjectTag, PKeObjectObserver* observer);
@@ -71,9 +72,9 @@ public:
 
     /// The object is being deleted (its handles still reach it): every observer gets
     /// `PKeEvent::kSubjectDeleted`, then loses its subscription and gets `Erased(subject)`.
-    /// The object runtime calls this from the death of every object; it costs one lookup when the object
-    /// has no observers.
-    static void SubjectDeleted(PKeIDed* subject);
+    /// Installed as the runtime's deletion listener at the first subscription; it costs one lookup for
+    /// an object without observers.
+    static void SubjectDeleted(PKeVMeta* subject);
 
 private:
     friend class PKeObjectObserver;
@@ -96,7 +97,7 @@ private:
     friend class PKeNotifier;
     friend class PKeEvent;
     struct Pending {
-        const PKeEvent* event = nullptr;  ///< null once the event was destroyed before the scope ended
+        const PKeEvent* event = nullptr; ///< null once the event was destroyed before the scope ended
         PKeNotifier::Mask mask = 0;
     };
     void Hold(const PKeEvent& event, PKeNotifier::Mask mask);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-
 #include "pke/Notifier.h"
+
+#include <cstdint>
 
 namespace pke_detail {
 struct Subscription;
 struct ObserverAccess;
-}  // namespace pke_detail
+} // namespace pke_detail
 
 /// Receives the events of the subjects it is subscribed to (`PKeNotifier::NotifyOnEventTo`).
 /// Deleting an observer ends all its subscriptions, also in the middle of a delivery. Copies start
@@ -55,8 +55,7 @@ public:
     bool OnEvent(const PKeEvent* event) override;
 
     /// Turns a derived class's handler into an entry of its map.
-    template <class T>
-    static constexpr Handler HandlerOf(bool (T::*handler)(const PKeEvent*)) {
+    template <class T> static constexpr Handler HandlerOf(bool (T::*handler)(const PKeEvent*)) {
         return static_cast<Handler>(handler);
     }
 
@@ -77,8 +76,7 @@ public:
     const void* GetSubject() const;
 
 private:
-    void Watch(const void* key, PKeEventSet events, PKeNotifier::ETiming timing,
-               std::int32_t whereRemembered);
+    void Watch(const void* key, PKeEventSet events, PKeNotifier::ETiming timing, std::int32_t whereRemembered);
 
     const void* m_subject = nullptr;
 };

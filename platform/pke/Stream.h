@@ -84,8 +84,8 @@ public:
         if (!m_frames.empty() && m_frames.back().offset > 0)
             --m_frames.back().offset;
     }
-    PKeAddrVector& GetAddrVector() { return m_addresses; }
-    const PKeAddrVector& GetAddrVector() const { return m_addresses; }
+    PKeAddrVector& GetAddrVector() { return *m_addresses; }
+    const PKeAddrVector& GetAddrVector() const { return *m_addresses; }
     /// The stream of a load or save, null while cloning.
     PKeStream* GetStream() const { return m_stream; }
     PKeCloneCommander* GetCommander() const { return m_commander; }
@@ -99,7 +99,7 @@ public:
     struct Frame {
         PKeMetaType* mt = nullptr;
         PKeMetaType* base = nullptr;
-        const std::vector<PKeMetaType*>* embedded = nullptr;  ///< null: the meta's own table
+        const std::vector<PKeMetaType*>* embedded = nullptr; ///< null: the meta's own table
         std::uint16_t offset = 0;
     };
     void Push(const Frame& frame) { m_frames.push_back(frame); }
@@ -115,7 +115,8 @@ protected:
     friend class PKeStream;
     friend class PKeCloneCommander;
     std::vector<Frame> m_frames;
-    PKeAddrVector m_addresses;
+    PKeAddrVector m_ownAddresses;
+    PKeAddrVector* m_addresses = &m_ownAddresses;
     PKeStream* m_stream = nullptr;
     PKeCloneCommander* m_commander = nullptr;
     WBxResult m_result;
@@ -221,7 +222,8 @@ public:
     std::size_t Position() const { return m_pos; }
 
     // Runtime side.
-    PKeStream(Mode mode, PKeMetaContext* context, PKeSegment* segment) : m_mode(mode), m_context(context), m_segment(segment) {}
+    PKeStream(Mode mode, PKeMetaContext* context, PKeSegment* segment)
+        : m_mode(mode), m_context(context), m_segment(segment) {}
     void SetInput(const std::uint8_t* data, std::size_t size) {
         m_in = data;
         m_pos = 0;
@@ -304,4 +306,4 @@ constexpr std::uint32_t kBadMarker = 0x5000000A;
 constexpr std::uint32_t kBadValue = 0x5000000B;
 constexpr std::uint32_t kFile = 0x5000000C;
 constexpr std::uint32_t kOverrun = 0x5000000D;
-}  // namespace PKeStreamError
+} // namespace PKeStreamError

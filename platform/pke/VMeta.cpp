@@ -1,7 +1,10 @@
 #include "pke/VMeta.h"
 
+#include "pke/MetaType.h"
 #include "pke/Ref.h"
 #include "pke/Segment.h"
+
+#include <typeinfo>
 
 namespace {
 PKe::DeletionListener g_deletionListener = nullptr;
@@ -84,3 +87,11 @@ DeletionListener GetDeletionListener() {
     return g_deletionListener;
 }
 }  // namespace PKe
+
+void PKeVMeta::Dump_Name(std::vector<WBxString16>& names) const {
+    IDumpObj::Dump_Name(names);
+    if (const PKeMetaType* meta = GetMeta())
+        names.push_back(meta->GetName());
+    else
+        names.push_back(WBxString16::FromUtf8(typeid(*this).name()));
+}

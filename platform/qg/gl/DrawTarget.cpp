@@ -4,6 +4,7 @@
 #include "qg/Display.h"
 #include "qg/Factory.h"
 #include "qg/Image.h"
+#include "qg/TextStyle.h"
 #include "qg/gl/Framebuffer.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/MarkerShapes.h"
@@ -22,6 +23,9 @@ constexpr double kMarkerHalfSize = 4.5;
 /// How far markers are drawn in front of the point they mark, in device depth.
 constexpr double kMarkerLift = 1e-4;
 constexpr std::uint32_t kFillShift = 8;
+/// Model-space text is rasterised at its size on screen, within these limits in pixels.
+constexpr double kMinTextPixels = 8.0;
+constexpr double kMaxTextPixels = 256.0;
 
 const QGxFactoryRegistration kD3D11Kind(L"D3D11", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
                                                        return std::unique_ptr<QGxDrawTarget>(
@@ -32,8 +36,7 @@ const QGxFactoryRegistration kD3D10Kind(L"D3D10", {&QGxGLDrawTarget::Available, 
                                                            std::make_unique<QGxGLDrawTarget>(&factory));
                                                    }});
 
-QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m)
-{
+QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
     QGxGLPipeline::Matrix out{};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
@@ -45,15 +48,13 @@ QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m)
 
 QGxGLPipeline::Rgba ToRgba(const QGxColor& c) { return {c.r, c.g, c.b, c.a}; }
 
-QGxGLPipeline::Surface ToSurface(const QGxMaterial& m)
-{
+QGxGLPipeline::Surface ToSurface(const QGxMaterial& m) {
     return {ToRgba(m.GetAmbientColor()), ToRgba(m.GetDiffuseColor()), ToRgba(m.GetSpecularColor()),
             ToRgba(m.GetEmissiveColor()), m.GetShininess()};
 }
 
 /// A 16-step line stipple from dash and gap lengths in pixels; solid for none.
-void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor)
-{
+void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor) {
     bits = 0xFFFF;
     factor = 1;
     double total = 0.0;
@@ -81,27 +82,25 @@ void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& facto
         }
     }
     if (bits == 0) {
-        bits = 1;  // a pattern of gaps only still shows where it starts
+        bits = 1; // a pattern of gaps only still shows where it starts
     }
 }
 
-QGxGLRenderer::Mode ModeFor(int corners)
-{
-    return corners == 1 ? QGxGLRenderer::Mode::kPoints
-                        : corners == 2 ? QGxGLRenderer::Mode::kLines : QGxGLRenderer::Mode::kTriangles;
+QGxGLRenderer::Mode ModeFor(int corners) {
+    return corners == 1   ? QGxGLRenderer::Mode::kPoints
+           : corners == 2 ? QGxGLRenderer::Mode::kLines
+                          : QGxGLRenderer::Mode::kTriangles;
 }
 
 const float* Floats(const void* data) { return static_cast<const float*>(data); }
 
-}  // namespace
+} // namespace
 
 QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
-    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>())
-{
-}
+    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>()),
+      m_textImage(std::make_unique<QGxImage>()) {}
 
-QGxGLDrawTarget::~QGxGLDrawTarget()
-{
+QGxGLDrawTarget::~QGxGLDrawTarget() {
     if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
         if (m_recording != 0) {
             QGxGLRenderer::EndList();
@@ -114,14 +113,13 @@ QGxGLDrawTarget::~QGxGLDrawTarget()
         }
         m_framebuffer.reset();
     } else {
-        m_framebuffer.release();  // the context is gone, and its names with it
+        m_framebuffer.release(); // the context is gone, and its names with it
     }
 }
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
 
-bool QGxGLDrawTarget::Attach(QGxDisplay* display)
-{
+bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
     if (!QGxDrawTarget::Attach(display)) {
         return false;
     }
@@ -130,8 +128,7 @@ bool QGxGLDrawTarget::Attach(QGxDisplay* display)
 
 bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
-std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const
-{
+std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
     static const std::int32_t size = [] {
         if (QGxGLContext::Get() == nullptr) {
             return 0;
@@ -141,8 +138,7 @@ std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const
     return size;
 }
 
-bool QGxGLDrawTarget::Ready()
-{
+bool QGxGLDrawTarget::Ready() {
     QGxGLContext* context = QGxGLContext::Get();
     if (context == nullptr || !context->MakeCurrent()) {
         return false;
@@ -160,8 +156,7 @@ bool QGxGLDrawTarget::Ready()
     return true;
 }
 
-WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out)
-{
+WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out) {
     out = {};
     if (!Ready()) {
         return WBxResult::Error(kErrorNoFramebuffer, L"The OpenGL framebuffer cannot be read", __FILE__, __LINE__);
@@ -172,8 +167,7 @@ WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out)
     return {};
 }
 
-void QGxGLDrawTarget::Clear()
-{
+void QGxGLDrawTarget::Clear() {
     if (Ready()) {
         QGxGLRenderer::Clear(ToRgba(GetBackgroundColor()));
     }
@@ -181,35 +175,30 @@ void QGxGLDrawTarget::Clear()
 
 void QGxGLDrawTarget::BeginDraw() { Ready(); }
 
-void QGxGLDrawTarget::EndDraw()
-{
+void QGxGLDrawTarget::EndDraw() {
     if (Ready()) {
         QGxGLRenderer::Finish();
     }
 }
 
-void QGxGLDrawTarget::FlushBatch()
-{
+void QGxGLDrawTarget::FlushBatch() {
     // Every primitive is handed to GL as it is drawn: there is nothing held back to complete.
 }
 
-bool QGxGLDrawTarget::BeginMask()
-{
+bool QGxGLDrawTarget::BeginMask() {
     QGxDrawTarget::BeginMask();
     m_masking = Ready();
     return m_masking;
 }
 
-void QGxGLDrawTarget::EndMask()
-{
+void QGxGLDrawTarget::EndMask() {
     QGxDrawTarget::EndMask();
     m_masking = false;
 }
 
 // ---- Recorded lists ----
 
-std::int32_t QGxGLDrawTarget::BeginList()
-{
+std::int32_t QGxGLDrawTarget::BeginList() {
     if (m_recording != 0 || !Ready()) {
         return 0;
     }
@@ -225,8 +214,7 @@ std::int32_t QGxGLDrawTarget::BeginList()
     return id;
 }
 
-void QGxGLDrawTarget::EndList()
-{
+void QGxGLDrawTarget::EndList() {
     if (m_recording == 0) {
         return;
     }
@@ -235,8 +223,7 @@ void QGxGLDrawTarget::EndList()
     m_framebuffer->Bind();
 }
 
-bool QGxGLDrawTarget::DrawList(std::int32_t id)
-{
+bool QGxGLDrawTarget::DrawList(std::int32_t id) {
     const auto found = m_lists.find(id);
     if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
         return false;
@@ -248,8 +235,7 @@ bool QGxGLDrawTarget::DrawList(std::int32_t id)
     return true;
 }
 
-void QGxGLDrawTarget::DeleteList(std::int32_t id)
-{
+void QGxGLDrawTarget::DeleteList(std::int32_t id) {
     const auto found = m_lists.find(id);
     if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
         return;
@@ -260,19 +246,18 @@ void QGxGLDrawTarget::DeleteList(std::int32_t id)
 
 // ---- State ----
 
-QGxGLPipeline::Rgba QGxGLDrawTarget::FlatColor() const
-{
+QGxGLPipeline::Rgba QGxGLDrawTarget::FlatColor() const {
     const QGxDrawState& state = GetState();
     const float opacity = state.m_material.GetOpacity();
-    QGxGLPipeline::Rgba color = state.m_colorEnabled ? ToRgba(state.m_color) : ToRgba(state.m_material.GetDiffuseColor());
+    QGxGLPipeline::Rgba color =
+        state.m_colorEnabled ? ToRgba(state.m_color) : ToRgba(state.m_material.GetDiffuseColor());
     if (color[3] < 0.0f) {
-        color[3] = -color[3] * opacity;  // a fraction of the opacity in force
+        color[3] = -color[3] * opacity; // a fraction of the opacity in force
     }
     return color;
 }
 
-bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const
-{
+bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const {
     const QGxDrawState& state = GetState();
     if (!state.m_slicing) {
         return true;
@@ -285,8 +270,7 @@ bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const
     return true;
 }
 
-std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image)
-{
+std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
     if (image == nullptr || !image->IsUsable()) {
         return 0;
     }
@@ -299,7 +283,7 @@ std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image)
     const QGxColor& key = image->GetTransparentColor();
     if (key != QGxColor::notAColor) {
         // Pixels of the key colour go in transparent.
-        const std::uint32_t keyRgba = key.ToRGBA8();  // R in the low byte
+        const std::uint32_t keyRgba = key.ToRGBA8(); // R in the low byte
         const std::size_t bytes = static_cast<std::size_t>(image->GetWidth()) * image->GetHeight() * 4;
         m_keyed.assign(pixels, pixels + bytes);
         for (std::size_t i = 0; i < bytes; i += 4) {
@@ -313,16 +297,15 @@ std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image)
     std::int32_t wrapU = QGxImage::eWrap;
     std::int32_t wrapV = QGxImage::eWrap;
     image->GetAddressModes(wrapU, wrapV);
-    cached.name = QGxGLRenderer::UploadTexture(cached.name, image->GetWidth(), image->GetHeight(), pixels, wrapU,
-                                               wrapV, image->GetTextureFilter());
+    cached.name = QGxGLRenderer::UploadTexture(cached.name, image->GetWidth(), image->GetHeight(), pixels, wrapU, wrapV,
+                                               image->GetTextureFilter());
     cached.revision = image->GetRevision();
     cached.width = image->GetWidth();
     cached.height = image->GetHeight();
     return cached.name;
 }
 
-void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode)
-{
+void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     const QGxDrawState& state = GetState();
     QGxGLPipeline& p = m_pipeline;
     const int height = m_framebuffer->Height();
@@ -334,7 +317,7 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode)
         const BqGeMatrix3d view = state.m_camera.GetViewingMatrix();
         BqGeMatrix3d clip = GetWorldToClip();
         for (int column = 0; column < 4; ++column) {
-            clip(2, column) = 2.0 * clip(2, column) - clip(3, column);  // depth 0..1 to GL's -1..1
+            clip(2, column) = 2.0 * clip(2, column) - clip(3, column); // depth 0..1 to GL's -1..1
         }
         p.projection = ColumnMajor(clip * view.inverse());
         p.view = ColumnMajor(view);
@@ -409,9 +392,28 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode)
     }
     p.pointSize = 1.0f;
     p.polygonMode = polygonMode;
+    p.fog = state.m_fog && space == Space::kModel;
+    if (p.fog) {
+        // From the near limit, where the scene is clear, to the far limit, where it is the background.
+        double nearDistance = -state.m_camera.GetNearZ();
+        double farDistance = -state.m_camera.GetFarZ();
+        if (state.m_camera.IsPerspective()) {
+            state.m_camera.GetPerspectiveDepths(nearDistance, farDistance);
+        }
+        p.fogColor = ToRgba(GetBackgroundColor());
+        p.fogStart = static_cast<float>(nearDistance);
+        p.fogEnd = static_cast<float>(farDistance);
+    }
 
     p.texture = 0;
-    if (space == Space::kModel) {
+    if (m_imageTexture != 0) {
+        p.texture = m_imageTexture;
+        p.modulateTexture = m_imageLit;
+        p.textureMatrix = ColumnMajor(BqGeMatrix3d());
+        p.transparency = true;
+        p.blendSource = eBlendSourceAlpha;
+        p.blendDestination = eBlendInvSourceAlpha;
+    } else if (space == Space::kModel) {
         for (const QGxTextureUnit& unit : state.m_textures) {
             if (unit.m_channel == 0 && unit.m_enabled && unit.m_image != nullptr) {
                 p.texture = TextureFor(unit.m_image);
@@ -422,15 +424,13 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode)
         }
     }
     p.scissorTest = state.m_clipping;
-    p.scissor = {state.m_clipRegion.left, state.m_clipRegion.top, state.m_clipRegion.right,
-                 state.m_clipRegion.bottom};
+    p.scissor = {state.m_clipRegion.left, state.m_clipRegion.top, state.m_clipRegion.right, state.m_clipRegion.bottom};
     m_renderer.Apply(p, height);
 }
 
 // ---- Drawing ----
 
-void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit)
-{
+void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit) {
     if (!Ready() || !m_builder.Build(source, true)) {
         return;
     }
@@ -443,8 +443,7 @@ namespace {
 
 /// The source for arrays given per vertex, texture coordinates taken from the target's current set.
 QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
-                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t set)
-{
+                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t set) {
     QGxGLMeshSource source;
     source.kind = kind;
     source.points = Floats(points.data());
@@ -464,18 +463,16 @@ QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::spa
     return source;
 }
 
-}  // namespace
+} // namespace
 
-void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords)
-{
+void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords) {
     const QGxPoint3f points[2] = {QGxPoint3f(start), QGxPoint3f(end)};
     DrawSource(PerVertex(eLines, points, {}, {}, {}, 0), 0);
 }
 
 void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
-{
+                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     QGxGLMeshSource source = PerVertex(eLineStrip, points, normals, colors, texCoords, 0);
     if (!lengths.empty()) {
         source.lengths = lengths.data();
@@ -486,15 +483,13 @@ void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::spa
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                  QGxGeometryResource* resource)
-{
+                                  QGxGeometryResource* resource) {
     DrawSource(PerVertex(eLines, points, normals, colors, texCoords, 0), 0);
 }
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                  QGxGeometryResource* resource)
-{
+                                  QGxGeometryResource* resource) {
     m_narrowed.clear();
     for (const BqGePoint3d& p : points) {
         m_narrowed.emplace_back(p);
@@ -504,8 +499,7 @@ void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span
 
 void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                 std::span<const std::int32_t> lengths)
-{
+                                 std::span<const std::int32_t> lengths) {
     QGxGLMeshSource source = PerVertex(kind, points, normals, colors, texCoords, GetTextureCoordinateSet());
     if (!lengths.empty()) {
         source.lengths = lengths.data();
@@ -516,29 +510,25 @@ void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, s
 
 void QGxGLDrawTarget::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                    QGxGeometryResource* resource)
-{
+                                    QGxGeometryResource* resource) {
     DrawStrips(eTriangles, points, normals, colors, texCoords, {});
 }
 
 void QGxGLDrawTarget::DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                   std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
-{
+                                   std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     DrawStrips(eTriangleStrip, points, normals, colors, texCoords, lengths);
 }
 
 void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource)
-{
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
 }
 
 namespace {
 
-int PolygonModeOf(std::uint32_t style)
-{
+int PolygonModeOf(std::uint32_t style) {
     switch ((style >> kFillShift) & 0xFF) {
     case QGxDrawTarget::eEdges: return 1;
     case QGxDrawTarget::eVertices: return 2;
@@ -546,15 +536,14 @@ int PolygonModeOf(std::uint32_t style)
     }
 }
 
-}  // namespace
+} // namespace
 
 void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
                                       std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
                                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource)
-{
-    QGxGLMeshSource source = PerVertex(static_cast<int>(style & 0xFF), points, normals, colors, texCoords,
-                                       GetTextureCoordinateSet());
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    QGxGLMeshSource source =
+        PerVertex(static_cast<int>(style & 0xFF), points, normals, colors, texCoords, GetTextureCoordinateSet());
     if (!indices.empty()) {
         source.indices = indices.data();
         source.indexCount = indices.size();
@@ -565,14 +554,12 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
 }
 
 void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
-                                      std::span<const std::uint32_t> coordIndices,
-                                      std::span<const QGxVector3f> normals,
+                                      std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
                                       std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
                                       std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
                                       std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                                       std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
-                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource)
-{
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
     QGxGLMeshSource source;
     source.kind = static_cast<int>(style & 0xFF);
     source.points = Floats(points.data());
@@ -603,8 +590,7 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
 
 // ---- Markers ----
 
-void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable)
-{
+void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable) {
     const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
     const QGxGLPipeline::Rgba flat = FlatColor();
     const bool own = shape.color[3] > 0.0f && !colorable;
@@ -622,8 +608,7 @@ void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, 
     put(m_markerFaces, m_markerFaceColors, shape.triangles);
 }
 
-void QGxGLDrawTarget::FlushMarkers()
-{
+void QGxGLDrawTarget::FlushMarkers() {
     if (!m_markerFaces.empty()) {
         ApplyState(Space::kDevice, false);
         m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, m_markerFaces.size() / 3, m_markerFaces.data(), nullptr,
@@ -642,8 +627,7 @@ void QGxGLDrawTarget::FlushMarkers()
     m_markerFaceColors.clear();
 }
 
-void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable)
-{
+void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) {
     if (!Ready()) {
         return;
     }
@@ -657,8 +641,7 @@ void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t sym
 }
 
 void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
-                                    std::int32_t symbol, float scale, bool colorable)
-{
+                                    std::int32_t symbol, float scale, bool colorable) {
     if (!Ready()) {
         return;
     }
@@ -685,8 +668,7 @@ void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::spa
 }
 
 void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol,
-                                   float scale)
-{
+                                   float scale) {
     if (!Ready()) {
         return;
     }
@@ -719,4 +701,114 @@ void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane&
         DrawSource(PerVertex(eLines, m_marker3D, {}, m_marker3DColors, {}, 0), 0, true);
         m_plainLines = false;
     }
+}
+
+// ---- Images ----
+
+void QGxGLDrawTarget::DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) {
+    if (!Ready() || image == nullptr || !image->IsUsable() || !(scale > 0.0) || !std::isfinite(scale)) {
+        return;
+    }
+    BqGePoint3d world = position;
+    world.transformBy(GetModelingMatrix());
+    if (!IsKept(world)) {
+        return;
+    }
+    const BqGePoint3d device = WorldToDevice(world);
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y);
+    const auto x1 = static_cast<float>(device.x + image->GetWidth() * scale);
+    const auto y1 = static_cast<float>(device.y + image->GetHeight() * scale);
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}; // t = 0 is the top row
+    m_imageTexture = TextureFor(image);
+    m_imageLit = false;
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                                  QGxImage* image) {
+    if (!Ready() || image == nullptr || !image->IsUsable()) {
+        return;
+    }
+    // The image's top row lies along origin + yAxis.
+    const QGxPoint3f points[] = {QGxPoint3f(origin), QGxPoint3f(origin + xAxis), QGxPoint3f(origin + xAxis + yAxis),
+                                 QGxPoint3f(origin + yAxis)};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(image);
+    m_imageLit = image->GetUseLighting();
+    DrawSource(source, 0, !m_imageLit);
+    m_imageTexture = 0;
+}
+
+// ---- Text ----
+
+void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !Ready()) {
+        return;
+    }
+    BqGePoint3d world = anchor;
+    world.transformBy(GetModelingMatrix());
+    double baseline = 0.0;
+    if (!IsKept(world) || !style->Rasterize(text, style->GetPixelHeight(), *m_textImage, baseline)) {
+        return;
+    }
+    BqGePoint3d device = WorldToDevice(world);
+    if (alignToPixel) {
+        device.x = std::round(device.x);
+        device.y = std::round(device.y);
+    }
+    // The raster's left edge is the pen's start; its baseline lies `baseline` rows down.
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y - baseline);
+    const auto x1 = static_cast<float>(x0 + m_textImage->GetWidth());
+    const auto y1 = static_cast<float>(y0 + m_textImage->GetHeight());
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true; // white coverage, modulated by the colour in force
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !(style->GetHeight() > 0.0f) || !Ready()) {
+        return;
+    }
+    // Rasterised at about its size on screen, so that it is neither blurred nor wasted.
+    const double onScreen = ModelToDevice(style->GetHeight(), 0.0);
+    const double pixels =
+        std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
+    double baseline = 0.0;
+    if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
+        return;
+    }
+    const double unit = style->GetHeight() / pixels; // model units per raster pixel
+    const double top = baseline * unit;
+    const double bottom = (baseline - m_textImage->GetHeight()) * unit;
+    const double right = m_textImage->GetWidth() * unit;
+    const QGxPoint3f points[] = {{0.0f, static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(top), 0.0f},
+                                 {0.0f, static_cast<float>(top), 0.0f}};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true;
+    DrawSource(source, 0, true);
+    m_imageTexture = 0;
 }

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "wbx/Result.h"
-#include "wbx/String16.h"
-
 /// An off-screen framebuffer of a window's size in the process's GL context: RGBA colour and a combined depth and
 /// stencil buffer. Needs the context current; the names it holds die with it.
 class QGxGLFramebuffer {
@@ -35,6 +32,3 @@ private:
     int m_width = 0;
     int m_height = 0;
 };
-
-/// Writes R, G, B, A bytes, top row first, as a PNG file.
-WBxResult QGxWritePng(const WBxString16& path, int width, int height, const std::vector<std::uint8_t>& rgba);

@@ -12,19 +12,17 @@ struct ContextState {
     std::string failure;
 };
 
-ContextState& State()
-{
-    static auto* state = new ContextState;  // used by destructors at exit: never destroyed
+ContextState& State() {
+    static auto* state = new ContextState; // used by destructors at exit: never destroyed
     return *state;
 }
 
 constexpr EGLint kMajorVersion = 4;
 constexpr EGLint kMinorVersion = 5;
 
-}  // namespace
+} // namespace
 
-QGxGLContext* QGxGLContext::Get()
-{
+QGxGLContext* QGxGLContext::Get() {
     ContextState& state = State();
     if (state.disabled) {
         return nullptr;
@@ -41,23 +39,20 @@ QGxGLContext* QGxGLContext::Get()
     return state.context;
 }
 
-const std::string& QGxGLContext::FailureReason()
-{
+const std::string& QGxGLContext::FailureReason() {
     ContextState& state = State();
     static const std::string disabled = "OpenGL is disabled in this process";
     return state.disabled ? disabled : state.failure;
 }
 
-void QGxGLContext::Disable(bool disabled)
-{
+void QGxGLContext::Disable(bool disabled) {
     State().disabled = disabled;
     if (!disabled && State().context != nullptr) {
         State().context->MakeCurrent();
     }
 }
 
-bool QGxGLContext::Create()
-{
+bool QGxGLContext::Create() {
     std::string& failure = State().failure;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (clientExtensions == nullptr || !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless") ||
@@ -109,22 +104,19 @@ bool QGxGLContext::Create()
     return true;
 }
 
-bool QGxGLContext::MakeCurrent() const
-{
+bool QGxGLContext::MakeCurrent() const {
     if (eglGetCurrentContext() == m_context) {
         return true;
     }
     return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
 }
 
-std::string QGxGLContext::Renderer() const
-{
+std::string QGxGLContext::Renderer() const {
     const auto* text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return text != nullptr ? text : "";
 }
 
-std::string QGxGLContext::Version() const
-{
+std::string QGxGLContext::Version() const {
     const auto* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     return text != nullptr ? text : "";
 }

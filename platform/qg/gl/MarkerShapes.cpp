@@ -10,13 +10,11 @@ constexpr int kCircleSides = 24;
 constexpr int kSymbolCount = 14;
 constexpr float kDot = 0.25f;
 
-void Segment(QGxGLMarkerShape& s, float x0, float y0, float x1, float y1)
-{
+void Segment(QGxGLMarkerShape& s, float x0, float y0, float x1, float y1) {
     s.segments.insert(s.segments.end(), {x0, y0, x1, y1});
 }
 
-void Circle(QGxGLMarkerShape& s, float r, bool filled)
-{
+void Circle(QGxGLMarkerShape& s, float r, bool filled) {
     for (int i = 0; i < kCircleSides; ++i) {
         const double a0 = 2.0 * std::numbers::pi * i / kCircleSides;
         const double a1 = 2.0 * std::numbers::pi * (i + 1) / kCircleSides;
@@ -32,8 +30,7 @@ void Circle(QGxGLMarkerShape& s, float r, bool filled)
     }
 }
 
-void Polygon(QGxGLMarkerShape& s, std::initializer_list<float> xy)
-{
+void Polygon(QGxGLMarkerShape& s, std::initializer_list<float> xy) {
     const std::vector<float> p(xy);
     for (std::size_t i = 0; i < p.size(); i += 2) {
         const std::size_t j = (i + 2) % p.size();
@@ -41,8 +38,7 @@ void Polygon(QGxGLMarkerShape& s, std::initializer_list<float> xy)
     }
 }
 
-void Square(QGxGLMarkerShape& s, float r, bool filled)
-{
+void Square(QGxGLMarkerShape& s, float r, bool filled) {
     if (filled) {
         s.triangles.insert(s.triangles.end(), {-r, -r, r, -r, r, r, -r, -r, r, r, -r, r});
     } else {
@@ -50,20 +46,17 @@ void Square(QGxGLMarkerShape& s, float r, bool filled)
     }
 }
 
-void Plus(QGxGLMarkerShape& s)
-{
+void Plus(QGxGLMarkerShape& s) {
     Segment(s, -1, 0, 1, 0);
     Segment(s, 0, -1, 0, 1);
 }
 
-void Cross(QGxGLMarkerShape& s)
-{
+void Cross(QGxGLMarkerShape& s) {
     Segment(s, -1, -1, 1, 1);
     Segment(s, -1, 1, 1, -1);
 }
 
-QGxGLMarkerShape Make(int symbol)
-{
+QGxGLMarkerShape Make(int symbol) {
     QGxGLMarkerShape s;
     switch (symbol) {
     case 0: Cross(s); break;
@@ -112,12 +105,11 @@ QGxGLMarkerShape Make(int symbol)
     return s;
 }
 
-}  // namespace
+} // namespace
 
-const QGxGLMarkerShape& QGxGLMarker(std::int32_t symbol)
-{
+const QGxGLMarkerShape& QGxGLMarker(std::int32_t symbol) {
     static const auto* shapes = [] {
-        auto* all = new std::array<QGxGLMarkerShape, kSymbolCount + 1>;  // read at exit: never destroyed
+        auto* all = new std::array<QGxGLMarkerShape, kSymbolCount + 1>; // read at exit: never destroyed
         for (int i = 0; i <= kSymbolCount; ++i) {
             (*all)[static_cast<std::size_t>(i)] = Make(i);
         }

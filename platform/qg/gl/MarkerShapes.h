@@ -6,8 +6,8 @@
 /// The outline and fill of each marker symbol, in units of the marker's half-size about its centre (x right,
 /// y down), built once per symbol.
 struct QGxGLMarkerShape {
-    std::vector<float> segments;   ///< x, y pairs, two points a segment
-    std::vector<float> triangles;  ///< x, y pairs, three points a triangle
+    std::vector<float> segments;  ///< x, y pairs, two points a segment
+    std::vector<float> triangles; ///< x, y pairs, three points a triangle
     /// R, G, B, A of a symbol with a colour of its own, used unless the marker is colourable; alpha 0: none.
     float color[4] = {0, 0, 0, 0};
 };

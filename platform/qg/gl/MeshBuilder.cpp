@@ -11,8 +11,7 @@ constexpr int kPerStrip = 2;
 
 /// The element an attribute takes for one corner, or false when it names none in range.
 bool Pick(const std::uint32_t* indices, std::size_t indexCount, std::size_t elementCount, int binding,
-          std::size_t position, std::size_t vertex, std::size_t primitive, int strip, std::size_t& element)
-{
+          std::size_t position, std::size_t vertex, std::size_t primitive, int strip, std::size_t& element) {
     std::size_t slot = 0;
     switch (binding) {
     case kPerVertex: slot = indices != nullptr ? position : vertex; break;
@@ -34,11 +33,10 @@ bool Pick(const std::uint32_t* indices, std::size_t indexCount, std::size_t elem
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool QGxGLMeshBuilder::Emit(const QGxGLMeshSource& source, const std::size_t* corners, int cornerCount,
-                            std::size_t primitive, int strip, bool faceNormals)
-{
+                            std::size_t primitive, int strip, bool faceNormals) {
     std::size_t vertex[3] = {0, 0, 0};
     std::size_t normal[3] = {0, 0, 0};
     std::size_t color[3] = {0, 0, 0};
@@ -60,12 +58,12 @@ bool QGxGLMeshBuilder::Emit(const QGxGLMeshSource& source, const std::size_t* co
                                   source.normalBinding, position, vertex[c], primitive, strip, normal[c])) {
             return false;
         }
-        if (m_hasColors && !Pick(source.colorIndices, source.colorIndexCount, source.colorCount,
-                                 source.colorBinding, position, vertex[c], primitive, strip, color[c])) {
+        if (m_hasColors && !Pick(source.colorIndices, source.colorIndexCount, source.colorCount, source.colorBinding,
+                                 position, vertex[c], primitive, strip, color[c])) {
             return false;
         }
-        if (m_hasUvs && !Pick(source.uvIndices, source.uvIndexCount, source.uvCount, kPerVertex, position,
-                              vertex[c], primitive, strip, uv[c])) {
+        if (m_hasUvs && !Pick(source.uvIndices, source.uvIndexCount, source.uvCount, kPerVertex, position, vertex[c],
+                              primitive, strip, uv[c])) {
             return false;
         }
     }
@@ -98,8 +96,7 @@ bool QGxGLMeshBuilder::Emit(const QGxGLMeshSource& source, const std::size_t* co
     return true;
 }
 
-bool QGxGLMeshBuilder::Build(const QGxGLMeshSource& source, bool faceNormals)
-{
+bool QGxGLMeshBuilder::Build(const QGxGLMeshSource& source, bool faceNormals) {
     m_xyz.clear();
     m_normals.clear();
     m_colors.clear();
@@ -137,7 +134,7 @@ bool QGxGLMeshBuilder::Build(const QGxGLMeshSource& source, bool faceNormals)
             }
             runEnd = runStart + static_cast<std::size_t>(source.lengths[r]);
             if (runEnd > end) {
-                break;  // a length past the data: this strip and the rest are not followed
+                break; // a length past the data: this strip and the rest are not followed
             }
         }
         const std::size_t n = runEnd - runStart;

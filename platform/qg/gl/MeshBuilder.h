@@ -7,28 +7,28 @@
 /// One indexed primitive batch as a draw target receives it. Every array is optional except the points and is
 /// read only within its count. Bindings: 0 per vertex, 1 per primitive, 2 per strip, 3 overall.
 struct QGxGLMeshSource {
-    int kind = 3;  ///< 0 points, 1 segments, 2 line strip, 3 triangles, 4 triangle strip, 5 triangle fan
-    const float* points = nullptr;  ///< x, y, z per point
+    int kind = 3; ///< 0 points, 1 segments, 2 line strip, 3 triangles, 4 triangle strip, 5 triangle fan
+    const float* points = nullptr; ///< x, y, z per point
     std::size_t pointCount = 0;
-    const std::uint32_t* indices = nullptr;  ///< vertex numbers; null: the points in order
+    const std::uint32_t* indices = nullptr; ///< vertex numbers; null: the points in order
     std::size_t indexCount = 0;
 
-    const float* normals = nullptr;  ///< x, y, z per normal
+    const float* normals = nullptr; ///< x, y, z per normal
     std::size_t normalCount = 0;
     const std::uint32_t* normalIndices = nullptr;
     std::size_t normalIndexCount = 0;
     int normalBinding = 0;
 
-    const float* colors = nullptr;  ///< r, g, b, a per colour
+    const float* colors = nullptr; ///< r, g, b, a per colour
     std::size_t colorCount = 0;
     const std::uint32_t* colorIndices = nullptr;
     std::size_t colorIndexCount = 0;
     int colorBinding = 0;
 
-    const float* uvs = nullptr;  ///< u, v per coordinate, `uvStride` coordinates a group
-    std::size_t uvCount = 0;     ///< groups
+    const float* uvs = nullptr; ///< u, v per coordinate, `uvStride` coordinates a group
+    std::size_t uvCount = 0;    ///< groups
     std::size_t uvStride = 1;
-    std::size_t uvOffset = 0;  ///< the coordinate taken from each group
+    std::size_t uvOffset = 0; ///< the coordinate taken from each group
     const std::uint32_t* uvIndices = nullptr;
     std::size_t uvIndexCount = 0;
 
@@ -37,7 +37,7 @@ struct QGxGLMeshSource {
     std::size_t lengthCount = 0;
     int strip = 0;  ///< strip number of the first strip, for per-strip bindings
     int first = 0;  ///< first position of the vertex sequence
-    int count = -1;  ///< positions used; -1: all from `first` on
+    int count = -1; ///< positions used; -1: all from `first` on
 };
 
 /// Turns a batch into independent triangles or segments with one normal, colour and texture coordinate per

@@ -11,8 +11,7 @@ constexpr double kPriorityStep = 1.0 / 4096.0;
 constexpr GLint kMaskValue = 1;
 constexpr QGxGLPipeline::Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-GLenum ToGL(QGxGLRenderer::Mode mode)
-{
+GLenum ToGL(QGxGLRenderer::Mode mode) {
     switch (mode) {
     case QGxGLRenderer::Mode::kPoints: return GL_POINTS;
     case QGxGLRenderer::Mode::kLines: return GL_LINES;
@@ -24,24 +23,17 @@ GLenum ToGL(QGxGLRenderer::Mode mode)
     return GL_POINTS;
 }
 
-GLenum BlendFactor(int factor, GLenum otherwise)
-{
-    static constexpr std::array<GLenum, 10> kFactors{GL_ZERO,
-                                                     GL_ONE,
-                                                     GL_SRC_COLOR,
-                                                     GL_ONE_MINUS_SRC_COLOR,
-                                                     GL_DST_COLOR,
-                                                     GL_ONE_MINUS_DST_COLOR,
-                                                     GL_SRC_ALPHA,
-                                                     GL_ONE_MINUS_SRC_ALPHA,
-                                                     GL_DST_ALPHA,
-                                                     GL_ONE_MINUS_DST_ALPHA};
+GLenum BlendFactor(int factor, GLenum otherwise) {
+    static constexpr std::array<GLenum, 10> kFactors{GL_ZERO,      GL_ONE,
+                                                     GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                                     GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                                                     GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                     GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
     return factor >= 0 && factor < static_cast<int>(kFactors.size()) ? kFactors[static_cast<std::size_t>(factor)]
-                                                                      : otherwise;
+                                                                     : otherwise;
 }
 
-void Enable(GLenum capability, bool on)
-{
+void Enable(GLenum capability, bool on) {
     if (on) {
         glEnable(capability);
     } else {
@@ -49,8 +41,7 @@ void Enable(GLenum capability, bool on)
     }
 }
 
-void SetSurface(GLenum face, const QGxGLPipeline::Surface& surface)
-{
+void SetSurface(GLenum face, const QGxGLPipeline::Surface& surface) {
     glMaterialfv(face, GL_AMBIENT, surface.ambient.data());
     glMaterialfv(face, GL_DIFFUSE, surface.diffuse.data());
     glMaterialfv(face, GL_SPECULAR, surface.specular.data());
@@ -58,23 +49,20 @@ void SetSurface(GLenum face, const QGxGLPipeline::Surface& surface)
     glMaterialf(face, GL_SHININESS, std::clamp(surface.shininess, 0.0f, 128.0f));
 }
 
-GLint MaxOf(GLenum limit)
-{
+GLint MaxOf(GLenum limit) {
     GLint count = 0;
     glGetIntegerv(limit, &count);
     return count;
 }
 
-GLint MaxClipPlanes()
-{
+GLint MaxClipPlanes() {
     static const GLint planes = MaxOf(GL_MAX_CLIP_PLANES);
     return planes;
 }
 
 /// Sets the lights with the modelview at identity: eye-space lights go in as they are, world-space ones under
 /// the view matrix. Ambient lights add to the scene's ambient term.
-void SetLights(const QGxGLPipeline& state)
-{
+void SetLights(const QGxGLPipeline& state) {
     static const GLint maxLights = MaxOf(GL_MAX_LIGHTS);
     static const std::vector<QGxGLPipeline::Light> headlight(1);
     const auto& lights = state.lights.empty() ? headlight : state.lights;
@@ -115,10 +103,9 @@ void SetLights(const QGxGLPipeline& state)
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
-}  // namespace
+} // namespace
 
-void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
-{
+void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     // Depth priority shifts clip-space depth by a constant fraction of w, so it moves lines and points as well as
     // faces; depth clamping keeps what it pushes past the near plane.
     QGxGLPipeline::Matrix projection = state.projection;
@@ -184,7 +171,8 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
     glMultMatrixd(state.model.data());
 
     Enable(GL_BLEND, state.transparency);
-    glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA), BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
+    glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA),
+                BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
 
     Enable(GL_CULL_FACE, state.faceCulling == 1 || state.faceCulling == 2);
     glFrontFace(GL_CCW);
@@ -204,15 +192,15 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
     Enable(GL_STENCIL_TEST, stencil);
     glStencilMask(0xFF);
     switch (state.maskFunction) {
-    case 0:  // marks where it draws
+    case 0: // marks where it draws
         glStencilFunc(GL_ALWAYS, kMaskValue, 0xFF);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
-    case 1:  // unmarks where it draws
+    case 1: // unmarks where it draws
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
-    default:  // 2: draws only outside the marks
+    default: // 2: draws only outside the marks
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         break;
@@ -225,6 +213,14 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
     Enable(GL_LINE_STIPPLE, stippled);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
+    Enable(GL_FOG, state.fog);
+    if (state.fog) {
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogfv(GL_FOG_COLOR, state.fogColor.data());
+        glFogf(GL_FOG_START, state.fogStart);
+        glFogf(GL_FOG_END, state.fogEnd);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, state.polygonMode == 1 ? GL_LINE : state.polygonMode == 2 ? GL_POINT : GL_FILL);
 
     m_textured = state.texture != 0;
@@ -244,10 +240,9 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight)
 }
 
 void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
-                         const float* uvs)
-{
+                         const float* uvs) {
     if (count == 0 || xyz == nullptr) {
-        count = 0;  // still balances what Apply pushed
+        count = 0; // still balances what Apply pushed
     }
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, count > 0 ? xyz : nullptr);
@@ -285,8 +280,7 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     }
 }
 
-void QGxGLRenderer::Clear(const QGxGLPipeline::Rgba& color)
-{
+void QGxGLRenderer::Clear(const QGxGLPipeline::Rgba& color) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -299,8 +293,7 @@ void QGxGLRenderer::Clear(const QGxGLPipeline::Rgba& color)
 
 namespace {
 
-GLint WrapMode(int mode)
-{
+GLint WrapMode(int mode) {
     switch (mode) {
     case 2: return GL_MIRRORED_REPEAT;
     case 3: return GL_CLAMP_TO_EDGE;
@@ -310,15 +303,14 @@ GLint WrapMode(int mode)
     }
 }
 
-}  // namespace
+} // namespace
 
 int QGxGLRenderer::MaxTextureSize() { return MaxOf(GL_MAX_TEXTURE_SIZE); }
 
 void QGxGLRenderer::Finish() { glFinish(); }
 
 std::uint32_t QGxGLRenderer::UploadTexture(std::uint32_t name, int width, int height, const std::uint8_t* rgba,
-                                           int wrapU, int wrapV, int filter)
-{
+                                           int wrapU, int wrapV, int filter) {
     if (width <= 0 || height <= 0 || rgba == nullptr) {
         return name;
     }
@@ -333,7 +325,9 @@ std::uint32_t QGxGLRenderer::UploadTexture(std::uint32_t name, int width, int he
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(wrapV));
     const bool mipmapped = filter >= 2;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    mipmapped ? GL_LINEAR_MIPMAP_LINEAR : filter == 0 ? GL_NEAREST : GL_LINEAR);
+                    mipmapped     ? GL_LINEAR_MIPMAP_LINEAR
+                    : filter == 0 ? GL_NEAREST
+                                  : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
     if (mipmapped) {
         glGenerateMipmap(GL_TEXTURE_2D);
@@ -342,15 +336,13 @@ std::uint32_t QGxGLRenderer::UploadTexture(std::uint32_t name, int width, int he
     return name;
 }
 
-void QGxGLRenderer::DeleteTexture(std::uint32_t name)
-{
+void QGxGLRenderer::DeleteTexture(std::uint32_t name) {
     if (name != 0) {
         glDeleteTextures(1, &name);
     }
 }
 
-std::uint32_t QGxGLRenderer::BeginList()
-{
+std::uint32_t QGxGLRenderer::BeginList() {
     const GLuint name = glGenLists(1);
     if (name != 0) {
         glNewList(name, GL_COMPILE);
@@ -360,15 +352,13 @@ std::uint32_t QGxGLRenderer::BeginList()
 
 void QGxGLRenderer::EndList() { glEndList(); }
 
-void QGxGLRenderer::CallList(std::uint32_t name)
-{
+void QGxGLRenderer::CallList(std::uint32_t name) {
     if (glIsList(name) == GL_TRUE) {
         glCallList(name);
     }
 }
 
-void QGxGLRenderer::DeleteList(std::uint32_t name)
-{
+void QGxGLRenderer::DeleteList(std::uint32_t name) {
     if (name != 0) {
         glDeleteLists(name, 1);
     }

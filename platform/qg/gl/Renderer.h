@@ -24,15 +24,15 @@ struct QGxGLPipeline {
         int type = 1;
         Rgba color{1, 1, 1, 1};
         std::array<double, 3> vector{0, 0, -1};
-        bool viewSpace = true;  ///< eye space; otherwise world space
+        bool viewSpace = true; ///< eye space; otherwise world space
     };
 
-    Matrix projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  ///< eye to clip space
-    Matrix view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};        ///< world to eye space
-    Matrix model{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};       ///< model to world space
+    Matrix projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; ///< eye to clip space
+    Matrix view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};       ///< world to eye space
+    Matrix model{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};      ///< model to world space
 
-    bool lit = false;  ///< lit by the materials below; otherwise flat in `color`
-    std::vector<Light> lights;  ///< none: one white headlight
+    bool lit = false;          ///< lit by the materials below; otherwise flat in `color`
+    std::vector<Light> lights; ///< none: one white headlight
     Rgba color{1, 1, 1, 1};
     Surface front;
     Surface back;
@@ -43,32 +43,38 @@ struct QGxGLPipeline {
     int blendSource = 6;
     int blendDestination = 7;
 
-    int faceCulling = 0;  ///< 0 none, 1 clockwise faces, 2 counter-clockwise faces
+    int faceCulling = 0; ///< 0 none, 1 clockwise faces, 2 counter-clockwise faces
     bool depthTest = true;
     bool depthWrite = true;
-    int depthFunction = 3;  ///< the draw target's numbering: see the renderer
+    int depthFunction = 3; ///< the draw target's numbering: see the renderer
     double depthNear = 0.0;
     double depthFar = 1.0;
-    int depthPriority = 0;  ///< higher draws in front of equal depths
+    int depthPriority = 0; ///< higher draws in front of equal depths
     float offsetFactor = 0.0f;
     float offsetUnits = 0.0f;
 
-    std::vector<std::array<double, 4>> clipPlanes;  ///< world space; a*x + b*y + c*z + d >= 0 is kept
+    std::vector<std::array<double, 4>> clipPlanes; ///< world space; a*x + b*y + c*z + d >= 0 is kept
 
-    bool masking = false;  ///< between the target's BeginMask and EndMask
-    int maskFunction = 7;  ///< 0 writes, 1 clears, 2 draws outside, 7 ignores the mask
+    bool masking = false; ///< between the target's BeginMask and EndMask
+    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 7 ignores the mask
     bool colorWrite = true;
 
     float lineWidth = 1.0f;
-    std::uint16_t linePattern = 0xFFFF;  ///< bit 0 first along the line
+    std::uint16_t linePattern = 0xFFFF; ///< bit 0 first along the line
     int patternFactor = 1;
     float pointSize = 1.0f;
 
-    std::uint32_t texture = 0;  ///< GL texture name, 0 for none
+    std::uint32_t texture = 0; ///< GL texture name, 0 for none
     bool modulateTexture = true;
     Matrix textureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    int polygonMode = 0;  ///< faces drawn 0 filled, 1 as edges, 2 as vertices
+    /// Linear fog toward `fogColor` between these distances in front of the eye.
+    bool fog = false;
+    Rgba fogColor{0, 0, 0, 1};
+    float fogStart = 1.0f;
+    float fogEnd = 10.0f;
+
+    int polygonMode = 0; ///< faces drawn 0 filled, 1 as edges, 2 as vertices
 
     /// Recording a list: the camera, lights and slicing planes stay those in force where the list is drawn,
     /// and `model` is taken relative to the modelling matrix there. Device-space drawing keeps its own
@@ -76,7 +82,7 @@ struct QGxGLPipeline {
     bool recording = false;
     bool deviceSpace = false;
 
-    std::array<int, 4> viewport{0, 0, 1, 1};  ///< left, top, right, bottom in device pixels, y down
+    std::array<int, 4> viewport{0, 0, 1, 1}; ///< left, top, right, bottom in device pixels, y down
     std::array<int, 4> scissor{0, 0, 0, 0};  ///< left, top, right, bottom in device pixels, y down
     bool scissorTest = false;
 };
@@ -90,8 +96,8 @@ public:
     /// Sets every piece of GL state that `state` describes, for a framebuffer of this height in pixels.
     void Apply(const QGxGLPipeline& state, int framebufferHeight);
 
-    /// Draws `count` vertices under the state last applied, once per `Apply`; `normals` (3 floats), `colors` (4 floats) and `uvs`
-    /// (2 floats) are optional.
+    /// Draws `count` vertices under the state last applied, once per `Apply`; `normals` (3 floats), `colors` (4 floats)
+    /// and `uvs` (2 floats) are optional.
     void Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
               const float* uvs);
 

@@ -1,10 +1,11 @@
-#include <memory>
-#include <vector>
+#include "pke/Dump.h"
+
+#include "bqge/Matrix3d.h"
 
 #include <gtest/gtest.h>
 
-#include "bqge/Matrix3d.h"
-#include "pke/Dump.h"
+#include <memory>
+#include <vector>
 
 TEST(DumpAttrs, FormatsEachKindOfValue) {
     PKeDumpAttrs attrs;
@@ -64,7 +65,8 @@ public:
     }
     void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& out) const override {
         IDumpObj::Dump_Children(type, label, out);
-        if (type != eOwnedChildren) return;
+        if (type != eOwnedChildren)
+            return;
         if (wrapInGroup)
             out.push_back(new PKeDumpGroup(L"Group", children));
         else
@@ -75,7 +77,7 @@ private:
     WBxString16 m_name;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Dumper, WritesTheTreeDeletesTemporariesAndStopsAtCycles) {
     Node root(L"root"), leaf(L"leaf");
@@ -86,5 +88,5 @@ TEST(Dumper, WritesTheTreeDeletesTemporariesAndStopsAtCycles) {
         L"root", L"  Count = 3", L"  Group", L"    leaf", L"      Count = 0", L"    [NULL]", L"    root (shown above)",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(PKeDumper::Write(&root, IDumpObj::eReferencedChildren).size(), 2u);  // name and attribute only
+    EXPECT_EQ(PKeDumper::Write(&root, IDumpObj::eReferencedChildren).size(), 2u); // name and attribute only
 }

@@ -1,16 +1,14 @@
+#include "pke/Notifier.h"
+
+#include "pke/Observer.h"
+
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "pke/Notifier.h"
-#include "pke/Observer.h"
-
 namespace {
-
-// Subjects that are objects are only ever compared by address here, so any distinct address will do.
-PKeIDed* FakeObject(int& storage) { return reinterpret_cast<PKeIDed*>(&storage); }
 
 struct Record {
     int observer;
@@ -24,7 +22,8 @@ public:
     Recorder(int id, std::vector<Record>& log) : m_id(id), m_log(log) {}
     bool OnEvent(const PKeEvent* e) override {
         m_log.push_back({m_id, e->Event(), e});
-        if (onEvent) onEvent(e);
+        if (onEvent)
+            onEvent(e);
         return false;
     }
     std::function<void(const PKeEvent*)> onEvent;
@@ -35,7 +34,8 @@ protected:
     void Erased(void* subject) override {
         ++erasedCount;
         m_log.push_back({m_id, 0xFFFFFFFF, nullptr});
-        if (onErased) onErased(subject);
+        if (onErased)
+            onErased(subject);
     }
 
 private:
@@ -52,7 +52,7 @@ public:
 
 const void* const kTag = reinterpret_cast<const void*>(std::uintptr_t{1});
 
-}  // namespace
+} // namespace
 
 TEST(Notifier, ScopeEndObserversGetTheVeryEventCompletedAfterPosting) {
     std::vector<Record> log;
@@ -100,9 +100,9 @@ TEST(Notifier, EventSetsUseOddBitsAndIgnoreThePostingMask) {
         PKeNotifier::Mask mask;
         bool served;
     } cases[] = {
-        {0x8000, 7, PKeNotifier::kDefaultMask, true},  // code 7 is bit 15, though the mask has only even bits
+        {0x8000, 7, PKeNotifier::kDefaultMask, true}, // code 7 is bit 15, though the mask has only even bits
         {0x8000, 6, PKeNotifier::kDefaultMask, false},
-        {0x4000, 7, PKeNotifier::kDefaultMask, false},  // an even bit names no code
+        {0x4000, 7, PKeNotifier::kDefaultMask, false}, // an even bit names no code
         {0xA2AAA, 7, PKeNotifier::kDefaultMask, false},
         {PKeEventSet(0xA2AAA).With(7), 7, PKeNotifier::kDefaultMask, true},
         {0xA2AAA, 9, PKeNotifier::kDefaultMask, true},
@@ -137,31 +137,33 @@ TEST(Notifier, SubscribingTwiceIsOnceAndTheLatestSetCounts) {
 }
 
 TEST(Notifier, DeletingASubjectSendsSubjectDeletedThenErased) {
-    int storage = 0;
-    PKeIDed* subject = FakeObject(storage);
+    auto* subject = new PKeIDed;
+    const PKeRef<PKeIDed> handle(subject);
     std::vector<Record> log;
     Recorder a(1, log), b(2, log), c(3, log);
     void* erasedSubject = nullptr;
+    bool reachableWhenTold = false;
+    a.onEvent = [&](const PKeEvent* e) { reachableWhenTold = e->SubjectRef() == handle && handle.HasTarget(); };
     a.onErased = [&](void* s) { erasedSubject = s; };
     for (Recorder* r : {&a, &b, &c})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eAtScopeEnd);
-    PKeNotifier::EraseObserverOf(subject, &c);  // erasing does not call Erased
+    PKeNotifier::EraseObserverOf(subject, &c); // erasing does not call Erased
     EXPECT_EQ(c.erasedCount, 0);
 
-    PKeNotifier::SubjectDeleted(subject);
+    delete subject;
+    EXPECT_TRUE(reachableWhenTold);
+    EXPECT_FALSE(handle.HasTarget());
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].observer, 1);
     EXPECT_EQ(log[0].code, PKeEvent::kSubjectDeleted);
     EXPECT_EQ(log[1].observer, 2);
     EXPECT_EQ(log[1].code, PKeEvent::kSubjectDeleted);
     EXPECT_EQ(log[2].observer, 1);
-    EXPECT_EQ(log[2].event, nullptr);  // Erased
+    EXPECT_EQ(log[2].event, nullptr); // Erased
     EXPECT_EQ(log[3].observer, 2);
-    EXPECT_EQ(erasedSubject, static_cast<void*>(subject));
-    EXPECT_EQ(PKeNotifier::ObserverCount(subject), 0u);
+    EXPECT_EQ(erasedSubject, static_cast<void*>(static_cast<PKeVMeta*>(subject)));
+    EXPECT_EQ(PKeNotifier::ObserverCount(erasedSubject), 0u);
     EXPECT_FALSE(a.HasSubject());
-    PKeNotifier::SubjectDeleted(subject);  // nothing left to tell
-    EXPECT_EQ(log.size(), 4u);
 }
 
 TEST(Notifier, ObserversDeletedInMidDeliveryAreNotServed) {
@@ -176,29 +178,31 @@ TEST(Notifier, ObserversDeletedInMidDeliveryAreNotServed) {
     // The second deletes itself and the third, and posts another event, which reaches the survivors
     // before the first event goes on to the fourth.
     second->onEvent = [&](const PKeEvent* e) {
-        if (e->Event() != 1) return;
+        if (e->Event() != 1)
+            return;
         third.reset();
         second.reset();
         PKeNotifier::NotifyOf(PKeEvent(kTag, 2));
     };
     std::unique_ptr<Recorder> late;
     first->onEvent = [&](const PKeEvent* e) {
-        if (e->Event() != 1 || late) return;
-        late = std::make_unique<Recorder>(5, log);  // subscribed during the walk: served from the next event
+        if (e->Event() != 1 || late)
+            return;
+        late = std::make_unique<Recorder>(5, log); // subscribed during the walk: served from the next event
         PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({1, 2}), late.get(), PKeNotifier::eImmediate);
     };
     PKeNotifier::NotifyOf(PKeEvent(kTag, 1));
 
     std::vector<std::pair<int, std::uint32_t>> got;
-    for (const Record& r : log) got.emplace_back(r.observer, r.code);
+    for (const Record& r : log)
+        got.emplace_back(r.observer, r.code);
     const std::vector<std::pair<int, std::uint32_t>> expected{{1, 1}, {2, 1}, {1, 2}, {4, 2}, {5, 2}, {4, 1}};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(PKeNotifier::ObserverCount(kTag), 3u);
 }
 
 TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
-    int storage = 0;
-    PKeIDed* subject = FakeObject(storage);
+    auto* subject = new PKeIDed;
     std::vector<Record> log;
     auto a = std::make_unique<Recorder>(1, log);
     auto b = std::make_unique<Recorder>(2, log);
@@ -209,11 +213,11 @@ TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
     };
     for (Recorder* r : {a.get(), b.get(), c.get()})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eImmediate);
-    PKeNotifier::SubjectDeleted(subject);
+    delete subject;
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(b->erasedCount, 1);
-    EXPECT_EQ(PKeNotifier::ObserverCount(subject), 0u);
+    EXPECT_FALSE(b->HasSubject());
 }
 
 TEST(Notifier, AnEventDestroyedBeforeItsScopeEndsIsDropped) {
@@ -222,7 +226,7 @@ TEST(Notifier, AnEventDestroyedBeforeItsScopeEndsIsDropped) {
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &later, PKeNotifier::eAtScopeEnd);
     {
         PKeNotifyOf scope;
-        PKeNotifier::NotifyOf(PKeEvent(kTag, 0));  // the temporary ends before the scope
+        PKeNotifier::NotifyOf(PKeEvent(kTag, 0)); // the temporary ends before the scope
     }
     EXPECT_TRUE(log.empty());
 }
@@ -266,7 +270,7 @@ const PKeObjectObserverM::EventMapEntry MapDerived::kDerivedEntries[] = {{2, Han
                                                                          {kEndOfMap, nullptr}};
 const PKeObjectObserverM::EventMap MapDerived::kDerivedMap{&MapBase::kMap, kDerivedEntries};
 
-}  // namespace
+} // namespace
 
 TEST(ObjectObserverM, DispatchesByTheNearestMapThenItsParents) {
     MapDerived observer;
@@ -280,7 +284,8 @@ TEST(ObjectObserverM, DispatchesByTheNearestMapThenItsParents) {
 }
 
 TEST(OneObjectObserver, WatchesOneSubjectAndForgetsItWhenDeleted) {
-    int s1 = 0, s2 = 0;
+    const std::unique_ptr<PKeIDed> first = std::make_unique<PKeIDed>();
+    auto* second = new PKeIDed;
     class One : public PKeOneObjectObserver {
     public:
         std::vector<std::uint32_t> codes;
@@ -289,13 +294,13 @@ TEST(OneObjectObserver, WatchesOneSubjectAndForgetsItWhenDeleted) {
             return e->Event() == PKeEvent::kSubjectDeleted;
         }
     } one;
-    one.Subject(FakeObject(s1), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
-    one.Subject(FakeObject(s2), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
-    EXPECT_EQ(PKeNotifier::ObserverCount(FakeObject(s1)), 0u);
-    EXPECT_EQ(one.GetSubject(), static_cast<const void*>(FakeObject(s2)));
-    PKeNotifier::NotifyOf(PKeEvent(FakeObject(s1), 5));
-    PKeNotifier::NotifyOf(PKeEvent(FakeObject(s2), 5));
-    PKeNotifier::SubjectDeleted(FakeObject(s2));
+    one.Subject(first.get(), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
+    one.Subject(second, PKeEventSet::Of({5}), PKeNotifier::eImmediate);
+    EXPECT_EQ(PKeNotifier::ObserverCount(static_cast<PKeVMeta*>(first.get())), 0u);
+    EXPECT_EQ(one.GetSubject(), static_cast<const void*>(static_cast<PKeVMeta*>(second)));
+    PKeNotifier::NotifyOf(PKeEvent(first.get(), 5));
+    PKeNotifier::NotifyOf(PKeEvent(second, 5));
+    delete second;
     EXPECT_EQ(one.codes, (std::vector<std::uint32_t>{5, PKeEvent::kSubjectDeleted}));
     EXPECT_EQ(one.GetSubject(), nullptr);
     EXPECT_FALSE(one.HasSubject());
