@@ -18,6 +18,7 @@ struct WinWindowRecord {
     CRect rect;
     HWND parent = nullptr;
     bool alive = true;
+    bool destroying = false;
     CWnd wnd;
 };
 
@@ -152,6 +153,9 @@ BOOL DestroyWindow(HWND w) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
+        if (w->destroying)
+            return TRUE; // asked again from its own WM_DESTROY
+        w->destroying = true;
         for (auto& r : State().windows)
             if (r->alive && r->parent == w)
                 children.push_back(r.get());
@@ -272,7 +276,7 @@ HWND SetParent(HWND w, HWND parent) {
         return nullptr;
     HWND old = w->parent;
     w->parent = parent;
-    return old ? old : w; // a top-level window answers itself as "desktop"
+    return old;
 }
 
 DWORD WinGetWindowStyle(HWND w) {

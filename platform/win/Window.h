@@ -121,6 +121,8 @@ BOOL GetWindowRect(HWND window, CRect* rect);
 /// Moves and resizes; a size change sends WM_SIZE.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 HWND GetParent(HWND window);
+/// Answers the former parent; null also for a top-level window, or when the window or parent is not
+/// valid (or the parent lies below the window).
 HWND SetParent(HWND window, HWND parent);
 DWORD WinGetWindowStyle(HWND window);
 BOOL IsWindowVisible(HWND window);

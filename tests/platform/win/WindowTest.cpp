@@ -10,6 +10,8 @@ std::vector<UINT> g_seen;
 
 LRESULT Recording(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     g_seen.push_back(message);
+    if (message == WM_DESTROY)
+        DestroyWindow(w); // a procedure may end its window again while it ends
     return DefWindowProcW(w, message, wParam, lParam);
 }
 
