@@ -2,7 +2,6 @@
 
 #include "platform/wbx/SettingsFixture.h"
 #include "platform/win/CommaLocale.h"
-
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
