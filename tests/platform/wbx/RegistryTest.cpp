@@ -231,6 +231,8 @@ TEST_F(Registry, HandlesAreCheckedForTheirRights) {
     EXPECT_EQ(WBxPref_Reg::Write(readOnly, L"v", DWORD{1}).Code(), Errors::kAccessDenied);
     Key sub;
     EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"New", &sub).Code(), Errors::kAccessDenied);
+    EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"Sub\\New", &sub).Code(), Errors::kAccessDenied);
+    EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"Sub", &sub).Code(), Errors::kAccessDenied); // even when it exists
     WBxPrefKeyIterator_Reg none(readOnly);
     WBxString16 name;
     EXPECT_FALSE(none.NextKey(name));
