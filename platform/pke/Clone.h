@@ -1,0 +1,97 @@
+#pragma once
+
+#include "pke/CountedObj.h"
+#include "pke/MetaType.h"
+#include "pke/Ref.h"
+#include "pke/SmartPtr.h"
+#include "pke/Stream.h"
+
+#include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+/// Deletes the live objects of `objects` that no counted holder keeps, repeating while that frees
+/// more; objects still held at the end (cycles of counted holders) are left alone.
+void PKeDeleteUnheld(std::vector<PKeRefBase>& objects);
+
+/// Drives one copy: makes one clone per source (so sharing and cycles are kept), runs every `Clone`
+/// before any `PostClone`, and maps the references and pointers of the sources to those the clones
+/// hold. Iterative: a long chain of objects does not deepen the stack.
+class PKeCloneCommander {
+public:
+    /// Whether a reference leads the copy on to its target.
+    enum class Follow : std::uint8_t {
+        kFollow, ///< the target is cloned too (children, items, attributes, owned paths)
+        kKeep,   ///< the reference takes the target's clone if the copy makes one, else keeps it
+    };
+
+    /// Clones go into `destination` (the sources' own segment when null).
+    explicit PKeCloneCommander(PKeSegment* destination = nullptr);
+    PKeCloneCommander(const PKeCloneCommander&) = delete;
+    PKeCloneCommander& operator=(const PKeCloneCommander&) = delete;
+    ~PKeCloneCommander();
+
+    /// Copies `source` and everything it follows. Null when the copy failed (the clones made are
+    /// deleted then; `Result` tells why) or when the source cannot be cloned.
+    PKeVMeta* Run(const PKeVMeta* source);
+    template <class T> PKeRef<T> Run(const PKeRef<T>& source) {
+        PKeVMeta* clone = Run(static_cast<const PKeVMeta*>(source.GetTarget()));
+        return PKeRef<T>(PKeRefBase(clone));
+    }
+    const WBxResult& Result() const { return m_result; }
+
+    /// Writes into `target` (the place the clone keeps it) the reference the clone is to hold.
+    void CloneRef(const PKeRefBase& source, PKeRefBase& target, Follow follow = Follow::kFollow);
+    /// A pointer to a persistent object: its clone; a counted target takes exactly one use for the
+    /// holder here.
+    template <class T> void ClonePtr(const T* source, T*& target) {
+        static_assert(std::is_base_of_v<PKeVMeta, T>, "ClonePtr of a persistent object");
+        PKeVMeta* c = CloneTarget(static_cast<const PKeVMeta*>(source), Follow::kFollow);
+        target = c ? static_cast<T*>(c) : nullptr;
+        if constexpr (std::is_base_of_v<PKeCountedObj, T>) {
+            if (target)
+                target->AddRef();
+        }
+    }
+    /// An owning counted pointer: the clone holds its use through the `SmartPtr`.
+    template <class T> void ClonePtr(const SmartPtr<T>& source, SmartPtr<T>& target) {
+        PKeVMeta* c = CloneTarget(static_cast<const PKeVMeta*>(source.Get()), Follow::kFollow);
+        target = c ? static_cast<T*>(c) : nullptr;
+    }
+    /// A pointer to plain data: kept.
+    void ClonePtr(const void* source, void*& target) { target = const_cast<void*>(source); }
+
+    /// The clone made of `source` in this copy, or null.
+    PKeVMeta* CloneOf(const PKeVMeta* source) const;
+    PKeMetaContext& GetMetaContext() { return m_context; }
+    PKeSegment* GetDestination() const { return m_destination; }
+    void Fail(const WBxResult& failure) { m_result.Merge(failure); }
+
+    /// Core of the overloads: the clone of a target (made when followed), the target itself when kept
+    /// and not cloned (yet), null when a followed target cannot be cloned.
+    PKeVMeta* CloneTarget(const PKeVMeta* source, Follow follow);
+
+private:
+    struct Pending {
+        const PKeVMeta* source;
+        PKeVMeta* clone;
+        PKeMetaType* meta;
+    };
+    struct Kept {
+        PKeRefBase* slot;
+        const PKeVMeta* source;
+    };
+    class Context : public PKeMetaContext {
+    public:
+        explicit Context(PKeCloneCommander* owner) { m_commander = owner; }
+    };
+
+    PKeSegment* m_destination = nullptr;
+    Context m_context{this};
+    std::unordered_map<const PKeVMeta*, PKeVMeta*> m_clones;
+    std::vector<Pending> m_made; ///< in order of creation
+    std::size_t m_nextToClone = 0;
+    std::vector<Kept> m_kept;
+    WBxResult m_result;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "pke/Segment.h"
+#include "wbx/String16.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+/// A document: a persistent segment with its own name and the table of paths that its objects refer
+/// to outside it. The table is saved and loaded with the database.
+class IFxInterfaceSet;
+
+class PKeDatabase {
+public:
+    explicit PKeDatabase(WBxString16 name = {}, std::uint32_t segmentFlags = PKeSegment::kTerminators);
+    PKeDatabase(const PKeDatabase&) = delete;
+    PKeDatabase& operator=(const PKeDatabase&) = delete;
+    ~PKeDatabase();
+
+    const WBxString16& GetName() const { return m_name; }
+    void SetName(WBxString16 name) { m_name = std::move(name); }
+    /// The document segment; its objects are this database's.
+    PKeSegment* GetSegment() { return &m_segment; }
+    const PKeSegment* GetSegment() const { return &m_segment; }
+    /// The transient segment of this database (scratch objects that end with it).
+    PKeSegment* GetTransientSegment() { return &m_transient; }
+
+    /// The host services of this document (not owned; null when the host gives none).
+    IFxInterfaceSet* GetInterfaceSet() const { return m_interfaceSet; }
+    void SetInterfaceSet(IFxInterfaceSet* services) { m_interfaceSet = services; }
+
+    /// Externalised paths: each entry has a stable index (1 and up) and a use count. Adding a path
+    /// already present counts it once more and returns its index; 0 is returned for an empty path.
+    std::uint32_t AddExternalizedPath(const WBxString16& path);
+    /// Drops one use; the entry is freed at its last use and its index is not reused.
+    void ReleaseExternalizedPath(std::uint32_t index);
+    /// The path of an index, or an empty string for an unknown index.
+    WBxString16 GetExternalizedPath(std::uint32_t index) const;
+    std::uint32_t GetExternalizedPathUseCount(std::uint32_t index) const;
+    /// The index of a path (ignoring case), or 0.
+    std::uint32_t FindExternalizedPath(const WBxString16& path) const;
+
+    struct PathEntry {
+        WBxString16 path;
+        std::uint32_t uses = 0;
+    };
+    const std::map<std::uint32_t, PathEntry>& ExternalizedPaths() const { return m_paths; }
+    /// Replaces the table (used by loading).
+    void SetExternalizedPaths(std::map<std::uint32_t, PathEntry> paths, std::uint32_t nextIndex);
+    std::uint32_t NextPathIndex() const { return m_nextPathIndex; }
+
+private:
+    WBxString16 m_name;
+    PKeSegment m_segment;
+    PKeSegment m_transient;
+    std::map<std::uint32_t, PathEntry> m_paths;
+    std::uint32_t m_nextPathIndex = 1;
+    IFxInterfaceSet* m_interfaceSet = nullptr;
+};

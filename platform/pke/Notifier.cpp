@@ -1,0 +1,331 @@
+#include "pke/Notifier.h"
+
+#include "pke/Observer.h"
+
+#include <new>
+#include <unordered_map>
+
+namespace pke_detail {
+
+/// One subscription of an observer to a subject; a member of the subject's list and of the observer's.
+/// While a subject's list is being walked, ended subscriptions stay linked (marked dead) so that the
+/// walk can go on; the list is swept when the last walk ends.
+struct Subscription {
+    const void* subject = nullptr;
+    PKeObjectObserver* observer = nullptr;
+    PKeEventSet events{};
+    PKeNotifier::ETiming timing = PKeNotifier::eImmediate;
+    std::int32_t whereRemembered = 0;
+    bool alive = true;
+    Subscription* subjectPrev = nullptr;
+    Subscription* subjectNext = nullptr;
+    Subscription* observerPrev = nullptr;
+    Subscription* observerNext = nullptr;
+};
+
+struct ObserverAccess {
+    static Subscription*& Head(PKeObjectObserver* o) { return o->m_subscriptions; }
+    static std::uint32_t& Count(PKeObjectObserver* o) { return o->m_subscriptionCount; }
+    static void Erased(PKeObjectObserver* o, void* subject) { o->Erased(subject); }
+};
+
+} // namespace pke_detail
+
+namespace {
+
+using pke_detail::ObserverAccess;
+using pke_detail::Subscription;
+
+struct SubjectList {
+    Subscription* head = nullptr;
+    Subscription* tail = nullptr;
+    std::uint32_t walks = 0;
+    bool hasDead = false;
+};
+
+struct PairKey {
+    const void* subject;
+    const PKeObjectObserver* observer;
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+};
+
+struct PairHash {
+    std::size_t operator()(const PairKey& k) const noexcept {
+        const std::size_t a = std::hash<const void*>()(k.subject);
+        const std::size_t b = std::hash<const void*>()(k.observer);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+
+struct Registry {
+    std::unordered_map<const void*, SubjectList> subjects{};
+    std::unordered_map<PairKey, Subscription*, PairHash> index{};
+    PKeNotifyOf* innermost = nullptr;
+};
+
+/// Made on first use and never destroyed: observers may end during process exit.
+Registry& Reg() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+void UnlinkFromSubject(SubjectList& list, Subscription* s) {
+    (s->subjectPrev ? s->subjectPrev->subjectNext : list.head) = s->subjectNext;
+    (s->subjectNext ? s->subjectNext->subjectPrev : list.tail) = s->subjectPrev;
+}
+
+void Sweep(const void* key) {
+    Registry& reg = Reg();
+    const auto it = reg.subjects.find(key);
+    if (it == reg.subjects.end())
+        return;
+    SubjectList& list = it->second;
+    if (list.walks != 0)
+        return;
+    if (list.hasDead) {
+        for (Subscription* s = list.head; s != nullptr;) {
+            Subscription* const next = s->subjectNext;
+            if (!s->alive) {
+                UnlinkFromSubject(list, s);
+                delete s;
+            }
+            s = next;
+        }
+        list.hasDead = false;
+    }
+    if (list.head == nullptr)
+        reg.subjects.erase(it);
+}
+
+void Remove(Subscription* s) {
+    Registry& reg = Reg();
+    reg.index.erase(PairKey{s->subject, s->observer});
+    PKeObjectObserver* const observer = s->observer;
+    (s->observerPrev ? s->observerPrev->observerNext : ObserverAccess::Head(observer)) = s->observerNext;
+    if (s->observerNext)
+        s->observerNext->observerPrev = s->observerPrev;
+    --ObserverAccess::Count(observer);
+    s->alive = false;
+    s->observer = nullptr;
+    const auto it = reg.subjects.find(s->subject);
+    SubjectList& list = it->second;
+    if (list.walks != 0) {
+        list.hasDead = true;
+        return;
+    }
+    UnlinkFromSubject(list, s);
+    delete s;
+    if (list.head == nullptr)
+        reg.subjects.erase(it);
+}
+
+void OnObjectDeath(PKeVMeta& dying) { PKeNotifier::SubjectDeleted(&dying); }
+
+void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer, PKeNotifier::ETiming timing,
+               std::int32_t whereRemembered) {
+    if (key == nullptr || observer == nullptr)
+        return;
+    Registry& reg = Reg();
+    // Objects can only have observers from here on, so the deaths matter from here on.
+    if (PKe::GetDeletionListener() != &OnObjectDeath)
+        PKe::SetDeletionListener(&OnObjectDeath);
+    const auto found = reg.index.find(PairKey{key, observer});
+    if (found != reg.index.end()) {
+        found->second->events = events;
+        found->second->timing = timing;
+        found->second->whereRemembered = whereRemembered;
+        return;
+    }
+    auto* s = new Subscription{key, observer, events, timing, whereRemembered};
+    SubjectList& list = reg.subjects[key];
+    s->subjectPrev = list.tail;
+    (list.tail ? list.tail->subjectNext : list.head) = s;
+    list.tail = s;
+    Subscription*& head = ObserverAccess::Head(observer);
+    s->observerNext = head;
+    if (head)
+        head->observerPrev = s;
+    head = s;
+    ++ObserverAccess::Count(observer);
+    reg.index.emplace(PairKey{key, observer}, s);
+}
+
+void Unsubscribe(const void* key, PKeObjectObserver* observer) {
+    Registry& reg = Reg();
+    const auto found = reg.index.find(PairKey{key, observer});
+    if (found != reg.index.end())
+        Remove(found->second);
+}
+
+/// Serves the observers of `key` with the given timing that ask for the event's code (all of them for
+/// `all`). Subscriptions made during the walk are not served by it.
+void Serve(const PKeEvent& event, PKeNotifier::ETiming timing, bool all) {
+    Registry& reg = Reg();
+    const void* const key = event.SubjectKey();
+    const auto it = reg.subjects.find(key);
+    if (it == reg.subjects.end())
+        return;
+    SubjectList& list = it->second; // nodes of an unordered_map stay put
+    ++list.walks;
+    Subscription* const last = list.tail;
+    for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
+        if (s->alive && (all || (s->timing == timing && s->events.Contains(event.Event()))))
+            s->observer->OnEvent(&event);
+        if (s == last)
+            break;
+    }
+    --list.walks;
+    Sweep(key);
+}
+
+} // namespace
+
+// ---- PKeEvent
+
+PKeEvent::PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept : PKeEvent(static_cast<PKeVMeta*>(subject), code) {}
+
+PKeEvent::PKeEvent(PKeVMeta* subject, std::uint32_t code) noexcept
+    : m_subjectKey(static_cast<const void*>(subject)), m_object(subject), m_code(code) {}
+
+PKeEvent::PKeEvent(const void* subjectTag, std::uint32_t code) noexcept : m_subjectKey(subjectTag), m_code(code) {}
+
+PKeEvent::PKeEvent(const PKeEvent& other) noexcept
+    : m_subjectKey(other.m_subjectKey), m_object(other.m_object), m_code(other.m_code) {}
+
+PKeEvent& PKeEvent::operator=(const PKeEvent& other) noexcept {
+    m_subjectKey = other.m_subjectKey;
+    m_object = other.m_object;
+    m_code = other.m_code;
+    return *this;
+}
+
+PKeEvent::~PKeEvent() {
+    if (m_pendingScopes == 0)
+        return;
+    for (PKeNotifyOf* scope = Reg().innermost; scope != nullptr; scope = scope->m_outer)
+        scope->Forget(this);
+}
+
+bool PKeEvent::Equal(const PKeEvent& other) const {
+    return m_subjectKey == other.m_subjectKey && m_code == other.m_code;
+}
+
+std::unique_ptr<PKeEvent> PKeEvent::Clone() const { return std::unique_ptr<PKeEvent>(new (*this) PKeEvent(*this)); }
+
+void* PKeEvent::operator new(std::size_t size) { return ::operator new(size); }
+void* PKeEvent::operator new(std::size_t size, const PKeEvent&) { return ::operator new(size); }
+void PKeEvent::operator delete(void* memory) noexcept { ::operator delete(memory); }
+void PKeEvent::operator delete(void* memory, const PKeEvent&) noexcept { ::operator delete(memory); }
+
+// ---- PKeNotifier
+
+void PKeNotifier::NotifyOf(const PKeEvent& event, Mask mask) {
+    Serve(event, eImmediate, false);
+    if (PKeNotifyOf* scope = Reg().innermost)
+        scope->Hold(event, mask);
+    else
+        Serve(event, eAtScopeEnd, false);
+}
+
+void PKeNotifier::NotifyOnEventTo(PKeIDed* subject, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
+                                  std::int32_t whereRemembered) {
+    Subscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), events, observer, timing, whereRemembered);
+}
+
+void PKeNotifier::NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PKeObjectObserver* observer,
+                                  ETiming timing, std::int32_t whereRemembered) {
+    Subscribe(subjectTag, events, observer, timing, whereRemembered);
+}
+
+void PKeNotifier::EraseObserverOf(PKeIDed* subject, PKeObjectObserver* observer) {
+    Unsubscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), observer);
+}
+
+void PKeNotifier::EraseObserverOf(const void* subjectTag, PKeObjectObserver* observer) {
+    Unsubscribe(subjectTag, observer);
+}
+
+bool PKeNotifier::IsObserving(const void* subjectKey, const PKeObjectObserver* observer) {
+    return Reg().index.count(PairKey{subjectKey, observer}) != 0;
+}
+
+std::size_t PKeNotifier::ObserverCount(const void* subjectKey) {
+    const auto it = Reg().subjects.find(subjectKey);
+    if (it == Reg().subjects.end())
+        return 0;
+    std::size_t count = 0;
+    for (const Subscription* s = it->second.head; s != nullptr; s = s->subjectNext)
+        count += s->alive ? 1 : 0;
+    return count;
+}
+
+void PKeNotifier::SubjectDeleted(PKeVMeta* subject) {
+    Registry& reg = Reg();
+    const void* const key = static_cast<const void*>(subject);
+    const auto it = reg.subjects.find(key);
+    if (it == reg.subjects.end())
+        return;
+    SubjectList& list = it->second;
+    ++list.walks;
+    const PKeEvent gone(subject, PKeEvent::kSubjectDeleted);
+    Subscription* const last = list.tail;
+    for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
+        if (s->alive)
+            s->observer->OnEvent(&gone);
+        if (s == last)
+            break;
+    }
+    // Every subscription goes, also those made meanwhile: nothing may outlive the subject.
+    for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
+        if (!s->alive)
+            continue;
+        PKeObjectObserver* const observer = s->observer;
+        Remove(s);
+        ObserverAccess::Erased(observer, static_cast<void*>(subject));
+    }
+    --list.walks;
+    Sweep(key);
+}
+
+void PKeNotifier::EraseObserver(PKeObjectObserver* observer) {
+    while (Subscription* s = ObserverAccess::Head(observer))
+        Remove(s);
+}
+
+// ---- PKeNotifyOf
+
+PKeNotifyOf::PKeNotifyOf() {
+    Registry& reg = Reg();
+    m_outer = reg.innermost;
+    reg.innermost = this;
+}
+
+PKeNotifyOf::PKeNotifyOf(const PKeEvent& event, PKeNotifier::Mask mask) : PKeNotifyOf() {
+    PKeNotifier::NotifyOf(event, mask);
+}
+
+PKeNotifyOf::~PKeNotifyOf() {
+    // Events posted by the handlers served here are held by this scope too and served in turn.
+    for (std::size_t i = 0; i < m_pending.size(); ++i) {
+        const Pending pending = m_pending[i];
+        if (pending.event == nullptr)
+            continue;
+        m_pending[i].event = nullptr;
+        --const_cast<PKeEvent*>(pending.event)->m_pendingScopes;
+        Serve(*pending.event, PKeNotifier::eAtScopeEnd, false);
+    }
+    Reg().innermost = m_outer;
+}
+
+void PKeNotifyOf::Hold(const PKeEvent& event, PKeNotifier::Mask mask) {
+    m_pending.push_back(Pending{&event, mask});
+    ++const_cast<PKeEvent&>(event).m_pendingScopes;
+}
+
+void PKeNotifyOf::Forget(const PKeEvent* event) {
+    for (Pending& pending : m_pending)
+        if (pending.event == event) {
+            pending.event = nullptr;
+            --const_cast<PKeEvent*>(event)->m_pendingScopes;
+        }
+}
