@@ -1,7 +1,9 @@
 #include "pke/ufr/Ref.h"
 
+#include "pke/Clone.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
+#include "pke/Meta.h"
 #include "pke/Segment.h"
 #include "pke/Stream.h"
 #include "pke/ufr/ModelEvents.h"
@@ -147,6 +149,10 @@ UFRxRef& UFRxRef::operator=(const UFRxRef& other) {
     m_targetRepName = other.m_targetRepName;
     m_key = other.m_key;
     m_target = other.m_target;
+    m_rootKey = other.m_rootKey;
+    m_flags = other.m_flags;
+    m_instanceRep = other.m_instanceRep;
+    m_instanceId = other.m_instanceId;
     return *this;
 }
 
@@ -237,35 +243,79 @@ void UFRxRef::Save(PKeStream& stream) const {
     stream.Write(m_kind);
     const UFRxPassiveOccPath empty;
     const UFRxPassiveOccPath& path = m_occurrence ? m_occurrence->PassivePath() : empty;
-    stream.Write(static_cast<std::uint8_t>(m_occurrence ? 1 : 0));
+    stream.Write(m_occurrence != nullptr);
     stream.Write(path.TopName());
     stream.Write(static_cast<std::uint32_t>(path.InstanceIds().size()));
     for (std::uint32_t id : path.InstanceIds())
         stream.Write(id);
     stream.Write(m_targetRepName);
     stream.Write(m_key);
+    stream.Write(m_rootKey);
+    stream.Write(m_flags);
+    stream.Write(m_instanceRep);
+    stream.Write(m_instanceId);
     stream.Write(static_cast<const PKeRefBase&>(m_target));
 }
 
 void UFRxRef::Load(PKeStream& stream) {
     stream.Read(m_kind);
-    std::uint8_t hasOccurrence = 0;
+    bool hasOccurrence = false;
     stream.Read(hasOccurrence);
     WBxString16 top;
     stream.Read(top);
     std::uint32_t count = 0;
     stream.Read(count);
-    std::vector<std::uint32_t> ids;
-    for (std::uint32_t i = 0; i < count && stream.IsOk(); ++i) {
-        std::uint32_t id = 0;
-        stream.Read(id);
-        ids.push_back(id);
-    }
+    count = stream.CheckCount(count, sizeof(std::uint32_t));
+    std::vector<std::uint32_t> ids(count);
+    stream.Read(ids.data(), count);
     m_occurrence = hasOccurrence && stream.IsOk() ? UFRxOccurrence::Intern(UFRxPassiveOccPath(top, ids)) : nullptr;
     stream.Read(m_targetRepName);
     stream.Read(m_key);
+    stream.Read(m_rootKey);
+    stream.Read(m_flags);
+    stream.Read(m_instanceRep);
+    stream.Read(m_instanceId);
     stream.Read(static_cast<PKeRefBase&>(m_target));
 }
+
+void UFRxRef::FixPtrs(PKeMetaContext& context) {
+    if (!m_target.IsIndex())
+        return;
+    void* address = context.GetAddrVector()[m_target.GetTargetIndex()];
+    m_target = PKeRef<PKeIDed>(PKeRefBase(static_cast<PKeVMeta*>(address)));
+}
+
+WBxResult UFRxRef::Clone(const UFRxRef& source, PKeCloneCommander* commander, std::int32_t targetMode) {
+    const std::vector<UFRxRefReactor*> reactors = std::move(m_reactors);
+    *this = source;
+    m_reactors = reactors;
+    if (commander != nullptr && targetMode != 0) {
+        PKeRefBase cloned;
+        commander->CloneRef(source.m_target, cloned,
+                            targetMode == 1 ? PKeCloneCommander::Follow::kFollow : PKeCloneCommander::Follow::kKeep);
+        if (cloned != source.m_target) {
+            // The clone is a new object: it gets a key of its own.
+            const UFRxRep* rep = UFRx::RepOf(cloned);
+            SetHeld(cloned, rep ? rep->GetName() : WBxString16());
+            m_key = cloned.IsNull() ? WBxString16() : GetKey();
+        }
+    }
+    return {};
+}
+
+namespace {
+/// The occurrence model's library.
+const WBxGUID kOccurrenceLibrary{0x3c6b0e91, 0x52d4, 0x4f08, {0xa1, 0x7e, 0x90, 0x2b, 0x44, 0xc5, 0x18, 0x00}};
+} // namespace
+
+PKeMetaType* _InitMeta(const UFRxRef*) {
+    static PKeMetaType* meta = PKeMeta<UFRxRef>::InitPersistent<void>(
+        L"UFRxRef", 0, PKeMetaType::kEmbeddedValue, PKeGUIDWords{0x3c6b0e91, 0x4f0852d4, 0x2b907ea1, 0x0118c544},
+        &kOccurrenceLibrary, {});
+    return meta;
+}
+
+PKeMetaType* _GetMeta(const UFRxRef*) { return _InitMeta(static_cast<const UFRxRef*>(nullptr)); }
 
 void UFRxRef::MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target) {
     Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), target));

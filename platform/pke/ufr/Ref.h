@@ -3,12 +3,16 @@
 #include "pke/Dump.h"
 #include "pke/Ref.h"
 #include "pke/ufr/Occurrence.h"
+#include "wbx/Result.h"
 #include "wbx/String16.h"
 
 #include <cstdint>
 #include <vector>
 
+class PKeCloneCommander;
 class PKeIDed;
+class PKeMetaContext;
+class PKeMetaType;
 class PKeStream;
 class UFRxRefReactor;
 class UFRxRep;
@@ -95,10 +99,16 @@ public:
     void Dump_Attributes(PKeDumpAttrs& attrs) const override;
     void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const override;
 
-    /// Stored form: kind, occurrence (top name, instance count, ids), target database name, key, then the
-    /// target handle. `Load` reads what `Save` wrote.
+    /// Stored form (the embedded value of `_GetMeta(const UFRxRef*)`): kind; occurrence flag, top name,
+    /// instance count and ids; target database name; key; root key; flags; the instance's database name
+    /// and id; then the target handle. `Load` reads what `Save` wrote; `FixPtrs` turns the stored handle
+    /// into the loaded object.
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    /// Copies `source` into this reference. `targetMode` 2 takes the target's clone when the copy makes
+    /// one, else keeps the target; 1 clones the target too; 0 keeps it.
+    WBxResult Clone(const UFRxRef& source, PKeCloneCommander* commander, std::int32_t targetMode);
 
     /// Migration of a plain stored handle: the handle becomes the target, in its own representation. An
     /// instance given later (`MigrateAddInstance`) puts the target behind that instance.
@@ -108,8 +118,6 @@ public:
     const std::vector<UFRxRefReactor*>& Reactors() const { return m_reactors; }
 
 protected:
-    /// The instance a root reference reaches its target through; null otherwise.
-    virtual UFRxInstance* ThroughInstance() const { return nullptr; }
     virtual void OnMigrateAddInstance(UFRxInstance* instance);
     /// The held handle, without resolving.
     const PKeRef<PKeIDed>& HeldTarget() const { return m_target; }
@@ -125,7 +133,17 @@ private:
     WBxString16 m_key{};
     mutable PKeRef<PKeIDed> m_target{};
     std::vector<UFRxRefReactor*> m_reactors{};
+
+protected:
+    // Kept here so that the stored form of every reference is one: root references use them.
+    std::int32_t m_rootKey = 0;
+    std::uint32_t m_flags = 0;
+    WBxString16 m_instanceRep{}; ///< database name of the component holding the instance
+    std::uint32_t m_instanceId = 0;
 };
+
+PKeMetaType* _InitMeta(const UFRxRef*);
+PKeMetaType* _GetMeta(const UFRxRef*);
 
 /// Hears, for one reference, what happens to its occurrence and target representation. Attaches itself
 /// to the reference it is made on; the owner of both calls `PrepareForDeletion` before ending either.

@@ -2,7 +2,9 @@
 
 #include "pke/Database.h"
 #include "pke/IDed.h"
+#include "pke/Meta.h"
 #include "pke/Segment.h"
+#include "pke/Stream.h"
 #include "pke/ufr/ModelEvents.h"
 
 #include <algorithm>
@@ -37,6 +39,138 @@ template <class Action> void ForEachInstanceTargeting(const WBxString16& name, A
 
 } // namespace
 
+// ---- UFRxRepRecord
+
+/// The stored form of a representation. It is written from the live representation of its database and,
+/// once loaded and fixed, read back into the representation of the database it was loaded into.
+class UFRxRepRecord : public PKeIDed {
+public:
+    UFRxRepRecord() = default;
+    explicit UFRxRepRecord(const PKeStream*) {}
+    PKeMetaType* GetMeta() const override;
+
+    /// Stored form: key counter, instance counter; roots (count, then root key and handle each); keys
+    /// (count, then key and handle each); instances (count, then id, name, database name, suppressed).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult PostRestore(PKeMetaContext& context);
+
+private:
+    struct StoredInstance {
+        std::uint32_t id = 0;
+        WBxString16 name{};
+        WBxString16 target{};
+        bool suppressed = false;
+    };
+    std::uint32_t m_nextKey = 1;
+    std::uint32_t m_nextInstance = 1;
+    std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
+    std::vector<std::pair<WBxString16, PKeRefBase>> m_keys{};
+    std::vector<StoredInstance> m_instances{};
+};
+
+PKeMetaType* _InitMeta(const UFRxRepRecord*) {
+    static const WBxGUID library{0x3c6b0e91, 0x52d4, 0x4f08, {0xa1, 0x7e, 0x90, 0x2b, 0x44, 0xc5, 0x18, 0x00}};
+    static PKeMetaType* meta = PKeMeta<UFRxRepRecord>::InitPersistent<PKeIDed>(
+        L"UFRxRepRecord", 0, 0x18, PKeGUIDWords{0x3c6b0e91, 0x4f0852d4, 0x2b907ea1, 0x0218c544}, &library, {});
+    return meta;
+}
+
+PKeMetaType* _GetMeta(const UFRxRepRecord*) { return _InitMeta(static_cast<const UFRxRepRecord*>(nullptr)); }
+
+PKeMetaType* UFRxRepRecord::GetMeta() const { return _GetMeta(this); }
+
+void UFRxRepRecord::Save(PKeStream& stream) const {
+    const UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
+    if (rep == nullptr) {
+        for (int i = 0; i < 5; ++i)
+            stream.Write(std::uint32_t{i < 2 ? 1u : 0u});
+        return;
+    }
+    stream.Write(rep->m_nextKey);
+    stream.Write(rep->m_component.m_nextId);
+    stream.Write(static_cast<std::uint32_t>(rep->m_roots.size()));
+    for (const auto& [key, root] : rep->m_roots) {
+        stream.Write(key);
+        stream.Write(static_cast<const PKeRefBase&>(root));
+    }
+    std::vector<std::pair<const WBxString16*, const PKeRefBase*>> live;
+    for (const auto& [key, object] : rep->m_objectOfKey)
+        if (object.IsLoaded())
+            live.emplace_back(&key, &object);
+    stream.Write(static_cast<std::uint32_t>(live.size()));
+    for (const auto& [key, object] : live) {
+        stream.Write(*key);
+        stream.Write(*object);
+    }
+    const auto& instances = rep->m_component.m_instances;
+    stream.Write(static_cast<std::uint32_t>(instances.size()));
+    for (const auto& instance : instances) {
+        stream.Write(instance->GetId());
+        stream.Write(instance->GetName());
+        stream.Write(instance->GetTargetName());
+        stream.Write(instance->IsSuppressed());
+    }
+}
+
+void UFRxRepRecord::Load(PKeStream& stream) {
+    stream.Read(m_nextKey);
+    stream.Read(m_nextInstance);
+    std::uint32_t count = 0;
+    stream.Read(count);
+    m_roots.resize(stream.CheckCount(count, 8));
+    for (auto& [key, root] : m_roots) {
+        stream.Read(key);
+        stream.Read(root);
+    }
+    stream.Read(count);
+    m_keys.resize(stream.CheckCount(count, 8));
+    for (auto& [key, object] : m_keys) {
+        stream.Read(key);
+        stream.Read(object);
+    }
+    stream.Read(count);
+    m_instances.resize(stream.CheckCount(count, 13));
+    for (StoredInstance& instance : m_instances) {
+        stream.Read(instance.id);
+        stream.Read(instance.name);
+        stream.Read(instance.target);
+        stream.Read(instance.suppressed);
+    }
+}
+
+void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
+    const auto fix = [&](PKeRefBase& ref) {
+        if (ref.IsIndex())
+            ref = PKeRefBase(static_cast<PKeVMeta*>(context.GetAddrVector()[ref.GetTargetIndex()]));
+    };
+    for (auto& entry : m_roots)
+        fix(entry.second);
+    for (auto& entry : m_keys)
+        fix(entry.second);
+}
+
+WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
+    UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
+    if (rep == nullptr)
+        return {};
+    rep->m_record = PKeRef<UFRxRepRecord>(this);
+    for (const auto& [key, root] : m_roots)
+        rep->SetRoot(key, root);
+    for (const auto& [key, object] : m_keys)
+        rep->RestoreKey(key, object);
+    for (const StoredInstance& stored : m_instances)
+        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target))
+            instance->m_suppressed = stored.suppressed;
+    rep->m_nextKey = std::max(rep->m_nextKey, m_nextKey);
+    rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
+    m_roots.clear();
+    m_keys.clear();
+    m_instances.clear();
+    return {};
+}
+
 // ---- UFRxInstance
 
 void UFRxInstance::SetTargetName(WBxString16 name) {
@@ -63,6 +197,7 @@ void UFRxInstance::SetSuppressed(bool suppressed) {
 // ---- UFRxComponent
 
 UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetName) {
+    m_rep->EnsureRecord();
     m_instances.push_back(std::make_unique<UFRxInstance>(this, m_nextId++, std::move(name), std::move(targetName)));
     return m_instances.back().get();
 }
@@ -113,13 +248,22 @@ UFRxRep::UFRxRep(PKeDatabase* database) : m_database(database) {}
 
 UFRxRep::~UFRxRep() = default;
 
+void UFRxRep::EnsureRecord() {
+    if (m_database == nullptr || m_record.HasTarget())
+        return;
+    m_record = PKeRef<UFRxRepRecord>(
+        new (_GetMeta(static_cast<const UFRxRepRecord*>(nullptr)), m_database->GetSegment()) UFRxRepRecord);
+}
+
 WBxString16 UFRxRep::GetName() const { return m_database ? m_database->GetName() : WBxString16(); }
 
 void UFRxRep::SetRoot(std::int32_t rootKey, const PKeRefBase& root) {
-    if (root.IsNull())
+    if (root.IsNull()) {
         m_roots.erase(rootKey);
-    else
-        m_roots[rootKey] = PKeRef<PKeIDed>(root);
+        return;
+    }
+    EnsureRecord();
+    m_roots[rootKey] = PKeRef<PKeIDed>(root);
 }
 
 PKeRef<PKeIDed> UFRxRep::Root(std::int32_t rootKey) const {
@@ -133,6 +277,7 @@ WBxString16 UFRxRep::PassiveKeyOf(const PKeRefBase& object) {
     const auto it = m_keyOfObject.find(object);
     if (it != m_keyOfObject.end())
         return it->second;
+    EnsureRecord();
     WBxString16 key;
     do {
         key = WBxString16(L"K" + std::to_wstring(m_nextKey++));

@@ -12,6 +12,7 @@
 class PKeDatabase;
 class PKeIDed;
 class UFRxComponent;
+class UFRxRepRecord;
 
 /// A placement of one representation inside another's component: it names the database it instances.
 class UFRxInstance {
@@ -40,6 +41,7 @@ public:
 
 private:
     friend class UFRxComponent;
+    friend class UFRxRepRecord;
     UFRxComponent* m_component = nullptr;
     std::uint32_t m_id = 0;
     WBxString16 m_name{};
@@ -71,6 +73,7 @@ public:
 
 private:
     friend class UFRxRep;
+    friend class UFRxRepRecord;
     UFRxRep* m_rep = nullptr;
     std::vector<std::unique_ptr<UFRxInstance>> m_instances{};
     std::uint32_t m_nextId = 1;
@@ -78,6 +81,8 @@ private:
 
 /// The occurrence model's view of one database: its roots, the passive keys of its objects and its
 /// component. Made by `UFRx::RepOf` on first use and ended when its database closes (`UFRx::CloseRep`).
+/// Roots, keys and instances are saved with the database (in a record object of its segment) and come
+/// back with it when it is loaded.
 class UFRxRep {
 public:
     explicit UFRxRep(PKeDatabase* database);
@@ -105,7 +110,13 @@ public:
     const std::map<WBxString16, PKeRef<PKeIDed>>& Keys() const { return m_objectOfKey; }
 
 private:
+    friend class UFRxComponent;
+    friend class UFRxRepRecord;
+    /// The object that stores this representation with its database; made on the first change.
+    void EnsureRecord();
+
     PKeDatabase* m_database = nullptr;
+    PKeRef<UFRxRepRecord> m_record{};
     UFRxComponent m_component{this};
     std::map<std::int32_t, PKeRef<PKeIDed>> m_roots{};
     std::map<WBxString16, PKeRef<PKeIDed>> m_objectOfKey{};

@@ -10,8 +10,10 @@ constexpr std::int32_t kRootRefKind = 3;
 
 // ---- UFRxRootRef
 
-UFRxRootRef::UFRxRootRef(std::int32_t rootKey, std::uint32_t flags)
-    : UFRxRef(kRootRefKind), m_rootKey(rootKey), m_flags(flags) {}
+UFRxRootRef::UFRxRootRef(std::int32_t rootKey, std::uint32_t flags) : UFRxRef(kRootRefKind) {
+    m_rootKey = rootKey;
+    m_flags = flags;
+}
 
 UFRxRootRef::UFRxRootRef(const PKeRefBase& root, std::int32_t rootKey, std::uint32_t flags)
     : UFRxRootRef(rootKey, flags) {
@@ -85,22 +87,6 @@ std::int32_t UFRxRootRef::StaticResolveTargetState(UFRxRep* rep, std::int32_t ro
 void UFRxRootRef::OnMigrateAddInstance(UFRxInstance* instance) {
     SetInstance(instance);
     SetHeld(PKeRefBase(), instance->GetTargetName());
-}
-
-void UFRxRootRef::Save(PKeStream& stream) const {
-    UFRxRef::Save(stream);
-    stream.Write(m_rootKey);
-    stream.Write(m_flags);
-    stream.Write(m_instanceRep);
-    stream.Write(m_instanceId);
-}
-
-void UFRxRootRef::Load(PKeStream& stream) {
-    UFRxRef::Load(stream);
-    stream.Read(m_rootKey);
-    stream.Read(m_flags);
-    stream.Read(m_instanceRep);
-    stream.Read(m_instanceId);
 }
 
 // ---- UFRxIDedRef

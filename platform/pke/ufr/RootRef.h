@@ -40,21 +40,11 @@ public:
     static std::int32_t StaticResolveTarget(UFRxRep* rep, std::int32_t rootKey, PKeRef<PKeIDed>& target);
     static std::int32_t StaticResolveTargetState(UFRxRep* rep, std::int32_t rootKey);
 
-    /// Stored form: the reference's, then root key, flags and the instance (its database name and id).
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
-
 protected:
-    UFRxInstance* ThroughInstance() const override { return GetUFRxInstance(); }
     void OnMigrateAddInstance(UFRxInstance* instance) override;
 
 private:
     void SetInstance(UFRxInstance* instance);
-
-    std::int32_t m_rootKey = 1;
-    std::uint32_t m_flags = 7;
-    WBxString16 m_instanceRep{}; ///< database name of the component holding the instance
-    std::uint32_t m_instanceId = 0;
 };
 
 /// Resolution of objects by passive key.
