@@ -1,5 +1,6 @@
-#include "TestClasses.h"
 #include "pke/Clone.h"
+
+#include "TestClasses.h"
 #include "pke/Database.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,15 @@ TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
     auto* outside = new (nullptr, s) TstNode();
     root->AddChild(a);
     root->AddChild(b);
-    root->AddChild(a);  // a child may appear twice
+    root->AddChild(a); // a child may appear twice
     auto* shared = new (nullptr, s) TstAttr(7);
     a->SetAttr(shared);
     b->SetAttr(shared);
     b->extra.push_back(shared);
     shared->AddRef();
-    a->link = b;        // kept, but b is cloned: takes b's clone
-    b->link = a;        // kept, a is cloned later or earlier: takes a's clone either way
-    root->link = outside;  // kept, not cloned: keeps its target
+    a->link = b;          // kept, but b is cloned: takes b's clone
+    b->link = a;          // kept, a is cloned later or earlier: takes a's clone either way
+    root->link = outside; // kept, not cloned: keeps its target
 
     const int attrs = TstAttr::s_alive;
     TstNode::s_cloneCalls = TstNode::s_postCloneCalls = 0;
@@ -29,7 +30,7 @@ TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
     auto* copy = static_cast<TstGroup*>(commander.Run(root));
     ASSERT_NE(copy, nullptr) << commander.Result().Describe().ToUtf8();
     EXPECT_EQ(PKe::SegmentOf(copy), target.GetSegment());
-    EXPECT_EQ(TstNode::s_cloneCalls, 4);  // three nodes, and the root's node part
+    EXPECT_EQ(TstNode::s_cloneCalls, 4); // three nodes, and the root's node part
     EXPECT_EQ(TstNode::s_postCloneCalls, 4);
     EXPECT_TRUE(copy->sawAllClones);
     ASSERT_EQ(copy->children.size(), 3u);
@@ -44,12 +45,12 @@ TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
     ASSERT_NE(ca->attr, nullptr);
     EXPECT_NE(ca->attr, shared);
     EXPECT_EQ(ca->attr, cb->attr);
-    EXPECT_EQ(ca->attr->GetUseCount(), 3u);  // each holder took exactly one
+    EXPECT_EQ(ca->attr->GetUseCount(), 3u); // each holder took exactly one
     EXPECT_EQ(shared->GetUseCount(), 3u);
     EXPECT_EQ(TstAttr::s_alive, attrs + 1);
 
     target.GetSegment()->End();
-    EXPECT_EQ(TstAttr::s_alive, attrs);  // no double release, nothing left over
+    EXPECT_EQ(TstAttr::s_alive, attrs); // no double release, nothing left over
     EXPECT_EQ(shared->value, 7);
 }
 

@@ -1,8 +1,9 @@
+#include "pke/Persist.h"
+
 #include "RawStream.h"
 #include "TestClasses.h"
 #include "pke/Database.h"
 #include "pke/Migration.h"
-#include "pke/Persist.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -27,6 +28,47 @@ template <class T> std::vector<T*> ObjectsOf(PKeSegment& s) {
             out.push_back(t);
     }
     return out;
+}
+
+void MakeShape(TstShape& shape) {
+    shape.origin = {1, 2, 3};
+    shape.offset = {-0.5, 0.25};
+    shape.placement.setToTranslation(BqGeVector3d(4, 5, 6));
+    shape.placement(0, 1) = 0.125;
+    shape.plane = BqGePlane(BqGePoint3d(0, 0, 7), BqGeVector3d(0, 0, 1));
+    shape.outline = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    BqArray<BqGePoint3d> points;
+    for (int i = 0; i < 5; ++i)
+        points.append(BqGePoint3d(i, i * i, 0.5 * i));
+    shape.path = BqGeNurbCurve3d(points); // fitted: keeps its fit data
+    BqArray<BqGePoint2d> ctl;
+    ctl.append({0, 0});
+    ctl.append({1, 2});
+    ctl.append({3, 0});
+    BqArray<double> weights;
+    weights.append(1);
+    weights.append(0.5);
+    weights.append(1);
+    const double knots[] = {0, 0, 0, 1, 1, 1};
+    shape.profile = BqGeNurbCurve2d(2, BqGeKnotVector(6, knots), ctl, weights);
+}
+
+void ExpectShape(const TstShape& a, const TstShape& b) {
+    EXPECT_EQ(a.origin, b.origin);
+    EXPECT_EQ(a.offset, b.offset);
+    EXPECT_EQ(a.placement, b.placement);
+    EXPECT_EQ(a.plane.pointOnPlane(), b.plane.pointOnPlane());
+    EXPECT_EQ(a.plane.normal(), b.plane.normal());
+    EXPECT_EQ(a.outline, b.outline);
+    ASSERT_EQ(a.path.numControlPoints(), b.path.numControlPoints());
+    for (int i = 0; i < a.path.numControlPoints(); ++i)
+        EXPECT_EQ(a.path.controlPointAt(i), b.path.controlPointAt(i));
+    EXPECT_EQ(a.path.numFitPoints(), b.path.numFitPoints());
+    EXPECT_EQ(a.path.knots().length(), b.path.knots().length());
+    EXPECT_EQ(a.profile.isRational(), b.profile.isRational());
+    EXPECT_EQ(a.profile.weightAt(1), b.profile.weightAt(1));
+    EXPECT_EQ(a.profile.evalPoint(0.3), b.profile.evalPoint(0.3));
+    EXPECT_EQ(a.path.evalPoint(0.7), b.path.evalPoint(0.7));
 }
 
 /// A small document: a root group with two children that share one attribute, a link across the
@@ -54,12 +96,14 @@ void BuildDocument(PKeDatabase& db) {
     b->link = a;
     a->values = {1, 2, 3};
     a->values.reserve(8);
-    new (nullptr, s) TstAttr(99);  // unreachable: not saved
+    new (nullptr, s) TstAttr(99); // unreachable: not saved
     auto* scratch = new (nullptr, s) TstNode();
     scratch->SetTransient();
-    root->link = scratch;  // a reference to something unstorable loads as null
+    root->link = scratch; // a reference to something unstorable loads as null
     b->extra.push_back(shared);
     shared->AddRef();
+    auto* shape = new (nullptr, s) TstShape();
+    MakeShape(*shape);
     db.AddExternalizedPath(L"C:\\parts\\bolt.prt");
     db.AddExternalizedPath(L"C:\\parts\\bolt.prt");
     db.AddExternalizedPath(L"C:\\parts\\nut.prt");
@@ -84,11 +128,11 @@ void ExpectDocument(PKeDatabase& db) {
     EXPECT_EQ(a->link.GetTarget(), b);
     EXPECT_EQ(b->link.GetTarget(), a);
     ASSERT_NE(a->attr, nullptr);
-    EXPECT_EQ(a->attr, b->attr);  // shared, not duplicated
+    EXPECT_EQ(a->attr, b->attr); // shared, not duplicated
     EXPECT_EQ(a->attr->value, 42);
     EXPECT_EQ(a->attr->priority.level, -3);
     EXPECT_EQ(a->attr->priority.bias, 9);
-    EXPECT_EQ(a->attr->GetUseCount(), 3u);  // two nodes and one list entry
+    EXPECT_EQ(a->attr->GetUseCount(), 3u); // two nodes and one list entry
     ASSERT_EQ(b->extra.size(), 1u);
     EXPECT_EQ(b->extra[0], a->attr);
     EXPECT_EQ(a->values, (std::vector<std::uint32_t, PKeAllocator<std::uint32_t>>{1, 2, 3}));
@@ -99,9 +143,14 @@ void ExpectDocument(PKeDatabase& db) {
     EXPECT_EQ(db.GetExternalizedPath(1), L"C:\\parts\\bolt.prt");
     EXPECT_EQ(db.GetExternalizedPathUseCount(1), 2u);
     EXPECT_EQ(db.FindExternalizedPath(L"c:\\PARTS\\nut.prt"), 2u);
+    auto shapes = ObjectsOf<TstShape>(*db.GetSegment());
+    ASSERT_EQ(shapes.size(), 1u);
+    TstShape expected;
+    MakeShape(expected);
+    ExpectShape(*shapes[0], expected);
 }
 
-}  // namespace
+} // namespace
 
 TEST(PKeStream, RoundTripKeepsSharingCyclesAndPathsAndDoesNotGrow) {
     PKeDatabase db(L"doc");
@@ -139,31 +188,31 @@ TEST(PKeStream, ReadsOlderVersionsAndMixedLevels) {
     const auto cI = raw.Class(ided, 0, cV);
     const auto cN = raw.Class(PKeMeta<TstNode>::Get(), 0, cI);
     const auto cG0 = raw.Class(PKeMeta<TstGroup>::Get(), 0, cN);
-    const auto cR0 = raw.Class(PKeMeta<TstReparented>::Get(), 0, cI);  // version 0 sat on PKeIDed
+    const auto cR0 = raw.Class(PKeMeta<TstReparented>::Get(), 0, cI); // version 0 sat on PKeIDed
     auto node = [&](const wchar_t* name) {
-        raw.Begin();  // TstNode
-        raw.Begin();  // PKeIDed
-        raw.Begin();  // PKeVMeta
+        raw.Begin(); // TstNode
+        raw.Begin(); // PKeIDed
+        raw.Begin(); // PKeVMeta
         raw.End();
         raw.End();
         raw.Str(name);
         raw.F64(0.5);
-        raw.U32(0);  // parent
-        raw.U32(0);  // link
+        raw.U32(0); // parent
+        raw.U32(0); // link
         raw.U32(0x30000002);
-        raw.U32(0);  // children
-        raw.U32(0);  // attr
+        raw.U32(0); // children
+        raw.U32(0); // attr
         raw.U32(0x30000002);
-        raw.U32(0);  // values
+        raw.U32(0); // values
         raw.U32(0x30000002);
-        raw.U32(0);  // extra
-        raw.U32(0xDEAD);  // a later field this reader does not know: skipped by the level length
+        raw.U32(0);      // extra
+        raw.U32(0xDEAD); // a later field this reader does not know: skipped by the level length
         raw.End();
     };
     raw.Object(cG0);
     raw.Begin();
     node(L"old group");
-    raw.I32(17);  // version 0: the count only
+    raw.I32(17); // version 0: the count only
     raw.End();
     raw.Object(cR0);
     raw.Begin();
@@ -201,7 +250,9 @@ TEST(PKeStream, RefusesWhatItCannotReadAndChangesNothing) {
     };
     const std::vector<Case> cases = {
         {"unknown class", PKeStreamError::kUnknownClass,
-         [](RawStream& raw) { raw.Class(WBxGUID{1, 2, 3, {}}, 0, RawStream::kNone, {}, L"Nobody"); }},
+         [](RawStream& raw) {
+             raw.Class(WBxGUID{1, 2, 3, {}}, 0, RawStream::kNone, {}, L"Nobody");
+         }},
         {"newer class", PKeStreamError::kNewerClass,
          [&](RawStream& raw) {
              const auto v = raw.Class(vmeta, 0, RawStream::kNone);
@@ -230,7 +281,7 @@ TEST(PKeStream, RefusesWhatItCannotReadAndChangesNothing) {
              raw.End();
              raw.Str(L"x");
              raw.F64(0);
-             raw.U32(5);  // parent: there is one object only
+             raw.U32(5); // parent: there is one object only
              raw.End();
          }},
         {"count beyond the stream", PKeStreamError::kBadCount,
@@ -244,7 +295,7 @@ TEST(PKeStream, RefusesWhatItCannotReadAndChangesNothing) {
              raw.Begin();
              raw.End();
              raw.End();
-             raw.U32(0x7FFFFFFF);  // the name's length
+             raw.U32(0x7FFFFFFF); // the name's length
              raw.End();
          }},
     };
@@ -319,7 +370,7 @@ TEST(PKeStream, EveryTruncationAndCorruptionLoadsOrFailsCleanly) {
             EXPECT_FALSE(r.IsOk());
         }
     }
-    EXPECT_GT(loadedCount, 0);  // corrupt values that still fit are read as values
+    EXPECT_GT(loadedCount, 0); // corrupt values that still fit are read as values
     EXPECT_EQ(TstAttr::s_alive, attrsBefore);
 
     // Without the repair, the checksum catches any change.
@@ -362,7 +413,7 @@ struct Enlist {
     Enlist() { TstNode::s_enlistForMigration = true; }
     ~Enlist() { TstNode::s_enlistForMigration = false; }
 };
-}  // namespace
+} // namespace
 
 TEST(PKeStream, PhasesSpanTheSegmentsLoadedTogether) {
     PKeDatabase db1, db2;
@@ -382,9 +433,9 @@ TEST(PKeStream, PhasesSpanTheSegmentsLoadedTogether) {
     session.Add(s1, *into1.GetSegment());
     session.Add(s2, *into2.GetSegment());
     ASSERT_TRUE(session.Run().IsOk());
-    EXPECT_EQ(migrator.runs, 2);                     // once per segment
-    EXPECT_EQ(migrator.restoredBeforeMigration, 3);  // every object of both restored first
-    EXPECT_TRUE(migrator.aliveAfterDeferring);       // deletion waits for the pass to end
+    EXPECT_EQ(migrator.runs, 2);                    // once per segment
+    EXPECT_EQ(migrator.restoredBeforeMigration, 3); // every object of both restored first
+    EXPECT_TRUE(migrator.aliveAfterDeferring);      // deletion waits for the pass to end
     EXPECT_FALSE(migrator.deferred.HasTarget());
     EXPECT_EQ(into1.GetSegment()->ObjectCount() + into2.GetSegment()->ObjectCount(), 2u);
     EXPECT_TRUE(PKeMigrationPacket::GetManager()->empty());
@@ -416,11 +467,11 @@ TEST(PKeStream, FilesAreReplacedWholeAndChecked) {
     PKeDatabase db;
     BuildDocument(db);
     ASSERT_TRUE(PKe::SaveDatabaseFile(db, path).IsOk());
-    ASSERT_TRUE(PKe::SaveDatabaseFile(db, path).IsOk());  // replaces the first
+    ASSERT_TRUE(PKe::SaveDatabaseFile(db, path).IsOk()); // replaces the first
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
         ++files;
-    EXPECT_EQ(files, 1u);  // no temporary left beside it
+    EXPECT_EQ(files, 1u); // no temporary left beside it
     WBxResult r;
     auto loaded = PKe::LoadDatabaseFile(path, &r);
     ASSERT_TRUE(loaded) << r.Describe().ToUtf8();

@@ -6,8 +6,8 @@
 const WBxGUID kTestLibrary{0x7e570001, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 PKeMetaType* _InitMeta(const TstPriority*) {
-    return PKeMeta<TstPriority>::InitPersistent<void>(L"TstPriority", 0, 0x200, {0x7e570010, 1, 2, 3},
-                                                      &kTestLibrary, {});
+    return PKeMeta<TstPriority>::InitPersistent<void>(L"TstPriority", 0, 0x200, {0x7e570010, 1, 2, 3}, &kTestLibrary,
+                                                      {});
 }
 PKeMetaType* _InitMeta(const TstAttr*) {
     return PKeMeta<TstAttr>::InitPersistent<PKeCountedObj>(
@@ -15,12 +15,10 @@ PKeMetaType* _InitMeta(const TstAttr*) {
         {[] { return _InitMeta(static_cast<const TstPriority*>(nullptr)); }});
 }
 PKeMetaType* _InitMeta(const TstNode*) {
-    return PKeMeta<TstNode>::InitPersistent<PKeIDed>(L"TstNode", 0, 0xF18, {0x7e570012, 1, 2, 3}, &kTestLibrary,
-                                                     {});
+    return PKeMeta<TstNode>::InitPersistent<PKeIDed>(L"TstNode", 0, 0xF18, {0x7e570012, 1, 2, 3}, &kTestLibrary, {});
 }
 PKeMetaType* _InitMeta(const TstGroup*) {
-    return PKeMeta<TstGroup>::InitPersistent<TstNode>(L"TstGroup", 2, 0xF18, {0x7e570013, 1, 2, 3}, &kTestLibrary,
-                                                      {});
+    return PKeMeta<TstGroup>::InitPersistent<TstNode>(L"TstGroup", 2, 0xF18, {0x7e570013, 1, 2, 3}, &kTestLibrary, {});
 }
 PKeMetaType* _InitMeta(const TstAbstract*) {
     return PKeMeta<TstAbstract>::InitPersistent<PKeIDed>(L"TstAbstract", 0, 0x8F18, {0x7e570014, 1, 2, 3},
@@ -29,6 +27,9 @@ PKeMetaType* _InitMeta(const TstAbstract*) {
 PKeMetaType* _InitMeta(const TstReparented*) {
     return PKeMeta<TstReparented>::InitPersistent<TstNode>(L"TstReparented", 1, 0xF18, {0x7e570015, 1, 2, 3},
                                                            &kTestLibrary, {});
+}
+PKeMetaType* _InitMeta(const TstShape*) {
+    return PKeMeta<TstShape>::InitPersistent<PKeIDed>(L"TstShape", 0, 0xF18, {0x7e570016, 1, 2, 3}, &kTestLibrary, {});
 }
 PKeMetaType* _InitMeta(const TstCompiledAttr*) {
     return PKeMeta<TstCompiledAttr>::InitTransient<void>(L"TstCompiledAttr", 0x8);
@@ -46,8 +47,9 @@ namespace {
     _InitMeta(static_cast<const TstAttr*>(nullptr)),         _InitMeta(static_cast<const TstGroup*>(nullptr)),
     _InitMeta(static_cast<const TstAbstract*>(nullptr)),     _InitMeta(static_cast<const TstReparented*>(nullptr)),
     _InitMeta(static_cast<const TstCompiledNode*>(nullptr)), _InitMeta(static_cast<const TstCompiledPrim*>(nullptr)),
+    _InitMeta(static_cast<const TstShape*>(nullptr)),
 };
-}  // namespace
+} // namespace
 
 TstNode::~TstNode() {
     if (s_castInDestructor == this)
@@ -87,7 +89,7 @@ void TstGroup::LoadMigrate(PKeStream& s) {
         s.Read(label);
     else
         label = L"(old)";
-    scale = 1;  // not stored before version 2
+    scale = 1; // not stored before version 2
 }
 
 void TstReparented::LoadMigrate(PKeStream& s) {

@@ -4,6 +4,8 @@
 // with two bases, an embedded value, versions and migrations, and a transient class whose meta
 // parent is not its C++ base.
 
+#include "bqge/NurbCurve2d.h"
+#include "bqge/NurbCurve3d.h"
 #include "pke/Allocator.h"
 #include "pke/Containers.h"
 #include "pke/CountedObj.h"
@@ -11,6 +13,7 @@
 #include "pke/Meta.h"
 #include "pke/Ref.h"
 #include "pke/SmartPtr.h"
+#include "pke/Stowage.h"
 
 #include <cstdint>
 #include <vector>
@@ -45,7 +48,7 @@ public:
 
     std::int32_t value = 0;
     TstPriority priority;
-    WBxResult restoreResult;  ///< what PostRestore answers (not stored)
+    WBxResult restoreResult; ///< what PostRestore answers (not stored)
     static inline int s_alive = 0;
     struct Alive {
         Alive() { ++s_alive; }
@@ -82,14 +85,14 @@ public:
     WBxString16 name;
     double weight = 0;
     PKeRef<TstNode> parent;
-    PKeRef<TstNode> link;  ///< any other node, not followed
+    PKeRef<TstNode> link; ///< any other node, not followed
     std::vector<PKeRef<TstNode>, PKeAllocator<PKeRef<TstNode>>> children;
-    TstAttr* attr = nullptr;  ///< holds one use
+    TstAttr* attr = nullptr; ///< holds one use
     std::vector<std::uint32_t, PKeAllocator<std::uint32_t>> values;
-    std::vector<TstAttr*, PKeAllocator<TstAttr*>> extra;  ///< each holds one use
+    std::vector<TstAttr*, PKeAllocator<TstAttr*>> extra; ///< each holds one use
 
-    int restored = 0;      ///< PostRestore calls (not stored)
-    int postCloned = 0;    ///< PostClone calls (not stored)
+    int restored = 0;   ///< PostRestore calls (not stored)
+    int postCloned = 0; ///< PostClone calls (not stored)
     bool sawAllClones = true;
     static inline int s_cloneCalls = 0;
     static inline int s_postCloneCalls = 0;
@@ -107,7 +110,9 @@ public:
         attr = a;
     }
 
-    template <class Io> void Fields(Io& io) { io(name, weight, PKeKeep(parent), PKeKeep(link), children, attr, values, extra); }
+    template <class Io> void Fields(Io& io) {
+        io(name, weight, PKeKeep(parent), PKeKeep(link), children, attr, values, extra);
+    }
     void Save(PKeStream& s) const { PKeSaveFields(this, s); }
     void Load(PKeStream& s) { PKeLoadFields(this, s); }
     void FixPtrs(PKeMetaContext& c) { PKeFixFields(this, c); }
@@ -180,3 +185,23 @@ public:
     void LoadMigrate(PKeStream& s);
 };
 PKeMetaType* _InitMeta(const TstReparented*);
+
+/// Geometry values as stored fields.
+class TstShape : public PKeIDed {
+public:
+    TstShape() = default;
+    explicit TstShape(const PKeStream*) {}
+    PKeMetaType* GetMeta() const override { return PKeMeta<TstShape>::Get(); }
+    BqGePoint3d origin;
+    BqGeVector2d offset;
+    BqGeMatrix3d placement;
+    BqGePlane plane;
+    std::vector<BqGePoint3d, PKeAllocator<BqGePoint3d>> outline;
+    BqGeNurbCurve3d path;
+    BqGeNurbCurve2d profile;
+    template <class Io> void Fields(Io& io) { io(origin, offset, placement, plane, outline, path, profile); }
+    void Save(PKeStream& s) const { PKeSaveFields(this, s); }
+    void Load(PKeStream& s) { PKeLoadFields(this, s); }
+    WBxResult Clone(TstShape* target, PKeCloneCommander* cmd) const { return PKeCloneFields(this, target, cmd); }
+};
+PKeMetaType* _InitMeta(const TstShape*);
