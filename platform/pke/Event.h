@@ -51,5 +51,5 @@ private:
     const void* m_subjectKey = nullptr;
     PKeVMeta* m_object = nullptr;
     std::uint32_t m_code = 0;
-    std::uint32_t m_pendingScopes = 0; ///< open scopes that still hold this event for delivery
+    mutable std::uint32_t m_pendingScopes = 0; ///< open scopes that still hold this event for delivery
 };

@@ -311,7 +311,7 @@ PKeNotifyOf::~PKeNotifyOf() {
         if (pending.event == nullptr)
             continue;
         m_pending[i].event = nullptr;
-        --const_cast<PKeEvent*>(pending.event)->m_pendingScopes;
+        --pending.event->m_pendingScopes;
         Serve(*pending.event, PKeNotifier::eAtScopeEnd, false);
     }
     Reg().innermost = m_outer;
@@ -319,13 +319,13 @@ PKeNotifyOf::~PKeNotifyOf() {
 
 void PKeNotifyOf::Hold(const PKeEvent& event, PKeNotifier::Mask mask) {
     m_pending.push_back(Pending{&event, mask});
-    ++const_cast<PKeEvent&>(event).m_pendingScopes;
+    ++event.m_pendingScopes;
 }
 
 void PKeNotifyOf::Forget(const PKeEvent* event) {
     for (Pending& pending : m_pending)
         if (pending.event == event) {
             pending.event = nullptr;
-            --const_cast<PKeEvent*>(event)->m_pendingScopes;
+            --event->m_pendingScopes;
         }
 }

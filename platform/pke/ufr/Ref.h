@@ -185,6 +185,11 @@ private:
 };
 
 namespace UFRx {
+/// Host notifications about a representation that references commonly observe.
+enum ENotification : std::int32_t {
+    kContentReplaced = 16, ///< the representation's content was replaced (reloaded or swapped)
+    kPropertyChanged = 18, ///< a property of the representation changed: fields old and new
+};
 /// Serves a host notification about `rep` to the reactors observing it on references that target `rep`.
 void Notify(UFRxRep* rep, std::int32_t notification, UFRxNotificationField* first = nullptr,
             UFRxNotificationField* second = nullptr);
