@@ -1,5 +1,6 @@
 #include "bqge/Plane.h"
 
+#include "bqge/LinearEnt3d.h"
 #include "bqge/Matrix3d.h"
 
 bool BqGePlanarEnt::isOn(const BqGePoint3d& p, const BqGeTol& tol) const {
@@ -49,6 +50,17 @@ bool BqGePlane::intersectWith(const BqGePoint3d& p, const BqGeVector3d& dir, BqG
     return true;
 }
 
+bool BqGePlane::intersectWith(const BqGeLinearEnt3d& line, BqGePoint3d& result, const BqGeTol& tol) const {
+    BqGePoint3d hit;
+    if (!intersectWith(line.pointOnLine(), line.direction(), hit, tol))
+        return false;
+    // The crossing must lie within the entity's own interval.
+    if (!line.evalPoint(line.paramOf(hit)).isEqualTo(hit, tol))
+        return false;
+    result = hit;
+    return true;
+}
+
 bool BqGePlane::intersectWith(const BqGePlane& other, BqGePoint3d& pointOnLine, BqGeVector3d& direction,
                               const BqGeTol& tol) const {
     const BqGeVector3d d = m_normal.crossProduct(other.m_normal);
@@ -83,4 +95,21 @@ BqGePlane& BqGePlane::transformBy(const BqGeMatrix3d& m) {
 
 bool BqGePlane::isEqualTo(const BqGePlane& other, const BqGeTol& tol) const {
     return m_normal.isEqualTo(other.m_normal, tol) && isOn(other.m_origin, tol) && other.isOn(m_origin, tol);
+}
+
+BqGePoint3d BqGePlanarEnt::closestPointToLinearEnt(const BqGeLinearEnt3d& line, BqGePoint3d& pointOnLine,
+                                                   const BqGeTol& tol) const {
+    const BqGePoint3d p = line.pointOnLine();
+    const BqGeVector3d u = line.direction();
+    const auto foot = [&](const BqGePoint3d& q) { return q - m_normal * signedDistanceTo(q); };
+    const double denom = m_normal.dotProduct(u);
+    if (isDegenerate() || u.isZeroLength() || std::fabs(denom) <= tol.equalVector()) {
+        pointOnLine = p;
+        return foot(p);
+    }
+    // Where the infinite line crosses the plane; a bounded entity stops at its nearest end, since the
+    // distance to the plane grows monotonically away from the crossing.
+    const double s = -signedDistanceTo(p) / denom; // along the unit direction
+    pointOnLine = line.evalPoint(line.paramOf(p + u * s));
+    return foot(pointOnLine);
 }

@@ -17,9 +17,7 @@ public:
     using propagate_on_container_move_assignment = std::false_type;
     using propagate_on_container_swap = std::false_type;
     using is_always_equal = std::false_type;
-    template <class U> struct rebind {
-        using other = PKeAllocator<U>;
-    };
+    template <class U> struct rebind { using other = PKeAllocator<U>; };
 
     PKeAllocator() noexcept : m_segment(PKe::SegmentOf(this)) {}
     PKeAllocator(const PKeAllocator&) noexcept : m_segment(PKe::SegmentOf(this)) {}
@@ -42,9 +40,7 @@ public:
     template <class U> friend bool operator==(const PKeAllocator& a, const PKeAllocator<U>& b) {
         return a.GetSegment() == b.GetSegment();
     }
-    template <class U> friend bool operator!=(const PKeAllocator& a, const PKeAllocator<U>& b) {
-        return !(a == b);
-    }
+    template <class U> friend bool operator!=(const PKeAllocator& a, const PKeAllocator<U>& b) { return !(a == b); }
 
 private:
     PKeSegment* m_segment = nullptr;

@@ -21,8 +21,8 @@ void CountedGUID(WBxGUID* g) {
 /// A runtime base class level: abstract, stores nothing of its own but its parent part.
 PKeMetaType* MakeBase(const wchar_t* name, std::uint32_t size, PKeMetaType::MakeGUIDFn guid, std::uint32_t flags,
                       PKeMetaType* parent) {
-    auto* meta = new PKeMetaType(name, size, &kRuntimeLibrary, guid, 0, flags | PKeMetaType::kAbstract, 0, parent,
-                                 0, parent ? 1 : 0);
+    auto* meta = new PKeMetaType(name, size, &kRuntimeLibrary, guid, 0, flags | PKeMetaType::kAbstract, 0, parent, 0,
+                                 parent ? 1 : 0);
     meta->m_load = &PKeMetaType::LoadMigrate;
     meta->m_fixPtrs = [](void* object, PKeMetaContext& context) {
         if (PKeMetaType* base = context.GetBaseMT())
@@ -36,41 +36,29 @@ PKeMetaType* MakeBase(const wchar_t* name, std::uint32_t size, PKeMetaType::Make
     return meta;
 }
 
-}  // namespace
+} // namespace
 
 PKeMetaType* _InitMeta(const PKeVMeta*) {
     static PKeMetaType* meta = MakeBase(L"PKeVMeta", sizeof(PKeVMeta), &VMetaGUID, 0x8, nullptr);
     return meta;
 }
-PKeMetaType* _GetMeta(const PKeVMeta*) {
-    return _InitMeta(static_cast<const PKeVMeta*>(nullptr));
-}
+PKeMetaType* _GetMeta(const PKeVMeta*) { return _InitMeta(static_cast<const PKeVMeta*>(nullptr)); }
 PKeMetaType* _InitMeta(const PKeIDed*) {
     static PKeMetaType* meta =
         MakeBase(L"PKeIDed", sizeof(PKeIDed), &IDedGUID, 0x18, _InitMeta(static_cast<const PKeVMeta*>(nullptr)));
     return meta;
 }
-PKeMetaType* _GetMeta(const PKeIDed*) {
-    return _InitMeta(static_cast<const PKeIDed*>(nullptr));
-}
+PKeMetaType* _GetMeta(const PKeIDed*) { return _InitMeta(static_cast<const PKeIDed*>(nullptr)); }
 PKeMetaType* _InitMeta(const PKeCountedObj*) {
     static PKeMetaType* meta = MakeBase(L"PKeCountedObj", sizeof(PKeCountedObj), &CountedGUID, 0x8,
                                         _InitMeta(static_cast<const PKeVMeta*>(nullptr)));
     return meta;
 }
-PKeMetaType* _GetMeta(const PKeCountedObj*) {
-    return _InitMeta(static_cast<const PKeCountedObj*>(nullptr));
-}
+PKeMetaType* _GetMeta(const PKeCountedObj*) { return _InitMeta(static_cast<const PKeCountedObj*>(nullptr)); }
 
-PKeMetaType* PKeIDed::GetMeta() const {
-    return _GetMeta(static_cast<const PKeIDed*>(nullptr));
-}
-PKeMetaType* PKeCountedObj::GetMeta() const {
-    return _GetMeta(static_cast<const PKeCountedObj*>(nullptr));
-}
-void PKeIDed::SeedPtrs(PKeAddrMap& map, std::uint32_t index) {
-    map.Add(static_cast<const PKeVMeta*>(this), index);
-}
+PKeMetaType* PKeIDed::GetMeta() const { return _GetMeta(static_cast<const PKeIDed*>(nullptr)); }
+PKeMetaType* PKeCountedObj::GetMeta() const { return _GetMeta(static_cast<const PKeCountedObj*>(nullptr)); }
+void PKeIDed::SeedPtrs(PKeAddrMap& map, std::uint32_t index) { map.Add(static_cast<const PKeVMeta*>(this), index); }
 void PKeCountedObj::SeedPtrs(PKeAddrMap& map, std::uint32_t index) {
     map.Add(static_cast<const PKeVMeta*>(this), index);
 }

@@ -54,7 +54,7 @@ PKeVMeta* PKeCloneCommander::CloneTarget(const PKeVMeta* source, Follow follow) 
 void PKeCloneCommander::CloneRef(const PKeRefBase& source, PKeRefBase& target, Follow follow) {
     const PKeVMeta* s = source.GetLoadedTarget();
     if (!s) {
-        target = source;  // null, dead or unloaded: the clone holds the same handle
+        target = source; // null, dead or unloaded: the clone holds the same handle
         return;
     }
     PKeVMeta* c = CloneTarget(s, follow);

@@ -22,8 +22,8 @@ class PKeCloneCommander {
 public:
     /// Whether a reference leads the copy on to its target.
     enum class Follow : std::uint8_t {
-        kFollow,  ///< the target is cloned too (children, items, attributes, owned paths)
-        kKeep,    ///< the reference takes the target's clone if the copy makes one, else keeps it
+        kFollow, ///< the target is cloned too (children, items, attributes, owned paths)
+        kKeep,   ///< the reference takes the target's clone if the copy makes one, else keeps it
     };
 
     /// Clones go into `destination` (the sources' own segment when null).
@@ -90,7 +90,7 @@ private:
     PKeSegment* m_destination = nullptr;
     Context m_context{this};
     std::unordered_map<const PKeVMeta*, PKeVMeta*> m_clones;
-    std::vector<Pending> m_made;  ///< in order of creation
+    std::vector<Pending> m_made; ///< in order of creation
     std::size_t m_nextToClone = 0;
     std::vector<Kept> m_kept;
     WBxResult m_result;

@@ -33,30 +33,49 @@ namespace PKeMetaDetail {
 template <class C, class R, class... A> C OwnerOf(R (C::*)(A...));
 template <class C, class R, class... A> C OwnerOf(R (C::*)(A...) const);
 
-template <class T> concept OwnSave = requires { requires std::is_same_v<decltype(OwnerOf(&T::Save)), T>; };
-template <class T> concept OwnLoad = requires { requires std::is_same_v<decltype(OwnerOf(&T::Load)), T>; };
-template <class T> concept OwnLoadMigrate = requires {
+template <class T>
+concept OwnSave = requires {
+    requires std::is_same_v<decltype(OwnerOf(&T::Save)), T>;
+};
+template <class T>
+concept OwnLoad = requires {
+    requires std::is_same_v<decltype(OwnerOf(&T::Load)), T>;
+};
+template <class T>
+concept OwnLoadMigrate = requires {
     requires std::is_same_v<decltype(OwnerOf(&T::LoadMigrate)), T>;
 };
-template <class T> concept OwnFixPtrs = requires { requires std::is_same_v<decltype(OwnerOf(&T::FixPtrs)), T>; };
-template <class T> concept OwnFixPtrsMigrate = requires {
+template <class T>
+concept OwnFixPtrs = requires {
+    requires std::is_same_v<decltype(OwnerOf(&T::FixPtrs)), T>;
+};
+template <class T>
+concept OwnFixPtrsMigrate = requires {
     requires std::is_same_v<decltype(OwnerOf(&T::FixPtrsMigrate)), T>;
 };
-template <class T> concept OwnPostRestore = requires {
+template <class T>
+concept OwnPostRestore = requires {
     requires std::is_same_v<decltype(OwnerOf(&T::PostRestore)), T>;
 };
-template <class T> concept OwnPostRestoreMigrate = requires {
+template <class T>
+concept OwnPostRestoreMigrate = requires {
     requires std::is_same_v<decltype(OwnerOf(&T::PostRestoreMigrate)), T>;
 };
-template <class T> concept OwnClone = requires(const T& s, T* t, PKeCloneCommander* c) {
+template <class T>
+concept OwnClone = requires(const T& s, T* t, PKeCloneCommander* c) {
     { s.Clone(t, c) } -> std::same_as<WBxResult>;
 };
-template <class T> concept OwnPostClone = requires(T& t, T* s, PKeCloneCommander* c) {
+template <class T>
+concept OwnPostClone = requires(T& t, T* s, PKeCloneCommander* c) {
     { t.PostClone(s, c) } -> std::same_as<WBxResult>;
 };
-template <class T> concept StoresNothing = requires { requires T::kStoresNothing; };
-template <class T> concept LoadConstructible = std::is_constructible_v<T, const PKeStream*>;
-}  // namespace PKeMetaDetail
+template <class T>
+concept StoresNothing = requires {
+    requires T::kStoresNothing;
+};
+template <class T>
+concept LoadConstructible = std::is_constructible_v<T, const PKeStream*>;
+} // namespace PKeMetaDetail
 
 /// The object `T` passes to meta operations: its `PKeVMeta` part, or itself for plain classes.
 template <class T> void* PKeCanonical(const T* object) {
@@ -97,9 +116,9 @@ public:
             PKeMetaType* parent = nullptr;
             if constexpr (!std::is_void_v<Parent>)
                 parent = _InitMeta(static_cast<const Parent*>(nullptr));
-            auto* m = new PKeMeta<T>(name, static_cast<std::uint32_t>(sizeof(T)), library, nullptr, version, flags, 0,
-                                     parent, static_cast<std::uint16_t>(embedded.size()), parent ? 1 : 0, true,
-                                     nullptr, nullptr);
+            auto* m =
+                new PKeMeta<T>(name, static_cast<std::uint32_t>(sizeof(T)), library, nullptr, version, flags, 0, parent,
+                               static_cast<std::uint16_t>(embedded.size()), parent ? 1 : 0, true, nullptr, nullptr);
             m->SetClassGUID(guid.ToGUID());
             m->SetEntries(false);
             std::uint16_t slot = 0;
@@ -165,7 +184,7 @@ public:
                       !std::is_base_of_v<PKeVMeta, T>) {
             if (count == 0 || IsTransient())
                 return nullptr;
-            auto* block = static_cast<T*>(::operator new(std::size_t{count} * sizeof(T), c_pTheOnlyOne, segment));
+            auto* block = static_cast<T*>(::operator new (std::size_t{count} * sizeof(T), c_pTheOnlyOne, segment));
             for (std::uint32_t i = count; i-- > 0;)
                 ::new (block + i) T(static_cast<const PKeStream*>(nullptr));
             return block;
@@ -287,10 +306,7 @@ private:
 
 /// The registered meta of `T` (the nearest registered base's answers through `GetMeta`).
 template <class T>
-    requires(!std::is_void_v<T>)
-PKeMetaType* _GetMeta(const T*) {
-    return PKeMeta<T>::Get();
-}
+requires(!std::is_void_v<T>) PKeMetaType* _GetMeta(const T*) { return PKeMeta<T>::Get(); }
 
 // ---- the base part, for a class's own members ----
 

@@ -20,8 +20,7 @@ struct GUIDHash {
 };
 struct GUIDEq {
     bool operator()(const WBxGUID& a, const WBxGUID& b) const {
-        return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-               a.Data4 == b.Data4;
+        return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 && a.Data4 == b.Data4;
     }
 };
 
@@ -32,7 +31,7 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-    static Registry* registry = new Registry();  // reached from start-up and exit: never destroyed
+    static Registry* registry = new Registry(); // reached from start-up and exit: never destroyed
     return *registry;
 }
 
@@ -41,7 +40,7 @@ bool IsNullGUID(const WBxGUID& g) {
     return GUIDEq()(g, zero);
 }
 
-}  // namespace
+} // namespace
 
 PKeMetaType::PKeMetaType(const wchar_t* name, std::uint32_t objectSize, const WBxGUID* libraryGUID,
                          MakeGUIDFn makeClassGUID, std::uint16_t version, std::uint32_t flags, std::uint16_t,
@@ -127,15 +126,9 @@ PKeMetaType* PKeMetaType::MigrateInst(std::uint16_t storedVersion, std::uint16_t
     return copy;
 }
 
-void* PKeMetaType::Construct(PKeSegment*) {
-    return nullptr;
-}
-void* PKeMetaType::Construct(PKeSegment*, std::uint32_t) {
-    return nullptr;
-}
-void PKeMetaType::SeedPtrs(void* object, PKeAddrMap& map, std::uint32_t index) {
-    map.Add(object, index);
-}
+void* PKeMetaType::Construct(PKeSegment*) { return nullptr; }
+void* PKeMetaType::Construct(PKeSegment*, std::uint32_t) { return nullptr; }
+void PKeMetaType::SeedPtrs(void* object, PKeAddrMap& map, std::uint32_t index) { map.Add(object, index); }
 void PKeMetaType::Save(void* object, PKeStream& stream) {
     // A runtime base level stores nothing of its own; its parent part first.
     if (PKeMetaType* base = stream.GetMetaContext()->GetBaseMT())
@@ -151,9 +144,7 @@ PKeAuxData* PKeMetaType::GetObAuxData(void* object) {
     PKeVMeta* v = AsVMeta(object);
     return v ? v->GetObAuxData() : nullptr;
 }
-bool PKeMetaType::CloneEnabled(const void*) const {
-    return !IsTransient();
-}
+bool PKeMetaType::CloneEnabled(const void*) const { return !IsTransient(); }
 WBxResult PKeMetaType::Clone(const void* source, void* clone, PKeCloneCommander* commander) {
     if (PKeMetaType* base = m_parent)
         return base->_Clone(source, clone, commander);
@@ -186,23 +177,15 @@ void PKeMetaType::LoadMigrate(void* object, PKeStream& stream) {
         base->_Load(object, stream);
 }
 
-void* PKeMetaType::operator new(std::size_t bytes, std::size_t, bool) {
-    return ::operator new(bytes);
-}
-void PKeMetaType::operator delete(void* block) {
-    ::operator delete(block);
-}
-void PKeMetaType::operator delete(void* block, std::size_t, bool) {
-    ::operator delete(block);
-}
+void* PKeMetaType::operator new(std::size_t bytes, std::size_t, bool) { return ::operator new(bytes); }
+void PKeMetaType::operator delete(void* block) { ::operator delete(block); }
+void PKeMetaType::operator delete(void* block, std::size_t, bool) { ::operator delete(block); }
 
 PKeTransientMetaType::PKeTransientMetaType(const wchar_t* name, std::uint32_t objectSize, std::uint32_t flags,
                                            std::uint16_t, PKeMetaType* parent, std::uint16_t, std::uint16_t, bool)
     : PKeMetaType(name, objectSize, flags, parent) {}
 
-bool PKeTransientMetaType::Register() {
-    return PKeMetaType::Register();
-}
+bool PKeTransientMetaType::Register() { return PKeMetaType::Register(); }
 
 PKeMetaType* _GetMeta(const void*) {
     static PKeTransientMetaType* untyped = [] {

@@ -72,7 +72,9 @@ public:
 
     /// Table of embedded member metas, one slot per embedded member in member order.
     std::uint16_t GetEmbeddedCount() const { return static_cast<std::uint16_t>(m_embedded.size()); }
-    PKeMetaType* GetEmbeddedMT(std::uint16_t slot) const { return slot < m_embedded.size() ? m_embedded[slot] : nullptr; }
+    PKeMetaType* GetEmbeddedMT(std::uint16_t slot) const {
+        return slot < m_embedded.size() ? m_embedded[slot] : nullptr;
+    }
     void SetEmbeddedMT(std::uint16_t slot, PKeMetaType* meta);
 
     LoadFn m_load = nullptr;
@@ -144,7 +146,6 @@ private:
     PKeMetaType* m_parent = nullptr;
     std::vector<PKeMetaType*> m_embedded;
     bool m_registered = false;
-
 
 protected:
     /// Turns a fresh copy into the reader of objects stored at `storedVersion`.

@@ -10,22 +10,17 @@ PKeIRef* PKeIRef::Make(PKeVMeta* target) {
     auto* r = new PKeIRef;
     r->target = target;
     r->identity = g_nextIdentity++;
-    r->holders = 1;  // the live object
+    r->holders = 1; // the live object
     return r;
 }
 
-void PKeIRef::Free(PKeIRef* record) {
-    delete record;
-}
+void PKeIRef::Free(PKeIRef* record) { delete record; }
 
 PKeVMeta* PKeIRef::Resolve() {
     switch (state) {
-    case State::kLoaded:
-        return target;
-    case State::kDead:
-        return nullptr;
-    case State::kUnloaded:
-        return PKeUnloadedResolver() ? PKeUnloadedResolver()(*this) : nullptr;
+    case State::kLoaded: return target;
+    case State::kDead: return nullptr;
+    case State::kUnloaded: return PKeUnloadedResolver() ? PKeUnloadedResolver()(*this) : nullptr;
     }
     return nullptr;
 }
@@ -53,15 +48,9 @@ namespace {
 PKeIRef::Resolver g_resolver = nullptr;
 }
 
-PKeIRef::Resolver& PKeUnloadedResolverSlot() {
-    return g_resolver;
-}
-PKeIRef::Resolver PKeUnloadedResolver() {
-    return g_resolver;
-}
+PKeIRef::Resolver& PKeUnloadedResolverSlot() { return g_resolver; }
+PKeIRef::Resolver PKeUnloadedResolver() { return g_resolver; }
 
 namespace PKeRefDetail {
-bool MetaDerives(const PKeMetaType* base, const PKeMetaType* derived) {
-    return base && base->IsMetaBaseOf(derived);
-}
-}  // namespace PKeRefDetail
+bool MetaDerives(const PKeMetaType* base, const PKeMetaType* derived) { return base && base->IsMetaBaseOf(derived); }
+} // namespace PKeRefDetail

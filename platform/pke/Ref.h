@@ -16,12 +16,12 @@ PKeMetaType* _GetMeta(const void*);
 /// handle knows that its target died. Internal to the runtime.
 struct PKeIRef {
     enum class State : std::uint8_t { kLoaded, kDead, kUnloaded };
-    PKeVMeta* target = nullptr;       ///< the live object (also during its destructors)
-    std::uint64_t identity = 0;       ///< unique, never reused, orders handles
-    std::uint32_t holders = 0;        ///< handles plus one for the live object
+    PKeVMeta* target = nullptr; ///< the live object (also during its destructors)
+    std::uint64_t identity = 0; ///< unique, never reused, orders handles
+    std::uint32_t holders = 0;  ///< handles plus one for the live object
     State state = State::kLoaded;
-    PKeDatabase* database = nullptr;  ///< for an unloaded target: where to find it
-    std::uint32_t storedIndex = 0;    ///< for an unloaded target: its index in that database
+    PKeDatabase* database = nullptr; ///< for an unloaded target: where to find it
+    std::uint32_t storedIndex = 0;   ///< for an unloaded target: its index in that database
 
     static PKeIRef* Make(PKeVMeta* target);
     void Retain() { ++holders; }
@@ -127,7 +127,7 @@ private:
         return {2, Record()->identity};
     }
 
-    std::uintptr_t m_word = 0;  ///< record address, or (index << 1) | 1
+    std::uintptr_t m_word = 0; ///< record address, or (index << 1) | 1
 };
 
 template <class T> class PKeRef;
@@ -140,7 +140,7 @@ template <class T> T* Downcast(PKeVMeta* object) {
     else
         return static_cast<T*>(object);
 }
-}  // namespace PKeRefDetail
+} // namespace PKeRefDetail
 
 /// A typed weak handle. `T` derives from `PKeVMeta`. Never owns.
 template <class T> class PKeRef : public PKeRefBase {
@@ -188,4 +188,4 @@ template <> struct hash<PKeRefBase> {
 template <class T> struct hash<PKeRef<T>> {
     size_t operator()(const PKeRef<T>& r) const { return r.Hash(); }
 };
-}  // namespace std
+} // namespace std

@@ -41,9 +41,9 @@ constexpr std::size_t kTopBits = 47 - kPageShift - kLeafBits;
 struct PageInfo {
     PKeSegment* segment = nullptr;
     void* base = nullptr;
-    std::uint32_t blockSize = 0;  ///< small pages: the size class in bytes; 0 for a large block
-    std::uint32_t pages = 1;      ///< large blocks: pages spanned
-    std::size_t bytes = 0;        ///< large blocks: bytes handed out
+    std::uint32_t blockSize = 0; ///< small pages: the size class in bytes; 0 for a large block
+    std::uint32_t pages = 1;     ///< large blocks: pages spanned
+    std::size_t bytes = 0;       ///< large blocks: bytes handed out
 };
 
 /// Two-level table from page number to page info. Leaves are made on demand and never freed.
@@ -61,7 +61,7 @@ public:
         const std::uintptr_t page = reinterpret_cast<std::uintptr_t>(address) >> kPageShift;
         const std::uintptr_t top = page >> kLeafBits;
         if (top >= m_top.size())
-            std::abort();  // outside the user address space this table covers
+            std::abort(); // outside the user address space this table covers
         PageInfo**& leaf = m_top[top];
         if (!leaf) {
             leaf = static_cast<PageInfo**>(std::calloc(std::size_t{1} << kLeafBits, sizeof(PageInfo*)));
@@ -76,7 +76,7 @@ private:
 };
 
 PageTable& Pages() {
-    static PageTable* table = new PageTable();  // used by destructors at exit: never destroyed
+    static PageTable* table = new PageTable(); // used by destructors at exit: never destroyed
     return *table;
 }
 
@@ -84,19 +84,17 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-}  // namespace
+} // namespace
 
 struct PKeSegment::Impl {
     std::array<FreeBlock*, kClassCount> freeLists{};
-    std::vector<PageInfo*> pages;  ///< small pages and the first page of large blocks
+    std::vector<PageInfo*> pages; ///< small pages and the first page of large blocks
 };
 
 PKeSegment::PKeSegment(PKeDatabase* database, std::uint32_t flags)
     : m_database(database), m_flags(flags), m_impl(std::make_unique<Impl>()) {}
 
-PKeSegment::~PKeSegment() {
-    End(0);
-}
+PKeSegment::~PKeSegment() { End(0); }
 
 void* PKeSegment::Allocate(std::size_t bytes) {
     if (bytes == 0)
@@ -146,7 +144,7 @@ void PKeSegment::Free(void* block) {
         return;
     PageInfo* info = Pages().Find(block);
     if (!info)
-        std::abort();  // not segment memory: freeing it here would corrupt the heap
+        std::abort(); // not segment memory: freeing it here would corrupt the heap
     PKeSegment* segment = info->segment;
     Impl& impl = *segment->m_impl;
     if (info->blockSize != 0) {
@@ -203,9 +201,7 @@ void PKeSegment::AddTerminator(PKeTerminator* terminator) {
         m_terminators.push_back(terminator);
 }
 
-void PKeSegment::RemoveTerminator(PKeTerminator* terminator) {
-    std::erase(m_terminators, terminator);
-}
+void PKeSegment::RemoveTerminator(PKeTerminator* terminator) { std::erase(m_terminators, terminator); }
 
 void PKeSegment::End(std::uint32_t reason) {
     if (m_ending)
@@ -249,12 +245,8 @@ void PKeSegment::End(std::uint32_t reason) {
 void* PKeTerminator::operator new(std::size_t bytes, PKeMetaType*, PKeSegment* segment) {
     return (segment ? segment : PKe::TransientSegment())->Allocate(bytes);
 }
-void PKeTerminator::operator delete(void* block, PKeMetaType*, PKeSegment*) {
-    PKeSegment::Free(block);
-}
-void PKeTerminator::operator delete(void* block) {
-    PKeSegment::Free(block);
-}
+void PKeTerminator::operator delete(void* block, PKeMetaType*, PKeSegment*) { PKeSegment::Free(block); }
+void PKeTerminator::operator delete(void* block) { PKeSegment::Free(block); }
 
 PKeSegment* PKeSegment::HomeOf(const void* address) {
     const PageInfo* info = Pages().Find(address);
@@ -305,7 +297,7 @@ PKeDatabase* DatabaseOf(const PKeRefBase& ref) {
     return r->target ? DatabaseOf(r->target) : nullptr;
 }
 
-}  // namespace PKe
+} // namespace PKe
 
 void* operator new(std::size_t bytes, PKeMetaType*, PKeSegment* segment) {
     return (segment ? segment : PKe::TransientSegment())->Allocate(bytes);
@@ -313,9 +305,5 @@ void* operator new(std::size_t bytes, PKeMetaType*, PKeSegment* segment) {
 void* operator new(std::size_t bytes, PKeMetaType*, const void* owner) {
     return PKe::SegmentOf(owner)->Allocate(bytes);
 }
-void operator delete(void* block, PKeMetaType*, PKeSegment*) noexcept {
-    PKeSegment::Free(block);
-}
-void operator delete(void* block, PKeMetaType*, const void*) noexcept {
-    PKeSegment::Free(block);
-}
+void operator delete(void* block, PKeMetaType*, PKeSegment*) noexcept { PKeSegment::Free(block); }
+void operator delete(void* block, PKeMetaType*, const void*) noexcept { PKeSegment::Free(block); }

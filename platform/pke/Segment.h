@@ -20,9 +20,9 @@ class PKeTerminator;
 class PKeSegment {
 public:
     enum Flags : std::uint32_t {
-        kTransient = 1u << 0,    ///< never stored
-        kTransacted = 1u << 1,   ///< takes part in the host's undo and redo
-        kTerminators = 1u << 2,  ///< accepts terminators (a document segment)
+        kTransient = 1u << 0,   ///< never stored
+        kTransacted = 1u << 1,  ///< takes part in the host's undo and redo
+        kTerminators = 1u << 2, ///< accepts terminators (a document segment)
     };
 
     /// A document segment of `database`, or a free-standing one when `database` is null.
@@ -71,7 +71,7 @@ private:
     PKeDatabase* m_database = nullptr;
     std::uint32_t m_flags = 0;
     std::unique_ptr<Impl> m_impl;
-    PKeVMeta* m_first = nullptr;  ///< intrusive list of live objects
+    PKeVMeta* m_first = nullptr; ///< intrusive list of live objects
     PKeVMeta* m_last = nullptr;
     std::size_t m_objectCount = 0;
     std::size_t m_bytesInUse = 0;
@@ -115,7 +115,7 @@ PKeDatabase* DatabaseOf(const PKeRefBase& ref);
 /// Deletes `object` with `deleter` once the current restore pass is over (at once when none runs).
 void DeleteASAP(void* object, void (*deleter)(void*));
 
-}  // namespace PKe
+} // namespace PKe
 
 /// Placement forms for plain data in a segment or next to an owner. Free the block with
 /// `PKeSegment::Free` (or through a class-level `operator delete` of the object's class).

@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint32_t kUntypedMarker = 0x4FFFFFFFu;
 constexpr std::uint32_t kMetaMarker = 0x40000000u;
 constexpr std::uint32_t kMarkerMask = 0xF0000000u;
-}  // namespace
+} // namespace
 
 // ---- address vector and map ----
 
@@ -56,9 +56,7 @@ void* PKeAddrVector::Checked(std::uint32_t index, const PKeMetaType* meta) const
     return address;
 }
 
-void PKeAddrMap::Add(const void* address, std::uint32_t index) {
-    m_map.emplace(address, index);
-}
+void PKeAddrMap::Add(const void* address, std::uint32_t index) { m_map.emplace(address, index); }
 
 std::uint32_t PKeAddrMap::Find(const void* address) const {
     auto it = m_map.find(address);
@@ -104,9 +102,7 @@ void PKeStream::_WriteHelper(const PKeVMeta* object) {
     Write(std::uint32_t{object && m_io ? m_io->IndexOf(object, true) : 0u});
 }
 
-void PKeStream::_WriteHelper(const void* data) {
-    Write(std::uint32_t{data && m_io ? m_io->IndexOfData(data) : 0u});
-}
+void PKeStream::_WriteHelper(const void* data) { Write(std::uint32_t{data && m_io ? m_io->IndexOfData(data) : 0u}); }
 
 void PKeStream::WriteMemberMarker(PKeMetaType* memberMeta) {
     Write(std::uint32_t{memberMeta && m_io ? m_io->ClassIndexOf(memberMeta->CurrentInst()) : 0u});
@@ -174,9 +170,7 @@ void PKeStream::Read(PKeRefBase* first, std::uint32_t count) {
         Read(first[i]);
 }
 
-void PKeStream::Read(void*& pointer) {
-    pointer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(ReadIndex()));
-}
+void PKeStream::Read(void*& pointer) { pointer = reinterpret_cast<void*>(static_cast<std::uintptr_t>(ReadIndex())); }
 
 void PKeStream::Read(void** first, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i)

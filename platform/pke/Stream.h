@@ -99,7 +99,7 @@ public:
     struct Frame {
         PKeMetaType* mt = nullptr;
         PKeMetaType* base = nullptr;
-        const std::vector<PKeMetaType*>* embedded = nullptr;  ///< null: the meta's own table
+        const std::vector<PKeMetaType*>* embedded = nullptr; ///< null: the meta's own table
         std::uint16_t offset = 0;
     };
     void Push(const Frame& frame) { m_frames.push_back(frame); }
@@ -222,7 +222,8 @@ public:
     std::size_t Position() const { return m_pos; }
 
     // Runtime side.
-    PKeStream(Mode mode, PKeMetaContext* context, PKeSegment* segment) : m_mode(mode), m_context(context), m_segment(segment) {}
+    PKeStream(Mode mode, PKeMetaContext* context, PKeSegment* segment)
+        : m_mode(mode), m_context(context), m_segment(segment) {}
     void SetInput(const std::uint8_t* data, std::size_t size) {
         m_in = data;
         m_pos = 0;
@@ -305,4 +306,4 @@ constexpr std::uint32_t kBadMarker = 0x5000000A;
 constexpr std::uint32_t kBadValue = 0x5000000B;
 constexpr std::uint32_t kFile = 0x5000000C;
 constexpr std::uint32_t kOverrun = 0x5000000D;
-}  // namespace PKeStreamError
+} // namespace PKeStreamError

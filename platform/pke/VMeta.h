@@ -84,8 +84,8 @@ private:
 
     mutable PKeIRef* m_iref = nullptr;
     PKeAuxData* m_aux = nullptr;
-    PKeSegment* m_segment = nullptr;  ///< where the object lives when enlisted (not for stack objects)
-    PKeVMeta* m_prev = nullptr;       ///< segment's list of live objects
+    PKeSegment* m_segment = nullptr; ///< where the object lives when enlisted (not for stack objects)
+    PKeVMeta* m_prev = nullptr;      ///< segment's list of live objects
     PKeVMeta* m_next = nullptr;
     std::uint32_t m_state = 0;
 };
@@ -96,4 +96,4 @@ namespace PKe {
 using DeletionListener = void (*)(PKeVMeta& dying);
 void SetDeletionListener(DeletionListener listener);
 DeletionListener GetDeletionListener();
-}  // namespace PKe
+} // namespace PKe

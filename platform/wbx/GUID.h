@@ -26,6 +26,8 @@ struct WBxGUID {
 
     /// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
     WBxString16 ToString() const;
+    /// The same text: the name by which a GUID names things (window classes, keys).
+    WBxString16 GetName() const { return ToString(); }
     /// Takes the braced or bare form, either case; anything else is no GUID.
     static std::optional<WBxGUID> Parse(const WBxString16& text);
     /// A fresh random (version 4) GUID.

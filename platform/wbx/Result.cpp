@@ -1,6 +1,7 @@
 #include "wbx/Result.h"
 
-#include <cstdio>
+#include "wbx/Format.h"
+#include "wbx/Message.h"
 
 WBxResult WBxResult::Error(std::uint32_t code, WBxString16 message, const char* file, int line) {
     WBxResult r;
@@ -18,19 +19,21 @@ WBxResult WBxResult::Warning(std::uint32_t code, WBxString16 message, const char
     return r;
 }
 
+WBxString16 WBxResult::Text() const {
+    const WBxString16 text = WBx::LoadWBxMessage(m_code);
+    if (m_severity == Severity::kSuccess || text.IsEmpty())
+        return m_message;
+    if (text.Find(L"%s") != WBxString16::npos)
+        return WBx::Format(text.view(), m_message);
+    return m_message.IsEmpty() ? text : text + L": " + m_message;
+}
+
 WBxString16 WBxResult::Describe() const {
     if (m_severity == Severity::kSuccess)
         return L"success";
-    wchar_t head[48];
-    std::swprintf(head, 48, L"%ls 0x%08X: ", m_severity == Severity::kError ? L"error" : L"warning",
-                  static_cast<unsigned>(m_code));
-    WBxString16 out = WBxString16(head) + m_message;
-    if (m_file) {
-        wchar_t where[32];
-        std::swprintf(where, 32, L":%d)", m_line);
-        out += L" (";
-        out += WBxString16::FromUtf8(m_file);
-        out += where;
-    }
+    WBxString16 out =
+        WBx::Format(L"%s 0x%08X: %s", m_severity == Severity::kError ? L"error" : L"warning", m_code, Text());
+    if (m_file)
+        out += WBx::Format(L" (%s:%d)", m_file, m_line);
     return out;
 }

@@ -25,7 +25,10 @@ public:
     const char* File() const { return m_file; }
     int Line() const { return m_line; }
 
-    /// "error 0x…: message (file:line)", for logs and test failures.
+    /// The readable message: the text of the code (message table) with the result's own message put in
+    /// its "%s", or followed by it; only the own message when the code has no text.
+    WBxString16 Text() const;
+    /// "error 0x…: readable message (file:line)", for logs and test failures.
     WBxString16 Describe() const;
 
     /// Keeps the first failure: `r.Merge(step())` leaves an earlier error in place.

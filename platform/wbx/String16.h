@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win/String.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,6 +19,7 @@ public:
     WBxString16(std::wstring_view text) : m_text(text) {}
     WBxString16(std::wstring text) : m_text(std::move(text)) {}
     WBxString16(std::size_t count, wchar_t c) : m_text(count, c) {}
+    WBxString16(const CString& text) : m_text(text.str()) {}
 
     /// UTF-8 (invalid sequences become U+FFFD) to and from the wide form.
     static WBxString16 FromUtf8(std::string_view utf8);

@@ -1,0 +1,814 @@
+#include "qg/gl/DrawTarget.h"
+
+#include "qg/Device.h"
+#include "qg/Display.h"
+#include "qg/Factory.h"
+#include "qg/Image.h"
+#include "qg/TextStyle.h"
+#include "qg/gl/Framebuffer.h"
+#include "qg/gl/GLContext.h"
+#include "qg/gl/MarkerShapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+static_assert(sizeof(QGxPoint3f) == 3 * sizeof(float) && sizeof(QGxVector3f) == 3 * sizeof(float));
+static_assert(sizeof(QGxColor) == 4 * sizeof(float) && sizeof(QGxTexCoord2) == 2 * sizeof(float));
+
+namespace {
+
+constexpr std::uint32_t kErrorNoFramebuffer = 0x80510101;
+/// Half the side of a marker of scale 1, in pixels.
+constexpr double kMarkerHalfSize = 4.5;
+/// How far markers are drawn in front of the point they mark, in device depth.
+constexpr double kMarkerLift = 1e-4;
+constexpr std::uint32_t kFillShift = 8;
+/// Model-space text is rasterised at its size on screen, within these limits in pixels.
+constexpr double kMinTextPixels = 8.0;
+constexpr double kMaxTextPixels = 256.0;
+
+const QGxFactoryRegistration kD3D11Kind(L"D3D11", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
+                                                       return std::unique_ptr<QGxDrawTarget>(
+                                                           std::make_unique<QGxGLDrawTarget>(&factory));
+                                                   }});
+const QGxFactoryRegistration kD3D10Kind(L"D3D10", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
+                                                       return std::unique_ptr<QGxDrawTarget>(
+                                                           std::make_unique<QGxGLDrawTarget>(&factory));
+                                                   }});
+
+QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
+    QGxGLPipeline::Matrix out{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            out[static_cast<std::size_t>(column * 4 + row)] = m(row, column);
+        }
+    }
+    return out;
+}
+
+QGxGLPipeline::Rgba ToRgba(const QGxColor& c) { return {c.r, c.g, c.b, c.a}; }
+
+QGxGLPipeline::Surface ToSurface(const QGxMaterial& m) {
+    return {ToRgba(m.GetAmbientColor()), ToRgba(m.GetDiffuseColor()), ToRgba(m.GetSpecularColor()),
+            ToRgba(m.GetEmissiveColor()), m.GetShininess()};
+}
+
+/// A 16-step line stipple from dash and gap lengths in pixels; solid for none.
+void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor) {
+    bits = 0xFFFF;
+    factor = 1;
+    double total = 0.0;
+    for (const double length : pattern) {
+        total += std::max(length, 0.0);
+    }
+    if (pattern.size() < 2 || !(total > 0.0) || !std::isfinite(total)) {
+        return;
+    }
+    constexpr int kSteps = 16;
+    factor = std::clamp(static_cast<int>(std::ceil(total / kSteps)), 1, 256);
+    bits = 0;
+    for (int step = 0; step < kSteps; ++step) {
+        const double at = std::fmod((step + 0.5) * factor, total);
+        double start = 0.0;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const double end = start + std::max(pattern[i], 0.0);
+            if (at < end) {
+                if (i % 2 == 0) {
+                    bits = static_cast<std::uint16_t>(bits | (1u << step));
+                }
+                break;
+            }
+            start = end;
+        }
+    }
+    if (bits == 0) {
+        bits = 1; // a pattern of gaps only still shows where it starts
+    }
+}
+
+QGxGLRenderer::Mode ModeFor(int corners) {
+    return corners == 1   ? QGxGLRenderer::Mode::kPoints
+           : corners == 2 ? QGxGLRenderer::Mode::kLines
+                          : QGxGLRenderer::Mode::kTriangles;
+}
+
+const float* Floats(const void* data) { return static_cast<const float*>(data); }
+
+} // namespace
+
+QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
+    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>()),
+      m_textImage(std::make_unique<QGxImage>()) {}
+
+QGxGLDrawTarget::~QGxGLDrawTarget() {
+    if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
+        if (m_recording != 0) {
+            QGxGLRenderer::EndList();
+        }
+        for (const auto& [id, name] : m_lists) {
+            QGxGLRenderer::DeleteList(name);
+        }
+        for (const auto& [image, texture] : m_textures) {
+            QGxGLRenderer::DeleteTexture(texture.name);
+        }
+        m_framebuffer.reset();
+    } else {
+        m_framebuffer.release(); // the context is gone, and its names with it
+    }
+}
+
+bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
+
+bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
+    if (!QGxDrawTarget::Attach(display)) {
+        return false;
+    }
+    return Ready();
+}
+
+bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
+
+std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
+    static const std::int32_t size = [] {
+        if (QGxGLContext::Get() == nullptr) {
+            return 0;
+        }
+        return QGxGLRenderer::MaxTextureSize();
+    }();
+    return size;
+}
+
+bool QGxGLDrawTarget::Ready() {
+    QGxGLContext* context = QGxGLContext::Get();
+    if (context == nullptr || !context->MakeCurrent()) {
+        return false;
+    }
+    CRect rect = GetDevice() != nullptr ? GetDevice()->GetRect() : CRect();
+    if (rect.IsRectEmpty()) {
+        rect = GetFullViewportExtent();
+    }
+    if (!m_framebuffer->Resize(std::max(rect.right, rect.Width()), std::max(rect.bottom, rect.Height()))) {
+        return false;
+    }
+    if (m_recording == 0) {
+        m_framebuffer->Bind();
+    }
+    return true;
+}
+
+WBxResult QGxGLDrawTarget::ReadPixels(QGxPixels& out) {
+    out = {};
+    if (!Ready()) {
+        return WBxResult::Error(kErrorNoFramebuffer, L"The OpenGL framebuffer cannot be read", __FILE__, __LINE__);
+    }
+    out.m_width = m_framebuffer->Width();
+    out.m_height = m_framebuffer->Height();
+    out.m_rgba = m_framebuffer->ReadRGBA();
+    return {};
+}
+
+void QGxGLDrawTarget::Clear() {
+    if (Ready()) {
+        QGxGLRenderer::Clear(ToRgba(GetBackgroundColor()));
+    }
+}
+
+void QGxGLDrawTarget::BeginDraw() { Ready(); }
+
+void QGxGLDrawTarget::EndDraw() {
+    if (Ready()) {
+        QGxGLRenderer::Finish();
+    }
+}
+
+void QGxGLDrawTarget::FlushBatch() {
+    // Every primitive is handed to GL as it is drawn: there is nothing held back to complete.
+}
+
+bool QGxGLDrawTarget::BeginMask() {
+    QGxDrawTarget::BeginMask();
+    m_masking = Ready();
+    return m_masking;
+}
+
+void QGxGLDrawTarget::EndMask() {
+    QGxDrawTarget::EndMask();
+    m_masking = false;
+}
+
+// ---- Recorded lists ----
+
+std::int32_t QGxGLDrawTarget::BeginList() {
+    if (m_recording != 0 || !Ready()) {
+        return 0;
+    }
+    const std::uint32_t name = QGxGLRenderer::BeginList();
+    if (name == 0) {
+        return 0;
+    }
+    m_recording = name;
+    m_recordingBase = GetModelingMatrix();
+    m_recordingBaseInverse = m_recordingBase.inverse();
+    const auto id = static_cast<std::int32_t>(name);
+    m_lists[id] = name;
+    return id;
+}
+
+void QGxGLDrawTarget::EndList() {
+    if (m_recording == 0) {
+        return;
+    }
+    QGxGLRenderer::EndList();
+    m_recording = 0;
+    m_framebuffer->Bind();
+}
+
+bool QGxGLDrawTarget::DrawList(std::int32_t id) {
+    const auto found = m_lists.find(id);
+    if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
+        return false;
+    }
+    // The list's primitives go in relative to the modelling matrix in force now, under the camera, lights
+    // and slicing planes in force now.
+    ApplyState(Space::kModel, true);
+    QGxGLRenderer::CallList(found->second);
+    return true;
+}
+
+void QGxGLDrawTarget::DeleteList(std::int32_t id) {
+    const auto found = m_lists.find(id);
+    if (found == m_lists.end() || id == static_cast<std::int32_t>(m_recording) || !Ready()) {
+        return;
+    }
+    QGxGLRenderer::DeleteList(found->second);
+    m_lists.erase(found);
+}
+
+// ---- State ----
+
+QGxGLPipeline::Rgba QGxGLDrawTarget::FlatColor() const {
+    const QGxDrawState& state = GetState();
+    const float opacity = state.m_material.GetOpacity();
+    QGxGLPipeline::Rgba color =
+        state.m_colorEnabled ? ToRgba(state.m_color) : ToRgba(state.m_material.GetDiffuseColor());
+    if (color[3] < 0.0f) {
+        color[3] = -color[3] * opacity; // a fraction of the opacity in force
+    }
+    return color;
+}
+
+bool QGxGLDrawTarget::IsKept(const BqGePoint3d& world) const {
+    const QGxDrawState& state = GetState();
+    if (!state.m_slicing) {
+        return true;
+    }
+    for (const QGxSlicingPlane& plane : state.m_slicingPlanes) {
+        if (plane.m_handle != -1 && plane.m_plane.signedDistanceTo(world) < 0.0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
+    if (image == nullptr || !image->IsUsable()) {
+        return 0;
+    }
+    CachedTexture& cached = m_textures[image];
+    if (cached.name != 0 && cached.revision == image->GetRevision() && cached.width == image->GetWidth() &&
+        cached.height == image->GetHeight()) {
+        return cached.name;
+    }
+    const std::uint8_t* pixels = image->GetPixels();
+    const QGxColor& key = image->GetTransparentColor();
+    if (key != QGxColor::notAColor) {
+        // Pixels of the key colour go in transparent.
+        const std::uint32_t keyRgba = key.ToRGBA8(); // R in the low byte
+        const std::size_t bytes = static_cast<std::size_t>(image->GetWidth()) * image->GetHeight() * 4;
+        m_keyed.assign(pixels, pixels + bytes);
+        for (std::size_t i = 0; i < bytes; i += 4) {
+            if (m_keyed[i] == (keyRgba & 0xFF) && m_keyed[i + 1] == ((keyRgba >> 8) & 0xFF) &&
+                m_keyed[i + 2] == ((keyRgba >> 16) & 0xFF)) {
+                m_keyed[i + 3] = 0;
+            }
+        }
+        pixels = m_keyed.data();
+    }
+    std::int32_t wrapU = QGxImage::eWrap;
+    std::int32_t wrapV = QGxImage::eWrap;
+    image->GetAddressModes(wrapU, wrapV);
+    cached.name = QGxGLRenderer::UploadTexture(cached.name, image->GetWidth(), image->GetHeight(), pixels, wrapU, wrapV,
+                                               image->GetTextureFilter());
+    cached.revision = image->GetRevision();
+    cached.width = image->GetWidth();
+    cached.height = image->GetHeight();
+    return cached.name;
+}
+
+void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
+    const QGxDrawState& state = GetState();
+    QGxGLPipeline& p = m_pipeline;
+    const int height = m_framebuffer->Height();
+    p.recording = m_recording != 0;
+    p.deviceSpace = space == Space::kDevice;
+    p.clipPlanes.clear();
+    p.lights.clear();
+    if (space == Space::kModel) {
+        const BqGeMatrix3d view = state.m_camera.GetViewingMatrix();
+        BqGeMatrix3d clip = GetWorldToClip();
+        for (int column = 0; column < 4; ++column) {
+            clip(2, column) = 2.0 * clip(2, column) - clip(3, column); // depth 0..1 to GL's -1..1
+        }
+        p.projection = ColumnMajor(clip * view.inverse());
+        p.view = ColumnMajor(view);
+        p.model = ColumnMajor(p.recording ? m_recordingBaseInverse * state.m_modelingMatrix : state.m_modelingMatrix);
+        p.viewport = {state.m_viewport.left, state.m_viewport.top, state.m_viewport.right, state.m_viewport.bottom};
+        if (state.m_slicing) {
+            for (const QGxSlicingPlane& plane : state.m_slicingPlanes) {
+                if (plane.m_handle != -1) {
+                    std::array<double, 4> equation{};
+                    plane.m_plane.getCoefficients(equation[0], equation[1], equation[2], equation[3]);
+                    p.clipPlanes.push_back(equation);
+                }
+            }
+        }
+    } else {
+        // Device pixels, y down, over the whole framebuffer; device depth 0 near to 1 far.
+        const double w = m_framebuffer->Width();
+        const double h = m_framebuffer->Height();
+        p.projection = {2.0 / w, 0, 0, 0, 0, -2.0 / h, 0, 0, 0, 0, 2.0, 0, -1.0, 1.0, -1.0, 1.0};
+        p.view = ColumnMajor(BqGeMatrix3d());
+        p.model = p.view;
+        p.viewport = {0, 0, m_framebuffer->Width(), m_framebuffer->Height()};
+    }
+
+    p.lit = lit && state.m_lighting && !state.m_colorEnabled;
+    if (p.lit) {
+        for (std::int32_t i = 0; i < state.m_lightCount && i < kQGxMaxLights; ++i) {
+            const QGxLight& light = state.m_lights[static_cast<std::size_t>(i)];
+            QGxGLPipeline::Light& out = p.lights.emplace_back();
+            out.type = light.m_type;
+            out.color = ToRgba(light.m_color);
+            out.viewSpace = light.m_viewSpace;
+            if (light.m_type == QGxLight::ePoint) {
+                out.vector = {light.m_position.x, light.m_position.y, light.m_position.z};
+            } else {
+                out.vector = {light.m_direction.x, light.m_direction.y, light.m_direction.z};
+            }
+        }
+    }
+    p.color = FlatColor();
+    p.front = ToSurface(state.m_material);
+    p.back = ToSurface(state.m_backfaceMaterial);
+    p.backMaterial = state.m_backfaceMaterialEnabled;
+    p.transparency = state.m_transparency;
+    p.blendSource = state.m_blendSource;
+    p.blendDestination = state.m_blendDestination;
+
+    p.faceCulling = space == Space::kModel ? state.m_cullFace : 0;
+    p.depthTest = state.m_depthTest;
+    p.depthWrite = state.m_depthWrite;
+    p.depthFunction = state.m_depthFunction;
+    p.depthNear = state.m_depthNear;
+    p.depthFar = state.m_depthFar;
+    p.depthPriority = state.m_depthPriority;
+    p.offsetFactor = state.m_depthOffsetFactor;
+    p.offsetUnits = state.m_depthOffsetUnits;
+
+    p.masking = m_masking;
+    p.maskFunction = state.m_maskFunction;
+    p.colorWrite = state.m_drawTo != eDrawToMaskOnly;
+
+    if (m_plainLines) {
+        p.lineWidth = 1.0f;
+        p.linePattern = 0xFFFF;
+        p.patternFactor = 1;
+    } else {
+        const double pixelsPerUnit = space == Space::kModel ? ModelToDevice(1.0, 0.0) : 1.0;
+        p.lineWidth = static_cast<float>(state.m_lineStyle.GetDeviceWidth(pixelsPerUnit));
+        m_dashes.clear();
+        state.m_lineStyle.GetDevicePattern(pixelsPerUnit, m_dashes);
+        Stipple(m_dashes, p.linePattern, p.patternFactor);
+    }
+    p.pointSize = 1.0f;
+    p.polygonMode = polygonMode;
+    p.fog = state.m_fog && space == Space::kModel;
+    if (p.fog) {
+        // From the near limit, where the scene is clear, to the far limit, where it is the background.
+        double nearDistance = -state.m_camera.GetNearZ();
+        double farDistance = -state.m_camera.GetFarZ();
+        if (state.m_camera.IsPerspective()) {
+            state.m_camera.GetPerspectiveDepths(nearDistance, farDistance);
+        }
+        p.fogColor = ToRgba(GetBackgroundColor());
+        p.fogStart = static_cast<float>(nearDistance);
+        p.fogEnd = static_cast<float>(farDistance);
+    }
+
+    p.texture = 0;
+    if (m_imageTexture != 0) {
+        p.texture = m_imageTexture;
+        p.modulateTexture = m_imageLit;
+        p.textureMatrix = ColumnMajor(BqGeMatrix3d());
+        p.transparency = true;
+        p.blendSource = eBlendSourceAlpha;
+        p.blendDestination = eBlendInvSourceAlpha;
+    } else if (space == Space::kModel) {
+        for (const QGxTextureUnit& unit : state.m_textures) {
+            if (unit.m_channel == 0 && unit.m_enabled && unit.m_image != nullptr) {
+                p.texture = TextureFor(unit.m_image);
+                p.modulateTexture = !unit.m_decal;
+                p.textureMatrix = ColumnMajor(unit.m_matrix);
+                break;
+            }
+        }
+    }
+    p.scissorTest = state.m_clipping;
+    p.scissor = {state.m_clipRegion.left, state.m_clipRegion.top, state.m_clipRegion.right, state.m_clipRegion.bottom};
+    m_renderer.Apply(p, height);
+}
+
+// ---- Drawing ----
+
+void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit) {
+    if (!Ready() || !m_builder.Build(source, true)) {
+        return;
+    }
+    ApplyState(Space::kModel, !unlit && m_builder.Corners() == 3, polygonMode);
+    m_renderer.Draw(ModeFor(m_builder.Corners()), m_builder.VertexCount(), m_builder.Points(), m_builder.Normals(),
+                    m_builder.Colors(), m_builder.Uvs());
+}
+
+namespace {
+
+/// The source for arrays given per vertex, texture coordinates taken from the target's current set.
+QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t set) {
+    QGxGLMeshSource source;
+    source.kind = kind;
+    source.points = Floats(points.data());
+    source.pointCount = points.size();
+    source.normals = Floats(normals.data());
+    source.normalCount = normals.size();
+    source.colors = Floats(colors.data());
+    source.colorCount = colors.size();
+    // Texture coordinates are interleaved, as many sets per vertex as fit.
+    const std::size_t sets = points.empty() ? 0 : texCoords.size() / points.size();
+    if (sets > 0 && set >= 0 && static_cast<std::size_t>(set) < sets) {
+        source.uvs = Floats(texCoords.data());
+        source.uvCount = points.size();
+        source.uvStride = sets;
+        source.uvOffset = static_cast<std::size_t>(set);
+    }
+    return source;
+}
+
+} // namespace
+
+void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords) {
+    const QGxPoint3f points[2] = {QGxPoint3f(start), QGxPoint3f(end)};
+    DrawSource(PerVertex(eLines, points, {}, {}, {}, 0), 0);
+}
+
+void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    QGxGLMeshSource source = PerVertex(eLineStrip, points, normals, colors, texCoords, 0);
+    if (!lengths.empty()) {
+        source.lengths = lengths.data();
+        source.lengthCount = lengths.size();
+    }
+    DrawSource(source, 0);
+}
+
+void QGxGLDrawTarget::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  QGxGeometryResource* resource) {
+    DrawSource(PerVertex(eLines, points, normals, colors, texCoords, 0), 0);
+}
+
+void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  QGxGeometryResource* resource) {
+    m_narrowed.clear();
+    for (const BqGePoint3d& p : points) {
+        m_narrowed.emplace_back(p);
+    }
+    DrawSource(PerVertex(eLines, m_narrowed, normals, colors, texCoords, 0), 0);
+}
+
+void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::int32_t> lengths) {
+    QGxGLMeshSource source = PerVertex(kind, points, normals, colors, texCoords, GetTextureCoordinateSet());
+    if (!lengths.empty()) {
+        source.lengths = lengths.data();
+        source.lengthCount = lengths.size();
+    }
+    DrawSource(source, 0);
+}
+
+void QGxGLDrawTarget::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                    QGxGeometryResource* resource) {
+    DrawStrips(eTriangles, points, normals, colors, texCoords, {});
+}
+
+void QGxGLDrawTarget::DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                   std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawStrips(eTriangleStrip, points, normals, colors, texCoords, lengths);
+}
+
+void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
+}
+
+namespace {
+
+int PolygonModeOf(std::uint32_t style) {
+    switch ((style >> kFillShift) & 0xFF) {
+    case QGxDrawTarget::eEdges: return 1;
+    case QGxDrawTarget::eVertices: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
+                                      std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    QGxGLMeshSource source =
+        PerVertex(static_cast<int>(style & 0xFF), points, normals, colors, texCoords, GetTextureCoordinateSet());
+    if (!indices.empty()) {
+        source.indices = indices.data();
+        source.indexCount = indices.size();
+    }
+    source.first = first;
+    source.count = count;
+    DrawSource(source, PolygonModeOf(style));
+}
+
+void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
+                                      std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                      std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                                      std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                                      std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                                      std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
+                                      std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    QGxGLMeshSource source;
+    source.kind = static_cast<int>(style & 0xFF);
+    source.points = Floats(points.data());
+    source.pointCount = points.size();
+    if (!coordIndices.empty()) {
+        source.indices = coordIndices.data();
+        source.indexCount = coordIndices.size();
+    }
+    source.normals = Floats(normals.data());
+    source.normalCount = normals.size();
+    source.normalIndices = normalIndices.empty() ? nullptr : normalIndices.data();
+    source.normalIndexCount = normalIndices.size();
+    source.normalBinding = normalBinding;
+    source.colors = Floats(colors.data());
+    source.colorCount = colors.size();
+    source.colorIndices = colorIndices.empty() ? nullptr : colorIndices.data();
+    source.colorIndexCount = colorIndices.size();
+    source.colorBinding = colorBinding;
+    source.uvs = Floats(texCoords.data());
+    source.uvCount = texCoords.size();
+    source.uvIndices = texCoordIndices.empty() ? nullptr : texCoordIndices.data();
+    source.uvIndexCount = texCoordIndices.size();
+    source.strip = strip;
+    source.first = first;
+    source.count = count;
+    DrawSource(source, PolygonModeOf(style));
+}
+
+// ---- Markers ----
+
+void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable) {
+    const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
+    const QGxGLPipeline::Rgba flat = FlatColor();
+    const bool own = shape.color[3] > 0.0f && !colorable;
+    const float* color = own ? shape.color : flat.data();
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const auto put = [&](std::vector<float>& xyz, std::vector<float>& rgba, const std::vector<float>& xy) {
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+            xyz.push_back(static_cast<float>(device.x + xy[i] * half));
+            xyz.push_back(static_cast<float>(device.y + xy[i + 1] * half));
+            xyz.push_back(z);
+            rgba.insert(rgba.end(), color, color + 4);
+        }
+    };
+    put(m_markerLines, m_markerLineColors, shape.segments);
+    put(m_markerFaces, m_markerFaceColors, shape.triangles);
+}
+
+void QGxGLDrawTarget::FlushMarkers() {
+    if (!m_markerFaces.empty()) {
+        ApplyState(Space::kDevice, false);
+        m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, m_markerFaces.size() / 3, m_markerFaces.data(), nullptr,
+                        m_markerFaceColors.data(), nullptr);
+    }
+    if (!m_markerLines.empty()) {
+        m_plainLines = true;
+        ApplyState(Space::kDevice, false);
+        m_plainLines = false;
+        m_renderer.Draw(QGxGLRenderer::Mode::kLines, m_markerLines.size() / 3, m_markerLines.data(), nullptr,
+                        m_markerLineColors.data(), nullptr);
+    }
+    m_markerLines.clear();
+    m_markerLineColors.clear();
+    m_markerFaces.clear();
+    m_markerFaceColors.clear();
+}
+
+void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) {
+    if (!Ready()) {
+        return;
+    }
+    BqGePoint3d world = position;
+    world.transformBy(GetModelingMatrix());
+    if (!IsKept(world)) {
+        return;
+    }
+    AddMarker(WorldToDevice(world), symbol, kMarkerHalfSize * scale, colorable);
+    FlushMarkers();
+}
+
+void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                    std::int32_t symbol, float scale, bool colorable) {
+    if (!Ready()) {
+        return;
+    }
+    const BqGeMatrix3d& model = GetModelingMatrix();
+    const auto add = [&](const QGxPoint3f& p) {
+        BqGePoint3d world(p.x, p.y, p.z);
+        world.transformBy(model);
+        if (IsKept(world)) {
+            AddMarker(WorldToDevice(world), symbol, kMarkerHalfSize * scale, colorable);
+        }
+    };
+    if (indices.empty()) {
+        for (const QGxPoint3f& p : points) {
+            add(p);
+        }
+    } else {
+        for (const std::uint32_t i : indices) {
+            if (i < points.size()) {
+                add(points[i]);
+            }
+        }
+    }
+    FlushMarkers();
+}
+
+void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol,
+                                   float scale) {
+    if (!Ready()) {
+        return;
+    }
+    BqGePoint3d origin;
+    BqGeVector3d xAxis;
+    BqGeVector3d yAxis;
+    BqGeVector3d zAxis;
+    BqGeMatrix3d().setToPlaneToWorld(plane).getCoordSystem(origin, xAxis, yAxis, zAxis);
+    const double half = kMarkerHalfSize * scale;
+    const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
+    const QGxGLPipeline::Rgba flat = FlatColor();
+    const float* color = shape.color[3] > 0.0f ? shape.color : flat.data();
+    const auto put = [&](std::vector<QGxPoint3f>& out, std::vector<QGxColor>& rgba, const std::vector<float>& xy) {
+        out.clear();
+        rgba.clear();
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+            // Marker y points down; the plane's y up.
+            const BqGePoint3d p = position + xAxis * (xy[i] * half) - yAxis * (xy[i + 1] * half);
+            out.emplace_back(p);
+            rgba.emplace_back(color[0], color[1], color[2], color[3]);
+        }
+    };
+    put(m_marker3D, m_marker3DColors, shape.triangles);
+    if (!m_marker3D.empty()) {
+        DrawSource(PerVertex(eTriangles, m_marker3D, {}, m_marker3DColors, {}, 0), 0, true);
+    }
+    put(m_marker3D, m_marker3DColors, shape.segments);
+    if (!m_marker3D.empty()) {
+        m_plainLines = true;
+        DrawSource(PerVertex(eLines, m_marker3D, {}, m_marker3DColors, {}, 0), 0, true);
+        m_plainLines = false;
+    }
+}
+
+// ---- Images ----
+
+void QGxGLDrawTarget::DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) {
+    if (!Ready() || image == nullptr || !image->IsUsable() || !(scale > 0.0) || !std::isfinite(scale)) {
+        return;
+    }
+    BqGePoint3d world = position;
+    world.transformBy(GetModelingMatrix());
+    if (!IsKept(world)) {
+        return;
+    }
+    const BqGePoint3d device = WorldToDevice(world);
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y);
+    const auto x1 = static_cast<float>(device.x + image->GetWidth() * scale);
+    const auto y1 = static_cast<float>(device.y + image->GetHeight() * scale);
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}; // t = 0 is the top row
+    m_imageTexture = TextureFor(image);
+    m_imageLit = false;
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                                  QGxImage* image) {
+    if (!Ready() || image == nullptr || !image->IsUsable()) {
+        return;
+    }
+    // The image's top row lies along origin + yAxis.
+    const QGxPoint3f points[] = {QGxPoint3f(origin), QGxPoint3f(origin + xAxis), QGxPoint3f(origin + xAxis + yAxis),
+                                 QGxPoint3f(origin + yAxis)};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(image);
+    m_imageLit = image->GetUseLighting();
+    DrawSource(source, 0, !m_imageLit);
+    m_imageTexture = 0;
+}
+
+// ---- Text ----
+
+void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !Ready()) {
+        return;
+    }
+    BqGePoint3d world = anchor;
+    world.transformBy(GetModelingMatrix());
+    double baseline = 0.0;
+    if (!IsKept(world) || !style->Rasterize(text, style->GetPixelHeight(), *m_textImage, baseline)) {
+        return;
+    }
+    BqGePoint3d device = WorldToDevice(world);
+    if (alignToPixel) {
+        device.x = std::round(device.x);
+        device.y = std::round(device.y);
+    }
+    // The raster's left edge is the pen's start; its baseline lies `baseline` rows down.
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y - baseline);
+    const auto x1 = static_cast<float>(x0 + m_textImage->GetWidth());
+    const auto y1 = static_cast<float>(y0 + m_textImage->GetHeight());
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true; // white coverage, modulated by the colour in force
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !(style->GetHeight() > 0.0f) || !Ready()) {
+        return;
+    }
+    // Rasterised at about its size on screen, so that it is neither blurred nor wasted.
+    const double onScreen = ModelToDevice(style->GetHeight(), 0.0);
+    const double pixels =
+        std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
+    double baseline = 0.0;
+    if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
+        return;
+    }
+    const double unit = style->GetHeight() / pixels; // model units per raster pixel
+    const double top = baseline * unit;
+    const double bottom = (baseline - m_textImage->GetHeight()) * unit;
+    const double right = m_textImage->GetWidth() * unit;
+    const QGxPoint3f points[] = {{0.0f, static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(top), 0.0f},
+                                 {0.0f, static_cast<float>(top), 0.0f}};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true;
+    DrawSource(source, 0, true);
+    m_imageTexture = 0;
+}

@@ -1,0 +1,158 @@
+#include "wbx/Message.h"
+
+#include "win/ExtensionModule.h"
+#include "win/MessageBox.h"
+#include "win/Module.h"
+#include "win/Utf.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The library's own texts.
+const std::map<std::uint32_t, const wchar_t*>& OwnTexts() {
+    static const auto* texts = new std::map<std::uint32_t, const wchar_t*>{
+        {0x600500EF, L"Default"},
+        {0x600500F0, L"Classic"},
+        {0x600500F1, L"Light"},
+        {0x600500F2, L"Dark"},
+        {0x600500F3, L"High Contrast"},
+        {0x600500F4, L"Presentation"},
+        {0x600500F5, L"Blueprint"},
+        {0x60050151, L"Styles"},
+        {0x60050192, L"The graphics driver did not report its settings, so no driver report can be made."},
+        {0x60050193, L"This graphics driver is certified for hardware rendering."},
+        {0x60050194, L"This graphics driver is known to cause problems; software rendering is recommended."},
+        {0x60050195, L"This graphics driver has not been certified; some features may not display correctly."},
+        {0x60050196, L"The graphics display could not be started with this driver."},
+        {0x60050197, L"The graphics driver may not display models correctly. Software rendering will be used from the "
+                     L"next start."},
+        {0x60050198, L"Simplex;Complex;Monotxt"},
+        {0x60150559, L"DejaVu Sans"},
+        {0x6015055A, L"9"},
+        {0x6015055B, L"The rating of this graphics driver is not known."},
+        {0xE01500D3, L"The settings under \"%s\" could not be written."},
+        {0xE015032C, L"Graphics driver report. Press OK to copy the full report to the clipboard."},
+        {0xE015032D, L"The driver report could not be copied to the clipboard."},
+    };
+    return *texts;
+}
+
+struct Messages {
+    std::mutex mutex;
+    std::map<int, HINSTANCE> facilities;
+    std::map<std::string, std::map<std::uint32_t, std::wstring>> files; // by message-file path
+};
+
+Messages& TheMessages() {
+    static auto* messages = new Messages;
+    return *messages;
+}
+
+std::wstring Unescape(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '\\' || i + 1 == utf8.size()) {
+            out += utf8[i];
+            continue;
+        }
+        switch (utf8[++i]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: out += utf8[i]; break;
+        }
+    }
+    return WinWidenUtf8(out);
+}
+
+std::map<std::uint32_t, std::wstring> ReadFile(const std::string& path) {
+    std::map<std::uint32_t, std::wstring> texts;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const auto space = line.find_first_of(" \t");
+        const std::string id = line.substr(0, space);
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(id.c_str(), &end, 0);
+        if (id.empty() || *end || value > 0xFFFFFFFFull)
+            continue;
+        const std::string text = space == std::string::npos ? "" : line.substr(space + 1);
+        texts[static_cast<std::uint32_t>(value)] = Unescape(text);
+    }
+    return texts;
+}
+
+bool Lookup(HMODULE module, std::uint32_t id, std::wstring& text) {
+    if (!module)
+        return false;
+    const std::string file = WinModuleResourceFile(module);
+    if (file.empty())
+        return false;
+    std::lock_guard lock(TheMessages().mutex);
+    auto& files = TheMessages().files;
+    auto it = files.find(file);
+    if (it == files.end())
+        it = files.emplace(file, ReadFile(file)).first;
+    auto found = it->second.find(id);
+    if (found == it->second.end())
+        return false;
+    text = found->second;
+    return true;
+}
+
+} // namespace
+
+namespace WBx {
+
+WBxString16 LoadWBxMessage(std::uint32_t id) {
+    std::wstring text;
+    if (Lookup(GetFacilityHInst(static_cast<int>((id >> 16) & 0xFFF)), id, text))
+        return text;
+    for (HMODULE m : AfxResourceChain())
+        if (Lookup(m, id, text))
+            return text;
+    const auto& own = OwnTexts();
+    auto it = own.find(id);
+    return it == own.end() ? WBxString16() : WBxString16(it->second);
+}
+
+WBxString16 LoadMessage(HMODULE module, std::uint32_t id) {
+    std::wstring text;
+    return Lookup(module, id, text) ? WBxString16(text) : WBxString16();
+}
+
+bool RegisterLibrary(HINSTANCE module, int facility) {
+    if (!module)
+        return false;
+    std::lock_guard lock(TheMessages().mutex);
+    TheMessages().facilities[facility] = module;
+    return true;
+}
+
+HINSTANCE GetFacilityHInst(int facility) {
+    std::lock_guard lock(TheMessages().mutex);
+    auto it = TheMessages().facilities.find(facility);
+    return it == TheMessages().facilities.end() ? nullptr : it->second;
+}
+
+int BugAlertBox(const WBxString16& text, bool bug, HWND owner) {
+    return MessageBoxW(owner, text.c_str(), bug ? L"Internal error" : L"Warning",
+                       MB_OK | (bug ? MB_ICONERROR : MB_ICONWARNING));
+}
+
+} // namespace WBx
+
+namespace WBxUtil {
+
+bool LoadResModule(const std::function<bool()>& loader) { return loader && loader(); }
+
+} // namespace WBxUtil
