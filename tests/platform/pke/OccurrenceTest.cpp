@@ -293,4 +293,14 @@ TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
     UFRx::NotifyRestructure(top);
     EXPECT_EQ(std::count(log.begin(), log.end(), "restructure"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "ref deleted"), 1);
+
+    // A reactor may end itself when told that its reference ends.
+    class SelfEnding : public UFRxRefReactor {
+    public:
+        using UFRxRefReactor::UFRxRefReactor;
+        void OnRefDeleted() override { delete this; }
+    };
+    auto last = std::make_unique<UFRxRef>();
+    new SelfEnding(last.get(), 1);
+    last.reset();
 }

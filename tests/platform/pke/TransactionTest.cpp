@@ -47,7 +47,7 @@ struct TransactedDatabase {
 } // namespace
 
 TEST(Transactions, UndoAndRedoRunBulletinsInOrderAndObserversHearOfThem) {
-    std::vector<std::string> log;  // outlives the database, whose end drops the bulletins
+    std::vector<std::string> log; // outlives the database, whose end drops the bulletins
     TransactedDatabase t;
     LogObserver observer(log);
     PKeSegment* segment = t.db.GetSegment();
@@ -71,7 +71,7 @@ TEST(Transactions, UndoAndRedoRunBulletinsInOrderAndObserversHearOfThem) {
 }
 
 TEST(Transactions, RefusalsAbortsAndANewCommitEndTheRedoHistory) {
-    std::vector<std::string> log;  // outlives the database, whose end drops the bulletins
+    std::vector<std::string> log; // outlives the database, whose end drops the bulletins
     TransactedDatabase t;
     LogObserver observer(log);
     PKeSegment* segment = t.db.GetSegment();
