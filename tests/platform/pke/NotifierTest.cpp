@@ -58,8 +58,14 @@ TEST(Notifier, ScopeEndObserversGetTheVeryEventCompletedAfterPosting) {
     std::vector<Record> log;
     Recorder now(1, log), later(2, log);
     int seenByNow = -1, seenByLater = -1;
-    now.onEvent = [&](const PKeEvent* e) { seenByNow = static_cast<const CompletedEvent*>(e)->payload; };
-    later.onEvent = [&](const PKeEvent* e) { seenByLater = static_cast<const CompletedEvent*>(e)->payload; };
+    now.onEvent = [&](const PKeEvent* e) {
+        if (const auto* c = dynamic_cast<const CompletedEvent*>(e))
+            seenByNow = c->payload;
+    };
+    later.onEvent = [&](const PKeEvent* e) {
+        if (const auto* c = dynamic_cast<const CompletedEvent*>(e))
+            seenByLater = c->payload;
+    };
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &now, PKeNotifier::eImmediate);
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &later, PKeNotifier::eAtScopeEnd);
 
