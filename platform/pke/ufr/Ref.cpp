@@ -363,9 +363,7 @@ PKeMetaType* _InitMeta(const UFRxRef*) {
 
 PKeMetaType* _GetMeta(const UFRxRef*) { return _InitMeta(static_cast<const UFRxRef*>(nullptr)); }
 
-void UFRxRef::MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target) {
-    Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), target));
-}
+void UFRxRef::MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target) { Target(UFRxRefTarget(nullptr, target)); }
 
 void UFRxRef::MigrateAddInstance(UFRxInstance* instance) {
     if (instance != nullptr)

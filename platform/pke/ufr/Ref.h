@@ -6,6 +6,7 @@
 #include "wbx/Result.h"
 #include "wbx/String16.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     UFRxRefTarget() = default;
     UFRxRefTarget(UFRxOccurrence* occurrence, const PKeRefBase& object)
         : m_occurrence(occurrence), m_object(object), m_hasObject(true) {}
+    /// An object in its own representation.
+    UFRxRefTarget(std::nullptr_t, const PKeRefBase& object) : m_object(object), m_hasObject(true) {}
     UFRxRefTarget(const UFRxRefContext* context, const PKeRefBase& object)
         : m_occurrence(context ? context->GetOccurrence() : nullptr), m_object(object), m_hasObject(true) {}
     UFRxRefTarget(const UFRxRefContext* context, WBxString16 key)

@@ -160,7 +160,7 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
         holder->path.Target(UFRxRefTarget(occ, PKeRef<Piece>(face)));
         holder->root = UFRxRootRef(inst, PKeRef<Piece>(partRoot), 1, 7);
         Piece* local = MakePiece(assembly, 2);
-        local->path.Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), PKeRef<Piece>(holder)));
+        local->path.Target(UFRxRefTarget(nullptr, PKeRef<Piece>(holder)));
         EXPECT_FALSE(holder->path.Key().IsEmpty());
         EXPECT_EQ(holder->path.TargetRepName(), L"occ-save-part");
         ASSERT_TRUE(PKe::SaveDatabase(assembly, asmBytes).IsOk());
