@@ -44,9 +44,14 @@ public:
     template <class U> friend bool operator!=(const PKeAllocator& a, const PKeAllocator<U>& b) { return !(a == b); }
 
 private:
+    // Only this allocator's address is asked about, never its contents; g++ takes the call for a read
+    // of a container's temporary allocator that is not yet constructed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     PKeSegment* Home(PKeSegment* fallback) const noexcept {
         PKeSegment* home = PKeSegment::HomeOf(this);
         return home ? home : fallback;
     }
+#pragma GCC diagnostic pop
     PKeSegment* m_segment = nullptr;
 };
