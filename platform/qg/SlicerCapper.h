@@ -12,6 +12,7 @@ class BqGePoint3d;
 class QGxDrawTarget;
 class QGxDrawTargetStack;
 class QGxImage;
+class PKeStream;
 
 /// Something the slicer-capper slices and caps: it can draw itself onto the current draw target and
 /// report its box (in the model space in force when the capper draws).
@@ -31,6 +32,9 @@ public:
 
 /// One plane of a section view, as attributes store it.
 struct QGxSectionPlaneDesc {
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+
     BqGePlane m_plane;
     bool m_enabled = true;
     std::int32_t m_flags = 0;
@@ -41,6 +45,8 @@ struct QGxSectionPlaneDesc {
 
 class QGxSectionPlaneDescs {
 public:
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
     std::vector<QGxSectionPlaneDesc>& Get() { return m_planes; }
     const std::vector<QGxSectionPlaneDesc>& Get() const { return m_planes; }
     std::int32_t GetCount() const { return static_cast<std::int32_t>(m_planes.size()); }
@@ -52,6 +58,9 @@ private:
 
 /// How the cut faces of a section are filled.
 struct QGxCappingStyle {
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+
     bool m_capping = true;
     QGxMaterial m_material{QGxColor(0.7529f, 0.7529f, 0.7529f, 1.0f)};
     QGxColor m_edgeColor{0.0f, 0.0f, 0.0f, 1.0f};
