@@ -6,6 +6,7 @@
 #include "qg/FontManager.h"
 #include "qg/Image.h"
 #include "qg/ImageStyle.h"
+#include "qg/OffScreen.h"
 #include "qg/Resources.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
@@ -767,6 +768,28 @@ TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
     ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
     EXPECT_EQ(pixels.m_width, 30);
     EXPECT_EQ(pixels.m_height, 20);
+}
+
+TEST_F(GLScene, AnOffScreenPictureIsDrawnBackOverItsSourceRectangle) {
+    // Half the resolution of the rectangle it stands for.
+    QGxOffScreen offScreen;
+    ASSERT_TRUE(offScreen.Initialize(Target().GetDevice(), CRect(8, 8, 40, 40), true, 0.5f));
+    std::unique_ptr<QGxDrawTarget> shaded = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(shaded->Attach(&offScreen));
+    shaded->SetBackgroundColor(kBlue);
+    shaded->BeginDraw();
+    shaded->Clear();
+    shaded->SetColor(kRed);
+    Square(*shaded, -1, 0, 1, 1); // the upper half
+    shaded->EndDraw();
+
+    Target().DrawOffscreen(&offScreen, CRect());
+    EXPECT_EQ(offScreen.GetImage().GetWidth(), 16);
+    EXPECT_TRUE(Near(Pixel(12, 12), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(36, 20), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(12, 36), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(4, 4), kBackground));
+    EXPECT_TRUE(Near(Pixel(44, 20), kBackground));
 }
 
 TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
