@@ -262,6 +262,8 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     if (uvs != nullptr && m_textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    } else if (m_textured) {
+        glDisable(GL_TEXTURE_2D); // nothing says where the texture goes
     }
     if (count > 0) {
         glDrawArrays(ToGL(mode), 0, static_cast<GLsizei>(count));

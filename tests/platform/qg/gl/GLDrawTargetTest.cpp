@@ -301,13 +301,24 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              TexturedSquare(t);
          },
          {{-0.5, 0.5, kGreenPixel}, {0.5, 0.5, kRedPixel}}},
+        {"the texture-coordinate set in force picks from the interleaved sets",
+         [](QGxDrawTarget& t) {
+             t.EnableTexture(true, &checker, true);
+             t.SetTextureCoordinateSet(1);
+             // Set 0 spans the image; set 1 names the green texel everywhere.
+             const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}};
+             const QGxTexCoord2 uvs[] = {{0, 1}, {0.75f, 0.25f}, {1, 1}, {0.75f, 0.25f}, {1, 0}, {0.75f, 0.25f}};
+             t.DrawTriangles(points, {}, {}, uvs);
+         },
+         {{0.5, -0.5, kGreenPixel}, {0.9, 0.5, kGreenPixel}}},
         {"a modulated texture takes the colour in force",
          [](QGxDrawTarget& t) {
              t.SetColor({1, 1, 0});
              t.EnableTexture(true, &checker, false);
              TexturedSquare(t);
+             Square(t, -0.9, -0.9, -0.6, -0.6, 1.0); // no texture coordinates: untextured
          },
-         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}}},
+         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}, {-0.75, -0.75, {255, 255, 0}}}},
         {"fog fades toward the background from the near limit to the far one",
          [](QGxDrawTarget& t) {
              t.EnableFog(true);
@@ -328,7 +339,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
-        const QGxStateScope saved(&Target(), QGxState::kAll);
+        const QGxStateScope saved(&Target(), QGxState::kAll, QGxState::kSaveTexCoordSet);
         Target().Clear();
         scene.draw(Target());
         Redraw();
