@@ -879,6 +879,41 @@ void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d&
 
 // ---- Text ----
 
+namespace {
+
+/// Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation forms.
+bool IsRightToLeft(wchar_t c) {
+    return (c >= 0x0590 && c <= 0x07FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+} // namespace
+
+const WBxString16& QGxGLDrawTarget::VisualOrder(const WBxString16& text) {
+    if (!IsReorderedText()) {
+        return text;
+    }
+    // Runs of right-to-left characters, with the spaces between them, are shown last character first.
+    std::wstring visual(text.c_str());
+    std::size_t i = 0;
+    while (i < visual.size()) {
+        if (!IsRightToLeft(visual[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        for (std::size_t j = i; j < visual.size() && (IsRightToLeft(visual[j]) || visual[j] == L' '); ++j) {
+            if (IsRightToLeft(visual[j])) {
+                end = j + 1;
+            }
+        }
+        std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(i),
+                     visual.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    m_visualText = WBxString16(visual.c_str());
+    return m_visualText;
+}
+
 void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
     const QGxTextStyle* style = GetTextStyle();
     if (style == nullptr || text.IsEmpty() || !Ready()) {
@@ -887,7 +922,7 @@ void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& t
     BqGePoint3d world = anchor;
     world.transformBy(GetModelingMatrix());
     double baseline = 0.0;
-    if (!IsKept(world) || !style->Rasterize(text, style->GetPixelHeight(), *m_textImage, baseline)) {
+    if (!IsKept(world) || !style->Rasterize(VisualOrder(text), style->GetPixelHeight(), *m_textImage, baseline)) {
         return;
     }
     BqGePoint3d device = WorldToDevice(world);
@@ -920,7 +955,7 @@ void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
     const double pixels =
         std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
     double baseline = 0.0;
-    if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
+    if (!style->Rasterize(VisualOrder(text), pixels, *m_textImage, baseline)) {
         return;
     }
     const double unit = style->GetHeight() / pixels; // model units per raster pixel

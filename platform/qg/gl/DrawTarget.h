@@ -115,6 +115,8 @@ private:
     void FlushMarkers();
     /// The colour lines and unlit faces take: the colour in force, or the material's diffuse colour.
     QGxGLPipeline::Rgba FlatColor() const;
+    /// The text in the order it is shown: with reordered text, right-to-left runs reversed.
+    const WBxString16& VisualOrder(const WBxString16& text);
     /// False when slicing cuts the world point away.
     bool IsKept(const BqGePoint3d& world) const;
 
@@ -144,6 +146,7 @@ private:
     std::vector<float> m_imageMarkerColors;
     const QGxImage* m_imageMarkerSource = nullptr;
     std::unique_ptr<QGxImage> m_textImage;
+    WBxString16 m_visualText;
 
     /// Uploaded images, refreshed when their revision or size changes.
     std::unordered_map<const QGxImage*, CachedTexture> m_textures;

@@ -657,6 +657,29 @@ TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures) {
     EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
 }
 
+TEST_F(GLScene, ReorderedTextShowsRightToLeftRunsInVisualOrder) {
+    QGxFontManager fonts;
+    QGxTextStyleTemplate screen;
+    screen.SetHeight(20.0f);
+    Target().SetTextStyle(fonts.GetStyle(fonts.Bind(screen)));
+    Target().SetColor(kRed);
+    const auto draw = [this](const wchar_t* text, bool reordered) {
+        Target().Clear();
+        const QGxStateScope saved(&Target(), 0, reordered ? QGxState::kReorderedText : 0);
+        Target().DrawText2D({-0.9, 0, 0}, text, true);
+        QGxPixels pixels;
+        EXPECT_TRUE(Target().ReadPixels(pixels).IsOk());
+        return pixels.m_rgba;
+    };
+    // Alef, bet, a space, gimel, then Latin: the Hebrew run is shown gimel first.
+    const auto logical = draw(L"\u05D0\u05D1 \u05D2x", true);
+    const auto visual = draw(L"\u05D2 \u05D1\u05D0x", false);
+    const auto asIs = draw(L"\u05D0\u05D1 \u05D2x", false);
+    EXPECT_EQ(logical, visual);
+    EXPECT_NE(logical, asIs);
+    EXPECT_EQ(draw(L"Hx", true), draw(L"Hx", false)) << "left-to-right text is not reordered";
+}
+
 TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.5, 0, 0}));
     const std::int32_t id = Target().BeginList();
