@@ -391,6 +391,7 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     p.maskFunction = state.m_maskFunction;
     p.colorWrite = state.m_drawTo != eDrawToMaskOnly;
 
+    p.lineSmooth = !m_plainLines && state.m_lineStyle.GetEdgeSmoothing();
     if (m_plainLines) {
         p.lineWidth = 1.0f;
         p.linePattern = 0xFFFF;

@@ -170,7 +170,7 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     }
     glMultMatrixd(state.model.data());
 
-    Enable(GL_BLEND, state.transparency);
+    Enable(GL_BLEND, state.transparency || state.lineSmooth);
     glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA),
                 BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
 
@@ -215,6 +215,7 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     glLineWidth(std::max(state.lineWidth, 1.0f));
     const bool stippled = state.linePattern != 0xFFFF && state.linePattern != 0;
     Enable(GL_LINE_STIPPLE, stippled);
+    Enable(GL_LINE_SMOOTH, state.lineSmooth);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
     Enable(GL_FOG, state.fog);

@@ -492,6 +492,26 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     }
     EXPECT_GT(lit, kSize / 5);
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
+
+    // Smoothed edges blend: a slanted line leaves partly covered pixels, an aliased one none.
+    const auto partial = [this](bool smooth) {
+        Redraw();
+        Target().Clear();
+        QGxLineStyle style(1.5f);
+        style.SetEdgeSmoothing(smooth);
+        Target().SetLineStyle(style);
+        Target().DrawLine({-0.9, -0.7, 0}, {0.9, 0.5, 0});
+        int count = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int r = Pixel(x, y).r;
+                count += r > 20 && r < 235 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(partial(false), 0);
+    EXPECT_GT(partial(true), 20);
 }
 
 TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
