@@ -37,6 +37,7 @@ public:
     bool isInside(const BqGePoint2d& p, const BqGeTol& tol = BqGeContext::gTol) const;
 
     std::unique_ptr<BqGeCurve2d> copy() const override { return std::make_unique<BqGeCircArc2d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kCircArc2d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint2d evalPoint(double angle) const override;
     void evalDerivs(double angle, BqGePoint2d& point, BqGeVector2d& d1, BqGeVector2d& d2) const override;

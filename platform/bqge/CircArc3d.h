@@ -56,6 +56,7 @@ public:
     bool isInside(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeCircArc3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kCircArc3d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint3d evalPoint(double angle) const override;
     void evalDerivs(double angle, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const override;

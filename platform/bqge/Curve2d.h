@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bqge/BoundBlock2d.h"
+#include "bqge/EntityId.h"
 #include "bqge/Point2d.h"
 
 #include <memory>
@@ -11,6 +12,7 @@ class BqGeCurve2d {
 public:
     virtual ~BqGeCurve2d() = default;
     virtual std::unique_ptr<BqGeCurve2d> copy() const = 0;
+    virtual BqGe::EntityId type() const = 0;
 
     virtual void getInterval(double& lo, double& hi) const = 0;
     virtual BqGePoint2d evalPoint(double param) const = 0;
@@ -46,6 +48,7 @@ public:
     double length() const { return m_start.distanceTo(m_end); }
 
     std::unique_ptr<BqGeCurve2d> copy() const override { return std::make_unique<BqGeLineSeg2d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kLineSeg2d; }
     void getInterval(double& lo, double& hi) const override {
         lo = 0.0;
         hi = 1.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bqge/BoundBlock3d.h"
+#include "bqge/EntityId.h"
 #include "bqge/Point3d.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ public:
     virtual ~BqGeCurve3d() = default;
     /// A copy of the same class; the caller owns it.
     virtual std::unique_ptr<BqGeCurve3d> copy() const = 0;
+    virtual BqGe::EntityId type() const = 0;
 
     /// The parameter range. Unbounded lines report infinities.
     virtual void getInterval(double& lo, double& hi) const = 0;
@@ -54,7 +56,7 @@ public:
     virtual double sampleParam(int i) const;
 
     /// The parameter of this curve's point nearest to the linear entity (global search).
-    double paramClosestToLinear(const BqGeLinearEnt3d& line) const;
+    virtual double paramClosestToLinear(const BqGeLinearEnt3d& line) const;
 
 protected:
     BqGeCurve3d() = default;

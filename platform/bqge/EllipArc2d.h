@@ -37,6 +37,7 @@ public:
     BqGePoint2d endPoint() const;
 
     std::unique_ptr<BqGeCurve2d> copy() const override { return std::make_unique<BqGeEllipArc2d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kEllipArc2d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint2d evalPoint(double angle) const override;
     void evalDerivs(double angle, BqGePoint2d& point, BqGeVector2d& d1, BqGeVector2d& d2) const override;

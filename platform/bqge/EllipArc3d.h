@@ -46,6 +46,7 @@ public:
     bool isInside(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeEllipArc3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kEllipArc3d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint3d evalPoint(double angle) const override;
     void evalDerivs(double angle, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const override;

@@ -44,6 +44,7 @@ public:
     BqGeLine3d(const BqGePoint3d& p1, const BqGePoint3d& p2) : BqGeLine3d(p1, p2 - p1) {}
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeLine3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kLine3d; }
     void getInterval(double& lo, double& hi) const override {
         lo = -std::numeric_limits<double>::infinity();
         hi = std::numeric_limits<double>::infinity();
@@ -59,6 +60,7 @@ public:
     BqGeRay3d(const BqGePoint3d& start, const BqGeVector3d& direction) : BqGeLinearEnt3d(start, direction.normal()) {}
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeRay3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kRay3d; }
     void getInterval(double& lo, double& hi) const override {
         lo = 0.0;
         hi = std::numeric_limits<double>::infinity();
@@ -76,6 +78,7 @@ public:
 
     BqGeLineSeg3d& set(const BqGePoint3d& start, const BqGePoint3d& end) { return *this = BqGeLineSeg3d(start, end); }
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeLineSeg3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kLineSeg3d; }
     void getInterval(double& lo, double& hi) const override {
         lo = 0.0;
         hi = 1.0;

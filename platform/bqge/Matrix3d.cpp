@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <algorithm>
+#include <numbers>
 
 namespace {
 
@@ -261,4 +262,21 @@ BqGeMatrix3d& BqGeMatrix3d::setToWorldToPlane(const BqGeVector3d& normal) {
 
 BqGeMatrix3d& BqGeMatrix3d::setToWorldToPlane(const BqGePlane& plane) {
     return *this = BqGeMatrix3d().setToPlaneToWorld(plane).inverse();
+}
+
+BqGeMatrix3d& BqGeMatrix3d::setToRotateOnto(const BqGeVector3d& from, const BqGeVector3d& to,
+                                            const BqGeVector3d& axis) {
+    const BqGeVector3d a = from.normal(), b = to.normal();
+    if (a.isZeroLength() || b.isZeroLength())
+        return setToIdentity();
+    const double angle = a.angleTo(b);
+    const BqGeVector3d k = axis.normal();
+    if (!k.isZeroLength() && k.isPerpendicularTo(a) && k.isPerpendicularTo(b))
+        return setToRotation(a.angleTo(b, k), k);
+    const BqGeVector3d c = a.crossProduct(b);
+    if (!c.isZeroLength())
+        return setToRotation(angle, c);
+    if (a.dotProduct(b) > 0.0)
+        return setToIdentity();
+    return setToRotation(std::numbers::pi, k.isZeroLength() ? a.perpVector() : k);
 }

@@ -89,6 +89,11 @@ public:
     BqGeMatrix3d& setToAlignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
                                      const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
                                      const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ);
+    /// The rotation taking `from` onto `to` (both normalised): about `axis` when one is given and it is
+    /// perpendicular to both, else about from x to. Parallel vectors give the identity; opposite ones a
+    /// half turn about the given axis, or about `from.perpVector()`. A zero vector gives the identity.
+    BqGeMatrix3d& setToRotateOnto(const BqGeVector3d& from, const BqGeVector3d& to,
+                                  const BqGeVector3d& axis = BqGeVector3d::kIdentity);
     /// The rotation that takes +z onto `normal` (normalised), with the x axis chosen by the arbitrary
     /// axis rule; a rigid motion for every direction, -z included. A zero normal gives the identity.
     BqGeMatrix3d& setToPlaneToWorld(const BqGeVector3d& normal);
@@ -110,6 +115,10 @@ public:
                                       const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,
                                       const BqGeVector3d& toX, const BqGeVector3d& toY, const BqGeVector3d& toZ) {
         return BqGeMatrix3d().setToAlignCoordSys(fromOrigin, fromX, fromY, fromZ, toOrigin, toX, toY, toZ);
+    }
+    static BqGeMatrix3d rotateOnto(const BqGeVector3d& from, const BqGeVector3d& to,
+                                   const BqGeVector3d& axis = BqGeVector3d::kIdentity) {
+        return BqGeMatrix3d().setToRotateOnto(from, to, axis);
     }
     static BqGeMatrix3d planeToWorld(const BqGeVector3d& normal) { return BqGeMatrix3d().setToPlaneToWorld(normal); }
     static BqGeMatrix3d worldToPlane(const BqGeVector3d& normal) { return BqGeMatrix3d().setToWorldToPlane(normal); }

@@ -65,6 +65,7 @@ public:
                            BqArray<BqGePoint2d>& controlPoints, BqArray<double>& weights) const;
 
     std::unique_ptr<BqGeCurve2d> copy() const override { return std::make_unique<BqGeNurbCurve2d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kNurbCurve2d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint2d evalPoint(double param) const override;
     void evalDerivs(double param, BqGePoint2d& point, BqGeVector2d& d1, BqGeVector2d& d2) const override;

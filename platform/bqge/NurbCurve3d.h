@@ -65,6 +65,7 @@ public:
                            BqArray<BqGePoint3d>& controlPoints, BqArray<double>& weights) const;
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGeNurbCurve3d>(*this); }
+    BqGe::EntityId type() const override { return BqGe::kNurbCurve3d; }
     void getInterval(double& lo, double& hi) const override;
     BqGePoint3d evalPoint(double param) const override;
     void evalDerivs(double param, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const override;

@@ -50,6 +50,17 @@ bool BqGePlane::intersectWith(const BqGePoint3d& p, const BqGeVector3d& dir, BqG
     return true;
 }
 
+bool BqGePlane::intersectWith(const BqGeLinearEnt3d& line, BqGePoint3d& result, const BqGeTol& tol) const {
+    BqGePoint3d hit;
+    if (!intersectWith(line.pointOnLine(), line.direction(), hit, tol))
+        return false;
+    // The crossing must lie within the entity's own interval.
+    if (!line.evalPoint(line.paramOf(hit)).isEqualTo(hit, tol))
+        return false;
+    result = hit;
+    return true;
+}
+
 bool BqGePlane::intersectWith(const BqGePlane& other, BqGePoint3d& pointOnLine, BqGeVector3d& direction,
                               const BqGeTol& tol) const {
     const BqGeVector3d d = m_normal.crossProduct(other.m_normal);

@@ -30,6 +30,9 @@ public:
     /// is parallel to it (or lies in it) or the plane is degenerate.
     bool intersectWith(const BqGePoint3d& p, const BqGeVector3d& dir, BqGePoint3d& result,
                        const BqGeTol& tol = BqGeContext::gTol) const;
+    /// Where a line, ray or segment crosses the plane; false when it is parallel to the plane, lies in
+    /// it, or stops short of it.
+    bool intersectWith(const BqGeLinearEnt3d& line, BqGePoint3d& result, const BqGeTol& tol = BqGeContext::gTol) const;
     /// The line where two planes meet; false for parallel planes.
     bool intersectWith(const BqGePlane& other, BqGePoint3d& pointOnLine, BqGeVector3d& direction,
                        const BqGeTol& tol = BqGeContext::gTol) const;

@@ -88,7 +88,11 @@ BqGeVector3d& BqGeVector3d::transformBy(const BqGeMatrix3d& m) { return *this = 
 
 BqGeVector3d BqGeVector3d::orthoProject(const BqGeVector3d& planeNormal) const {
     const BqGeVector3d n = planeNormal.normal();
-    return *this - n * n.dotProduct(*this);
+    const double along = n.dotProduct(*this);
+    // Already in the plane to working precision: unchanged, bit for bit.
+    if (std::fabs(along) <= 4.0 * kEpsilon * length())
+        return *this;
+    return *this - n * along;
 }
 
 bool BqGeVector3d::isParallelTo(const BqGeVector3d& v, const BqGeTol& tol) const {

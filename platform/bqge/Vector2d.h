@@ -45,9 +45,12 @@ public:
         return std::fabs(length() - 1.0) <= tol.equalVector();
     }
 
-    /// The unit vector; the zero vector for a vector of zero length under `tol`.
+    /// The unit vector; the zero vector for a vector of zero length under `tol`. A vector already of unit
+    /// length to working precision comes back bit for bit.
     BqGeVector2d normal(const BqGeTol& tol = BqGeContext::gTol) const {
         const double len = length();
+        if (std::fabs(len - 1.0) <= 4.0 * 2.220446049250313e-16)
+            return *this;
         return len <= tol.equalVector() ? BqGeVector2d() : BqGeVector2d(x / len, y / len);
     }
     BqGeVector2d& normalize(const BqGeTol& tol = BqGeContext::gTol) { return *this = normal(tol); }

@@ -9,6 +9,7 @@ class BqGeMatrix3d;
 /// A direction or displacement in space. Matrices map it without their translation.
 class BqGeVector3d {
 public:
+    static constexpr double kEpsilon = 2.220446049250313e-16;
     static const BqGeVector3d kIdentity; ///< the zero vector
     static const BqGeVector3d kXAxis;
     static const BqGeVector3d kYAxis;
@@ -50,9 +51,12 @@ public:
         return std::fabs(length() - 1.0) <= tol.equalVector();
     }
 
-    /// The unit vector; the zero vector for a vector of zero length under `tol`.
+    /// The unit vector; the zero vector for a vector of zero length under `tol`. A vector already of unit
+    /// length to working precision comes back bit for bit, so that normalising is idempotent.
     BqGeVector3d normal(const BqGeTol& tol = BqGeContext::gTol) const {
         const double len = length();
+        if (std::fabs(len - 1.0) <= 4.0 * kEpsilon)
+            return *this;
         return len <= tol.equalVector() ? BqGeVector3d() : BqGeVector3d(x / len, y / len, z / len);
     }
     BqGeVector3d& normalize(const BqGeTol& tol = BqGeContext::gTol) { return *this = normal(tol); }

@@ -1,9 +1,15 @@
 #include "pke/Database.h"
 
+#include "pke/Transaction.h"
+#include "pke/ufr/Rep.h"
+
 PKeDatabase::PKeDatabase(WBxString16 name, std::uint32_t segmentFlags)
     : m_name(std::move(name)), m_segment(this, segmentFlags), m_transient(nullptr, PKeSegment::kTransient) {}
 
 PKeDatabase::~PKeDatabase() {
+    // The occurrence model and the undo history let go of the database while its objects still live.
+    UFRx::CloseRep(this);
+    PKeTransactions::Forget(this);
     m_segment.End(0);
     m_transient.End(0);
 }

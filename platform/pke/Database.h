@@ -10,6 +10,8 @@
 
 /// A document: a persistent segment with its own name and the table of paths that its objects refer
 /// to outside it. The table is saved and loaded with the database.
+class IFxInterfaceSet;
+
 class PKeDatabase {
 public:
     explicit PKeDatabase(WBxString16 name = {}, std::uint32_t segmentFlags = PKeSegment::kTerminators);
@@ -24,6 +26,10 @@ public:
     const PKeSegment* GetSegment() const { return &m_segment; }
     /// The transient segment of this database (scratch objects that end with it).
     PKeSegment* GetTransientSegment() { return &m_transient; }
+
+    /// The host services of this document (not owned; null when the host gives none).
+    IFxInterfaceSet* GetInterfaceSet() const { return m_interfaceSet; }
+    void SetInterfaceSet(IFxInterfaceSet* services) { m_interfaceSet = services; }
 
     /// Externalised paths: each entry has a stable index (1 and up) and a use count. Adding a path
     /// already present counts it once more and returns its index; 0 is returned for an empty path.
@@ -51,4 +57,5 @@ private:
     PKeSegment m_transient;
     std::map<std::uint32_t, PathEntry> m_paths;
     std::uint32_t m_nextPathIndex = 1;
+    IFxInterfaceSet* m_interfaceSet = nullptr;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "pke/IDed.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-class PKeIDed;
 
 /// A change announced through `PKeNotifier`: what changed (the subject) and how (the code).
 ///
@@ -17,6 +17,8 @@ public:
     static constexpr std::uint32_t kSubjectDeleted = 0x10001;
 
     PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept;
+    /// Any runtime object as subject (the runtime's deletion events name the dying object so).
+    PKeEvent(PKeVMeta* subject, std::uint32_t code) noexcept;
     /// A subject that is a tag, not an object: `SubjectObject` answers null.
     PKeEvent(const void* subjectTag, std::uint32_t code) noexcept;
     PKeEvent(const PKeEvent& other) noexcept;
@@ -26,8 +28,11 @@ public:
     std::uint32_t Event() const { return m_code; }
     /// The identity observers subscribe under: the object's address, or the tag.
     const void* SubjectKey() const { return m_subjectKey; }
-    /// The subject object; null for a tag. During `kSubjectDeleted` the object is still reachable.
-    PKeIDed* SubjectObject() const { return m_object; }
+    /// The subject object; null for a tag. During `kSubjectDeleted` the object's handles still reach
+    /// it, but only its `PKeVMeta` part is left.
+    PKeVMeta* SubjectObject() const { return m_object; }
+    /// A handle to the subject object; null for a tag. Convert it with `PKeRefCast`.
+    PKeRef<PKeIDed> SubjectRef() const { return PKeRef<PKeIDed>(PKeRefBase(m_object)); }
 
     /// Same subject and code. Derived events add their own conditions.
     virtual bool Equal(const PKeEvent& other) const;
@@ -44,7 +49,7 @@ private:
     friend class PKeNotifyOf;
 
     const void* m_subjectKey = nullptr;
-    PKeIDed* m_object = nullptr;
+    PKeVMeta* m_object = nullptr;
     std::uint32_t m_code = 0;
     std::uint32_t m_pendingScopes = 0; ///< open scopes that still hold this event for delivery
 };

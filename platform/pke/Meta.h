@@ -194,6 +194,10 @@ public:
         }
     }
 
+    bool CanConstruct() const override {
+        return PKeMetaDetail::LoadConstructible<T> && !std::is_abstract_v<T> && !IsTransient();
+    }
+
     void SeedPtrs(void* object, PKeAddrMap& map, std::uint32_t index) override { map.Add(object, index); }
 
     void Save(void* object, PKeStream& stream) override {

@@ -103,6 +103,8 @@ public:
     /// Whether the runtime may delete the object now.
     virtual bool OkToDelete(void* object);
     virtual bool IsRealMetaType() const { return true; }
+    /// Whether `Construct` can make an object of the class.
+    virtual bool CanConstruct() const { return false; }
     /// The `PKeVMeta` part of an object of this class, or null when the class has none.
     virtual PKeVMeta* AsVMeta(void* object) const;
     /// Destroys and frees an object made by `Construct`.

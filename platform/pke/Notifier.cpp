@@ -119,11 +119,16 @@ void Remove(Subscription* s) {
         reg.subjects.erase(it);
 }
 
+void OnObjectDeath(PKeVMeta& dying) { PKeNotifier::SubjectDeleted(&dying); }
+
 void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer, PKeNotifier::ETiming timing,
                std::int32_t whereRemembered) {
     if (key == nullptr || observer == nullptr)
         return;
     Registry& reg = Reg();
+    // Objects can only have observers from here on, so the deaths matter from here on.
+    if (PKe::GetDeletionListener() != &OnObjectDeath)
+        PKe::SetDeletionListener(&OnObjectDeath);
     const auto found = reg.index.find(PairKey{key, observer});
     if (found != reg.index.end()) {
         found->second->events = events;
@@ -177,7 +182,9 @@ void Serve(const PKeEvent& event, PKeNotifier::ETiming timing, bool all) {
 
 // ---- PKeEvent
 
-PKeEvent::PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept
+PKeEvent::PKeEvent(PKeIDed* subject, std::uint32_t code) noexcept : PKeEvent(static_cast<PKeVMeta*>(subject), code) {}
+
+PKeEvent::PKeEvent(PKeVMeta* subject, std::uint32_t code) noexcept
     : m_subjectKey(static_cast<const void*>(subject)), m_object(subject), m_code(code) {}
 
 PKeEvent::PKeEvent(const void* subjectTag, std::uint32_t code) noexcept : m_subjectKey(subjectTag), m_code(code) {}
@@ -222,7 +229,7 @@ void PKeNotifier::NotifyOf(const PKeEvent& event, Mask mask) {
 
 void PKeNotifier::NotifyOnEventTo(PKeIDed* subject, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
                                   std::int32_t whereRemembered) {
-    Subscribe(static_cast<const void*>(subject), events, observer, timing, whereRemembered);
+    Subscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), events, observer, timing, whereRemembered);
 }
 
 void PKeNotifier::NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PKeObjectObserver* observer,
@@ -231,7 +238,7 @@ void PKeNotifier::NotifyOnEventTo(const void* subjectTag, PKeEventSet events, PK
 }
 
 void PKeNotifier::EraseObserverOf(PKeIDed* subject, PKeObjectObserver* observer) {
-    Unsubscribe(static_cast<const void*>(subject), observer);
+    Unsubscribe(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), observer);
 }
 
 void PKeNotifier::EraseObserverOf(const void* subjectTag, PKeObjectObserver* observer) {
@@ -252,7 +259,7 @@ std::size_t PKeNotifier::ObserverCount(const void* subjectKey) {
     return count;
 }
 
-void PKeNotifier::SubjectDeleted(PKeIDed* subject) {
+void PKeNotifier::SubjectDeleted(PKeVMeta* subject) {
     Registry& reg = Reg();
     const void* const key = static_cast<const void*>(subject);
     const auto it = reg.subjects.find(key);
@@ -274,7 +281,7 @@ void PKeNotifier::SubjectDeleted(PKeIDed* subject) {
             continue;
         PKeObjectObserver* const observer = s->observer;
         Remove(s);
-        ObserverAccess::Erased(observer, subject);
+        ObserverAccess::Erased(observer, static_cast<void*>(subject));
     }
     --list.walks;
     Sweep(key);

@@ -72,9 +72,9 @@ public:
 
     /// The object is being deleted (its handles still reach it): every observer gets
     /// `PKeEvent::kSubjectDeleted`, then loses its subscription and gets `Erased(subject)`.
-    /// The object runtime calls this from the death of every object; it costs one lookup when the object
-    /// has no observers.
-    static void SubjectDeleted(PKeIDed* subject);
+    /// Installed as the runtime's deletion listener at the first subscription; it costs one lookup for
+    /// an object without observers.
+    static void SubjectDeleted(PKeVMeta* subject);
 
 private:
     friend class PKeObjectObserver;

@@ -30,7 +30,7 @@ bool PKeObjectObserverM::OnEvent(const PKeEvent* event) {
 
 void PKeOneObjectObserver::Subject(PKeIDed* subject, PKeEventSet events, PKeNotifier::ETiming timing,
                                    std::int32_t whereRemembered) {
-    Watch(static_cast<const void*>(subject), events, timing, whereRemembered);
+    Watch(static_cast<const void*>(static_cast<PKeVMeta*>(subject)), events, timing, whereRemembered);
 }
 
 void PKeOneObjectObserver::Subject(const void* subjectTag, PKeEventSet events, PKeNotifier::ETiming timing,

@@ -84,8 +84,8 @@ public:
         if (!m_frames.empty() && m_frames.back().offset > 0)
             --m_frames.back().offset;
     }
-    PKeAddrVector& GetAddrVector() { return m_addresses; }
-    const PKeAddrVector& GetAddrVector() const { return m_addresses; }
+    PKeAddrVector& GetAddrVector() { return *m_addresses; }
+    const PKeAddrVector& GetAddrVector() const { return *m_addresses; }
     /// The stream of a load or save, null while cloning.
     PKeStream* GetStream() const { return m_stream; }
     PKeCloneCommander* GetCommander() const { return m_commander; }
@@ -115,7 +115,8 @@ protected:
     friend class PKeStream;
     friend class PKeCloneCommander;
     std::vector<Frame> m_frames;
-    PKeAddrVector m_addresses;
+    PKeAddrVector m_ownAddresses;
+    PKeAddrVector* m_addresses = &m_ownAddresses;
     PKeStream* m_stream = nullptr;
     PKeCloneCommander* m_commander = nullptr;
     WBxResult m_result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pke/Dump.h"
 #include "pke/Segment.h"
 
 #include <cstddef>
@@ -39,7 +40,7 @@ private:
 
 /// Root of every object the runtime types: it has a meta type, a storage segment, and may be the
 /// target of handles. Objects are freed into their segment by the class-level `operator delete`.
-class PKeVMeta {
+class PKeVMeta : public IDumpObj {
 public:
     PKeVMeta();
     /// A copy is a new object: it shares neither identity nor auxiliary data with its source.
@@ -53,6 +54,8 @@ public:
     virtual PKeMetaType* GetMeta() const;
     /// Whether the runtime may delete the object now.
     virtual bool OkToDelete() const { return true; }
+    /// The base names, then the meta type's name (the C++ class name for an object without a meta).
+    void Dump_Name(std::vector<WBxString16>& names) const override;
 
     /// A transient object is never stored, whatever its class.
     void SetTransient(bool transient = true);

@@ -2,7 +2,9 @@
 
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
+#include "qg/FontManager.h"
 #include "qg/Image.h"
+#include "qg/ImageStyle.h"
 
 #include <map>
 #include <mutex>
@@ -59,6 +61,9 @@ std::unique_ptr<QGxDrawTarget> QGxFactory::CreateDrawTarget() {
 
 std::unique_ptr<QGxDisplay> QGxFactory::CreateDisplay() { return std::make_unique<QGxDisplay>(); }
 std::unique_ptr<QGxImage> QGxFactory::CreateImage() { return std::make_unique<QGxImage>(); }
+std::unique_ptr<QGxFontManager> QGxFactory::CreateFontManager() { return std::make_unique<QGxGenericFontManager>(); }
+std::unique_ptr<QGxMarkerSource> QGxFactory::CreateMarkerSource() { return std::make_unique<QGxMarkerSource>(); }
+std::unique_ptr<QGxTextureSource> QGxFactory::CreateTextureSource() { return std::make_unique<QGxTextureSource>(); }
 std::int32_t QGxFactory::GetFaceUsedEffectType() { return 0; }
 
 std::unique_ptr<QGxFactory> QGxFactoryFactory::CreateFactory(const WBxString16& name) {

@@ -9,7 +9,10 @@
 class QGxDisplay;
 class QGxDrawTarget;
 class QGxFactory;
+class QGxFontManager;
 class QGxImage;
+class QGxMarkerSource;
+class QGxTextureSource;
 
 /// One kind of graphics factory, known by its name ("D3D11", "D3D10", "GDI").
 struct QGxFactoryKind {
@@ -35,6 +38,10 @@ public:
     virtual std::unique_ptr<QGxDisplay> CreateDisplay();
     /// A new empty, writable image.
     virtual std::unique_ptr<QGxImage> CreateImage();
+    /// Each caller (each scene manager) makes a font manager, marker source and texture source of its own.
+    virtual std::unique_ptr<QGxFontManager> CreateFontManager();
+    virtual std::unique_ptr<QGxMarkerSource> CreateMarkerSource();
+    virtual std::unique_ptr<QGxTextureSource> CreateTextureSource();
     /// The face effect the graphics system uses; 0 for none.
     static std::int32_t GetFaceUsedEffectType();
 

@@ -73,6 +73,11 @@ public:
     void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
                        float scale, bool colorable) override;
     void DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol, float scale) override;
+    void DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) override;
+    void DrawText3D(const WBxString16& text) override;
+    void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) override;
+    void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                     QGxImage* image) override;
 
 private:
     enum class Space { kModel, kDevice };
@@ -109,6 +114,9 @@ private:
     QGxGLMeshBuilder m_builder;
     bool m_masking = false;
     bool m_plainLines = false;
+    /// An image being drawn: its texture replaces the state's, blended by its alpha.
+    std::uint32_t m_imageTexture = 0;
+    bool m_imageLit = false;
 
     // Buffers kept between calls, so that warm drawing does not allocate.
     std::vector<double> m_dashes;
@@ -120,6 +128,7 @@ private:
     std::vector<float> m_markerFaceColors;
     std::vector<QGxPoint3f> m_marker3D;
     std::vector<QGxColor> m_marker3DColors;
+    std::unique_ptr<QGxImage> m_textImage;
 
     /// Uploaded images, refreshed when their revision or size changes.
     std::unordered_map<const QGxImage*, CachedTexture> m_textures;

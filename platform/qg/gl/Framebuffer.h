@@ -1,8 +1,5 @@
 #pragma once
 
-#include "wbx/Result.h"
-#include "wbx/String16.h"
-
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +32,3 @@ private:
     int m_width = 0;
     int m_height = 0;
 };
-
-/// Writes R, G, B, A bytes, top row first, as a PNG file.
-WBxResult QGxWritePng(const WBxString16& path, int width, int height, const std::vector<std::uint8_t>& rgba);

@@ -213,6 +213,14 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     Enable(GL_LINE_STIPPLE, stippled);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
+    Enable(GL_FOG, state.fog);
+    if (state.fog) {
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogfv(GL_FOG_COLOR, state.fogColor.data());
+        glFogf(GL_FOG_START, state.fogStart);
+        glFogf(GL_FOG_END, state.fogEnd);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, state.polygonMode == 1 ? GL_LINE : state.polygonMode == 2 ? GL_POINT : GL_FILL);
 
     m_textured = state.texture != 0;

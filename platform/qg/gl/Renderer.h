@@ -68,6 +68,12 @@ struct QGxGLPipeline {
     bool modulateTexture = true;
     Matrix textureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+    /// Linear fog toward `fogColor` between these distances in front of the eye.
+    bool fog = false;
+    Rgba fogColor{0, 0, 0, 1};
+    float fogStart = 1.0f;
+    float fogEnd = 10.0f;
+
     int polygonMode = 0; ///< faces drawn 0 filled, 1 as edges, 2 as vertices
 
     /// Recording a list: the camera, lights and slicing planes stay those in force where the list is drawn,

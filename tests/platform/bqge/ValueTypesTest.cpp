@@ -220,3 +220,24 @@ TEST(BqGeBoundBlock, BoxesGrowAndBlocksReportTheirCorners) {
     EXPECT_FALSE(flat.contains({0.2, 0.8}));
     EXPECT_TRUE(flat.isDisjoint(BqGeBoundBlock2d({4, 4}, {5, 5})));
 }
+
+TEST(BqGeMatrix, RotateOntoTakesZToEveryAxisMinusZIncluded) {
+    std::mt19937 rng(13);
+    std::vector<BqGeVector3d> targets = {BqGeVector3d::kZAxis, -BqGeVector3d::kZAxis, BqGeVector3d::kXAxis,
+                                         BqGeVector3d(0, -3, 0), BqGeVector3d(1e-9, 0, -1)};
+    for (int i = 0; i < 20; ++i)
+        targets.push_back(RandomVector(rng));
+    const BqGeTol tight(1e-12, 1e-12);
+    for (const BqGeVector3d& t : targets) {
+        const BqGeMatrix3d r = BqGeMatrix3d::rotateOnto(BqGeVector3d::kZAxis, t);
+        EXPECT_TRUE((r * BqGeVector3d::kZAxis).isEqualTo(t.normal(), tight));
+        EXPECT_NEAR(r.det(), 1.0, 1e-12);
+        EXPECT_TRUE((r * r.transpose()).isEqualTo(BqGeMatrix3d::kIdentity, tight));
+    }
+    EXPECT_TRUE(BqGeMatrix3d::rotateOnto(BqGeVector3d::kZAxis, {0, 0, 5}).isExactlyIdentity());
+    // A given axis decides the half turn.
+    const BqGeMatrix3d half =
+        BqGeMatrix3d::rotateOnto(BqGeVector3d::kZAxis, -BqGeVector3d::kZAxis, BqGeVector3d::kXAxis);
+    EXPECT_TRUE((half * BqGeVector3d::kXAxis).isEqualTo(BqGeVector3d::kXAxis, tight));
+    EXPECT_TRUE((half * BqGeVector3d::kYAxis).isEqualTo(-BqGeVector3d::kYAxis, tight));
+}

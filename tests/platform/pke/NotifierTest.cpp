@@ -10,9 +10,6 @@
 
 namespace {
 
-// Subjects that are objects are only ever compared by address here, so any distinct address will do.
-PKeIDed* FakeObject(int& storage) { return reinterpret_cast<PKeIDed*>(&storage); }
-
 struct Record {
     int observer;
     std::uint32_t code;
@@ -140,18 +137,22 @@ TEST(Notifier, SubscribingTwiceIsOnceAndTheLatestSetCounts) {
 }
 
 TEST(Notifier, DeletingASubjectSendsSubjectDeletedThenErased) {
-    int storage = 0;
-    PKeIDed* subject = FakeObject(storage);
+    auto* subject = new PKeIDed;
+    const PKeRef<PKeIDed> handle(subject);
     std::vector<Record> log;
     Recorder a(1, log), b(2, log), c(3, log);
     void* erasedSubject = nullptr;
+    bool reachableWhenTold = false;
+    a.onEvent = [&](const PKeEvent* e) { reachableWhenTold = e->SubjectRef() == handle && handle.HasTarget(); };
     a.onErased = [&](void* s) { erasedSubject = s; };
     for (Recorder* r : {&a, &b, &c})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eAtScopeEnd);
     PKeNotifier::EraseObserverOf(subject, &c); // erasing does not call Erased
     EXPECT_EQ(c.erasedCount, 0);
 
-    PKeNotifier::SubjectDeleted(subject);
+    delete subject;
+    EXPECT_TRUE(reachableWhenTold);
+    EXPECT_FALSE(handle.HasTarget());
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].observer, 1);
     EXPECT_EQ(log[0].code, PKeEvent::kSubjectDeleted);
@@ -160,11 +161,9 @@ TEST(Notifier, DeletingASubjectSendsSubjectDeletedThenErased) {
     EXPECT_EQ(log[2].observer, 1);
     EXPECT_EQ(log[2].event, nullptr); // Erased
     EXPECT_EQ(log[3].observer, 2);
-    EXPECT_EQ(erasedSubject, static_cast<void*>(subject));
-    EXPECT_EQ(PKeNotifier::ObserverCount(subject), 0u);
+    EXPECT_EQ(erasedSubject, static_cast<void*>(static_cast<PKeVMeta*>(subject)));
+    EXPECT_EQ(PKeNotifier::ObserverCount(erasedSubject), 0u);
     EXPECT_FALSE(a.HasSubject());
-    PKeNotifier::SubjectDeleted(subject); // nothing left to tell
-    EXPECT_EQ(log.size(), 4u);
 }
 
 TEST(Notifier, ObserversDeletedInMidDeliveryAreNotServed) {
@@ -203,8 +202,7 @@ TEST(Notifier, ObserversDeletedInMidDeliveryAreNotServed) {
 }
 
 TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
-    int storage = 0;
-    PKeIDed* subject = FakeObject(storage);
+    auto* subject = new PKeIDed;
     std::vector<Record> log;
     auto a = std::make_unique<Recorder>(1, log);
     auto b = std::make_unique<Recorder>(2, log);
@@ -215,11 +213,11 @@ TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
     };
     for (Recorder* r : {a.get(), b.get(), c.get()})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eImmediate);
-    PKeNotifier::SubjectDeleted(subject);
+    delete subject;
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(b->erasedCount, 1);
-    EXPECT_EQ(PKeNotifier::ObserverCount(subject), 0u);
+    EXPECT_FALSE(b->HasSubject());
 }
 
 TEST(Notifier, AnEventDestroyedBeforeItsScopeEndsIsDropped) {
@@ -286,7 +284,8 @@ TEST(ObjectObserverM, DispatchesByTheNearestMapThenItsParents) {
 }
 
 TEST(OneObjectObserver, WatchesOneSubjectAndForgetsItWhenDeleted) {
-    int s1 = 0, s2 = 0;
+    const std::unique_ptr<PKeIDed> first = std::make_unique<PKeIDed>();
+    auto* second = new PKeIDed;
     class One : public PKeOneObjectObserver {
     public:
         std::vector<std::uint32_t> codes;
@@ -295,13 +294,13 @@ TEST(OneObjectObserver, WatchesOneSubjectAndForgetsItWhenDeleted) {
             return e->Event() == PKeEvent::kSubjectDeleted;
         }
     } one;
-    one.Subject(FakeObject(s1), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
-    one.Subject(FakeObject(s2), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
-    EXPECT_EQ(PKeNotifier::ObserverCount(FakeObject(s1)), 0u);
-    EXPECT_EQ(one.GetSubject(), static_cast<const void*>(FakeObject(s2)));
-    PKeNotifier::NotifyOf(PKeEvent(FakeObject(s1), 5));
-    PKeNotifier::NotifyOf(PKeEvent(FakeObject(s2), 5));
-    PKeNotifier::SubjectDeleted(FakeObject(s2));
+    one.Subject(first.get(), PKeEventSet::Of({5}), PKeNotifier::eImmediate);
+    one.Subject(second, PKeEventSet::Of({5}), PKeNotifier::eImmediate);
+    EXPECT_EQ(PKeNotifier::ObserverCount(static_cast<PKeVMeta*>(first.get())), 0u);
+    EXPECT_EQ(one.GetSubject(), static_cast<const void*>(static_cast<PKeVMeta*>(second)));
+    PKeNotifier::NotifyOf(PKeEvent(first.get(), 5));
+    PKeNotifier::NotifyOf(PKeEvent(second, 5));
+    delete second;
     EXPECT_EQ(one.codes, (std::vector<std::uint32_t>{5, PKeEvent::kSubjectDeleted}));
     EXPECT_EQ(one.GetSubject(), nullptr);
     EXPECT_FALSE(one.HasSubject());

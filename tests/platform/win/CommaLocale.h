@@ -1,12 +1,14 @@
 #pragma once
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <locale>
 #include <string>
 
 // For the scope of a test: the process reads and writes numbers with a decimal comma. The C++ global
-// locale always gets a comma numpunct; the C runtime gets a German locale when one can be found (the
+// locale always gets a comma numpunct; the calling thread's C runtime gets a German locale when one can be found (the
 // build compiles one for the tests where it can).
 class CommaLocale {
 public:
@@ -24,14 +26,17 @@ public:
         ::setenv("LOCPATH", TND_TEST_LOCALES, 1);
 #endif
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"})
-            if (std::setlocale(LC_NUMERIC, name)) {
-                m_runtime = true;
+            if ((m_comma = ::newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr)))) {
+                m_previous = ::uselocale(m_comma);
                 break;
             }
     }
     ~CommaLocale() {
         std::locale::global(m_cxx);
-        std::setlocale(LC_NUMERIC, "C");
+        if (m_comma) {
+            ::uselocale(m_previous);
+            ::freelocale(m_comma);
+        }
         if (m_savedPath.empty())
             ::unsetenv("LOCPATH");
         else
@@ -41,10 +46,11 @@ public:
     CommaLocale& operator=(const CommaLocale&) = delete;
 
     /// Whether the C runtime writes a comma too.
-    bool RuntimeHasComma() const { return m_runtime; }
+    bool RuntimeHasComma() const { return m_comma != nullptr; }
 
 private:
     std::locale m_cxx;
     std::string m_savedPath;
-    bool m_runtime = false;
+    locale_t m_comma = nullptr; // the calling thread's numeric locale while in force
+    locale_t m_previous = nullptr;
 };

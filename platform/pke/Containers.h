@@ -1,0 +1,380 @@
+#pragma once
+
+#include "pke/Clone.h"
+#include "pke/CountedObj.h"
+#include "pke/Meta.h"
+#include "pke/Stream.h"
+
+#include <cstdint>
+#include <list>
+#include <type_traits>
+#include <vector>
+
+// Stored fields and containers. Every kind of field has one Save, Load, Fix and Clone here, so a class
+// names each stored field once (see `PKeFieldSaver` below).
+
+/// Geometry and graphics values that have `PKeSaveData`/`PKeLoadData` of their own. A value whose
+/// bytes are its stored form specialises `PKeBlockValue` so that arrays of it move as one block.
+template <class T> struct PKeBlockValue : std::false_type {};
+
+namespace PKeFieldDetail {
+template <class T> concept Number =
+    std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint16_t> ||
+    std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
+template <class T> concept Enum = std::is_enum_v<T>;
+template <class T> struct IsRef : std::false_type {};
+template <class T> struct IsRef<PKeRef<T>> : std::true_type {};
+template <> struct IsRef<PKeRefBase> : std::true_type {};
+template <class T> concept Ref = IsRef<T>::value;
+template <class T> concept ObjectPtr =
+    std::is_pointer_v<T> && std::is_base_of_v<PKeVMeta, std::remove_cv_t<std::remove_pointer_t<T>>>;
+template <class T> concept Value = requires(const T& v, T& m, PKeStream& s) {
+    PKeSaveData(v, s);
+    PKeLoadData(m, s);
+};
+template <class T> concept Embedded = !Value<T> && requires(const T* p) {
+    { _GetMeta(p) } -> std::same_as<PKeMetaType*>;
+} && !std::is_pointer_v<T> && !Ref<T> && !Number<T> && !std::is_base_of_v<PKeVMeta, T>;
+
+template <class T> PKeMetaType* MetaOf() {
+    return _GetMeta(static_cast<const T*>(nullptr));
+}
+template <class T> std::uint32_t IndexIn(const T* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+/// The least bytes one stored element takes, to bound a stored count.
+template <class E> constexpr std::size_t MinBytes() {
+    if constexpr (PKeBlockValue<E>::value)
+        return sizeof(E);
+    else if constexpr (Number<E>)
+        return sizeof(E) >= 4 ? 4 : sizeof(E);
+    else if constexpr (Ref<E> || ObjectPtr<E> || Embedded<E>)
+        return 4;
+    else
+        return 1;
+}
+}  // namespace PKeFieldDetail
+
+// ---- single fields ----
+
+inline void PKeSaveField(PKeStream& s, const WBxString16& v) { s.Write(v); }
+inline void PKeLoadField(PKeStream& s, WBxString16& v) { s.Read(v); }
+template <PKeFieldDetail::Number T> void PKeSaveField(PKeStream& s, const T& v) { s.Write(v); }
+template <PKeFieldDetail::Number T> void PKeLoadField(PKeStream& s, T& v) { s.Read(v); }
+/// Enumerations are stored as 32-bit values.
+template <PKeFieldDetail::Enum T> void PKeSaveField(PKeStream& s, const T& v) {
+    s.Write(static_cast<std::int32_t>(v));
+}
+template <PKeFieldDetail::Enum T> void PKeLoadField(PKeStream& s, T& v) {
+    std::int32_t raw = 0;
+    s.Read(raw);
+    v = static_cast<T>(raw);
+}
+template <PKeFieldDetail::Ref T> void PKeSaveField(PKeStream& s, const T& v) { s.Write(static_cast<const PKeRefBase&>(v)); }
+template <PKeFieldDetail::Ref T> void PKeLoadField(PKeStream& s, T& v) { s.Read(static_cast<PKeRefBase&>(v)); }
+template <PKeFieldDetail::ObjectPtr T> void PKeSaveField(PKeStream& s, const T& v) {
+    s._WriteHelper(static_cast<const PKeVMeta*>(v));
+}
+template <PKeFieldDetail::ObjectPtr T> void PKeLoadField(PKeStream& s, T& v) {
+    void* raw = nullptr;
+    s.Read(raw);
+    v = static_cast<T>(raw);  // an index until fix-up
+}
+template <PKeFieldDetail::Value T> void PKeSaveField(PKeStream& s, const T& v) { PKeSaveData(v, s); }
+template <PKeFieldDetail::Value T> void PKeLoadField(PKeStream& s, T& v) { PKeLoadData(v, s); }
+
+/// An embedded value member: a member marker, then the member's own meta.
+template <class M> void PKeSaveMember(PKeStream& s, const M& member) {
+    PKeMetaContext* ctx = s.GetMetaContext();
+    PKeMetaType* own = PKeFieldDetail::MetaOf<M>();
+    PKeMetaType* meta = ctx->GetEmbeddedMT();
+    if (!meta)
+        meta = own;
+    s.WriteMemberMarker(own);
+    if (meta)
+        meta->_Save(PKeCanonical(&member), s);
+    ctx->IncrementEmbeddedOffset();
+}
+template <class M> void PKeLoadMember(PKeStream& s, M& member) {
+    PKeMetaContext* ctx = s.GetMetaContext();
+    PKeMetaType* meta = ctx->GetEmbeddedMT();
+    if (!meta)
+        meta = PKeFieldDetail::MetaOf<M>();
+    s.ReadMemberMarker(meta);
+    if (meta && s.IsOk())
+        meta->_Load(PKeCanonical(&member), s);
+    ctx->IncrementEmbeddedOffset();
+}
+template <PKeFieldDetail::Embedded T> void PKeSaveField(PKeStream& s, const T& v) { PKeSaveMember(s, v); }
+template <PKeFieldDetail::Embedded T> void PKeLoadField(PKeStream& s, T& v) { PKeLoadMember(s, v); }
+
+/// Fix-up of a reference: a stored index becomes the object there, checked against `T`'s class.
+template <class T> void PKeFixRef(PKeRef<T>& ref, PKeMetaContext& ctx) {
+    if (!ref.IsIndex())
+        return;
+    void* a = ctx.GetAddrVector().Checked(ref.GetTargetIndex(), PKeFieldDetail::MetaOf<T>());
+    ref = a ? PKeRefDetail::Downcast<T>(static_cast<PKeVMeta*>(a)) : nullptr;
+}
+inline void PKeFixRef(PKeRefBase& ref, PKeMetaContext& ctx) {
+    if (!ref.IsIndex())
+        return;
+    void* a = ctx.GetAddrVector().Checked(ref.GetTargetIndex(), nullptr);
+    ref = a ? PKeRefBase(static_cast<PKeVMeta*>(a)) : PKeRefBase();
+}
+/// Fix-up of an object pointer; a counted target takes one use for this holder.
+template <class T> void PKeFixPtr(T*& pointer, PKeMetaContext& ctx) {
+    void* a = ctx.GetAddrVector().Checked(PKeFieldDetail::IndexIn(pointer), PKeFieldDetail::MetaOf<T>());
+    pointer = a ? static_cast<T*>(static_cast<PKeVMeta*>(a)) : nullptr;
+    if constexpr (std::is_base_of_v<PKeCountedObj, T>) {
+        if (pointer)
+            pointer->AddRef();
+    }
+}
+
+// ---- vectors ----
+
+template <class E, class A> void PKeSaveVector(PKeStream& s, const std::vector<E, A>& v) {
+    using namespace PKeFieldDetail;
+    s.Write(PKeTypeCode::kVector);
+    const auto count = static_cast<std::uint32_t>(v.size());
+    s.Write(count);
+    if (count == 0) {
+        if constexpr (Embedded<E>)
+            s.GetMetaContext()->IncrementEmbeddedOffset();
+        return;
+    }
+    s.Write(static_cast<std::uint32_t>(v.capacity()));
+    if constexpr (ObjectPtr<E> || Value<E>) {
+        s.Write(PKeTypeCode{PKeTypeCode::kNoElementMeta});
+        if constexpr (PKeBlockValue<E>::value)
+            s.WriteBytes(v.data(), v.size() * sizeof(E));
+        else
+            for (const E& e : v)
+                PKeSaveField(s, e);
+    } else if constexpr (Embedded<E>) {
+        PKeMetaContext* ctx = s.GetMetaContext();
+        PKeMetaType* meta = ctx->GetEmbeddedMT();
+        if (!meta)
+            meta = MetaOf<E>();
+        s.WriteElementMarker(MetaOf<E>());
+        for (const E& e : v) {
+            meta->_Save(PKeCanonical(&e), s);
+            ctx->DecrementEmbeddedOffset();
+        }
+        ctx->IncrementEmbeddedOffset();
+    } else {
+        s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+        if constexpr (Number<E> && sizeof(E) == 4)
+            s.WriteBytes(v.data(), v.size() * 4);
+        else
+            for (const E& e : v)
+                PKeSaveField(s, e);
+    }
+}
+
+/// The rest of a stored vector after the caller read its kind code and count.
+template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& v, std::uint32_t count) {
+    using namespace PKeFieldDetail;
+    v.clear();
+    if (count == 0) {
+        if constexpr (Embedded<E>)
+            s.GetMetaContext()->IncrementEmbeddedOffset();
+        return;
+    }
+    const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
+    std::uint32_t capacity = 0;
+    s.Read(capacity);
+    count = s.CheckCount(count, MinBytes<E>() + 0);
+    if (!s.IsOk())
+        return;
+    capacity = s.CapHint(capacity, count, sizeof(E));
+    if (v.capacity() < capacity)
+        v.reserve(capacity);
+    v.resize(count);
+    PKeTypeCode code;
+    s.Read(code);
+    if constexpr (ObjectPtr<E> || Value<E>) {
+        if constexpr (PKeBlockValue<E>::value)
+            s.ReadBytes(v.data(), v.size() * sizeof(E));
+        else
+            for (E& e : v)
+                PKeLoadField(s, e);
+    } else if constexpr (Embedded<E>) {
+        PKeMetaContext* ctx = s.GetMetaContext();
+        PKeMetaType* meta = s.ReadElementMarker(code);
+        if (meta && !MetaOf<E>()->IsMetaBaseOf(meta))
+            s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
+        if (PKeMetaType* embedded = ctx->GetEmbeddedMT(); embedded && meta && embedded->CurrentInst() == meta->CurrentInst())
+            meta = embedded;
+        for (E& e : v) {
+            if (!s.IsOk() || !meta)
+                break;
+            meta->_Load(PKeCanonical(&e), s);
+            ctx->DecrementEmbeddedOffset();
+        }
+        ctx->IncrementEmbeddedOffset();
+    } else {
+        s.ReadElementMarker(code);
+        if constexpr (std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)
+            s.Read(v.data(), count);
+        else
+            for (E& e : v)
+                PKeLoadField(s, e);
+    }
+    if (!s.IsOk())
+        v.clear();
+}
+
+/// Reads the kind code and count, then the vector.
+template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& v) {
+    PKeTypeCode kind;
+    s.Read(kind);  // not compared: a stream with another kind code is read as a vector
+    std::uint32_t count = 0;
+    s.Read(count);
+    PKeLoadVector(s, v, count);
+}
+
+template <class E, class A> void PKeFixVector(std::vector<E, A>& v, PKeMetaContext& ctx) {
+    using namespace PKeFieldDetail;
+    if constexpr (Ref<E>) {
+        for (E& e : v)
+            PKeFixRef(e, ctx);
+    } else if constexpr (ObjectPtr<E>) {
+        for (E& e : v)
+            PKeFixPtr(e, ctx);
+    }
+}
+
+template <class E, class A>
+void PKeCloneVector(const std::vector<E, A>& source, std::vector<E, A>& target, PKeCloneCommander* cmd,
+                    PKeCloneCommander::Follow follow = PKeCloneCommander::Follow::kFollow) {
+    using namespace PKeFieldDetail;
+    target.clear();
+    if (target.capacity() < source.capacity())
+        target.reserve(source.capacity());
+    if constexpr (Ref<E>) {
+        target.resize(source.size());
+        for (std::size_t i = 0; i < source.size(); ++i)
+            cmd->CloneRef(source[i], target[i], follow);
+    } else if constexpr (ObjectPtr<E>) {
+        target.resize(source.size());
+        for (std::size_t i = 0; i < source.size(); ++i)
+            cmd->ClonePtr(source[i], target[i]);
+    } else if constexpr (Embedded<E>) {
+        PKeMetaContext& ctx = cmd->GetMetaContext();
+        PKeMetaType* meta = ctx.GetEmbeddedMT();
+        if (!meta)
+            meta = MetaOf<E>();
+        target.resize(source.size());
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            cmd->Fail(meta->_Clone(PKeCanonical(&source[i]), PKeCanonical(&target[i]), cmd));
+            ctx.DecrementEmbeddedOffset();
+        }
+        ctx.IncrementEmbeddedOffset();
+    } else {
+        target.assign(source.begin(), source.end());
+    }
+}
+
+// ---- lists of references (no capacity is stored) ----
+
+template <class E, class A> void PKeSaveList(PKeStream& s, const std::list<E, A>& l) {
+    s.Write(PKeTypeCode::kList);
+    s.Write(static_cast<std::uint32_t>(l.size()));
+    if (l.empty())
+        return;
+    s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+    for (const E& e : l)
+        s.Write(static_cast<const PKeRefBase&>(e));
+}
+template <class E, class A> void PKeLoadList(PKeStream& s, std::list<E, A>& l, std::uint32_t count) {
+    l.clear();
+    if (count == 0)
+        return;
+    const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
+    count = s.CheckCount(count, 4);
+    PKeTypeCode code;
+    s.Read(code);
+    s.ReadElementMarker(code);
+    for (std::uint32_t i = 0; i < count && s.IsOk(); ++i) {
+        l.emplace_back();
+        s.Read(static_cast<PKeRefBase&>(l.back()));
+    }
+}
+
+// ---- one name per field ----
+
+/// The field visitors a class's `template <class Io> void Fields(Io& io) { io(m_a, m_b); }` is called
+/// with: save, load, fix-up and clone treat every field alike, so they cannot drift apart.
+struct PKeFieldSaver {
+    PKeStream& stream;
+    template <class... F> void operator()(const F&... fields) { (One(fields), ...); }
+    template <class F> void One(const F& f) {
+        if constexpr (requires { f.capacity(); f.data(); })
+            PKeSaveVector(stream, f);
+        else
+            PKeSaveField(stream, f);
+    }
+};
+struct PKeFieldLoader {
+    PKeStream& stream;
+    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class F> void One(F& f) {
+        if constexpr (requires { f.capacity(); f.data(); })
+            PKeLoadVector(stream, f);
+        else
+            PKeLoadField(stream, f);
+    }
+};
+struct PKeFieldFixer {
+    PKeMetaContext& context;
+    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class F> void One(F& f) {
+        using namespace PKeFieldDetail;
+        if constexpr (requires { f.capacity(); f.data(); })
+            PKeFixVector(f, context);
+        else if constexpr (Ref<F>)
+            PKeFixRef(f, context);
+        else if constexpr (ObjectPtr<F>)
+            PKeFixPtr(f, context);
+        else if constexpr (Embedded<F>) {
+            PKeMetaType* meta = context.GetEmbeddedMT();
+            if (!meta)
+                meta = MetaOf<F>();
+            meta->_vFixPtrs(PKeCanonical(&f), context);
+            context.IncrementEmbeddedOffset();
+        }
+    }
+};
+/// Runs over the clone's fields and finds each source field at the same offset in the source.
+template <class T> struct PKeFieldCloner {
+    const T* source;
+    T* target;
+    PKeCloneCommander* commander;
+    PKeCloneCommander::Follow follow = PKeCloneCommander::Follow::kFollow;
+    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class F> const F& From(const F& f) const {
+        const auto offset = reinterpret_cast<const char*>(&f) - reinterpret_cast<const char*>(target);
+        return *reinterpret_cast<const F*>(reinterpret_cast<const char*>(source) + offset);
+    }
+    template <class F> void One(F& f) {
+        using namespace PKeFieldDetail;
+        const F& s = From(f);
+        if constexpr (requires { f.capacity(); f.data(); })
+            PKeCloneVector(s, f, commander, follow);
+        else if constexpr (Ref<F>)
+            commander->CloneRef(s, f, follow);
+        else if constexpr (ObjectPtr<F>)
+            commander->ClonePtr(s, f);
+        else if constexpr (Embedded<F>) {
+            PKeMetaContext& ctx = commander->GetMetaContext();
+            PKeMetaType* meta = ctx.GetEmbeddedMT();
+            if (!meta)
+                meta = MetaOf<F>();
+            commander->Fail(meta->_Clone(PKeCanonical(&s), PKeCanonical(&f), commander));
+            ctx.IncrementEmbeddedOffset();
+        } else
+            f = s;
+    }
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "wbx/Result.h"
+#include "wbx/String16.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+class PKeDatabase;
+class PKeSegment;
+class PKeVMeta;
+
+/// Saving and loading segments and databases. The byte form is described in docs/stream-format.md.
+///
+/// A save writes every storable object of the segment and the counted objects reachable from them;
+/// references and pointers to anything else are written as null. A load reads one or more streams
+/// together, in phases that span them all: every object is read, then every pointer is fixed, then
+/// every object is restored, then the segment migrators run, then deferred deletions happen. A load
+/// that fails at any step deletes what it made and changes nothing else.
+namespace PKe {
+
+/// Whether the object can be stored: a persistent class whose meta can construct it, and an object
+/// not marked transient.
+bool CanPersist(const PKeVMeta* object);
+
+WBxResult SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out);
+WBxResult SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out);
+/// Writes beside `path`, syncs, then replaces `path` in one step, so a reader sees the old file or the
+/// new one, never a part.
+WBxResult SaveDatabaseFile(const PKeDatabase& database, const std::filesystem::path& path);
+
+/// Reads a segment stream into `segment` (which keeps whatever it already held).
+WBxResult LoadSegment(std::span<const std::uint8_t> bytes, PKeSegment& segment);
+/// A new database from a database stream; null with `result` set on failure.
+std::unique_ptr<PKeDatabase> LoadDatabase(std::span<const std::uint8_t> bytes, WBxResult* result = nullptr,
+                                          WBxString16 name = {});
+std::unique_ptr<PKeDatabase> LoadDatabaseFile(const std::filesystem::path& path, WBxResult* result = nullptr);
+
+/// Several streams read together, so their phases run as one.
+class LoadSession {
+public:
+    LoadSession();
+    ~LoadSession();
+    LoadSession(const LoadSession&) = delete;
+    LoadSession& operator=(const LoadSession&) = delete;
+
+    /// Adds a segment stream to read into `segment`. The bytes must outlive `Run`.
+    void Add(std::span<const std::uint8_t> bytes, PKeSegment& segment);
+    /// Adds a database stream; its path table replaces the database's when the load succeeds.
+    void Add(std::span<const std::uint8_t> bytes, PKeDatabase& database);
+    /// Runs all phases; the first failure is returned and nothing read is kept.
+    WBxResult Run();
+    /// The objects read from input `input` in stored order (index 1 first), after a successful run.
+    std::vector<PKeVMeta*> Objects(std::size_t input) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace PKe

@@ -1,0 +1,352 @@
+#include "pke/ufr/Rep.h"
+
+#include "pke/Database.h"
+#include "pke/IDed.h"
+#include "pke/Meta.h"
+#include "pke/Segment.h"
+#include "pke/Stream.h"
+#include "pke/ufr/ModelEvents.h"
+
+#include <algorithm>
+
+namespace {
+
+struct RepTable {
+    std::map<PKeDatabase*, std::unique_ptr<UFRxRep>> reps{};
+};
+
+RepTable& Reps() {
+    static auto* table = new RepTable;
+    return *table;
+}
+
+/// Runs `action` on every instance that names `name`, found again before each call, so that an action
+/// may add or remove instances and representations.
+template <class Action> void ForEachInstanceTargeting(const WBxString16& name, Action action) {
+    std::vector<std::pair<PKeDatabase*, std::uint32_t>> found;
+    for (auto& [database, rep] : Reps().reps)
+        for (const auto& instance : rep->Component()->Instances())
+            if (instance->GetTargetName() == name)
+                found.emplace_back(database, instance->GetId());
+    for (const auto& [database, id] : found) {
+        const auto it = Reps().reps.find(database);
+        if (it == Reps().reps.end())
+            continue;
+        if (UFRxInstance* instance = it->second->Component()->FindInstance(id))
+            action(instance);
+    }
+}
+
+} // namespace
+
+// ---- UFRxRepRecord
+
+/// The stored form of a representation. It is written from the live representation of its database and,
+/// once loaded and fixed, read back into the representation of the database it was loaded into.
+class UFRxRepRecord : public PKeIDed {
+public:
+    UFRxRepRecord() = default;
+    explicit UFRxRepRecord(const PKeStream*) {}
+    PKeMetaType* GetMeta() const override;
+
+    /// Stored form: key counter, instance counter; roots (count, then root key and handle each); keys
+    /// (count, then key and handle each); instances (count, then id, name, database name, suppressed).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult PostRestore(PKeMetaContext& context);
+
+private:
+    struct StoredInstance {
+        std::uint32_t id = 0;
+        WBxString16 name{};
+        WBxString16 target{};
+        bool suppressed = false;
+    };
+    std::uint32_t m_nextKey = 1;
+    std::uint32_t m_nextInstance = 1;
+    std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
+    std::vector<std::pair<WBxString16, PKeRefBase>> m_keys{};
+    std::vector<StoredInstance> m_instances{};
+};
+
+PKeMetaType* _InitMeta(const UFRxRepRecord*) {
+    static const WBxGUID library{0x3c6b0e91, 0x52d4, 0x4f08, {0xa1, 0x7e, 0x90, 0x2b, 0x44, 0xc5, 0x18, 0x00}};
+    static PKeMetaType* meta = PKeMeta<UFRxRepRecord>::InitPersistent<PKeIDed>(
+        L"UFRxRepRecord", 0, 0x18, PKeGUIDWords{0x3c6b0e91, 0x4f0852d4, 0x2b907ea1, 0x0218c544}, &library, {});
+    return meta;
+}
+
+PKeMetaType* _GetMeta(const UFRxRepRecord*) { return _InitMeta(static_cast<const UFRxRepRecord*>(nullptr)); }
+
+PKeMetaType* UFRxRepRecord::GetMeta() const { return _GetMeta(this); }
+
+void UFRxRepRecord::Save(PKeStream& stream) const {
+    const UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
+    if (rep == nullptr) {
+        for (int i = 0; i < 5; ++i)
+            stream.Write(std::uint32_t{i < 2 ? 1u : 0u});
+        return;
+    }
+    stream.Write(rep->m_nextKey);
+    stream.Write(rep->m_component.m_nextId);
+    stream.Write(static_cast<std::uint32_t>(rep->m_roots.size()));
+    for (const auto& [key, root] : rep->m_roots) {
+        stream.Write(key);
+        stream.Write(static_cast<const PKeRefBase&>(root));
+    }
+    std::vector<std::pair<const WBxString16*, const PKeRefBase*>> live;
+    for (const auto& [key, object] : rep->m_objectOfKey)
+        if (object.IsLoaded())
+            live.emplace_back(&key, &object);
+    stream.Write(static_cast<std::uint32_t>(live.size()));
+    for (const auto& [key, object] : live) {
+        stream.Write(*key);
+        stream.Write(*object);
+    }
+    const auto& instances = rep->m_component.m_instances;
+    stream.Write(static_cast<std::uint32_t>(instances.size()));
+    for (const auto& instance : instances) {
+        stream.Write(instance->GetId());
+        stream.Write(instance->GetName());
+        stream.Write(instance->GetTargetName());
+        stream.Write(instance->IsSuppressed());
+    }
+}
+
+void UFRxRepRecord::Load(PKeStream& stream) {
+    stream.Read(m_nextKey);
+    stream.Read(m_nextInstance);
+    std::uint32_t count = 0;
+    stream.Read(count);
+    m_roots.resize(stream.CheckCount(count, 8));
+    for (auto& [key, root] : m_roots) {
+        stream.Read(key);
+        stream.Read(root);
+    }
+    stream.Read(count);
+    m_keys.resize(stream.CheckCount(count, 8));
+    for (auto& [key, object] : m_keys) {
+        stream.Read(key);
+        stream.Read(object);
+    }
+    stream.Read(count);
+    m_instances.resize(stream.CheckCount(count, 13));
+    for (StoredInstance& instance : m_instances) {
+        stream.Read(instance.id);
+        stream.Read(instance.name);
+        stream.Read(instance.target);
+        stream.Read(instance.suppressed);
+    }
+}
+
+void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
+    const auto fix = [&](PKeRefBase& ref) {
+        if (ref.IsIndex())
+            ref = PKeRefBase(static_cast<PKeVMeta*>(context.GetAddrVector()[ref.GetTargetIndex()]));
+    };
+    for (auto& entry : m_roots)
+        fix(entry.second);
+    for (auto& entry : m_keys)
+        fix(entry.second);
+}
+
+WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
+    UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
+    if (rep == nullptr)
+        return {};
+    rep->m_record = PKeRef<UFRxRepRecord>(this);
+    for (const auto& [key, root] : m_roots)
+        rep->SetRoot(key, root);
+    for (const auto& [key, object] : m_keys)
+        rep->RestoreKey(key, object);
+    for (const StoredInstance& stored : m_instances)
+        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target))
+            instance->m_suppressed = stored.suppressed;
+    rep->m_nextKey = std::max(rep->m_nextKey, m_nextKey);
+    rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
+    m_roots.clear();
+    m_keys.clear();
+    m_instances.clear();
+    return {};
+}
+
+// ---- UFRxInstance
+
+void UFRxInstance::SetTargetName(WBxString16 name) {
+    if (name == m_targetName)
+        return;
+    m_targetName = std::move(name);
+    UFRxModelEvents::InstanceRetargeted(this);
+}
+
+UFRxRep* UFRxInstance::RootRep() const { return UFRx::FindRep(m_targetName); }
+
+void UFRxInstance::SetSuppressed(bool suppressed) {
+    if (suppressed == m_suppressed)
+        return;
+    if (suppressed) {
+        UFRxModelEvents::InstanceDeactivating(this);
+        m_suppressed = true;
+    } else {
+        m_suppressed = false;
+        UFRxModelEvents::InstanceActivated(this);
+    }
+}
+
+// ---- UFRxComponent
+
+UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetName) {
+    m_rep->EnsureRecord();
+    m_instances.push_back(std::make_unique<UFRxInstance>(this, m_nextId++, std::move(name), std::move(targetName)));
+    return m_instances.back().get();
+}
+
+UFRxInstance* UFRxComponent::RestoreInstance(std::uint32_t id, WBxString16 name, WBxString16 targetName) {
+    if (id == 0 || FindInstance(id) != nullptr)
+        return nullptr;
+    m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
+    m_nextId = std::max(m_nextId, id + 1);
+    return m_instances.back().get();
+}
+
+void UFRxComponent::RemoveInstance(UFRxInstance* instance) {
+    const auto it = std::find_if(m_instances.begin(), m_instances.end(),
+                                 [&](const std::unique_ptr<UFRxInstance>& p) { return p.get() == instance; });
+    if (it == m_instances.end())
+        return;
+    UFRxModelEvents::InstanceRemoving(instance);
+    // The handlers may have removed it already.
+    const auto again = std::find_if(m_instances.begin(), m_instances.end(),
+                                    [&](const std::unique_ptr<UFRxInstance>& p) { return p.get() == instance; });
+    if (again != m_instances.end())
+        m_instances.erase(again);
+}
+
+UFRxInstance* UFRxComponent::FindInstance(std::uint32_t id) const {
+    for (const auto& instance : m_instances)
+        if (instance->GetId() == id)
+            return instance.get();
+    return nullptr;
+}
+
+UFRxOccurrence* UFRxComponent::Occurrence(const UFRxActiveOccPath& path, std::int32_t option) const {
+    if (!path.IsEmpty() && (path[0] == nullptr || path[0]->GetComponent() != this))
+        return nullptr;
+    // Each next instance must be placed in the representation the previous one instances.
+    for (std::size_t i = 1; i < path.Count(); ++i) {
+        const UFRxRep* inner = path[i - 1]->RootRep();
+        if (path[i] == nullptr || inner == nullptr || path[i]->GetComponent() != inner->Component())
+            return nullptr;
+    }
+    return UFRxOccurrence::Intern(UFRxPassiveOccPath::Of(m_rep, path), option == 1);
+}
+
+// ---- UFRxRep
+
+UFRxRep::UFRxRep(PKeDatabase* database) : m_database(database) {}
+
+UFRxRep::~UFRxRep() = default;
+
+void UFRxRep::EnsureRecord() {
+    if (m_database == nullptr || m_record.HasTarget())
+        return;
+    m_record = PKeRef<UFRxRepRecord>(
+        new (_GetMeta(static_cast<const UFRxRepRecord*>(nullptr)), m_database->GetSegment()) UFRxRepRecord);
+}
+
+WBxString16 UFRxRep::GetName() const { return m_database ? m_database->GetName() : WBxString16(); }
+
+void UFRxRep::SetRoot(std::int32_t rootKey, const PKeRefBase& root) {
+    if (root.IsNull()) {
+        m_roots.erase(rootKey);
+        return;
+    }
+    EnsureRecord();
+    m_roots[rootKey] = PKeRef<PKeIDed>(root);
+}
+
+PKeRef<PKeIDed> UFRxRep::Root(std::int32_t rootKey) const {
+    const auto it = m_roots.find(rootKey);
+    return it == m_roots.end() ? PKeRef<PKeIDed>() : it->second;
+}
+
+WBxString16 UFRxRep::PassiveKeyOf(const PKeRefBase& object) {
+    if (object.IsNull() || object.IsIndex())
+        return {};
+    const auto it = m_keyOfObject.find(object);
+    if (it != m_keyOfObject.end())
+        return it->second;
+    EnsureRecord();
+    WBxString16 key;
+    do {
+        key = WBxString16(L"K" + std::to_wstring(m_nextKey++));
+    } while (m_objectOfKey.count(key) != 0);
+    m_keyOfObject.emplace(object, key);
+    m_objectOfKey.emplace(key, PKeRef<PKeIDed>(object));
+    return key;
+}
+
+PKeRef<PKeIDed> UFRxRep::ObjectOfKey(const WBxString16& key) const {
+    const auto it = m_objectOfKey.find(key);
+    return it == m_objectOfKey.end() ? PKeRef<PKeIDed>() : it->second;
+}
+
+void UFRxRep::RestoreKey(const WBxString16& key, const PKeRefBase& object) {
+    if (key.IsEmpty() || object.IsNull())
+        return;
+    m_objectOfKey[key] = PKeRef<PKeIDed>(object);
+    m_keyOfObject[object] = key;
+    const std::wstring& text = key.str();
+    if (text.size() > 1 && text[0] == L'K' && text.find_first_not_of(L"0123456789", 1) == std::wstring::npos &&
+        text.size() < 11) {
+        const unsigned long number = std::stoul(text.substr(1));
+        if (number >= m_nextKey && number < 0xFFFFFFFFul)
+            m_nextKey = static_cast<std::uint32_t>(number + 1);
+    }
+}
+
+// ---- UFRx
+
+UFRxRep* UFRx::RepOf(PKeDatabase* database) {
+    if (database == nullptr)
+        return nullptr;
+    std::unique_ptr<UFRxRep>& slot = Reps().reps[database];
+    if (slot)
+        return slot.get();
+    slot = std::make_unique<UFRxRep>(database);
+    UFRxRep* rep = slot.get();
+    ForEachInstanceTargeting(rep->GetName(), [](UFRxInstance* instance) {
+        if (!instance->IsSuppressed())
+            UFRxModelEvents::InstanceActivated(instance);
+    });
+    return rep;
+}
+
+UFRxRep* UFRx::RepOf(const void* object) { return object ? RepOf(PKe::DatabaseOf(object)) : nullptr; }
+
+UFRxRep* UFRx::RepOf(const PKeRefBase& ref) { return ref.IsNull() ? nullptr : RepOf(PKe::DatabaseOf(ref)); }
+
+UFRxRep* UFRx::FindRep(const WBxString16& name) {
+    if (name.IsEmpty())
+        return nullptr;
+    for (auto& [database, rep] : Reps().reps)
+        if (rep->GetName() == name)
+            return rep.get();
+    return nullptr;
+}
+
+void UFRx::CloseRep(PKeDatabase* database) {
+    const auto it = Reps().reps.find(database);
+    if (it == Reps().reps.end())
+        return;
+    ForEachInstanceTargeting(it->second->GetName(), [](UFRxInstance* instance) {
+        if (!instance->IsSuppressed())
+            UFRxModelEvents::InstanceDeactivating(instance);
+    });
+    const auto again = Reps().reps.find(database); // a handler may have closed it
+    if (again == Reps().reps.end())
+        return;
+    std::unique_ptr<UFRxRep> gone = std::move(again->second);
+    Reps().reps.erase(again);
+}

@@ -1,0 +1,156 @@
+#include "qg/ImageStyle.h"
+
+#include "qg/BuiltInImages.h"
+#include "qg/Image.h"
+#include "win/Path.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+std::unique_ptr<QGxImage> ReadImageFile(const WBxString16& file) {
+    if (file.IsEmpty())
+        return nullptr;
+    const std::string path = WinNativePath(std::wstring_view(file.c_str(), file.GetLength()));
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data)
+        return nullptr;
+    std::unique_ptr<QGxImage> image;
+    if (w > 0 && h > 0 && w <= QGxImage::kMaxSide && h <= QGxImage::kMaxSide) {
+        image = std::make_unique<QGxImage>(w, h);
+        std::memcpy(image->GetPixels(), data, static_cast<std::size_t>(w) * h * 4);
+    }
+    stbi_image_free(data);
+    return image;
+}
+} // namespace
+
+QGxImageStyle::~QGxImageStyle() = default;
+
+std::int32_t QGxImageStyle::Insert(std::unique_ptr<QGxImage> image, bool builtIn) {
+    if (!image)
+        return -1;
+    const std::int32_t id = builtIn ? m_nextId : std::max(m_nextId, 1);
+    m_nextId = id + 1;
+    image->SetAddressModes(m_mode > 0 ? m_mode : QGxImage::eWrap, m_mode > 0 ? m_mode : QGxImage::eWrap);
+    m_images.push_back(image.get());
+    m_entries.push_back({id, std::move(image), 0});
+    return id;
+}
+
+const QGxImageStyle::Entry* QGxImageStyle::Find(std::int32_t id) const {
+    for (const Entry& e : m_entries)
+        if (e.m_id == id)
+            return &e;
+    return nullptr;
+}
+
+std::int32_t QGxImageStyle::AddResourceImage(HINSTANCE, std::int32_t resourceId) {
+    std::unique_ptr<QGxImage> image = QGxMakeBuiltInImage(resourceId);
+    if (!image)
+        return -1;
+    image->SetName(L"#" + WBxString16(std::to_wstring(resourceId)));
+    return Insert(std::move(image), true);
+}
+
+std::int32_t QGxImageStyle::AddImage(QGxImage* image) { return AddImage(std::unique_ptr<QGxImage>(image)); }
+
+std::int32_t QGxImageStyle::AddImage(std::unique_ptr<QGxImage> image) { return Insert(std::move(image), false); }
+
+std::int32_t QGxImageStyle::LoadImage(const WBxString16& file, bool share, std::int32_t flags) {
+    if (share) {
+        for (const Entry& e : m_entries)
+            if (e.m_image->IsShared() && e.m_image->GetName() == file)
+                return e.m_id;
+    }
+    std::unique_ptr<QGxImage> image = ReadImageFile(file);
+    if (!image)
+        return -1;
+    image->SetName(file);
+    image->SetShared(share);
+    const std::int32_t id = Insert(std::move(image), false);
+    SetFlags(id, flags);
+    return id;
+}
+
+bool QGxImageStyle::RemoveImage(std::int32_t id, bool destroy) {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.m_id == id; });
+    if (it == m_entries.end())
+        return false;
+    std::erase(m_images, it->m_image.get());
+    if (!destroy)
+        it->m_image.release();
+    m_entries.erase(it);
+    return true;
+}
+
+QGxImage* QGxImageStyle::GetImage(std::int32_t id) const {
+    const Entry* e = Find(id);
+    return e ? e->m_image.get() : nullptr;
+}
+
+void QGxImageStyle::Reset() {
+    m_entries.clear();
+    m_images.clear();
+}
+
+void QGxImageStyle::Configure(std::int32_t mode, std::int32_t a, std::int32_t b, std::int32_t c) {
+    m_mode = mode;
+    m_config[0] = a;
+    m_config[1] = b;
+    m_config[2] = c;
+}
+
+bool QGxImageStyle::SetAddressModes(std::int32_t id, std::int32_t u, std::int32_t v) {
+    QGxImage* image = GetImage(id);
+    if (!image)
+        return false;
+    image->SetAddressModes(u, v);
+    return true;
+}
+
+bool QGxImageStyle::SetFlags(std::int32_t id, std::int32_t flags) {
+    for (Entry& e : m_entries) {
+        if (e.m_id != id)
+            continue;
+        e.m_flags = flags;
+        return true;
+    }
+    return false;
+}
+
+std::int32_t QGxImageStyle::GetFlags(std::int32_t id) const {
+    const Entry* e = Find(id);
+    return e ? e->m_flags : 0;
+}
+
+bool QGxTextureStyle::HasChromaKey(const WBxString16& fileName) {
+    if (fileName.IsEmpty())
+        return false;
+    const std::string path = WinNativePath(std::wstring_view(fileName.c_str(), fileName.GetLength()));
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &channels))
+        return false;
+    return channels == 2 || channels == 4;
+}
+
+std::uint64_t QGxMarkerSource::MakeStyle(std::int64_t) {
+    m_styles.push_back(std::make_unique<QGxMarkerStyle>());
+    return m_styles.size();
+}
+
+QGxMarkerStyle* QGxMarkerSource::GetStyle(std::uint64_t handle) const {
+    return handle >= 1 && handle <= m_styles.size() ? m_styles[handle - 1].get() : nullptr;
+}
+
+std::uint32_t QGxTextureSource::MakeStyle(std::int32_t) {
+    m_styles.push_back(std::make_unique<QGxTextureStyle>());
+    return static_cast<std::uint32_t>(m_styles.size());
+}
+
+QGxTextureStyle* QGxTextureSource::GetStyle(std::uint32_t handle) const {
+    return handle >= 1 && handle <= m_styles.size() ? m_styles[handle - 1].get() : nullptr;
+}

@@ -1,0 +1,278 @@
+#include "pke/ufr/Occurrence.h"
+
+#include "pke/Database.h"
+#include "pke/IDed.h"
+#include "pke/Meta.h"
+#include "pke/Persist.h"
+#include "pke/Stream.h"
+#include "pke/ufr/Ref.h"
+#include "pke/ufr/Rep.h"
+#include "pke/ufr/RootRef.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A stored object with a number to recognise it by and two embedded occurrence references, written
+/// as owners write them: a member marker with the reference's meta, then that meta's record.
+class Piece : public PKeIDed {
+public:
+    Piece() = default;
+    explicit Piece(std::int32_t payload) : payload(payload) {}
+    explicit Piece(const PKeStream*) {}
+    PKeMetaType* GetMeta() const override;
+
+    std::int32_t payload = 0;
+    UFRxRef path{5};
+    UFRxRootRef root{};
+
+    void Save(PKeStream& stream) const {
+        stream.Write(payload);
+        for (const UFRxRef* ref : {&path, static_cast<const UFRxRef*>(&root)}) {
+            PKeMetaType* meta = _GetMeta(static_cast<const UFRxRef*>(nullptr));
+            stream.WriteMemberMarker(meta);
+            meta->_Save(const_cast<UFRxRef*>(ref), stream);
+        }
+    }
+    void Load(PKeStream& stream) {
+        stream.Read(payload);
+        for (UFRxRef* ref : {&path, static_cast<UFRxRef*>(&root)}) {
+            PKeMetaType* meta = _GetMeta(static_cast<const UFRxRef*>(nullptr));
+            stream.ReadMemberMarker(meta);
+            if (meta)
+                meta->_Load(ref, stream);
+        }
+    }
+    void FixPtrs(PKeMetaContext& context) {
+        path.FixPtrs(context);
+        root.FixPtrs(context);
+    }
+};
+
+PKeMetaType* _InitMeta(const Piece*) {
+    static const WBxGUID library{0x6d1f0a22, 0x1b3c, 0x4e55, {0x80, 0x11, 0x2a, 0x3b, 0x4c, 0x5d, 0x6e, 0x00}};
+    static PKeMetaType* meta = PKeMeta<Piece>::InitPersistent<PKeIDed>(
+        L"OccurrenceTestPiece", 0, 0x18, PKeGUIDWords{0x6d1f0a22, 0x4e551b3c, 0x3b2a1180, 0x016e5d4c}, &library, {});
+    return meta;
+}
+PKeMetaType* _GetMeta(const Piece*) { return _InitMeta(static_cast<const Piece*>(nullptr)); }
+PKeMetaType* Piece::GetMeta() const { return _GetMeta(this); }
+
+Piece* MakePiece(PKeDatabase& db, std::int32_t payload) {
+    return new (_GetMeta(static_cast<const Piece*>(nullptr)), db.GetSegment()) Piece(payload);
+}
+
+Piece* FindPiece(PKeDatabase& db, std::int32_t payload) {
+    for (PKeVMeta* object : db.GetSegment()->Objects())
+        if (auto* piece = dynamic_cast<Piece*>(object); piece && piece->payload == payload)
+            return piece;
+    return nullptr;
+}
+
+/// Logs what a reference's reactor hears.
+class LogReactor : public UFRxRefReactor {
+public:
+    LogReactor(UFRxRef* ref, std::vector<std::string>& log) : UFRxRefReactor(ref, 1), m_log(log) {}
+    void OnPreInstanceDeactivate(const UFRxActiveOccPath& path) override {
+        m_log.push_back("deactivate " + std::to_string(path.Count()));
+    }
+    void OnNotify(std::int32_t n) override { m_log.push_back("notify " + std::to_string(n)); }
+    void OnChange(std::int32_t n, UFRxNotificationField* a, UFRxNotificationField* b) override {
+        m_log.push_back("change " + std::to_string(n) + " " + (a ? a->value.ToUtf8() : "-") + " " +
+                        (b ? b->value.ToUtf8() : "-"));
+    }
+    void OnRefDeleted() override { m_log.push_back("ref deleted"); }
+    void OnPreRefContextDelete() override { m_log.push_back("context delete"); }
+    void OnPostInstanceActivate(UFRxInstance* instance) override {
+        m_log.push_back("activate " + instance->GetName().ToUtf8());
+    }
+    void OnOccurrenceRestructure() override { m_log.push_back("restructure"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST(Occurrence, ReportsHowFarItsChainCanBeFollowed) {
+    auto assembly = std::make_unique<PKeDatabase>(L"occ-status-asm");
+    auto part = std::make_unique<PKeDatabase>(L"occ-status-part");
+    UFRxRep* top = UFRx::RepOf(assembly.get());
+    UFRxInstance* partInst = top->Component()->AddInstance(L"part-1", L"occ-status-part");
+    UFRxInstance* screwInst = UFRx::RepOf(part.get())->Component()->AddInstance(L"screw-1", L"occ-status-screw");
+
+    UFRxOccurrence* toPart = top->Component()->Occurrence(UFRxActiveOccPath({partInst}), 1);
+    UFRxOccurrence* toScrew = top->Component()->Occurrence(UFRxActiveOccPath({partInst, screwInst}), 1);
+    ASSERT_NE(toPart, nullptr);
+    ASSERT_NE(toScrew, nullptr);
+    EXPECT_EQ(top->Component()->Occurrence(UFRxActiveOccPath({partInst}), 0), toPart);   // interned
+    EXPECT_EQ(top->Component()->Occurrence(UFRxActiveOccPath({screwInst}), 1), nullptr); // not placed here
+    EXPECT_EQ(UFRx::RepOf(part.get())->Component()->Occurrence(UFRxActiveOccPath({screwInst}), 0), nullptr);
+
+    const auto status = [](const UFRxOccurrence* occ, std::size_t* found = nullptr) {
+        UFRxActiveOccPath path;
+        const auto s = occ->ActiveOccPath(path);
+        if (found)
+            *found = path.Count();
+        return s;
+    };
+    std::size_t found = 0;
+    EXPECT_EQ(status(toPart), UFRxOccurrence::eActive);
+    EXPECT_EQ(toPart->Rep(), UFRx::RepOf(part.get()));
+    EXPECT_EQ(status(toScrew, &found), UFRxOccurrence::eLeafNotOpen);
+    EXPECT_EQ(found, 2u);
+    partInst->SetSuppressed(true);
+    EXPECT_EQ(status(toPart), UFRxOccurrence::eSuppressedOnPath);
+    partInst->SetSuppressed(false);
+    UFRx::RepOf(part.get())->Component()->RemoveInstance(screwInst);
+    EXPECT_EQ(status(toScrew), UFRxOccurrence::eBroken);
+    part.reset();
+    EXPECT_EQ(status(toPart), UFRxOccurrence::eLeafNotOpen);
+    EXPECT_EQ(status(toScrew), UFRxOccurrence::ePathNotOpen);
+    EXPECT_EQ(toPart->Rep(), nullptr);
+    assembly.reset();
+    EXPECT_EQ(status(toPart), UFRxOccurrence::ePathNotOpen);
+}
+
+TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
+    std::vector<std::uint8_t> asmBytes, partBytes;
+    {
+        PKeDatabase assembly(L"occ-save-asm"), part(L"occ-save-part");
+        Piece* partRoot = MakePiece(part, 10);
+        Piece* face = MakePiece(part, 11);
+        UFRx::RepOf(&part)->SetRoot(1, PKeRef<Piece>(partRoot));
+        UFRxInstance* inst = UFRx::RepOf(&assembly)->Component()->AddInstance(L"part-1", L"occ-save-part");
+        UFRxOccurrence* occ = UFRx::RepOf(&assembly)->Component()->Occurrence(UFRxActiveOccPath({inst}), 1);
+
+        Piece* holder = MakePiece(assembly, 1);
+        holder->path.Target(UFRxRefTarget(occ, PKeRef<Piece>(face)));
+        holder->root = UFRxRootRef(inst, PKeRef<Piece>(partRoot), 1, 7);
+        EXPECT_FALSE(holder->path.Key().IsEmpty());
+        EXPECT_EQ(holder->path.TargetRepName(), L"occ-save-part");
+        ASSERT_TRUE(PKe::SaveDatabase(assembly, asmBytes).IsOk());
+        ASSERT_TRUE(PKe::SaveDatabase(part, partBytes).IsOk());
+    }
+
+    WBxResult result;
+    std::unique_ptr<PKeDatabase> assembly = PKe::LoadDatabase(asmBytes, &result, L"occ-save-asm");
+    ASSERT_TRUE(assembly) << result.Describe().ToUtf8();
+    Piece* holder = FindPiece(*assembly, 1);
+    ASSERT_NE(holder, nullptr);
+    // The part is not open: the references know where their targets are but cannot reach them yet.
+    EXPECT_FALSE(holder->path.HasTarget());
+    EXPECT_EQ(holder->path.ResolveTargetState(), UFRxRef::eRepNotOpen);
+    EXPECT_EQ(holder->root.ResolveTargetState(), UFRxRef::eRepNotOpen);
+    ASSERT_NE(holder->root.GetUFRxInstance(), nullptr);
+    EXPECT_EQ(holder->root.GetUFRxInstance()->GetName(), L"part-1");
+
+    std::unique_ptr<PKeDatabase> part = PKe::LoadDatabase(partBytes, &result, L"occ-save-part");
+    ASSERT_TRUE(part) << result.Describe().ToUtf8();
+    const PKeRef<PKeIDed> face = holder->path.Target();
+    const PKeRef<PKeIDed> root = holder->root.Target();
+    ASSERT_TRUE(face.HasTarget());
+    ASSERT_TRUE(root.HasTarget());
+    EXPECT_EQ(static_cast<Piece*>(face.GetTarget())->payload, 11);
+    EXPECT_EQ(static_cast<Piece*>(root.GetTarget())->payload, 10);
+    UFRxActiveOccPath path;
+    EXPECT_EQ(holder->path.Occurrence()->ActiveOccPath(path), UFRxOccurrence::eActive);
+    EXPECT_EQ(path[0], holder->root.GetUFRxInstance());
+    // The key of the loaded object is the one it was saved under.
+    EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(face), holder->path.Key());
+}
+
+TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
+    PKeDatabase db(L"occ-keys");
+    Piece* a = MakePiece(db, 1);
+    Piece* b = MakePiece(db, 2);
+    const WBxString16 keyA = UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(a));
+    EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(a)), keyA);
+    EXPECT_NE(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(b)), keyA);
+    EXPECT_TRUE(UFRxIDedRef::StaticPassiveKey(PKeRefBase()).IsEmpty());
+    Piece onStack; // outside any database
+    EXPECT_TRUE(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(&onStack)).IsEmpty());
+
+    PKeRef<PKeIDed> found;
+    EXPECT_EQ(UFRxIDedRef::StaticResolveTarget(UFRx::RepOf(&db), keyA, found, nullptr), UFRxRef::eResolved);
+    EXPECT_EQ(found, PKeRef<Piece>(a));
+    EXPECT_EQ(UFRxIDedRef::StaticResolveTarget(UFRx::RepOf(&db), L"nope", found, nullptr), UFRxRef::eNoTarget);
+    EXPECT_TRUE(found.IsNull());
+    EXPECT_EQ(UFRxIDedRef::StaticResolveTargetState(nullptr, keyA, nullptr), UFRxRef::eRepNotOpen);
+}
+
+TEST(RefReactor, HearsActivationRestructureAndNotifications) {
+    std::vector<std::string> log;
+    auto assembly = std::make_unique<PKeDatabase>(L"occ-react-asm");
+    auto part = std::make_unique<PKeDatabase>(L"occ-react-part");
+    UFRxRep* top = UFRx::RepOf(assembly.get());
+    UFRxInstance* inst = top->Component()->AddInstance(L"part-1", L"occ-react-part");
+    Piece* face = MakePiece(*part, 3);
+
+    auto ref = std::make_unique<UFRxRef>();
+    ref->Target(UFRxRefTarget(top->Component()->Occurrence(UFRxActiveOccPath({inst}), 1), PKeRef<Piece>(face)));
+    auto reactor = std::make_unique<LogReactor>(ref.get(), log);
+    reactor->Observe(16, 1);
+    reactor->Observe(18, 1);
+
+    UFRxNotificationField before{1, L"old"}, after{1, L"new"};
+    UFRx::Notify(UFRx::RepOf(part.get()), 16);
+    UFRx::Notify(UFRx::RepOf(part.get()), 17); // not observed
+    UFRx::Notify(UFRx::RepOf(part.get()), 18, &before, &after);
+    UFRx::Notify(top, 16); // another representation
+    part.reset();
+    auto reopened = std::make_unique<PKeDatabase>(L"occ-react-part");
+    UFRx::RepOf(reopened.get());
+    inst->SetTargetName(L"occ-react-other");
+    top->Component()->RemoveInstance(inst);
+    ref.reset();
+    const std::vector<std::string> expected{
+        "notify 16",   "change 18 old new", "deactivate 1", "activate part-1",
+        "restructure", "context delete",    "restructure",  "ref deleted",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(reactor->Ref(), nullptr);
+}
+
+TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
+    std::vector<std::string> log;
+    auto assembly = std::make_unique<PKeDatabase>(L"occ-end-asm");
+    UFRxRep* top = UFRx::RepOf(assembly.get());
+    UFRxInstance* inst = top->Component()->AddInstance(L"part-1", L"occ-end-part");
+    UFRxOccurrence* occ = top->Component()->Occurrence(UFRxActiveOccPath({inst}), 1);
+
+    auto first = std::make_unique<UFRxRef>();
+    auto second = std::make_unique<UFRxRef>();
+    const UFRxRefContext context(occ);
+    first->Target(UFRxRefTarget(&context, WBxString16(L"K1")));
+    second->Target(UFRxRefTarget(&context, WBxString16(L"K2")));
+    EXPECT_EQ(first->Occurrence(), occ);
+    class Ending : public LogReactor {
+    public:
+        using LogReactor::LogReactor;
+        std::function<void()> onRestructure;
+        void OnOccurrenceRestructure() override {
+            LogReactor::OnOccurrenceRestructure();
+            if (onRestructure)
+                onRestructure();
+        }
+    };
+    auto a = std::make_unique<Ending>(first.get(), log);
+    auto b = std::make_unique<Ending>(second.get(), log);
+    // Whichever is served first ends the other reference and its own reactor.
+    a->onRestructure = [&] {
+        second.reset();
+        a.reset();
+    };
+    b->onRestructure = [&] {
+        first.reset();
+        b.reset();
+    };
+    UFRx::NotifyRestructure(top);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "restructure"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ref deleted"), 1);
+}
