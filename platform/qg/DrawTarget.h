@@ -88,10 +88,11 @@ public:
     };
     /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`.
     enum EMaskFunction : std::int32_t {
-        eMaskWrite = 0,       ///< drawing marks the mask and draws nothing visible
-        eMaskClear = 1,       ///< drawing clears the mask and draws nothing visible
+        eMaskWrite = 0,       ///< drawing marks the mask (what shows follows `SetDrawTo`)
+        eMaskClear = 1,       ///< drawing clears the mask
         eMaskDrawOutside = 2, ///< drawing shows only outside the marked mask
         eMaskDrawInside = 3,  ///< drawing shows only inside the marked mask
+        eMaskInvert = 4,      ///< drawing toggles the mask (capping parity)
         eMaskIgnore = 7,      ///< the mask has no effect
     };
     enum EDrawTo : std::int32_t { eDrawToMaskOnly = 0, eDrawToFrame = 1 };
