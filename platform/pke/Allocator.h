@@ -11,6 +11,10 @@
 /// one in the transient segment. A copy made outside segment memory (a container's temporaries) keeps
 /// its source's segment. It never travels with the container's contents: assignment, move and swap
 /// keep each container's own segment.
+// The allocator asks the segment table about its own address, never its contents; g++ takes those calls
+// for reads of a container's allocator that is not yet constructed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T> class PKeAllocator {
 public:
     using value_type = T;
@@ -44,14 +48,10 @@ public:
     template <class U> friend bool operator!=(const PKeAllocator& a, const PKeAllocator<U>& b) { return !(a == b); }
 
 private:
-    // Only this allocator's address is asked about, never its contents; g++ takes the call for a read
-    // of a container's temporary allocator that is not yet constructed.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     PKeSegment* Home(PKeSegment* fallback) const noexcept {
         PKeSegment* home = PKeSegment::HomeOf(this);
         return home ? home : fallback;
     }
-#pragma GCC diagnostic pop
     PKeSegment* m_segment = nullptr;
 };
+#pragma GCC diagnostic pop
