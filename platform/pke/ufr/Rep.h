@@ -2,6 +2,7 @@
 
 #include "pke/Ref.h"
 #include "pke/ufr/Occurrence.h"
+#include "wbx/GUID.h"
 #include "wbx/String16.h"
 
 #include <cstdint>
@@ -102,12 +103,12 @@ public:
     void SetRoot(std::int32_t rootKey, const PKeRefBase& root);
     PKeRef<PKeIDed> Root(std::int32_t rootKey) const;
 
-    /// The passive key of an object of this database, assigned on first request and kept for the life
-    /// of the object's record; empty for a null handle.
+    /// The passive key of an object of this database: a GUID text assigned on first request, saved with
+    /// the database; empty for a null handle.
     WBxString16 PassiveKeyOf(const PKeRefBase& object);
     /// The object of a key, or null.
     PKeRef<PKeIDed> ObjectOfKey(const WBxString16& key) const;
-    /// Enters a stored (key, object) pair (loading); the key counter moves past numbered keys.
+    /// Enters a stored (key, object) pair (loading); the stored key becomes the object's key.
     void RestoreKey(const WBxString16& key, const PKeRefBase& object);
     const std::map<WBxString16, PKeRef<PKeIDed>>& Keys() const { return m_objectOfKey; }
 
@@ -123,7 +124,6 @@ private:
     std::map<std::int32_t, PKeRef<PKeIDed>> m_roots{};
     std::map<WBxString16, PKeRef<PKeIDed>> m_objectOfKey{};
     std::map<PKeRefBase, WBxString16> m_keyOfObject{};
-    std::uint32_t m_nextKey = 1;
 };
 
 /// The occurrence model's services.

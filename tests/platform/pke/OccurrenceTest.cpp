@@ -221,6 +221,13 @@ TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
     EXPECT_EQ(UFRxIDedRef::StaticResolveTarget(UFRx::RepOf(&db), L"nope", found, nullptr), UFRxRef::eNoTarget);
     EXPECT_TRUE(found.IsNull());
     EXPECT_EQ(UFRxIDedRef::StaticResolveTargetState(nullptr, keyA, nullptr), UFRxRef::eRepNotOpen);
+
+    // A stored key restored for an object that was given a key meanwhile (during the load) becomes its
+    // key; the one handed out keeps resolving to it.
+    UFRx::RepOf(&db)->RestoreKey(L"stored", PKeRef<Piece>(a));
+    EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(a)), L"stored");
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(keyA), PKeRef<Piece>(a));
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(L"stored"), PKeRef<Piece>(a));
 }
 
 TEST(RefReactor, HearsActivationRestructureAndNotifications) {
