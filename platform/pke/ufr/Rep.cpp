@@ -33,7 +33,7 @@ public:
     PKeMetaType* GetMeta() const override;
 
     /// Stored form: instance counter; roots (count, then root key and handle each); keys (count, then key
-    /// and handle each); instances (count, then id, name, database name, suppressed).
+    /// and handle each); instances (count, then id, name, database name, suppressed, owner handle).
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void FixPtrs(PKeMetaContext& context);
@@ -45,6 +45,7 @@ private:
         WBxString16 name{};
         WBxString16 target{};
         bool suppressed = false;
+        PKeRefBase owner{};
     };
     std::uint32_t m_nextInstance = 1;
     std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
@@ -92,6 +93,7 @@ void UFRxRepRecord::Save(PKeStream& stream) const {
         stream.Write(instance->GetName());
         stream.Write(instance->GetTargetName());
         stream.Write(instance->IsSuppressed());
+        stream.Write(static_cast<const PKeRefBase&>(instance->GetOwner()));
     }
 }
 
@@ -111,12 +113,13 @@ void UFRxRepRecord::Load(PKeStream& stream) {
         stream.Read(object);
     }
     stream.Read(count);
-    m_instances.resize(stream.CheckCount(count, 13));
+    m_instances.resize(stream.CheckCount(count, 17));
     for (StoredInstance& instance : m_instances) {
         stream.Read(instance.id);
         stream.Read(instance.name);
         stream.Read(instance.target);
         stream.Read(instance.suppressed);
+        stream.Read(instance.owner);
     }
 }
 
@@ -129,6 +132,8 @@ void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
         fix(entry.second);
     for (auto& entry : m_keys)
         fix(entry.second);
+    for (StoredInstance& instance : m_instances)
+        fix(instance.owner);
 }
 
 WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
@@ -141,8 +146,10 @@ WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
     for (const auto& [key, object] : m_keys)
         rep->RestoreKey(key, object);
     for (const StoredInstance& stored : m_instances)
-        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target))
+        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target)) {
             instance->m_suppressed = stored.suppressed;
+            instance->m_owner = PKeRef<PKeIDed>(stored.owner);
+        }
     rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
     m_roots.clear();
     m_keys.clear();
@@ -318,6 +325,17 @@ UFRxRep* UFRx::FindRep(const WBxString16& name) {
         if (rep->GetName() == name)
             return rep.get();
     return nullptr;
+}
+
+std::vector<UFRxInstance*> UFRx::InstancesOwnedBy(const PKeRefBase& owner) {
+    std::vector<UFRxInstance*> found;
+    if (owner.IsNull())
+        return found;
+    for (auto& [database, rep] : Reps().reps)
+        for (const auto& instance : rep->Component()->Instances())
+            if (instance->GetOwner() == owner)
+                found.push_back(instance.get());
+    return found;
 }
 
 void UFRx::CloseRep(PKeDatabase* database) {

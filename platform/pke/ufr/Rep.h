@@ -41,6 +41,11 @@ public:
     /// Open and not suppressed.
     bool IsActive() const { return !m_suppressed && RootRep() != nullptr; }
 
+    /// The object of the instancing representation that places this instance (the host's node for it);
+    /// null when none was named. Saved with the instance.
+    const PKeRef<PKeIDed>& GetOwner() const { return m_owner; }
+    void SetOwner(const PKeRefBase& owner) { m_owner = PKeRef<PKeIDed>(owner); }
+
 private:
     friend class UFRxComponent;
     friend class UFRxRepRecord;
@@ -49,6 +54,7 @@ private:
     WBxString16 m_name{};
     WBxString16 m_targetName{};
     bool m_suppressed = false;
+    PKeRef<PKeIDed> m_owner{};
 };
 
 /// The assembly structure of one representation: the instances placed in it.
@@ -140,4 +146,6 @@ UFRxRep* RepOf(const PKeRefBase& ref);
 UFRxRep* FindRep(const WBxString16& name);
 /// Ends the database's representation; references through instances of it hear of the deactivation.
 void CloseRep(PKeDatabase* database);
+/// The instances, in all open representations, whose owner is `owner`.
+std::vector<UFRxInstance*> InstancesOwnedBy(const PKeRefBase& owner);
 } // namespace UFRx

@@ -20,6 +20,17 @@
 
 namespace {
 
+/// Collects the names of the instances a migration hands it.
+std::vector<std::string> g_migrated;
+int g_migratorsEnded = 0;
+
+class CollectingMigrator : public UFRxInstanceMigrator {
+public:
+    using UFRxInstanceMigrator::UFRxInstanceMigrator;
+    ~CollectingMigrator() override { ++g_migratorsEnded; }
+    void Instance(UFRxInstance* instance) override { g_migrated.push_back(instance->GetName().ToUtf8()); }
+};
+
 /// A stored object with a number to recognise it by and two embedded occurrence references, written
 /// as owners write them: a member marker with the reference's meta, then that meta's record.
 class Piece : public PKeIDed {
@@ -53,6 +64,13 @@ public:
     void FixPtrs(PKeMetaContext& context) {
         path.FixPtrs(context);
         root.FixPtrs(context);
+    }
+    /// Payload 7 migrates: it asks for the instances it places, as a migrating node would.
+    WBxResult PostRestore(PKeMetaContext&) {
+        if (payload == 7)
+            new (_GetMeta(static_cast<const void*>(nullptr)), PKe::TransientSegment(0))
+                CollectingMigrator(PKeRef<Piece>(this));
+        return {};
     }
     WBxResult Clone(Piece* copy, PKeCloneCommander* commander) const {
         copy->payload = payload + 100;
@@ -310,4 +328,32 @@ TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
     auto last = std::make_unique<UFRxRef>();
     new SelfEnding(last.get(), 1);
     last.reset();
+}
+
+TEST(InstanceMigrator, GetsTheInstancesOfItsLaterObjectAfterTheRestorePass) {
+    std::vector<std::uint8_t> bytes;
+    {
+        PKeDatabase assembly(L"occ-migrate-asm");
+        Piece* owner = MakePiece(assembly, 7);
+        UFRxComponent* component = UFRx::RepOf(&assembly)->Component();
+        component->AddInstance(L"mine-1", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        component->AddInstance(L"other", L"occ-migrate-part");
+        component->AddInstance(L"mine-2", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        ASSERT_TRUE(PKe::SaveDatabase(assembly, bytes).IsOk());
+    }
+    g_migrated.clear();
+    g_migratorsEnded = 0;
+    WBxResult result;
+    const std::unique_ptr<PKeDatabase> loaded = PKe::LoadDatabase(bytes, &result, L"occ-migrate-asm");
+    ASSERT_TRUE(loaded) << result.Describe().ToUtf8();
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 1);
+
+    // Outside a restore pass the maker runs and ends it.
+    g_migrated.clear();
+    auto* migrator = new CollectingMigrator(PKeRef<Piece>(FindPiece(*loaded, 7)));
+    migrator->Run();
+    delete migrator;
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 2);
 }
