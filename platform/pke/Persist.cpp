@@ -72,6 +72,9 @@ public:
     }
 
     void Write(const PKeDatabase* database) {
+        m_objects.reserve(m_segment.ObjectCount());
+        m_index.reserve(m_segment.ObjectCount());
+        m_seeded.Reserve(m_segment.ObjectCount());
         for (PKeVMeta* o : m_segment.Objects()) {
             if (!dynamic_cast<PKeCountedObj*>(o) && PKe::CanPersist(o))
                 Enter(o);

@@ -394,7 +394,7 @@ struct NodeMigrator : PKeSegmentMigrator {
             restoredBeforeMigration += n ? n->restored : 0;
             if (deferDeletion && n) {
                 deferred = n;
-                PKe::DeleteASAP(n, [](void* p) { delete static_cast<PKeVMeta*>(p); });
+                PKe::DeleteASAP(static_cast<PKeVMeta*>(n), [](void* p) { delete static_cast<PKeVMeta*>(p); });
                 aliveAfterDeferring = deferred.HasTarget();
                 deferDeletion = false;
             }
