@@ -33,21 +33,17 @@ public:
 private:
     static double Multiplier(benchmark::TimeUnit unit) {
         switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e9;
-        case benchmark::kMicrosecond:
-            return 1e6;
-        case benchmark::kMillisecond:
-            return 1e3;
-        default:
-            return 1;
+        case benchmark::kNanosecond: return 1e9;
+        case benchmark::kMicrosecond: return 1e6;
+        case benchmark::kMillisecond: return 1e3;
+        default: return 1;
         }
     }
     TndTimes& m_times;
     benchmark::BenchmarkReporter* m_echo;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool verbose = false;

@@ -65,15 +65,15 @@ public:
     void Load(PKeStream& s) { PKeLoadFields(this, s); }
 };
 
-}  // namespace
+} // namespace
 
 PKeMetaType* _InitMeta(const BenchAttr*) {
     return PKeMeta<BenchAttr>::InitPersistent<PKeCountedObj>(L"BenchAttr", 0, 0xF08, {0xbe4c0010, 1, 2, 3},
                                                              &kBenchLibrary, {});
 }
 PKeMetaType* _InitMeta(const BenchNode*) {
-    return PKeMeta<BenchNode>::InitPersistent<PKeIDed>(L"BenchNode", 0, 0xF18, {0xbe4c0011, 1, 2, 3},
-                                                       &kBenchLibrary, {});
+    return PKeMeta<BenchNode>::InitPersistent<PKeIDed>(L"BenchNode", 0, 0xF18, {0xbe4c0011, 1, 2, 3}, &kBenchLibrary,
+                                                       {});
 }
 PKeMetaType* _InitMeta(const BenchPoints*) {
     return PKeMeta<BenchPoints>::InitPersistent<PKeIDed>(L"BenchPoints", 0, 0xF18, {0xbe4c0012, 1, 2, 3},
@@ -86,7 +86,7 @@ namespace {
                                                 _InitMeta(static_cast<const BenchNode*>(nullptr)),
                                                 _InitMeta(static_cast<const BenchPoints*>(nullptr))};
 
-constexpr std::size_t kPointCount = 18'000'000 / sizeof(BqGePoint3d);  // 18 MB of points
+constexpr std::size_t kPointCount = 18'000'000 / sizeof(BqGePoint3d); // 18 MB of points
 
 BenchNode* BuildChain(PKeDatabase& db, std::int64_t count) {
     BenchNode* first = nullptr;
@@ -188,9 +188,7 @@ void LoadPoints(benchmark::State& state) {
 }
 BENCHMARK(LoadPoints)->Unit(benchmark::kMillisecond);
 
-double Ratio(const TndTimes& t, const char* a, const char* b) {
-    return t.At(b) > 0 ? t.At(a) / t.At(b) : 0;
-}
+double Ratio(const TndTimes& t, const char* a, const char* b) { return t.At(b) > 0 ? t.At(a) / t.At(b) : 0; }
 
 const TndFigure kSaveLinear("pke.save.10x_objects", 20.0,
                             [](const TndTimes& t) { return Ratio(t, "Save/100000", "Save/10000"); });
@@ -203,4 +201,4 @@ const TndFigure kSavePoints("pke.save.18MB_points_vs_copy", 6.0,
 const TndFigure kLoadPoints("pke.load.18MB_points_vs_copy", 6.0,
                             [](const TndTimes& t) { return Ratio(t, "LoadPoints", "CopyPoints"); });
 
-}  // namespace
+} // namespace
