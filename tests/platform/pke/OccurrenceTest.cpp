@@ -357,3 +357,33 @@ TEST(InstanceMigrator, GetsTheInstancesOfItsLaterObjectAfterTheRestorePass) {
     EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
     EXPECT_EQ(g_migratorsEnded, 2);
 }
+
+TEST(OccurrenceRef, MigratesAPlainHandleAndThenItsInstance) {
+    PKeDatabase assembly(L"occ-migref-asm"), part(L"occ-migref-part");
+    Piece* partRoot = MakePiece(part, 20);
+    UFRx::RepOf(&part)->SetRoot(1, PKeRef<Piece>(partRoot));
+    UFRxInstance* inst = UFRx::RepOf(&assembly)->Component()->AddInstance(L"part-1", L"occ-migref-part");
+
+    UFRxRootRef root;
+    root.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+    EXPECT_TRUE(root.IsLocal());
+    root.MigrateAddInstance(inst);
+    EXPECT_EQ(root.GetUFRxInstance(), inst);
+    EXPECT_FALSE(root.IsLocal());
+    EXPECT_EQ(root.ResolveTargetState(), UFRxRef::eResolved); // through the instance's root now
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+
+    // A plain reference gets the instance as the start of its occurrence.
+    UFRxRef path;
+    path.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    path.MigrateAddInstance(inst);
+    ASSERT_NE(path.Occurrence(), nullptr);
+    UFRxActiveOccPath chain;
+    EXPECT_EQ(path.Occurrence()->ActiveOccPath(chain), UFRxOccurrence::eActive);
+    EXPECT_EQ(chain, UFRxActiveOccPath({inst}));
+
+    // Renaming the part's database keeps the reference pointing at it.
+    path.SwapSegID(L"occ-migref-part", L"occ-migref-renamed");
+    EXPECT_EQ(path.TargetRepName(), L"occ-migref-renamed");
+}
