@@ -3,6 +3,7 @@
 #include "pke/Segment.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -11,6 +12,10 @@
 /// one in the transient segment. A copy made outside segment memory (a container's temporaries) keeps
 /// its source's segment. It never travels with the container's contents: assignment, move and swap
 /// keep each container's own segment.
+// The allocator asks the segment table about its own address, never its contents; g++ takes those calls
+// for reads of a container's allocator that is not yet constructed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T> class PKeAllocator {
 public:
     using value_type = T;
@@ -20,7 +25,7 @@ public:
     using is_always_equal = std::false_type;
     template <class U> struct rebind { using other = PKeAllocator<U>; };
 
-    PKeAllocator() noexcept : m_segment(PKe::SegmentOf(this)) {}
+    PKeAllocator() noexcept : m_segment(Home(PKe::TransientSegment())) {}
     PKeAllocator(const PKeAllocator& other) noexcept : m_segment(Home(other.GetSegment())) {}
     template <class U> PKeAllocator(const PKeAllocator<U>& other) noexcept : m_segment(Home(other.GetSegment())) {}
     /// Explicitly bound to `segment` (for a container that is about to move into place).
@@ -44,14 +49,11 @@ public:
     template <class U> friend bool operator!=(const PKeAllocator& a, const PKeAllocator<U>& b) { return !(a == b); }
 
 private:
-    // Only this allocator's address is asked about, never its contents; g++ takes the call for a read
-    // of a container's temporary allocator that is not yet constructed.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     PKeSegment* Home(PKeSegment* fallback) const noexcept {
-        PKeSegment* home = PKeSegment::HomeOf(this);
+        // By address only: the allocator is not yet initialised when this runs.
+        PKeSegment* home = PKeSegment::HomeOfAddress(reinterpret_cast<std::uintptr_t>(this));
         return home ? home : fallback;
     }
-#pragma GCC diagnostic pop
     PKeSegment* m_segment = nullptr;
 };
+#pragma GCC diagnostic pop
