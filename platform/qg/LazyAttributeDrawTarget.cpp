@@ -117,6 +117,55 @@ void Lazy::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> p, s
                            std::int32_t first, std::int32_t count, QGxGeometryResource* r) {
     QG_FLUSH_THEN(DrawIndexedMesh(style, p, ci, n, ni, nb, c, cli, cb, t, ti, strip, first, count, r));
 }
+void Lazy::DrawLineStrip(std::span<const BqGePoint3d> p, std::span<const QGxVector3f> n, std::span<const QGxColor> c,
+                         std::span<const QGxTexCoord2> t, std::span<const std::int32_t> l, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawLineStrip(p, n, c, t, l, r));
+}
+void Lazy::DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* r) { QG_FLUSH_THEN(DrawCurve(curve, r)); }
+void Lazy::DrawTriangles(std::span<const BqGePoint3d> p, std::span<const QGxVector3f> n, std::span<const QGxColor> c,
+                         std::span<const QGxTexCoord2> t, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawTriangles(p, n, c, t, r));
+}
+void Lazy::DrawTriStrip(std::span<const BqGePoint3d> p, std::span<const QGxVector3f> n, std::span<const QGxColor> c,
+                        std::span<const QGxTexCoord2> t, std::span<const std::int32_t> l, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawTriStrip(p, n, c, t, l, r));
+}
+void Lazy::DrawTriFan(std::span<const BqGePoint3d> p, std::span<const QGxVector3f> n, std::span<const QGxColor> c,
+                      std::span<const QGxTexCoord2> t, std::span<const std::int32_t> l, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawTriFan(p, n, c, t, l, r));
+}
+void Lazy::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> p, std::span<const std::uint32_t> ci,
+                           std::span<const QGxVector3f> n, std::span<const std::uint32_t> ni, std::int32_t nb,
+                           std::span<const QGxColor> c, std::span<const std::uint32_t> cli, std::int32_t cb,
+                           std::span<const QGxTexCoord2> t, std::span<const std::uint32_t> ti, std::int32_t strip,
+                           std::int32_t first, std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawIndexedMesh(style, p, ci, n, ni, nb, c, cli, cb, t, ti, strip, first, count, r));
+}
+void Lazy::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> p, std::span<const std::uint32_t> i,
+                           std::span<const QGxVector3f> n, std::span<const QGxColor> c, std::span<const QGxTexCoord2> t,
+                           std::int32_t first, std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawIndexedMesh(style, p, i, n, c, t, first, count, r));
+}
+void Lazy::DrawTriMesh(std::span<const QGxPoint3f> p, std::span<const std::uint32_t> i, std::span<const QGxVector3f> n,
+                       std::span<const QGxColor> c, std::span<const QGxTexCoord2> t, std::int32_t first,
+                       std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawTriMesh(p, i, n, c, t, first, count, r));
+}
+void Lazy::DrawTriMesh(std::span<const BqGePoint3d> p, std::span<const std::uint32_t> i, std::span<const QGxVector3f> n,
+                       std::span<const QGxColor> c, std::span<const QGxTexCoord2> t, std::int32_t first,
+                       std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawTriMesh(p, i, n, c, t, first, count, r));
+}
+void Lazy::DrawLineMesh(std::span<const QGxPoint3f> p, std::span<const std::uint32_t> i, std::span<const QGxVector3f> n,
+                        std::span<const QGxColor> c, std::span<const QGxTexCoord2> t, std::int32_t first,
+                        std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawLineMesh(p, i, n, c, t, first, count, r));
+}
+void Lazy::DrawLineMesh(std::span<const BqGePoint3d> p, std::span<const std::uint32_t> i,
+                        std::span<const QGxVector3f> n, std::span<const QGxColor> c, std::span<const QGxTexCoord2> t,
+                        std::int32_t first, std::int32_t count, QGxGeometryResource* r) {
+    QG_FLUSH_THEN(DrawLineMesh(p, i, n, c, t, first, count, r));
+}
 void Lazy::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) {
     QG_FLUSH_THEN(DrawMarker2D(position, symbol, scale, colorable));
 }

@@ -62,6 +62,46 @@ public:
                          std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                          std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
                          std::int32_t count, QGxGeometryResource* resource = nullptr) override;
+    void DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource = nullptr) override;
+    void DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                       QGxGeometryResource* resource = nullptr) override;
+    void DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
+    void DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
+    void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                         std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                         std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                         std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                         std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                         std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
+    void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                         std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
+    void DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                     std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                     std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                     QGxGeometryResource* resource = nullptr) override;
+    void DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                     std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                     std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                     QGxGeometryResource* resource = nullptr) override;
+    void DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                      QGxGeometryResource* resource = nullptr) override;
+    void DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                      QGxGeometryResource* resource = nullptr) override;
     void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) override;
     void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
                        float scale, bool colorable) override;

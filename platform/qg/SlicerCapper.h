@@ -91,6 +91,9 @@ public:
     std::int32_t GetNumberOfPlanes() const;
     void SetPlane(std::int32_t index, const BqGePlane& plane);
     const BqGePlane& GetPlane(std::int32_t index) const;
+    /// With two planes, whether the outline on each plane lies behind the other plane rather than in front.
+    void SetOtherSide(bool on) { m_otherSide = on; }
+    bool GetOtherSide() const { return m_otherSide; }
     void SetCapMaterial(const QGxMaterial& material) { m_capMaterial = material; }
     const QGxMaterial& GetCapMaterial() const { return m_capMaterial; }
     /// Not owned.
@@ -109,6 +112,7 @@ private:
 
     std::int32_t m_mode = eNoSlicing;
     bool m_capping = true;
+    bool m_otherSide = false;
     std::array<BqGePlane, 2> m_planes{};
     QGxMaterial m_capMaterial{QGxColor(0.7529f, 0.7529f, 0.7529f, 1.0f)};
     QGxImage* m_capTexture = nullptr;
