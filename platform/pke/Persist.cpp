@@ -8,10 +8,9 @@
 #include "pke/Stream.h"
 #include "pke/VMeta.h"
 
-#include <xxhash.h>
-
 #include <fcntl.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x53454B50u;  // "PKES"
+constexpr std::uint32_t kMagic = 0x53454B50u; // "PKES"
 constexpr std::uint16_t kFormat = 1;
 constexpr std::uint16_t kHasPathTable = 1;
 constexpr std::size_t kHeaderBytes = 40;
@@ -33,9 +32,7 @@ constexpr std::size_t kMinRecordBytes = 8;
 /// The least a class entry can take: GUID, version, parent, embedded count, name length.
 constexpr std::size_t kMinClassBytes = 16 + 2 + 4 + 2 + 4;
 
-std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
-    return XXH3_64bits(data, size);
-}
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) { return XXH3_64bits(data, size); }
 
 WBxString16 Describe(const wchar_t* what, const WBxString16& name) {
     std::wstring text = what;
@@ -75,6 +72,9 @@ public:
     }
 
     void Write(const PKeDatabase* database) {
+        m_objects.reserve(m_segment.ObjectCount());
+        m_index.reserve(m_segment.ObjectCount());
+        m_seeded.Reserve(m_segment.ObjectCount());
         for (PKeVMeta* o : m_segment.Objects()) {
             if (!dynamic_cast<PKeCountedObj*>(o) && PKe::CanPersist(o))
                 Enter(o);
@@ -132,6 +132,7 @@ public:
     }
 
     std::vector<std::uint8_t>& Bytes() { return m_stream.MutableBytes(); }
+    const std::unordered_map<const PKeVMeta*, std::uint32_t>& Indices() const { return m_index; }
 
     std::uint32_t IndexOf(const PKeVMeta* object, bool pointer) override {
         auto it = m_index.find(object);
@@ -192,8 +193,7 @@ private:
 
 WBxResult WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temp =
-        dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".saving");
+    const std::filesystem::path temp = dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".saving");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return WBxErrorN(PKeStreamError::kFile, L"cannot create the file");
@@ -225,7 +225,7 @@ WBxResult WriteFileAtomically(const std::filesystem::path& path, const std::vect
     return {};
 }
 
-}  // namespace
+} // namespace
 
 // ---- loading ----
 
@@ -235,7 +235,7 @@ struct PKe::LoadSession::Impl {
         PKeMetaType* reader = nullptr;
         bool ownsReader = false;
         std::uint32_t parent = kNoClass;
-        std::vector<PKeMetaType*> embedded;  ///< readers of the stored embedded member classes
+        std::vector<PKeMetaType*> embedded; ///< readers of the stored embedded member classes
     };
     struct Loaded {
         void* object;
@@ -268,6 +268,8 @@ struct PKe::LoadSession::Impl {
         std::map<std::uint32_t, PKeDatabase::PathEntry> paths;
         std::uint32_t nextPathIndex = 1;
         bool hasPaths = false;
+        std::vector<PKeIRef*>* reattach = nullptr; ///< records of an unloaded database, by stored index
+        std::vector<PKeIRef*> reattached;
     };
 
     class Context final : public PKeMetaContext {
@@ -346,6 +348,11 @@ WBxResult PKe::LoadSession::Impl::ReadClassTable(Input& in, std::uint64_t offset
             return WBxErrorN(PKeStreamError::kUnknownClass, Describe(L"unknown class", name));
         if (version > meta->GetRevID())
             return WBxErrorN(PKeStreamError::kNewerClass, Describe(L"stored by a newer version of class", name));
+        // A stored parent may differ from today's, but must be one of the class's bases: its reader
+        // runs on an object of this class.
+        if (e.parent != kNoClass &&
+            (in.classes[e.parent].registered == meta || !in.classes[e.parent].registered->IsMetaBaseOf(meta)))
+            return WBxErrorN(PKeStreamError::kBadClass, Describe(L"a stored parent that is no base of", name));
         e.registered = meta;
         if (version == meta->GetRevID()) {
             e.reader = meta;
@@ -449,14 +456,16 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
         }
         const ClassEntry& e = in.classes[classIndex];
         if (e.registered->IsAbstract()) {
-            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass, Describe(L"an object of abstract class", e.registered->GetName())));
+            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass,
+                             Describe(L"an object of abstract class", e.registered->GetName())));
             break;
         }
         void* object = e.reader->Construct(in.segment);
         if (!object || !e.registered->AsVMeta(object)) {
             if (object)
                 e.registered->Destroy(object);
-            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass, Describe(L"cannot make an object of class", e.registered->GetName())));
+            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass,
+                             Describe(L"cannot make an object of class", e.registered->GetName())));
             break;
         }
         in.addresses.Set(i, object, e.registered);
@@ -470,6 +479,16 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
 }
 
 WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFixed) {
+    // Records of an unloaded database go back to waiting for the next load.
+    for (auto& in : inputs) {
+        for (PKeIRef* r : in->reattached) {
+            if (r->target)
+                r->target->DetachIRef();
+            r->target = nullptr;
+            r->state = PKeIRef::State::kUnloaded;
+        }
+        in->reattached.clear();
+    }
     // Deferred deletions of this load go first; what is left is found through weak handles.
     FlushDeferred();
     std::vector<PKeRefBase> made;
@@ -489,7 +508,7 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFix
     PKeDeleteUnheld(made);
     for (PKeRefBase& r : made) {
         if (PKeVMeta* left = r.GetLoadedTarget())
-            delete left;  // held only inside a cycle of counted objects of this load
+            delete left; // held only inside a cycle of counted objects of this load
     }
     return result;
 }
@@ -512,17 +531,14 @@ void PKe::LoadSession::Impl::Release() {
 }
 
 PKe::LoadSession::LoadSession() : m_impl(std::make_unique<Impl>()) {}
-PKe::LoadSession::~LoadSession() {
-    m_impl->Release();
-}
+PKe::LoadSession::~LoadSession() { m_impl->Release(); }
 
 void PKe::LoadSession::Add(std::span<const std::uint8_t> bytes, PKeSegment& segment) {
     m_impl->inputs.push_back(std::make_unique<Impl::Input>(bytes, &segment, nullptr, &m_impl->context));
 }
 
 void PKe::LoadSession::Add(std::span<const std::uint8_t> bytes, PKeDatabase& database) {
-    m_impl->inputs.push_back(
-        std::make_unique<Impl::Input>(bytes, database.GetSegment(), &database, &m_impl->context));
+    m_impl->inputs.push_back(std::make_unique<Impl::Input>(bytes, database.GetSegment(), &database, &m_impl->context));
 }
 
 std::vector<PKeVMeta*> PKe::LoadSession::Objects(std::size_t input) const {
@@ -551,6 +567,15 @@ WBxResult PKe::LoadSession::Run() {
             WBxResult out = impl.Fail(r, false);
             impl.Release();
             return out;
+        }
+        // Handles of an unloaded database take their objects back before any pointer is fixed, so
+        // that references made by the fix-up share their identity.
+        if (in->reattach) {
+            for (PKeIRef* r : *in->reattach) {
+                auto* object = static_cast<PKeVMeta*>(in->addresses[r->storedIndex]);
+                if (object && object->AttachIRef(r))
+                    in->reattached.push_back(r);
+            }
         }
     }
     for (auto& in : impl.inputs) {
@@ -668,6 +693,66 @@ std::unique_ptr<PKeDatabase> PKe::LoadDatabaseFile(const std::filesystem::path& 
     return LoadDatabase(bytes, result, WBxString16::FromUtf8(path.string()));
 }
 
+// ---- unloading ----
+
+namespace {
+PKeVMeta* ResolveUnloaded(PKeIRef& record) {
+    PKeDatabase* database = record.database;
+    if (!database || !database->IsUnloaded() || !database->Reload().IsOk())
+        return nullptr;
+    return record.state == PKeIRef::State::kLoaded ? record.target : nullptr;
+}
+} // namespace
+
+WBxResult PKeDatabase::Unload() {
+    if (m_unloaded)
+        return {};
+    Saver saver(m_segment);
+    saver.Write(this);
+    for (const auto& [object, index] : saver.Indices()) {
+        PKeIRef* r = object->PeekIRef();
+        if (!r || PKe::SegmentOf(object) != &m_segment)
+            continue; // never referenced, or a counted object of another segment that stays
+        const_cast<PKeVMeta*>(object)->DetachIRef();
+        r->target = nullptr;
+        r->state = PKeIRef::State::kUnloaded;
+        r->database = this;
+        r->storedIndex = index;
+        m_unloadedRecords.push_back(r);
+    }
+    m_image = std::move(saver.Bytes());
+    PKeUnloadedResolverSlot() = &ResolveUnloaded;
+    m_segment.End(0);
+    m_unloaded = true;
+    return {};
+}
+
+WBxResult PKeDatabase::Reload() {
+    if (!m_unloaded)
+        return {};
+    const std::vector<std::uint8_t> image = std::move(m_image);
+    m_image.clear();
+    PKe::LoadSession session;
+    session.Add(image, *this);
+    session.m_impl->inputs.back()->reattach = &m_unloadedRecords;
+    WBxResult r = session.Run();
+    if (!r.IsOk()) {
+        m_image = image;
+        return r;
+    }
+    // Records whose object did not come back (not stored, or replaced) are dead.
+    for (PKeIRef* record : m_unloadedRecords) {
+        if (record->state == PKeIRef::State::kLoaded)
+            continue; // the object holds it now
+        record->state = PKeIRef::State::kDead;
+        record->database = nullptr;
+        record->Release();
+    }
+    m_unloadedRecords.clear();
+    m_unloaded = false;
+    return {};
+}
+
 // ---- deferred deletion and migration contexts ----
 
 void PKe::DeleteASAP(void* object, void (*deleter)(void*)) {
@@ -680,9 +765,7 @@ void PKe::DeleteASAP(void* object, void (*deleter)(void*)) {
     DeferredDeletions().push_back(Deferred{object, deleter});
 }
 
-bool PKe::InRestorePass() {
-    return g_restoreDepth > 0;
-}
+bool PKe::InRestorePass() { return g_restoreDepth > 0; }
 
 PKeSegmentMigrationContext* PKe::SegmentMigrationContext(PKeSegment* segment, const void* key, bool create) {
     PKe::LoadSession::Impl* load = g_activeLoad;

@@ -59,7 +59,8 @@ public:
     struct Impl;
 
 private:
+    friend class ::PKeDatabase;
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace PKe
+} // namespace PKe

@@ -29,6 +29,7 @@ struct Settings {
     std::int32_t vxrSupportRequest = 2;
     std::int32_t multiSample = 0;
     std::int32_t multiSampleRequest = 0;
+    std::int32_t fallbackLevel = 0;
     bool multiThreading = false;
 };
 
@@ -277,6 +278,13 @@ void SetVXRMultiSampleLevel(std::int32_t level) {
 }
 void ResetVXRMultiSampleLevel() {
     With([](Settings& s) { s.multiSample = s.multiSampleRequest; });
+}
+
+std::int32_t GetVXRFallbackLevel() {
+    return With([](Settings& s) { return s.fallbackLevel; });
+}
+void SetVXRFallbackLevel(std::int32_t level) {
+    With([level](Settings& s) { s.fallbackLevel = level; });
 }
 
 namespace Corvane::Graphics::ThreadsLib {

@@ -87,6 +87,10 @@ void ResetVXRSupport();
 std::int32_t GetVXRMultiSampleLevel();
 void SetVXRMultiSampleLevel(std::int32_t level);
 void ResetVXRMultiSampleLevel();
+/// How far the graphics system falls back from the hardware's feature level: 0 not at all; 1 and 2 are
+/// reduced paths that still draw ground shadows. Set by the host from what the graphics system reports.
+std::int32_t GetVXRFallbackLevel();
+void SetVXRFallbackLevel(std::int32_t level);
 
 class QGxFactory;
 

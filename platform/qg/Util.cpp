@@ -3,6 +3,7 @@
 #include "bqge/Matrix3d.h"
 #include "bqge/Plane.h"
 #include "qg/DrawTarget.h"
+#include "wbx/Path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,3 +66,10 @@ std::int32_t TestExtentVsPlane(const BqGePoint3d& min, const BqGePoint3d& max, c
 void DebugPrint(const WBxString16& text) { std::fprintf(stderr, "%s", text.ToUtf8().c_str()); }
 
 } // namespace QGxUtil
+
+WBxString16 QGxDisplayPreferences::GetJPxLibraryDir() const {
+    return WBxFolderPreferences::GetFolderPreferences().GetMavrinFolder();
+}
+WBxString16 QGxDisplayPreferences::GetIBLEnvironmentDir() const {
+    return WBxFolderPreferences::GetFolderPreferences().GetIBLEnvironmentFolder();
+}

@@ -15,6 +15,20 @@ class QGxDisplayPreferences {
 public:
     const WBxString16& GetDefaultFont() const { return m_defaultFont; }
     void SetDefaultFont(const WBxString16& face) { m_defaultFont = face; }
+    const WBxString16& GetStrokeFontList() const { return m_strokeFontList; }
+    void SetStrokeFontList(const WBxString16& fonts) { m_strokeFontList = fonts; }
+    const WBxString16& GetAllowedFontList() const { return m_allowedFontList; }
+    void SetAllowedFontList(const WBxString16& fonts) { m_allowedFontList = fonts; }
+    const WBxString16& GetFontSubstLogFile() const { return m_fontSubstLogFile; }
+    void SetFontSubstLogFile(const WBxString16& file) { m_fontSubstLogFile = file; }
+    const WBxString16& GetTextureDir() const { return m_textureDir; }
+    void SetTextureDir(const WBxString16& folder) { m_textureDir = folder; }
+    /// The material-library and lighting-environment folders of the user's folder preferences.
+    WBxString16 GetJPxLibraryDir() const;
+    WBxString16 GetIBLEnvironmentDir() const;
+    /// Tile edge in pixels for printing regions; 0 lets the library choose.
+    std::int32_t GetRegionPrintTileSize() const { return m_regionPrintTileSize; }
+    void SetRegionPrintTileSize(std::int32_t size) { m_regionPrintTileSize = size; }
     /// Bit 1 rasterises pictures for printing; bits 4 to 7 give the raster quality.
     std::uint32_t GetPrintDrawingOptions() const { return m_printDrawingOptions; }
     void SetPrintDrawingOptions(std::uint32_t options) { m_printDrawingOptions = options; }
@@ -27,6 +41,11 @@ public:
 private:
     WBxString16 m_defaultFont = L"DejaVu Sans";
     std::uint32_t m_printDrawingOptions = 0;
+    WBxString16 m_strokeFontList;
+    WBxString16 m_allowedFontList;
+    WBxString16 m_fontSubstLogFile;
+    WBxString16 m_textureDir;
+    std::int32_t m_regionPrintTileSize = 0;
     std::uint32_t m_workarounds = 0;
     float m_uiScale = 1.0f;
 };
