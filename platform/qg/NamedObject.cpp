@@ -25,7 +25,7 @@ HKEY OpenSettingsKey(bool create) {
     return opened.IsOk() ? key : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 NamedObject::NamedObject(const wchar_t*) {}
 
@@ -64,4 +64,4 @@ bool NamedObject::Save(const wchar_t* name) {
     return written;
 }
 
-}  // namespace Corvane::Graphics::Utility
+} // namespace Corvane::Graphics::Utility

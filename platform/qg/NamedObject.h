@@ -37,4 +37,4 @@ public:
     static constexpr const wchar_t* kKeyName = L"NamedSettings";
 };
 
-}  // namespace Corvane::Graphics::Utility
+} // namespace Corvane::Graphics::Utility

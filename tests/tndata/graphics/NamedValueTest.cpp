@@ -63,4 +63,4 @@ TEST(NamedValue, SavedValueIsLoadedByTheNextSettingOfThatName) {
     EXPECT_TRUE(unsaved.GetValue());
 }
 
-}  // namespace
+} // namespace

@@ -41,4 +41,4 @@ TEST(RenderEvents, CopiesKeepTheirClassAndFields) {
     EXPECT_EQ(environment.GetText(), CString(L"GreyRoom"));
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,6 @@
-#include "graphics/BridgeUtility.h"
 #include "graphics/RenderParams.h"
+
+#include "graphics/BridgeUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,4 @@ TEST(RenderParams, ConversionsAndSharedSettings) {
     EXPECT_EQ(TNxBridgeUtility::RenderParams, TNxRenderParams());
 }
 
-}  // namespace
+} // namespace

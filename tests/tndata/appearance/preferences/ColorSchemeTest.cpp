@@ -1,6 +1,6 @@
-#include "PreferenceStore.h"
-
 #include "appearance/preferences/ColorScheme.h"
+
+#include "PreferenceStore.h"
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "qg/DriverSettings.h"
 #include "qg/Util.h"
@@ -45,8 +45,8 @@ TEST(ColorScheme, ForegroundFollowsTheLumaOfTheSheet) {
         QGxColor sheet;
         float foreground;
     } cases[] = {
-        {QGxColor(0.5f, 0.5f, 0.5f, 1.0f), 0.0f},  // luma exactly 0.5 is not dark
-        {Hex(0x6060af, 1.0f), 1.0f},               // luma about 0.41
+        {QGxColor(0.5f, 0.5f, 0.5f, 1.0f), 0.0f}, // luma exactly 0.5 is not dark
+        {Hex(0x6060af, 1.0f), 1.0f},              // luma about 0.41
         {QGxColor(0.0f, 0.0f, 0.0f, 0.2f), 1.0f},
         {QGxColor(1.0f, 1.0f, 1.0f, 1.0f), 0.0f},
     };
@@ -78,7 +78,7 @@ TEST_F(ColorSchemeStoreTest, RegistrySchemeStartsTransparentAndDerivesTheWorkCol
         const auto dark = TestKey::Create(schemes->Get(), L"Dark");
         Text(dark->Get(), L"WorkFeatureColor", L"0.5,0.5,0.5,0.3");
         Text(dark->Get(), L"PrimarySelectColor", L"1,0,0,0.4");
-        Text(dark->Get(), L"ScreenColor", L"0.25,0.5,0.75");  // three numbers: alpha keeps its 0
+        Text(dark->Get(), L"ScreenColor", L"0.25,0.5,0.75"); // three numbers: alpha keeps its 0
         Text(dark->Get(), L"GridColor", L"garbage");
     }
     const FWxColorScheme scheme(schemes->Get(), L"Dark");
@@ -98,7 +98,7 @@ TEST_F(ColorSchemeStoreTest, RegistrySchemeStartsTransparentAndDerivesTheWorkCol
     EXPECT_EQ(scheme.GetWorkPlaneBackColor(),
               QGxUtil::MakeRelatedColor(scheme.GetWorkPlaneColor(), scheme.GetScreenColor(), 1.0f, 0.25f, 0.75f));
     EXPECT_EQ(scheme.GetTranslucencyForCompHighlight(), 0.4f);
-    EXPECT_EQ(scheme.GetThinLineWidth(), 1);  // absent widths are the built-in ones
+    EXPECT_EQ(scheme.GetThinLineWidth(), 1); // absent widths are the built-in ones
     EXPECT_EQ(scheme.GetSelectLineWidth(), 2);
     EXPECT_EQ(scheme.GetZeltdraftForegroundColor(), QGxColor(0, 0, 0, 1));
 
@@ -205,7 +205,6 @@ TEST_F(ColorSchemeStoreTest, StoredSchemeNumberChoosesTheCurrentScheme) {
     EXPECT_EQ(group.Get(L"SchemeNumber", std::int32_t{-5}), 0);
     preferences->Read(key->Get());
     EXPECT_EQ(preferences->GetCurrentSchemeIndex(), 1);
-
 }
 
 TEST_F(ColorSchemeStoreTest, WithoutAStoredNumberAReadKeepsTheCurrentScheme) {
@@ -287,7 +286,7 @@ TEST_F(ColorSchemeStoreTest, FailedWriteIsReportedAndMissingSchemesAreNot) {
     Install();
     const auto key = TestKey::Preferences();
     auto preferences = TNxPreferencesTestAccess::Make<FWxColorSchemePreferences>();
-    EXPECT_TRUE(preferences->Write(key->Get()).IsOk());  // no "Schemes" key: nothing to fail
+    EXPECT_TRUE(preferences->Write(key->Get()).IsOk()); // no "Schemes" key: nothing to fail
 
     preferences->SetPartColor(QGxColor(0.5f, 0.5f, 0.5f, 1.0f));
     Break();
@@ -296,4 +295,4 @@ TEST_F(ColorSchemeStoreTest, FailedWriteIsReportedAndMissingSchemesAreNot) {
     EXPECT_TRUE(preferences->Write(key->Get()).IsOk());
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,4 @@
 #include "PreferenceStore.h"
-
 #include "jp/SceneOptions.h"
 #include "wbx/Options.h"
 #include "win/Format.h"
@@ -15,7 +14,9 @@ using Prefs = TNxDisplayPreferences;
 std::vector<std::wstring> Stored(Prefs& p) {
     std::vector<std::wstring> v;
     auto add = [&v](const wchar_t* name, const auto& value) { v.push_back(WinFormat(L"%s=%.9g", name, value)); };
-    auto text = [&v](const wchar_t* name, const WBxString16& value) { v.push_back(WinFormat(L"%s=%s", name, value.c_str())); };
+    auto text = [&v](const wchar_t* name, const WBxString16& value) {
+        v.push_back(WinFormat(L"%s=%s", name, value.c_str()));
+    };
     auto color = [&add](const wchar_t* name, const QGxColor& c) {
         add(name, c.r), add(name, c.g), add(name, c.b), add(name, c.a);
     };
@@ -223,7 +224,7 @@ TEST_F(DisplayPreferencesTest, FreshInstallationHasTheDefaults) {
     EXPECT_EQ(p->GetConstructionLineFont(), 0xAAAA);
     EXPECT_EQ(p->GetMaxOLERenderSize(), 1536);
     EXPECT_EQ(p->GetPrintDisplayResRatio(), 1.0);
-    EXPECT_EQ(p->GetScreenSpaceScale(), 1.0);  // the options' scale defaults to the field, not to 0
+    EXPECT_EQ(p->GetScreenSpaceScale(), 1.0); // the options' scale defaults to the field, not to 0
     EXPECT_EQ(p->GetDecalTextureOptions(), 0x2013u);
     EXPECT_TRUE(p->GetZoomToCursor());
     EXPECT_EQ(p->GetApplicationFontSize(), 8);
@@ -285,7 +286,7 @@ TEST_F(DisplayPreferencesTest, StoredValuesAreConvertedOnTheWay) {
     EXPECT_TRUE(p->GetRefacetAllBodies());
     EXPECT_EQ(p->GetIcosaWrapLimits()[0], 30.0);
     EXPECT_EQ(p->GetIcosaWrapLimits()[1], 40.0);
-    EXPECT_EQ(p->GetIcosaWrapLimits()[2], 500.0);  // not in the text: kept
+    EXPECT_EQ(p->GetIcosaWrapLimits()[2], 500.0); // not in the text: kept
     ASSERT_TRUE(p->Write(key->Get()).IsOk());
     const auto display = TestKey::Create(key->Get(), L"Display");
     double stored = 0.0;
@@ -295,7 +296,7 @@ TEST_F(DisplayPreferencesTest, StoredValuesAreConvertedOnTheWay) {
     EXPECT_EQ(stored, 1.0);
     DWORD mode = 0;
     ASSERT_TRUE(WBxPref_Reg::Read(display->Get(), L"RefinementMode", mode).IsOk());
-    EXPECT_EQ(mode, 6u);  // low three bits, then bit 0 from the options
+    EXPECT_EQ(mode, 6u); // low three bits, then bit 0 from the options
 
     ASSERT_TRUE(group.Set(L"ApplicationFontSize", std::int32_t{3}).IsOk());
     p->Read(key->Get());
@@ -429,4 +430,4 @@ TEST_F(DisplayPreferencesTest, FreshInstallationStoresTheBackgroundPicture) {
     EXPECT_TRUE(stored);
 }
 
-}  // namespace
+} // namespace

@@ -9,12 +9,12 @@
 #include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 /// Makes preference objects afresh, as the first request of a run does, and looks at their state.

@@ -1,5 +1,4 @@
 #include "PreferenceStore.h"
-
 #include "jp/LocalStylesManager.h"
 #include "wbx/Options.h"
 
@@ -12,8 +11,8 @@ TEST(Cubitor, FacesByVector) {
         BqGeVector3d v;
         int front, top;
     } cases[] = {
-        {{0, 1, 0}, 3, 2},  {{1, 1, 0}, 0, 2}, {{0, 0, 0}, 0, 2}, {{0, 0, -2}, 0, 1},
-        {{0, 0, 3}, 1, 0},  {{0, -1, 0}, 2, 3}, {{-5, 0, 0}, 4, 5}, {{1, 0, 0}, 5, 4},
+        {{0, 1, 0}, 3, 2}, {{1, 1, 0}, 0, 2},  {{0, 0, 0}, 0, 2},  {{0, 0, -2}, 0, 1},
+        {{0, 0, 3}, 1, 0}, {{0, -1, 0}, 2, 3}, {{-5, 0, 0}, 4, 5}, {{1, 0, 0}, 5, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TNxCubitor::GetFrontIndexByVector(c.v), c.front) << c.v.x << "," << c.v.y << "," << c.v.z;
@@ -49,7 +48,7 @@ TEST_F(TirvanPreferencesTest, MissingKeyKeepsTheViewsAndRefusesToWrite) {
     auto p = TNxPreferencesTestAccess::Make<TNxTirvanPreferences>();
     const auto key = TestKey::Preferences();
     p->Read(key->Get());
-    EXPECT_EQ(m_alerts.size(), 2u);  // the constructor's read and this one
+    EXPECT_EQ(m_alerts.size(), 2u); // the constructor's read and this one
     EXPECT_FALSE(TNxPreferencesTestAccess::IsValid(*p));
     EXPECT_EQ(p->GetCubitorPreferences().FrontViewIndex(), 0);
     EXPECT_EQ(p->GetCubitorPreferences().UpViewIndex(), 2);
@@ -91,7 +90,7 @@ TEST_F(TirvanPreferencesTest, RoundTripAndTheOneWayValues) {
     EXPECT_EQ(read->GetCubitorPreferences().MinOpacity(), 0.25f);
     EXPECT_EQ(read->GetHelmringPreferences(), p->GetHelmringPreferences());
     EXPECT_EQ(read->GetNavigationBarPreferences().locationOffsetX, 12.5f);
-    EXPECT_EQ(read->GetNavigationBarPreferences().location, 0u);  // read, never written
+    EXPECT_EQ(read->GetNavigationBarPreferences().location, 0u); // read, never written
     EXPECT_EQ(read->Get3DNavBarCustomizationPreferences().GetButtonState(Bar::eOrthographic), 1u);
     EXPECT_EQ(read->Get3DNavBarCustomizationPreferences().GetHistory(1), 6);
     EXPECT_EQ(read->Get2DNavBarCustomizationPreferences().GetButtonState(Bar::eZoom), 0u);
@@ -123,11 +122,11 @@ TEST_F(TirvanPreferencesTest, FailedWriteIsReportedAfterTheCleanScreenValues) {
     p->Get3DNavBarCustomizationPreferences().SetButtonState(Bar::ePan, 0);
     Break();
     EXPECT_EQ(p->Write(key->Get()).Code(), TNxTirvanPreferences::kWriteFailed);
-    EXPECT_EQ(p->WriteBeforeCleanScreen().IsOk(), true);  // nothing it writes has changed
+    EXPECT_EQ(p->WriteBeforeCleanScreen().IsOk(), true); // nothing it writes has changed
     p->GetNavigationBarPreferences().inactiveOpacity = 0.75f;
     EXPECT_FALSE(p->WriteBeforeCleanScreen().IsOk());
     Mend();
     EXPECT_TRUE(p->WriteBeforeCleanScreen().IsOk());
 }
 
-}  // namespace
+} // namespace

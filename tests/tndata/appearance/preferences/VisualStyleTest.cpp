@@ -1,6 +1,6 @@
-#include "PreferenceStore.h"
-
 #include "appearance/preferences/VisualStyle.h"
+
+#include "PreferenceStore.h"
 #include "graphics/BridgeUtility.h"
 #include "graphics/RenderEvents.h"
 #include "pke/Observer.h"
@@ -18,7 +18,7 @@ public:
     explicit FeatureLevel(int level, int fallback = 0) {
         SetVXRSupport(0);
         ResetVXRSupport();
-        TNxBridgeUtility::SupportsFeatureLevel();  // forgets the level answered before
+        TNxBridgeUtility::SupportsFeatureLevel(); // forgets the level answered before
         SetVXRSupport(2);
         ResetVXRSupport();
         SetVXRFallbackLevel(fallback);
@@ -72,7 +72,7 @@ TEST(VisualStyle, DefaultsAndRayTracerWord) {
 
     style.SetLumetraRendererType(TNxVisualStyle::kRendererTypeBit);
     EXPECT_EQ(style.GetLumetraRendererType(), TNxVisualStyle::kRendererTypeBit);
-    style.SetLumetraRendererType(0);  // switches back
+    style.SetLumetraRendererType(0); // switches back
     EXPECT_EQ(style.GetLumetraRendererType(), 0u);
     EXPECT_EQ(style.GetLumetraQuality(), 3u);
 
@@ -138,7 +138,7 @@ TEST(VisualStyle, EveryTypeAtEveryLevelIsSupportedAfterOneCheck) {
                         style.IBLHWNotified(false);
                         style.IBLID(L"Sky");
                         style.SetRenderingMode(previous);
-                        style.SupportLumetra(TNxVisualStyle::eCurrentStyle);  // remembers what it shows
+                        style.SupportLumetra(TNxVisualStyle::eCurrentStyle); // remembers what it shows
                         style.SetRenderingMode(type);
                         style.ShadowType(shadows);
                         style.EnabledGroundReflection(shadows % 2 == 0);
@@ -162,7 +162,7 @@ TEST(VisualStyle, RayTracerToggle) {
     EXPECT_EQ(style.GetLumetraFlag(), 0u);
     style.ToggleLumetra(TNxVisualStyle::eRealistic);
     EXPECT_EQ(style.GetLumetraFlag(), 0x20u);
-    EXPECT_FALSE(style.UseLumetra(TNxVisualStyle::eCurrentStyle));  // the current type is shaded
+    EXPECT_FALSE(style.UseLumetra(TNxVisualStyle::eCurrentStyle)); // the current type is shaded
     EXPECT_TRUE(style.UseLumetra(TNxVisualStyle::eRealistic));
     style.ToggleLumetra(TNxVisualStyle::eRealistic);
     EXPECT_EQ(style.GetLumetraFlag(), 0u);
@@ -205,4 +205,4 @@ TEST_F(PreferenceStoreTest, VisualStyleRoundTripsAndAlertsWithoutItsKey) {
     }
 }
 
-}  // namespace
+} // namespace
