@@ -2,66 +2,84 @@
 
 #include "wbx/Registry.h"
 
-#include <vector>
+#include <map>
+#include <mutex>
 
 namespace Corvane::Graphics::Utility {
-
 namespace {
+const wchar_t* const kNamedValuesKey = L"NamedValues";
 
-std::vector<NamedObject*>& Registered() {
-    static auto* const objects = new std::vector<NamedObject*>();
-    return *objects;
+struct Table {
+    std::mutex lock;
+    std::map<std::wstring, NamedObject*> objects;
+};
+
+// Made on first use and never destroyed: settings are statics whose destructors run at exit.
+Table& Objects() {
+    static Table* table = new Table;
+    return *table;
 }
 
-/// The key of the named settings, opened for reading or created for writing; null when it cannot be.
-HKEY OpenSettingsKey(bool create) {
-    HKEY preferences = nullptr;
-    if (!WBxUtil::GetSystemPreferencesKey(HKEY_CURRENT_USER, &preferences).IsOk())
-        return nullptr;
-    HKEY key = nullptr;
-    const WBxResult opened = create ? WBxPref_Reg::CreateKey(preferences, NamedObject::kKeyName, &key)
-                                    : WBxPref_Reg::OpenKey(preferences, NamedObject::kKeyName, &key, KEY_READ);
-    WBxPref_Reg::CloseKey(preferences);
-    return opened.IsOk() ? key : nullptr;
+std::wstring Key(const WBxString16& name) {
+    WBxString16 upper = name;
+    upper.MakeUpper();
+    return upper.c_str();
 }
 
+bool OpenKey(HKEY* key) {
+    HKEY prefs = nullptr;
+    if (!WBxUtil::GetSystemPreferencesKey(HKEY_CURRENT_USER, &prefs).IsOk())
+        return false;
+    const bool ok = WBxPref_Reg::CreateKey(prefs, kNamedValuesKey, key).IsOk();
+    WBxPref_Reg::CloseKey(prefs);
+    return ok;
+}
 } // namespace
 
-NamedObject::NamedObject(const wchar_t*) {}
+NamedObject::NamedObject(const wchar_t* name) : m_baseName(name ? name : L"") {}
 
 NamedObject::~NamedObject() { Destory(); }
 
 void NamedObject::Serialize() {
-    auto& objects = Registered();
-    std::erase(objects, this);
-    objects.push_back(this);
-    if (HKEY key = OpenSettingsKey(false)) {
-        Read(key);
-        WBxPref_Reg::CloseKey(key);
+    {
+        Table& t = Objects();
+        const std::lock_guard guard(t.lock);
+        t.objects[Key(m_baseName)] = this;
     }
+    HKEY key = nullptr;
+    if (!OpenKey(&key))
+        return;
+    Read(key);
+    WBxPref_Reg::CloseKey(key);
 }
 
-void NamedObject::Destory() { std::erase(Registered(), this); }
+void NamedObject::Destory() {
+    Table& t = Objects();
+    const std::lock_guard guard(t.lock);
+    const auto it = t.objects.find(Key(m_baseName));
+    if (it != t.objects.end() && it->second == this)
+        t.objects.erase(it);
+}
 
 NamedObject* NamedObject::Find(const wchar_t* name) {
-    const WBxString16 wanted(name ? name : L"");
-    const auto& objects = Registered();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if ((*it)->GetName().EqualsNoCase(wanted))
-            return *it;
-    return nullptr;
+    if (!name)
+        return nullptr;
+    Table& t = Objects();
+    const std::lock_guard guard(t.lock);
+    const auto it = t.objects.find(Key(name));
+    return it == t.objects.end() ? nullptr : it->second;
 }
 
 bool NamedObject::Save(const wchar_t* name) {
     NamedObject* object = Find(name);
     if (!object)
         return false;
-    HKEY key = OpenSettingsKey(true);
-    if (!key)
+    HKEY key = nullptr;
+    if (!OpenKey(&key))
         return false;
-    const bool written = object->Write(key);
+    const bool ok = object->Write(key);
     WBxPref_Reg::CloseKey(key);
-    return written;
+    return ok;
 }
 
 } // namespace Corvane::Graphics::Utility

@@ -83,12 +83,13 @@ Candidates Resolve(const wchar_t* name) {
         out.folder = WinNativePath(WinWidenUtf8(folder));
     }
     std::string stem = file;
-    if (Lower(stem).ends_with(".dll"))
+    if (Lower(stem).ends_with(".dll")) {
         stem.resize(stem.size() - 4);
+        out.files = {"lib" + stem + ".so", stem + ".so"};
+    } else {
+        out.files = {file, "lib" + file + ".so", file + ".so"}; // a shared object named as it is
+    }
     out.stem = stem;
-    out.files = {"lib" + stem + ".so", stem + ".so"};
-    if (file != stem)
-        out.files.push_back(file);
     return out;
 }
 

@@ -20,23 +20,6 @@ RepTable& Reps() {
     return *table;
 }
 
-/// Runs `action` on every instance that names `name`, found again before each call, so that an action
-/// may add or remove instances and representations.
-template <class Action> void ForEachInstanceTargeting(const WBxString16& name, Action action) {
-    std::vector<std::pair<PKeDatabase*, std::uint32_t>> found;
-    for (auto& [database, rep] : Reps().reps)
-        for (const auto& instance : rep->Component()->Instances())
-            if (instance->GetTargetName() == name)
-                found.emplace_back(database, instance->GetId());
-    for (const auto& [database, id] : found) {
-        const auto it = Reps().reps.find(database);
-        if (it == Reps().reps.end())
-            continue;
-        if (UFRxInstance* instance = it->second->Component()->FindInstance(id))
-            action(instance);
-    }
-}
-
 } // namespace
 
 // ---- UFRxRepRecord
@@ -198,14 +181,20 @@ void UFRxInstance::SetSuppressed(bool suppressed) {
 
 UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetName) {
     m_rep->EnsureRecord();
-    m_instances.push_back(std::make_unique<UFRxInstance>(this, m_nextId++, std::move(name), std::move(targetName)));
+    while (m_byId.count(m_nextId) != 0)
+        ++m_nextId;
+    const std::uint32_t id = m_nextId++;
+    m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
+    m_byId.emplace(id, m_instances.back().get());
     return m_instances.back().get();
 }
 
 UFRxInstance* UFRxComponent::RestoreInstance(std::uint32_t id, WBxString16 name, WBxString16 targetName) {
-    if (id == 0 || FindInstance(id) != nullptr)
+    if (id == 0 || id == 0xFFFFFFFFu || FindInstance(id) != nullptr)
         return nullptr;
+    m_rep->EnsureRecord();
     m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
+    m_byId.emplace(id, m_instances.back().get());
     m_nextId = std::max(m_nextId, id + 1);
     return m_instances.back().get();
 }
@@ -219,15 +208,15 @@ void UFRxComponent::RemoveInstance(UFRxInstance* instance) {
     // The handlers may have removed it already.
     const auto again = std::find_if(m_instances.begin(), m_instances.end(),
                                     [&](const std::unique_ptr<UFRxInstance>& p) { return p.get() == instance; });
-    if (again != m_instances.end())
+    if (again != m_instances.end()) {
+        m_byId.erase(instance->GetId());
         m_instances.erase(again);
+    }
 }
 
 UFRxInstance* UFRxComponent::FindInstance(std::uint32_t id) const {
-    for (const auto& instance : m_instances)
-        if (instance->GetId() == id)
-            return instance.get();
-    return nullptr;
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 UFRxOccurrence* UFRxComponent::Occurrence(const UFRxActiveOccPath& path, std::int32_t option) const {
@@ -295,6 +284,12 @@ PKeRef<PKeIDed> UFRxRep::ObjectOfKey(const WBxString16& key) const {
 void UFRxRep::RestoreKey(const WBxString16& key, const PKeRefBase& object) {
     if (key.IsEmpty() || object.IsNull())
         return;
+    EnsureRecord();
+    // One key per object and one object per key: drop what either was paired with.
+    if (const auto old = m_objectOfKey.find(key); old != m_objectOfKey.end())
+        m_keyOfObject.erase(old->second);
+    if (const auto old = m_keyOfObject.find(object); old != m_keyOfObject.end())
+        m_objectOfKey.erase(old->second);
     m_objectOfKey[key] = PKeRef<PKeIDed>(object);
     m_keyOfObject[object] = key;
     const std::wstring& text = key.str();
@@ -316,10 +311,7 @@ UFRxRep* UFRx::RepOf(PKeDatabase* database) {
         return slot.get();
     slot = std::make_unique<UFRxRep>(database);
     UFRxRep* rep = slot.get();
-    ForEachInstanceTargeting(rep->GetName(), [](UFRxInstance* instance) {
-        if (!instance->IsSuppressed())
-            UFRxModelEvents::InstanceActivated(instance);
-    });
+    UFRxModelEvents::RepOpened(rep->GetName());
     return rep;
 }
 
@@ -340,10 +332,7 @@ void UFRx::CloseRep(PKeDatabase* database) {
     const auto it = Reps().reps.find(database);
     if (it == Reps().reps.end())
         return;
-    ForEachInstanceTargeting(it->second->GetName(), [](UFRxInstance* instance) {
-        if (!instance->IsSuppressed())
-            UFRxModelEvents::InstanceDeactivating(instance);
-    });
+    UFRxModelEvents::RepClosing(it->second->GetName());
     const auto again = Reps().reps.find(database); // a handler may have closed it
     if (again == Reps().reps.end())
         return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class PKeDatabase;
@@ -76,6 +77,7 @@ private:
     friend class UFRxRepRecord;
     UFRxRep* m_rep = nullptr;
     std::vector<std::unique_ptr<UFRxInstance>> m_instances{};
+    std::unordered_map<std::uint32_t, UFRxInstance*> m_byId{};
     std::uint32_t m_nextId = 1;
 };
 

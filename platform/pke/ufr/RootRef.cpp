@@ -18,14 +18,14 @@ UFRxRootRef::UFRxRootRef(std::int32_t rootKey, std::uint32_t flags) : UFRxRef(kR
 UFRxRootRef::UFRxRootRef(const PKeRefBase& root, std::int32_t rootKey, std::uint32_t flags)
     : UFRxRootRef(rootKey, flags) {
     if (root.IsNotNull())
-        Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), root));
+        Target(UFRxRefTarget(nullptr, root));
 }
 
 UFRxRootRef::UFRxRootRef(UFRxInstance* instance, const PKeRefBase& root, std::int32_t rootKey, std::uint32_t flags)
     : UFRxRootRef(rootKey, flags) {
     SetInstance(instance);
     if (root.IsNotNull())
-        Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), root));
+        Target(UFRxRefTarget(nullptr, root));
 }
 
 void UFRxRootRef::SetInstance(UFRxInstance* instance) {

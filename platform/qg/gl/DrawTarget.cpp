@@ -1,5 +1,6 @@
 #include "qg/gl/DrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
@@ -101,20 +102,21 @@ QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
       m_textImage(std::make_unique<QGxImage>()) {}
 
 QGxGLDrawTarget::~QGxGLDrawTarget() {
-    if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
-        if (m_recording != 0) {
-            QGxGLRenderer::EndList();
-        }
-        for (const auto& [id, name] : m_lists) {
-            QGxGLRenderer::DeleteList(name);
-        }
-        for (const auto& [image, texture] : m_textures) {
-            QGxGLRenderer::DeleteTexture(texture.name);
-        }
-        m_framebuffer.reset();
-    } else {
-        m_framebuffer.release(); // the context is gone, and its names with it
+    QGxGLContext* context = QGxGLContext::Existing();
+    if (context == nullptr || !context->MakeCurrent()) {
+        m_framebuffer->Abandon(); // no context: its names went with it
+        return;
     }
+    if (m_recording != 0) {
+        QGxGLRenderer::EndList();
+    }
+    for (const auto& [id, name] : m_lists) {
+        QGxGLRenderer::DeleteList(name);
+    }
+    for (const auto& [image, texture] : m_textures) {
+        QGxGLRenderer::DeleteTexture(texture.name);
+    }
+    m_framebuffer.reset();
 }
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
@@ -129,13 +131,11 @@ bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
 bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
 std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
-    static const std::int32_t size = [] {
-        if (QGxGLContext::Get() == nullptr) {
-            return 0;
-        }
-        return QGxGLRenderer::MaxTextureSize();
-    }();
-    return size;
+    QGxGLContext* context = QGxGLContext::Get();
+    if (context == nullptr || !context->MakeCurrent()) {
+        return QGxDrawTarget::GetMaxTextureSize();
+    }
+    return std::min<std::int32_t>(QGxGLRenderer::MaxTextureSize(), QGxImage::kMaxSide);
 }
 
 bool QGxGLDrawTarget::Ready() {
@@ -232,6 +232,7 @@ bool QGxGLDrawTarget::DrawList(std::int32_t id) {
     // and slicing planes in force now.
     ApplyState(Space::kModel, true);
     QGxGLRenderer::CallList(found->second);
+    m_renderer.Release(); // a list drawn into the one being recorded
     return true;
 }
 
@@ -524,6 +525,26 @@ void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<c
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
+}
+
+void QGxGLDrawTarget::DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled) {
+    if (filled && points.size() >= 3) {
+        DrawStrips(eTriangleFan, points, {}, {}, {}, {});
+    } else {
+        DrawSource(PerVertex(eLineStrip, points, {}, {}, {}, 0), 0);
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
 }
 
 namespace {

@@ -49,6 +49,8 @@ public:
     void DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                      QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr) override;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        QGxGeometryResource* resource = nullptr) override;
@@ -99,6 +101,8 @@ private:
     void DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths);
+    /// A tessellated curve: a line strip, or filled as a fan from its first point.
+    void DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled);
     /// Queues a marker's shape centred at a device point, `half` pixels from centre to edge.
     void AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable);
     /// Draws the queued markers with plain one-pixel lines.

@@ -200,6 +200,10 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
+    case 3: // draws only on the marks
+        glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
     default: // 2: draws only outside the marks
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -267,6 +271,10 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
+    Release();
+}
+
+void QGxGLRenderer::Release() {
     if (m_pushedModelview) {
         glPopMatrix();
         m_pushedModelview = false;

@@ -1,5 +1,6 @@
 #include "pke/ufr/Occurrence.h"
 
+#include "pke/Clone.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Meta.h"
@@ -52,6 +53,11 @@ public:
     void FixPtrs(PKeMetaContext& context) {
         path.FixPtrs(context);
         root.FixPtrs(context);
+    }
+    WBxResult Clone(Piece* copy, PKeCloneCommander* commander) const {
+        copy->payload = payload + 100;
+        copy->path.Clone(path, commander, 2);
+        return copy->root.Clone(root, commander, 2);
     }
 };
 
@@ -153,6 +159,8 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
         Piece* holder = MakePiece(assembly, 1);
         holder->path.Target(UFRxRefTarget(occ, PKeRef<Piece>(face)));
         holder->root = UFRxRootRef(inst, PKeRef<Piece>(partRoot), 1, 7);
+        Piece* local = MakePiece(assembly, 2);
+        local->path.Target(UFRxRefTarget(nullptr, PKeRef<Piece>(holder)));
         EXPECT_FALSE(holder->path.Key().IsEmpty());
         EXPECT_EQ(holder->path.TargetRepName(), L"occ-save-part");
         ASSERT_TRUE(PKe::SaveDatabase(assembly, asmBytes).IsOk());
@@ -170,6 +178,7 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(holder->root.ResolveTargetState(), UFRxRef::eRepNotOpen);
     ASSERT_NE(holder->root.GetUFRxInstance(), nullptr);
     EXPECT_EQ(holder->root.GetUFRxInstance()->GetName(), L"part-1");
+    EXPECT_EQ(FindPiece(*assembly, 2)->path.Target(), PKeRef<Piece>(holder)); // within one database
 
     std::unique_ptr<PKeDatabase> part = PKe::LoadDatabase(partBytes, &result, L"occ-save-part");
     ASSERT_TRUE(part) << result.Describe().ToUtf8();
@@ -184,6 +193,15 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(path[0], holder->root.GetUFRxInstance());
     // The key of the loaded object is the one it was saved under.
     EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(face), holder->path.Key());
+
+    // A copy of the holder keeps the targets it does not copy.
+    PKeCloneCommander commander;
+    const PKeRef<Piece> copy = commander.Run(PKeRef<Piece>(holder));
+    ASSERT_TRUE(copy.HasTarget()) << commander.Result().Describe().ToUtf8();
+    EXPECT_EQ(copy->payload, 101);
+    EXPECT_EQ(copy->path.Target(), face);
+    EXPECT_EQ(copy->path.Occurrence(), holder->path.Occurrence());
+    EXPECT_EQ(copy->root.GetUFRxInstance(), holder->root.GetUFRxInstance());
 }
 
 TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
@@ -275,4 +293,14 @@ TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
     UFRx::NotifyRestructure(top);
     EXPECT_EQ(std::count(log.begin(), log.end(), "restructure"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "ref deleted"), 1);
+
+    // A reactor may end itself when told that its reference ends.
+    class SelfEnding : public UFRxRefReactor {
+    public:
+        using UFRxRefReactor::UFRxRefReactor;
+        void OnRefDeleted() override { delete this; }
+    };
+    auto last = std::make_unique<UFRxRef>();
+    new SelfEnding(last.get(), 1);
+    last.reset();
 }

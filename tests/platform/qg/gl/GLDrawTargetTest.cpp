@@ -1,3 +1,5 @@
+#include "bqge/CircArc3d.h"
+#include "qg/Curve.h"
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
 #include "qg/Factory.h"
@@ -277,9 +279,12 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
              t.SetColor(kRed);
              Square(t, -1, -1, 1, 0.55);
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
+             t.SetColor(kGreen);
+             Square(t, -1, -1, 1, 0.55, 1.0);
              t.EndMask();
          },
-         {{-0.25, 0, kBackground}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
+         {{-0.25, 0, kGreenPixel}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
         {"a decal texture shows its pixels where the coordinates say",
          [](QGxDrawTarget& t) {
              t.EnableTexture(true, &checker, true);
@@ -448,6 +453,34 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
 }
 
+TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
+    const BqGeCircArc3d circle(BqGePoint3d(-0.4, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve outline(&circle);
+    Target().SetColor(kWhite);
+    Target().DrawCurve(outline);
+    const BqGeCircArc3d disc(BqGePoint3d(0.5, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve filled(&disc, 0.0, true);
+    Target().DrawCurve(filled);
+
+    EXPECT_TRUE(Near(At(-0.4, 0), kBackground));
+    int onCircle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * std::acos(-1.0) / 4.0;
+        const BqGePoint3d d = Target().WorldToDevice({-0.4 + 0.3 * std::cos(a), 0.3 * std::sin(a), 0});
+        bool lit = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                lit = lit || Pixel(static_cast<int>(d.x) + dx, static_cast<int>(d.y) + dy).r > 200;
+            }
+        }
+        onCircle += lit ? 1 : 0;
+    }
+    EXPECT_EQ(onCircle, 8) << "the outline passes through every eighth of the circle";
+    EXPECT_TRUE(Near(At(0.5, 0), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.25), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.35), kBackground));
+}
+
 TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     Target().SetColor(kRed);
     Target().DrawMarker2D({-0.5, 0.5, 0}, 9, 2.0f, true); // square outline, 9 pixels from centre to side
@@ -584,6 +617,25 @@ TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     EXPECT_TRUE(Near(At(0.5, 0.5), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
 
+    // A list drawn while another is recorded goes in relative to the recording's matrix.
+    Redraw();
+    Target().Clear();
+    Target().SetModelingMatrix(BqGeMatrix3d());
+    Target().SetCamera(QGxWorldCamera());
+    const std::int32_t outer = Target().BeginList();
+    ASSERT_GT(outer, 0);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, -0.5, 0})); // the red square to (0, -0.5)
+    ASSERT_TRUE(Target().DrawList(id));
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0.5, -0.5, 0}));
+    Target().SetColor(kGreen);
+    Square(Target(), -0.1, -0.1, 0.1, 0.1); // to (0.5, -0.5)
+    Target().EndList();
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, 0.5, 0}));
+    ASSERT_TRUE(Target().DrawList(outer));
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    EXPECT_TRUE(Near(At(0.5, 0), kGreenPixel));
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
+
     Target().DeleteList(id);
     EXPECT_FALSE(Target().DrawList(id));
     EXPECT_FALSE(Target().DrawList(12345));
@@ -629,6 +681,43 @@ TEST_F(GLScene, PixelsGoToAPngFile) {
     EXPECT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(::testing::TempDir() + "no/such/dir/x.png")).IsError());
 }
 
+TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
+    QGxDisplay wide;
+    ASSERT_TRUE(wide.Bind(FakeWindow(), 96, 40, false));
+    std::unique_ptr<QGxDrawTarget> other = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(other->Attach(&wide));
+    other->Clear();
+    other->SetColor(kGreen);
+    Square(*other, -1, -1, 1, 1);
+    Target().SetColor(kRed);
+    Square(Target(), -1, -1, 1, 1);
+    QGxPixels pixels;
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 96);
+    EXPECT_EQ(pixels.m_height, 40);
+    const std::size_t centre = (20 * 96 + 48) * 4;
+    EXPECT_EQ(pixels.m_rgba[centre], 0) << "green, untouched by the other target";
+    EXPECT_EQ(pixels.m_rgba[centre + 1], 255);
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+
+    // A viewport in the lower right quarter: the field maps onto it, and nothing is drawn outside it.
+    Redraw();
+    Target().Clear();
+    Target().SetViewport(CRect(kSize / 2, kSize / 2, kSize, kSize));
+    Square(Target(), -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Near(Pixel(kSize * 3 / 4, kSize * 3 / 4), kRedPixel));
+    EXPECT_TRUE(Near(At(0.45, 0.45), kRedPixel));
+    EXPECT_TRUE(Near(At(0.55, 0.55), kBackground));
+    EXPECT_TRUE(Near(Pixel(kSize / 4, kSize / 4), kBackground));
+
+    // The framebuffer follows the window's size.
+    wide.Resize(30, 20);
+    other->Clear();
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 30);
+    EXPECT_EQ(pixels.m_height, 20);
+}
+
 TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     QGxGLContext::Disable(true);
     QGxFactoryFactory factories;
@@ -646,6 +735,13 @@ TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     ASSERT_TRUE(withGL);
     std::unique_ptr<QGxDrawTarget> drawing = withGL->CreateDrawTarget();
     EXPECT_NE(dynamic_cast<QGxGLDrawTarget*>(drawing.get()), nullptr) << "GDI draws with OpenGL where it can";
+
+    // A GL target outlives a switch to no OpenGL: it draws and reads nothing, and is destroyed whole.
+    drawing->BeginList();
+    QGxGLContext::Disable(true);
+    EXPECT_TRUE(drawing->ReadPixels(pixels).IsError());
+    drawing.reset();
+    QGxGLContext::Disable(false);
 }
 
 } // namespace
