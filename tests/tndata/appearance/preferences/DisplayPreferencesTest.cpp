@@ -428,6 +428,8 @@ TEST_F(DisplayPreferencesTest, FreshInstallationStoresTheBackgroundPicture) {
     bool stored = false;
     ASSERT_TRUE(WBxPref_Reg::Read(display->Get(), L"Mainframe Background", stored).IsOk());
     EXPECT_TRUE(stored);
+    // Without a stored item the options keep the field's own scale, so markers keep their size.
+    EXPECT_EQ(p->GetAppOptionScreenSpaceScale(), 1.0);
 }
 
 } // namespace
