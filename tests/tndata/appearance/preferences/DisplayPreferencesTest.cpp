@@ -1,9 +1,12 @@
 #include "PreferenceStore.h"
 #include "jp/SceneOptions.h"
+#include "qg/Util.h"
 #include "wbx/Options.h"
+#include "wbx/Path.h"
 #include "win/Format.h"
 
 #include <clocale>
+#include <fstream>
 #include <locale>
 
 namespace {
@@ -430,6 +433,31 @@ TEST_F(DisplayPreferencesTest, FreshInstallationStoresTheBackgroundPicture) {
     EXPECT_TRUE(stored);
     // Without a stored item the options keep the field's own scale, so markers keep their size.
     EXPECT_EQ(p->GetAppOptionScreenSpaceScale(), 1.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayPreferencesTest, FontsComeFromTheResourceLibrary) {
+    std::set<WBxString16> fonts;
+    Prefs::GetValidApplicationFonts(&fonts);
+    if (fonts.empty())
+        GTEST_SKIP() << "no TrueType fonts installed";
+    const auto folder = Folder() / "resources";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream messages(folder / "HvRes.msg");
+        messages << "0x60150559 " << fonts.begin()->ToUtf8() << "\n0x6015055A 9\n0x60050198 simplex;txt\n";
+    }
+    const WBxString16 previous = WBxUtil::GetResourceFolder();
+    WBxUtil::SetResourceFolder(WBxString16::FromUtf8(folder.string()));
+    auto p = TNxPreferencesTestAccess::Make<Prefs>();
+    WBxUtil::SetResourceFolder(previous);
+    EXPECT_EQ(p->GetApplicationFont(), *fonts.begin());
+    EXPECT_EQ(p->GetStrokeFontList(), WBxString16(L"simplex;txt"));
+    EXPECT_EQ(QGxUtil::GetPreferences().GetDisplayPreferences().GetStrokeFontList(), WBxString16(L"simplex;txt"));
+    EXPECT_EQ(p->GetApplicationFontSize(), 9);
 }
 
 } // namespace

@@ -91,6 +91,9 @@ protected:
     void Break() { std::filesystem::create_directories(TempPath()); }
     void Mend() { std::filesystem::remove_all(TempPath()); }
 
+    /// A folder of this test's own.
+    const std::filesystem::path& Folder() const { return m_folder; }
+
     std::vector<std::wstring> m_alerts;
 
 private:
