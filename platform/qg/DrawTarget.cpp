@@ -501,7 +501,7 @@ double QGxDrawTarget::ModelToDevice(double length, double distance) const {
     double pixelsPerUnit = f.width / (f.right - f.left);
     if (camera.IsPerspective()) {
         const double d = camera.GetDistance();
-        const double at = distance > 0.0 ? distance : d;
+        const double at = distance != 0.0 && std::isfinite(distance) ? std::fabs(distance) : d;
         pixelsPerUnit *= d / SafeDivisor(at);
     }
     return length * m_state.m_modelingMatrix.scale() * pixelsPerUnit;

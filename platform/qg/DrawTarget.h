@@ -287,7 +287,8 @@ public:
     virtual BqGePoint3d WorldToDevice(const BqGePoint3d& world) const;
     virtual BqGePoint3d DeviceToWorld(const BqGePoint3d& device) const;
     /// A model-space length in pixels, modelling scale included, at `distance` in front of the eye (a
-    /// perspective camera; 0 or less means the camera's target distance). Parallel cameras ignore it.
+    /// perspective camera). A negative distance is taken as a view-space z (in front of the eye at -z); 0
+    /// means the camera's target distance. Parallel cameras ignore it.
     virtual double ModelToDevice(double length, double distance) const;
     /// The inverse of `ModelToDevice(double, double)`.
     virtual double DeviceToModel(double length, double distance) const;

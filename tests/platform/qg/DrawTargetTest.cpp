@@ -323,6 +323,20 @@ TEST(DrawTargetMapping, EqualDepthLimitsGiveFiniteResults) {
     }
 }
 
+TEST(DrawTargetMapping, PerspectiveLengthsShrinkWithDistanceAndTakeViewSpaceDepths) {
+    QGxDrawTarget t;
+    t.SetViewport(CRect(0, 0, 200, 200));
+    QGxCamera cam; // eye at 5.5 looking at the origin, field 2 wide there
+    cam.SetPerspective(true);
+    t.SetCamera(cam);
+    EXPECT_NEAR(t.ModelToDevice(1.0, 0.0), 100.0, 1e-9) << "at the target distance";
+    EXPECT_NEAR(t.ModelToDevice(1.0, 11.0), 50.0, 1e-9);
+    EXPECT_NEAR(t.ModelToDevice(1.0, -11.0), 50.0, 1e-9) << "a view-space z";
+    // The length agrees with mapping two points at that depth.
+    const double a = t.WorldToDevice(BqGePoint3d(0, 0, -5.5)).x, b = t.WorldToDevice(BqGePoint3d(1, 0, -5.5)).x;
+    EXPECT_NEAR(b - a, t.ModelToDevice(1.0, 11.0), 1e-9);
+}
+
 TEST(DrawTargetMapping, ClipMatrixAgreesWithTheDeviceMapping) {
     QGxDrawTarget t;
     t.SetViewport(CRect(0, 0, 300, 200));
