@@ -1,5 +1,7 @@
 #include "qg/DrawTarget.h"
 
+#include "qg/DrawTargetSurrogate.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +169,32 @@ TEST(DrawTargetState, RandomNestedPushAndPopRestoreExactlyWhatWasSaved) {
         }
         ASSERT_EQ(target.GetPushDepth(), static_cast<std::int32_t>(model.size()));
     }
+}
+
+TEST(DrawTargetState, ASurrogateForwardsEveryStateChangeAndQuery) {
+    const std::vector<Part> parts = Parts();
+    std::mt19937 rng(99);
+    QGxDrawTarget plain, inner;
+    QGxDrawTargetSurrogate surrogate(&inner);
+    for (int step = 0; step < 2000; ++step) {
+        const int action = static_cast<int>(rng() % 10);
+        if (action == 0) {
+            const std::uint32_t mask = static_cast<std::uint32_t>(rng());
+            plain.Push(mask, 4);
+            surrogate.Push(mask, 4);
+        } else if (action == 1) {
+            plain.Pop();
+            surrogate.Pop();
+        } else {
+            const Part& p = parts[rng() % parts.size()];
+            const int v = static_cast<int>(rng() % 50);
+            p.set(plain, v);
+            p.set(surrogate, v);
+        }
+        ASSERT_EQ(Take(surrogate, parts), Take(plain, parts)) << "step " << step;
+        ASSERT_EQ(Take(inner, parts), Take(plain, parts)) << "step " << step;
+    }
+    EXPECT_EQ(surrogate.GetPushDepth(), plain.GetPushDepth());
 }
 
 TEST(DrawTargetState, ColourAndMaterialSwitchWhichIsDrawnAndTheFirstMaterialIsOpaque) {
