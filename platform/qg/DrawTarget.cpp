@@ -97,6 +97,14 @@ WBxResult QGxDrawTarget::ReadPixels(QGxPixels& out) {
 }
 
 void QGxDrawTarget::Clear() {}
+void QGxDrawTarget::Clear(std::uint32_t buffers) {
+    if (buffers)
+        Clear();
+}
+void QGxDrawTarget::SetClearDepth(float depth) {
+    m_clearDepth = std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 1.0f;
+}
+float QGxDrawTarget::GetClearDepth() const { return m_clearDepth; }
 void QGxDrawTarget::SetBackgroundColor(const QGxColor& color) { m_background = color; }
 QGxColor QGxDrawTarget::GetBackgroundColor() const { return m_background; }
 

@@ -23,6 +23,9 @@ public:
     std::int32_t GetMaxTextureSize() const override;
     WBxResult ReadPixels(QGxPixels& out) override;
     void Clear() override;
+    void Clear(std::uint32_t buffers) override;
+    void SetClearDepth(float depth) override;
+    float GetClearDepth() const override;
     void SetBackgroundColor(const QGxColor& color) override;
     QGxColor GetBackgroundColor() const override;
     void Push(std::uint32_t mask, std::uint32_t options = 0) override;
