@@ -115,6 +115,29 @@ TEST_F(TirvanPreferencesTest, RoundTripAndTheOneWayValues) {
     EXPECT_EQ(value, 1u);
 }
 
+TEST_F(TirvanPreferencesTest, CleanScreenModeKeepsTheValuesItChanges) {
+    Install();
+    const auto key = TestKey::Preferences();
+    auto p = TNxPreferencesTestAccess::Make<TNxTirvanPreferences>();
+    p->GetNavigationBarPreferences().inactiveOpacity = 0.75f;
+    p->GetHelmringPreferences().textScale = 2.0;
+    WBxUtil::SetCleanScreenMode(true);
+    const WBxResult written = p->Write(key->Get());
+    WBxUtil::SetCleanScreenMode(false);
+    ASSERT_TRUE(written.IsOk());
+
+    const auto tirvan = TestKey::Create(key->Get(), L"TirvanNavTools");
+    float opacity = 0.0f;
+    double scale = 0.0;
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"HRTextScale", scale).IsOk());
+    EXPECT_EQ(scale, 2.0);
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"NBInactiveOpacity", opacity).IsOk());
+    EXPECT_EQ(opacity, 0.5f) << "the installed value stays while the screen is clean";
+    ASSERT_TRUE(p->WriteBeforeCleanScreen().IsOk());
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"NBInactiveOpacity", opacity).IsOk());
+    EXPECT_EQ(opacity, 0.75f);
+}
+
 TEST_F(TirvanPreferencesTest, FailedWriteIsReportedAfterTheCleanScreenValues) {
     Install();
     const auto key = TestKey::Preferences();
