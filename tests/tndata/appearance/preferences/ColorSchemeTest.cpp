@@ -155,6 +155,7 @@ TEST_F(ColorSchemeStoreTest, EmptyRegistryAlertsAndRefusesToWrite) {
     TestKey::Preferences();
     auto preferences = TNxPreferencesTestAccess::Make<FWxColorSchemePreferences>();
     EXPECT_EQ(m_alerts.size(), 1u);
+    EXPECT_TRUE(AlertSays(0, L"color scheme preferences", L"ColorSchemePreferences.cpp"));
     EXPECT_FALSE(TNxPreferencesTestAccess::IsValid(*preferences));
     const auto key = TestKey::Preferences();
     EXPECT_EQ(preferences->Write(key->Get()).Code(), FWxColorSchemePreferences::kInvalidPreferences);

@@ -371,6 +371,7 @@ TEST_F(DisplayPreferencesTest, EmptyRegistryAlertsAndRefusesToWrite) {
     TestKey::Preferences();
     auto p = TNxPreferencesTestAccess::Make<Prefs>();
     EXPECT_EQ(m_alerts.size(), 1u);
+    EXPECT_TRUE(AlertSays(0, L"display preferences", L"DisplayPreferenceStorage.cpp"));
     // The constructor validates again, so that registration can write.
     EXPECT_TRUE(TNxPreferencesTestAccess::IsValid(*p));
     const auto key = TestKey::Preferences();

@@ -49,6 +49,7 @@ TEST_F(TirvanPreferencesTest, MissingKeyKeepsTheViewsAndRefusesToWrite) {
     const auto key = TestKey::Preferences();
     p->Read(key->Get());
     EXPECT_EQ(m_alerts.size(), 2u); // the constructor's read and this one
+    EXPECT_TRUE(AlertSays(1, L"Tirvan preferences", L"TirvanPreferences.cpp"));
     EXPECT_FALSE(TNxPreferencesTestAccess::IsValid(*p));
     EXPECT_EQ(p->GetCubitorPreferences().FrontViewIndex(), 0);
     EXPECT_EQ(p->GetCubitorPreferences().UpViewIndex(), 2);
