@@ -10,8 +10,8 @@
 
 #include <xxhash.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,11 +30,11 @@ std::vector<std::uint8_t> Sample() {
     db.AddExternalizedPath(L"C:\\a.prt");
     std::vector<std::uint8_t> bytes;
     PKe::SaveDatabase(db, bytes);
-    bytes.resize(bytes.size() - 8);  // the harness appends the checksum
+    bytes.resize(bytes.size() - 8); // the harness appends the checksum
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::vector<std::uint8_t> sample = Sample();

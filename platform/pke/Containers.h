@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <type_traits>
 #include <vector>
 
@@ -307,6 +308,56 @@ template <class E, class A> void PKeLoadList(PKeStream& s, std::list<E, A>& l, s
         l.emplace_back();
         s.Read(static_cast<PKeRefBase&>(l.back()));
     }
+}
+
+// ---- maps from references to counts (no capacity is stored) ----
+
+template <class K, class C, class A> void PKeSaveRefMap(PKeStream& s, const std::map<K, std::int32_t, C, A>& m) {
+    s.Write(PKeTypeCode::kSetOrMap);
+    s.Write(static_cast<std::uint32_t>(m.size()));
+    if (m.empty())
+        return;
+    s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+    s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+    for (const auto& [key, value] : m) {
+        s.Write(static_cast<const PKeRefBase&>(key));
+        s.Write(value);
+    }
+}
+/// The stored pairs after the caller read the kind code and the count. Keys hold stored indices: the
+/// owner enters the pairs into its ordered map in its fix-up (`PKeFixRefPairs`), once they are resolved.
+template <class K, class A>
+void PKeLoadRefPairs(PKeStream& s, std::vector<std::pair<K, std::int32_t>, A>& pairs, std::uint32_t count) {
+    pairs.clear();
+    if (count == 0)
+        return;
+    const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
+    count = s.CheckCount(count, 8);
+    PKeTypeCode code;
+    s.Read(code);
+    s.ReadElementMarker(code);
+    s.Read(code);
+    s.ReadElementMarker(code);
+    if (!s.IsOk())
+        return;
+    pairs.resize(count);
+    for (auto& [key, value] : pairs) {
+        s.Read(static_cast<PKeRefBase&>(key));
+        s.Read(value);
+    }
+    if (!s.IsOk())
+        pairs.clear();
+}
+/// Resolves the keys and moves the pairs into `map`; a key that resolves to null is dropped.
+template <class K, class C, class MA, class A>
+void PKeFixRefPairs(std::vector<std::pair<K, std::int32_t>, A>& pairs, std::map<K, std::int32_t, C, MA>& map,
+                    PKeMetaContext& ctx) {
+    for (auto& [key, value] : pairs) {
+        PKeFixRef(key, ctx);
+        if (key.IsNotNull())
+            map[key] += value;
+    }
+    pairs.clear();
 }
 
 // ---- one name per field ----

@@ -93,6 +93,15 @@ public:
     static void operator delete(void* block);
 };
 
+/// Queries on the kinds of segment.
+struct PKeSegmentType {
+    /// The document segment that holds `object`, or null when it lives in transient memory.
+    static PKeSegment* FindDCSegment(const void* object) {
+        PKeSegment* s = PKeSegment::HomeOf(object);
+        return s && !s->IsTransient() ? s : nullptr;
+    }
+};
+
 /// Storage services reachable from any address.
 namespace PKe {
 

@@ -10,7 +10,8 @@ class PKeMetaType;
 class PKeMetaContext;
 struct PKeIRef;
 
-/// Data that another library attaches to a persistent object; stored and fixed with it.
+/// Data that another library attaches to a persistent object. The object owns it; the runtime calls its
+/// fix-up after a load (the library that attaches it stores it).
 class PKeAuxData {
 public:
     virtual ~PKeAuxData() = default;
