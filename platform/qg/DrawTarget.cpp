@@ -3,6 +3,7 @@
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
+#include "qg/OffScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,10 @@ QGxDrawTarget::QGxDrawTarget(QGxFactory* factory) : m_ownDevice(std::make_unique
     m_ownDevice->SetRect(m_state.m_viewport);
 }
 
-QGxDrawTarget::~QGxDrawTarget() = default;
+QGxDrawTarget::~QGxDrawTarget() {
+    if (auto* offScreen = dynamic_cast<QGxOffScreen*>(m_display); offScreen && offScreen->GetTarget() == this)
+        offScreen->SetTarget(nullptr);
+}
 
 QGxDrawTarget* QGxDrawTarget::GetInnermostTarget() {
     QGxDrawTarget* t = this;
@@ -66,7 +70,11 @@ QGxDrawTarget* QGxDrawTarget::GetInnermostTarget() {
 QGxFactory* QGxDrawTarget::GetFactory() const { return m_factory.lock().get(); }
 
 bool QGxDrawTarget::Attach(QGxDisplay* display) {
+    if (auto* previous = dynamic_cast<QGxOffScreen*>(m_display); previous && previous->GetTarget() == this)
+        previous->SetTarget(nullptr);
     m_display = display;
+    if (auto* offScreen = dynamic_cast<QGxOffScreen*>(display))
+        offScreen->SetTarget(this);
     m_device = display ? display->GetDevice() : nullptr;
     if (m_device) {
         const CRect rect = m_device->GetRect();
@@ -558,6 +566,16 @@ void QGxDrawTarget::DrawMarker3D(const BqGePoint3d&, const BqGePlane&, std::int3
 void QGxDrawTarget::DrawText2D(const BqGePoint3d&, const WBxString16&, bool) {}
 void QGxDrawTarget::DrawText3D(const WBxString16&) {}
 void QGxDrawTarget::DrawImage2D(const BqGePoint3d&, QGxImage*, double) {}
+void QGxDrawTarget::DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) {
+    if (!offScreen || !offScreen->Capture())
+        return;
+    const CRect& at = rect.IsRectEmpty() ? offScreen->GetSourceRect() : rect;
+    const double scale = offScreen->GetScale() > 0.0f ? 1.0 / offScreen->GetScale() : 1.0;
+    const QGxStateScope saved(this, QGxState::kModelingMatrix);
+    SetModelingMatrix(BqGeMatrix3d());
+    DrawImage2D(DeviceToWorld(BqGePoint3d(at.left, at.top, 0.0)), &offScreen->GetImage(), scale);
+}
+
 void QGxDrawTarget::DrawImage3D(const BqGePoint3d&, const BqGeVector3d&, const BqGeVector3d&, QGxImage*) {}
 
 void QGxDrawTarget::ApplyLogicalContext(QGxLogicalContext*) {}

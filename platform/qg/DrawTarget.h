@@ -21,6 +21,7 @@ class QGxDriverSettings;
 class QGxFactory;
 class QGxGeometryResource;
 class QGxLogicalContext;
+class QGxOffScreen;
 
 /// Pixels read back from a target: rows from the top, 4 bytes (R, G, B, A) per pixel.
 struct QGxPixels {
@@ -88,10 +89,11 @@ public:
     };
     /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`.
     enum EMaskFunction : std::int32_t {
-        eMaskWrite = 0,       ///< drawing marks the mask and draws nothing visible
-        eMaskClear = 1,       ///< drawing clears the mask and draws nothing visible
+        eMaskWrite = 0,       ///< drawing marks the mask (what shows follows `SetDrawTo`)
+        eMaskClear = 1,       ///< drawing clears the mask
         eMaskDrawOutside = 2, ///< drawing shows only outside the marked mask
         eMaskDrawInside = 3,  ///< drawing shows only inside the marked mask
+        eMaskInvert = 4,      ///< drawing toggles the mask (capping parity)
         eMaskIgnore = 7,      ///< the mask has no effect
     };
     enum EDrawTo : std::int32_t { eDrawToMaskOnly = 0, eDrawToFrame = 1 };
@@ -359,6 +361,10 @@ public:
     virtual void DrawText3D(const WBxString16& text);
     /// An image at a model point, its top-left corner there, `scale` device pixels per image pixel.
     virtual void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale);
+    /// What was drawn off screen, captured from its target, with its top-left corner at the device
+    /// point (rect.left, rect.top); an empty rectangle places it at the off-screen's own source rectangle.
+    /// Drawn through `DrawImage2D`.
+    virtual void DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect);
     /// An image on the parallelogram origin, origin + xAxis, origin + yAxis (model space).
     virtual void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
                              QGxImage* image);

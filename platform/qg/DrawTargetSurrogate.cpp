@@ -848,6 +848,13 @@ void QGxDrawTargetSurrogate::DrawImage2D(const BqGePoint3d& position, QGxImage* 
         QGxDrawTarget::DrawImage2D(position, image, scale);
 }
 
+void QGxDrawTargetSurrogate::DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) {
+    if (m_target)
+        m_target->DrawOffscreen(offScreen, rect);
+    else
+        QGxDrawTarget::DrawOffscreen(offScreen, rect);
+}
+
 void QGxDrawTargetSurrogate::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis,
                                          const BqGeVector3d& yAxis, QGxImage* image) {
     if (m_target)

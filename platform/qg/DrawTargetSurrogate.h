@@ -161,6 +161,7 @@ public:
     void DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) override;
     void DrawText3D(const WBxString16& text) override;
     void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) override;
+    void DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) override;
     void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
                      QGxImage* image) override;
     void ApplyLogicalContext(QGxLogicalContext* context) override;

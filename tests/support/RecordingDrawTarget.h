@@ -112,6 +112,7 @@ private:
                  std::span<const QGxColor> colors, std::int32_t first, std::int32_t count,
                  std::span<const std::int32_t> lengths);
     void AddPolyline(const char* call, const std::vector<BqGePoint3d>& model, bool closed);
+    void AddCurve(const char* call, const std::vector<QGxPoint3f>& points, bool filled);
 
     struct List {
         std::int32_t m_id = 0;

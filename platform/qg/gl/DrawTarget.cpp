@@ -1,9 +1,11 @@
 #include "qg/gl/DrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
 #include "qg/Image.h"
+#include "qg/TextStyle.h"
 #include "qg/gl/Framebuffer.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/MarkerShapes.h"
@@ -22,6 +24,9 @@ constexpr double kMarkerHalfSize = 4.5;
 /// How far markers are drawn in front of the point they mark, in device depth.
 constexpr double kMarkerLift = 1e-4;
 constexpr std::uint32_t kFillShift = 8;
+/// Model-space text is rasterised at its size on screen, within these limits in pixels.
+constexpr double kMinTextPixels = 8.0;
+constexpr double kMaxTextPixels = 256.0;
 
 const QGxFactoryRegistration kD3D11Kind(L"D3D11", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
                                                        return std::unique_ptr<QGxDrawTarget>(
@@ -93,23 +98,25 @@ const float* Floats(const void* data) { return static_cast<const float*>(data); 
 } // namespace
 
 QGxGLDrawTarget::QGxGLDrawTarget(QGxFactory* factory)
-    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>()) {}
+    : QGxDrawTarget(factory), m_framebuffer(std::make_unique<QGxGLFramebuffer>()),
+      m_textImage(std::make_unique<QGxImage>()) {}
 
 QGxGLDrawTarget::~QGxGLDrawTarget() {
-    if (QGxGLContext* context = QGxGLContext::Get(); context != nullptr && context->MakeCurrent()) {
-        if (m_recording != 0) {
-            QGxGLRenderer::EndList();
-        }
-        for (const auto& [id, name] : m_lists) {
-            QGxGLRenderer::DeleteList(name);
-        }
-        for (const auto& [image, texture] : m_textures) {
-            QGxGLRenderer::DeleteTexture(texture.name);
-        }
-        m_framebuffer.reset();
-    } else {
-        m_framebuffer.release(); // the context is gone, and its names with it
+    QGxGLContext* context = QGxGLContext::Existing();
+    if (context == nullptr || !context->MakeCurrent()) {
+        m_framebuffer->Abandon(); // no context: its names went with it
+        return;
     }
+    if (m_recording != 0) {
+        QGxGLRenderer::EndList();
+    }
+    for (const auto& [id, name] : m_lists) {
+        QGxGLRenderer::DeleteList(name);
+    }
+    for (const auto& [image, texture] : m_textures) {
+        QGxGLRenderer::DeleteTexture(texture.name);
+    }
+    m_framebuffer.reset();
 }
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
@@ -124,13 +131,11 @@ bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
 bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
 std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
-    static const std::int32_t size = [] {
-        if (QGxGLContext::Get() == nullptr) {
-            return 0;
-        }
-        return QGxGLRenderer::MaxTextureSize();
-    }();
-    return size;
+    QGxGLContext* context = QGxGLContext::Get();
+    if (context == nullptr || !context->MakeCurrent()) {
+        return QGxDrawTarget::GetMaxTextureSize();
+    }
+    return std::min<std::int32_t>(QGxGLRenderer::MaxTextureSize(), QGxImage::kMaxSide);
 }
 
 bool QGxGLDrawTarget::Ready() {
@@ -227,6 +232,7 @@ bool QGxGLDrawTarget::DrawList(std::int32_t id) {
     // and slicing planes in force now.
     ApplyState(Space::kModel, true);
     QGxGLRenderer::CallList(found->second);
+    m_renderer.Release(); // a list drawn into the one being recorded
     return true;
 }
 
@@ -387,9 +393,28 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     }
     p.pointSize = 1.0f;
     p.polygonMode = polygonMode;
+    p.fog = state.m_fog && space == Space::kModel;
+    if (p.fog) {
+        // From the near limit, where the scene is clear, to the far limit, where it is the background.
+        double nearDistance = -state.m_camera.GetNearZ();
+        double farDistance = -state.m_camera.GetFarZ();
+        if (state.m_camera.IsPerspective()) {
+            state.m_camera.GetPerspectiveDepths(nearDistance, farDistance);
+        }
+        p.fogColor = ToRgba(GetBackgroundColor());
+        p.fogStart = static_cast<float>(nearDistance);
+        p.fogEnd = static_cast<float>(farDistance);
+    }
 
     p.texture = 0;
-    if (space == Space::kModel) {
+    if (m_imageTexture != 0) {
+        p.texture = m_imageTexture;
+        p.modulateTexture = m_imageLit;
+        p.textureMatrix = ColumnMajor(BqGeMatrix3d());
+        p.transparency = true;
+        p.blendSource = eBlendSourceAlpha;
+        p.blendDestination = eBlendInvSourceAlpha;
+    } else if (space == Space::kModel) {
         for (const QGxTextureUnit& unit : state.m_textures) {
             if (unit.m_channel == 0 && unit.m_enabled && unit.m_image != nullptr) {
                 p.texture = TextureFor(unit.m_image);
@@ -500,6 +525,26 @@ void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<c
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
+}
+
+void QGxGLDrawTarget::DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled) {
+    if (filled && points.size() >= 3) {
+        DrawStrips(eTriangleFan, points, {}, {}, {}, {});
+    } else {
+        DrawSource(PerVertex(eLineStrip, points, {}, {}, {}, 0), 0);
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
+}
+
+void QGxGLDrawTarget::DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource) {
+    if (Ready()) {
+        DrawCurvePoints(curve.Tessellate(*this), curve.IsFilled());
+    }
 }
 
 namespace {
@@ -677,4 +722,114 @@ void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane&
         DrawSource(PerVertex(eLines, m_marker3D, {}, m_marker3DColors, {}, 0), 0, true);
         m_plainLines = false;
     }
+}
+
+// ---- Images ----
+
+void QGxGLDrawTarget::DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) {
+    if (!Ready() || image == nullptr || !image->IsUsable() || !(scale > 0.0) || !std::isfinite(scale)) {
+        return;
+    }
+    BqGePoint3d world = position;
+    world.transformBy(GetModelingMatrix());
+    if (!IsKept(world)) {
+        return;
+    }
+    const BqGePoint3d device = WorldToDevice(world);
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y);
+    const auto x1 = static_cast<float>(device.x + image->GetWidth() * scale);
+    const auto y1 = static_cast<float>(device.y + image->GetHeight() * scale);
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}; // t = 0 is the top row
+    m_imageTexture = TextureFor(image);
+    m_imageLit = false;
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                                  QGxImage* image) {
+    if (!Ready() || image == nullptr || !image->IsUsable()) {
+        return;
+    }
+    // The image's top row lies along origin + yAxis.
+    const QGxPoint3f points[] = {QGxPoint3f(origin), QGxPoint3f(origin + xAxis), QGxPoint3f(origin + xAxis + yAxis),
+                                 QGxPoint3f(origin + yAxis)};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(image);
+    m_imageLit = image->GetUseLighting();
+    DrawSource(source, 0, !m_imageLit);
+    m_imageTexture = 0;
+}
+
+// ---- Text ----
+
+void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !Ready()) {
+        return;
+    }
+    BqGePoint3d world = anchor;
+    world.transformBy(GetModelingMatrix());
+    double baseline = 0.0;
+    if (!IsKept(world) || !style->Rasterize(text, style->GetPixelHeight(), *m_textImage, baseline)) {
+        return;
+    }
+    BqGePoint3d device = WorldToDevice(world);
+    if (alignToPixel) {
+        device.x = std::round(device.x);
+        device.y = std::round(device.y);
+    }
+    // The raster's left edge is the pen's start; its baseline lies `baseline` rows down.
+    const auto x0 = static_cast<float>(device.x);
+    const auto y0 = static_cast<float>(device.y - baseline);
+    const auto x1 = static_cast<float>(x0 + m_textImage->GetWidth());
+    const auto y1 = static_cast<float>(y0 + m_textImage->GetHeight());
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true; // white coverage, modulated by the colour in force
+    ApplyState(Space::kDevice, false);
+    m_imageTexture = 0;
+    m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, 6, xyz, nullptr, nullptr, uvs);
+}
+
+void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
+    const QGxTextStyle* style = GetTextStyle();
+    if (style == nullptr || text.IsEmpty() || !(style->GetHeight() > 0.0f) || !Ready()) {
+        return;
+    }
+    // Rasterised at about its size on screen, so that it is neither blurred nor wasted.
+    const double onScreen = ModelToDevice(style->GetHeight(), 0.0);
+    const double pixels =
+        std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
+    double baseline = 0.0;
+    if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
+        return;
+    }
+    const double unit = style->GetHeight() / pixels; // model units per raster pixel
+    const double top = baseline * unit;
+    const double bottom = (baseline - m_textImage->GetHeight()) * unit;
+    const double right = m_textImage->GetWidth() * unit;
+    const QGxPoint3f points[] = {{0.0f, static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(bottom), 0.0f},
+                                 {static_cast<float>(right), static_cast<float>(top), 0.0f},
+                                 {0.0f, static_cast<float>(top), 0.0f}};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);
+    source.indices = corners;
+    source.indexCount = std::size(corners);
+    m_imageTexture = TextureFor(m_textImage.get());
+    m_imageLit = true;
+    DrawSource(source, 0, true);
+    m_imageTexture = 0;
 }

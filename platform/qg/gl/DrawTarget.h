@@ -49,6 +49,8 @@ public:
     void DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                      QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr) override;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        QGxGeometryResource* resource = nullptr) override;
@@ -73,6 +75,11 @@ public:
     void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
                        float scale, bool colorable) override;
     void DrawMarker3D(const BqGePoint3d& position, const BqGePlane& plane, std::int32_t symbol, float scale) override;
+    void DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) override;
+    void DrawText3D(const WBxString16& text) override;
+    void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) override;
+    void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
+                     QGxImage* image) override;
 
 private:
     enum class Space { kModel, kDevice };
@@ -94,6 +101,8 @@ private:
     void DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths);
+    /// A tessellated curve: a line strip, or filled as a fan from its first point.
+    void DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled);
     /// Queues a marker's shape centred at a device point, `half` pixels from centre to edge.
     void AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable);
     /// Draws the queued markers with plain one-pixel lines.
@@ -109,6 +118,9 @@ private:
     QGxGLMeshBuilder m_builder;
     bool m_masking = false;
     bool m_plainLines = false;
+    /// An image being drawn: its texture replaces the state's, blended by its alpha.
+    std::uint32_t m_imageTexture = 0;
+    bool m_imageLit = false;
 
     // Buffers kept between calls, so that warm drawing does not allocate.
     std::vector<double> m_dashes;
@@ -120,6 +132,7 @@ private:
     std::vector<float> m_markerFaceColors;
     std::vector<QGxPoint3f> m_marker3D;
     std::vector<QGxColor> m_marker3DColors;
+    std::unique_ptr<QGxImage> m_textImage;
 
     /// Uploaded images, refreshed when their revision or size changes.
     std::unordered_map<const QGxImage*, CachedTexture> m_textures;

@@ -3,13 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <climits>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
-
-#include <cstdio>
 
 namespace {
 constexpr int kBytesPerPixel = 4;
@@ -23,6 +16,11 @@ void QGxGLFramebuffer::Release() {
         glDeleteRenderbuffers(1, &m_color);
         glDeleteRenderbuffers(1, &m_depthStencil);
     }
+    m_framebuffer = m_color = m_depthStencil = 0;
+    m_width = m_height = 0;
+}
+
+void QGxGLFramebuffer::Abandon() {
     m_framebuffer = m_color = m_depthStencil = 0;
     m_width = m_height = 0;
 }
@@ -81,25 +79,4 @@ std::vector<std::uint8_t> QGxGLFramebuffer::ReadRGBA() const {
                          pixels.begin() + static_cast<std::ptrdiff_t>(row * (m_height - 1 - y)));
     }
     return pixels;
-}
-
-WBxResult QGxWritePng(const WBxString16& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || width > INT_MAX / kBytesPerPixel ||
-        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel) {
-        return WBxErrorN(1, L"The pixels do not match the image size");
-    }
-    std::FILE* file = std::fopen(path.ToUtf8().c_str(), "wb");
-    if (file == nullptr) {
-        return WBxErrorN(2, L"The image file cannot be opened for writing");
-    }
-    const auto write = [](void* context, void* data, int size) {
-        std::fwrite(data, 1, static_cast<std::size_t>(size), static_cast<std::FILE*>(context));
-    };
-    const int written =
-        stbi_write_png_to_func(write, file, width, height, kBytesPerPixel, rgba.data(), width * kBytesPerPixel);
-    const bool failed = written == 0 || std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        return WBxErrorN(3, L"The image file cannot be written");
-    }
-    return {};
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "wbx/Result.h"
-#include "wbx/String16.h"
-
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +20,9 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
+    /// Forgets the GL names without deleting them, for a context that is no longer there to delete them in.
+    void Abandon();
+
     /// The colour buffer as R, G, B, A bytes, top row first.
     std::vector<std::uint8_t> ReadRGBA() const;
 
@@ -35,6 +35,3 @@ private:
     int m_width = 0;
     int m_height = 0;
 };
-
-/// Writes R, G, B, A bytes, top row first, as a PNG file.
-WBxResult QGxWritePng(const WBxString16& path, int width, int height, const std::vector<std::uint8_t>& rgba);

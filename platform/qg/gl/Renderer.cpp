@@ -200,6 +200,10 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
+    case 3: // draws only on the marks
+        glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
     default: // 2: draws only outside the marks
         glStencilFunc(GL_EQUAL, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -213,6 +217,14 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     Enable(GL_LINE_STIPPLE, stippled);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
+    Enable(GL_FOG, state.fog);
+    if (state.fog) {
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glFogfv(GL_FOG_COLOR, state.fogColor.data());
+        glFogf(GL_FOG_START, state.fogStart);
+        glFogf(GL_FOG_END, state.fogEnd);
+        glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+    }
     glPolygonMode(GL_FRONT_AND_BACK, state.polygonMode == 1 ? GL_LINE : state.polygonMode == 2 ? GL_POINT : GL_FILL);
 
     m_textured = state.texture != 0;
@@ -259,6 +271,10 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
+    Release();
+}
+
+void QGxGLRenderer::Release() {
     if (m_pushedModelview) {
         glPopMatrix();
         m_pushedModelview = false;

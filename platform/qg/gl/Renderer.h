@@ -56,7 +56,7 @@ struct QGxGLPipeline {
     std::vector<std::array<double, 4>> clipPlanes; ///< world space; a*x + b*y + c*z + d >= 0 is kept
 
     bool masking = false; ///< between the target's BeginMask and EndMask
-    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 7 ignores the mask
+    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 3 draws inside, 7 ignores the mask
     bool colorWrite = true;
 
     float lineWidth = 1.0f;
@@ -67,6 +67,12 @@ struct QGxGLPipeline {
     std::uint32_t texture = 0; ///< GL texture name, 0 for none
     bool modulateTexture = true;
     Matrix textureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    /// Linear fog toward `fogColor` between these distances in front of the eye.
+    bool fog = false;
+    Rgba fogColor{0, 0, 0, 1};
+    float fogStart = 1.0f;
+    float fogEnd = 10.0f;
 
     int polygonMode = 0; ///< faces drawn 0 filled, 1 as edges, 2 as vertices
 
@@ -94,6 +100,8 @@ public:
     /// and `uvs` (2 floats) are optional.
     void Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
               const float* uvs);
+    /// Gives back what the last `Apply` pushed while recording, for an `Apply` that no `Draw` follows.
+    void Release();
 
     /// Clears colour, depth and stencil of the whole framebuffer.
     static void Clear(const QGxGLPipeline::Rgba& color);

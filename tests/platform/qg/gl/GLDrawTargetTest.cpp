@@ -1,0 +1,747 @@
+#include "bqge/CircArc3d.h"
+#include "qg/Curve.h"
+#include "qg/Display.h"
+#include "qg/DrawTarget.h"
+#include "qg/Factory.h"
+#include "qg/FontManager.h"
+#include "qg/Image.h"
+#include "qg/gl/DrawTarget.h"
+#include "qg/gl/GLContext.h"
+#include "qg/gl/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int kSize = 64;
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+const QGxColor kRed{1, 0, 0};
+const QGxColor kGreen{0, 1, 0};
+const QGxColor kBlue{0, 0, 1};
+const QGxColor kWhite{1, 1, 1};
+const Rgb kRedPixel{255, 0, 0};
+const Rgb kGreenPixel{0, 255, 0};
+const Rgb kBluePixel{0, 0, 255};
+const Rgb kWhitePixel{255, 255, 255};
+const Rgb kBackground{0, 0, 0};
+
+HWND FakeWindow() { return reinterpret_cast<HWND>(std::uintptr_t{0x1000}); }
+
+/// An axis-aligned square in the plane z, counter-clockwise as the default camera sees it.
+void Square(QGxDrawTarget& t, double x0, double y0, double x1, double y1, double z = 0.0) {
+    const auto fx0 = static_cast<float>(x0);
+    const auto fy0 = static_cast<float>(y0);
+    const auto fx1 = static_cast<float>(x1);
+    const auto fy1 = static_cast<float>(y1);
+    const auto fz = static_cast<float>(z);
+    const QGxPoint3f points[] = {{fx0, fy0, fz}, {fx1, fy0, fz}, {fx1, fy1, fz},
+                                 {fx0, fy0, fz}, {fx1, fy1, fz}, {fx0, fy1, fz}};
+    t.DrawTriangles(points, {}, {}, {});
+}
+
+/// A triangle wound clockwise as the default camera sees it.
+void ClockwiseTriangle(QGxDrawTarget& t) {
+    const QGxPoint3f points[] = {{-0.5f, -0.5f, 0}, {0.0f, 0.5f, 0}, {0.5f, -0.5f, 0}};
+    t.DrawTriangles(points, {}, {}, {});
+}
+
+/// A GL target on a 64 × 64 window, cleared to black, with the default parallel camera: world x and y from -1
+/// to 1 across the window, the eye on +z.
+class GLScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QGxGLDrawTarget::Available()) << QGxGLContext::FailureReason();
+        m_factory = QGxFactoryFactory().CreateFactory(L"D3D11");
+        ASSERT_TRUE(m_factory);
+        ASSERT_TRUE(m_display.Bind(FakeWindow(), kSize, kSize, false));
+        m_target = m_factory->CreateDrawTarget();
+        ASSERT_TRUE(m_target);
+        ASSERT_TRUE(m_target->Attach(&m_display));
+        m_target->BeginDraw();
+        m_target->Clear();
+    }
+
+    QGxDrawTarget& Target() { return *m_target; }
+
+    Rgb Pixel(int x, int y) {
+        if (!m_read) {
+            EXPECT_TRUE(m_target->ReadPixels(m_pixels).IsOk());
+            m_read = true;
+        }
+        if (x < 0 || y < 0 || x >= m_pixels.m_width || y >= m_pixels.m_height) {
+            return {-1, -1, -1};
+        }
+        const std::size_t at = (static_cast<std::size_t>(y) * m_pixels.m_width + x) * 4;
+        return {m_pixels.m_rgba[at], m_pixels.m_rgba[at + 1], m_pixels.m_rgba[at + 2]};
+    }
+
+    /// The pixel a world point falls on, by the target's own mapping.
+    Rgb At(double x, double y, double z = 0.0) {
+        const BqGePoint3d device = m_target->WorldToDevice({x, y, z});
+        return Pixel(static_cast<int>(std::floor(device.x)), static_cast<int>(std::floor(device.y)));
+    }
+
+    void Redraw() { m_read = false; }
+
+    std::unique_ptr<QGxFactory> m_factory;
+    QGxDisplay m_display;
+    std::unique_ptr<QGxDrawTarget> m_target;
+    QGxPixels m_pixels;
+    bool m_read = false;
+};
+
+::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 3) {
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
+/// A point of a scene and the colour that geometry says it must have.
+struct Probe {
+    double x = 0.0;
+    double y = 0.0;
+    Rgb expected;
+    int tolerance = 3;
+};
+
+struct Scene {
+    const char* name = "";
+    std::function<void(QGxDrawTarget&)> draw;
+    std::vector<Probe> probes;
+};
+
+QGxImage Checker() {
+    // Top row red, green; bottom row blue, white.
+    QGxImage image(2, 2);
+    image.SetPixel(0, 0, kRed.ToRGBA8());
+    image.SetPixel(1, 0, kGreen.ToRGBA8());
+    image.SetPixel(0, 1, kBlue.ToRGBA8());
+    image.SetPixel(1, 1, kWhite.ToRGBA8());
+    image.SetTextureFilter(0);
+    return image;
+}
+
+void TexturedSquare(QGxDrawTarget& t) {
+    const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    t.DrawIndexedMesh(0x103, points, corners, {}, {}, uvs, 0, -1);
+}
+
+TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
+    static QGxImage checker = Checker();
+    const std::vector<Scene> scenes = {
+        {"a coloured square covers its area only",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+         },
+         {{0, 0, kRedPixel}, {0.45, 0.45, kRedPixel}, {-0.55, 0, kBackground}, {0, 0.75, kBackground}}},
+        {"the nearer square occludes the farther whatever the order",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kGreen);
+             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0);
+             t.SetColor(kRed);
+             Square(t, -0.8, -0.8, 0.2, 0.2, 0.0);
+         },
+         {{0, 0, kGreenPixel}, {-0.7, -0.7, kRedPixel}}},
+        {"depth function greater keeps the farther square",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5, 0.0);
+             t.SetDepthFunction(QGxDrawTarget::eDepthGreater);
+             t.SetColor(kGreen);
+             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0); // nearer: fails
+             t.SetColor(kBlue);
+             Square(t, -0.2, -0.2, 0.2, 0.2, -1.0); // farther: passes
+         },
+         {{0.4, 0.4, kRedPixel}, {0, 0, kBluePixel}}},
+        {"a square drawn without depth writes does not occlude",
+         [](QGxDrawTarget& t) {
+             t.EnableDepthModify(false);
+             t.SetColor(kGreen);
+             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0);
+             t.EnableDepthModify(true);
+             t.SetColor(kRed);
+             Square(t, -0.2, -0.2, 0.2, 0.2, 0.0);
+         },
+         {{0, 0, kRedPixel}, {0.4, 0.4, kGreenPixel}}},
+        {"depth priority wins over equal depth",
+         [](QGxDrawTarget& t) {
+             t.SetDepthPriority(1);
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+             t.SetDepthPriority(0);
+             t.SetColor(kGreen);
+             Square(t, -0.8, -0.8, 0.8, 0.8);
+         },
+         {{0, 0, kRedPixel}, {0.7, 0.7, kGreenPixel}}},
+        {"a squeezed depth range draws the far square in front",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kGreen);
+             Square(t, -0.5, -0.5, 0.5, 0.5, 1.0);
+             t.SetDepthRange(0.0f, 0.25f);
+             t.SetColor(kRed);
+             Square(t, -0.2, -0.2, 0.2, 0.2, -1.0);
+         },
+         {{0, 0, kRedPixel}, {0.4, 0.4, kGreenPixel}}},
+        {"a depth offset lets a coplanar square through a strict test",
+         [](QGxDrawTarget& t) {
+             t.SetDepthFunction(QGxDrawTarget::eDepthLess);
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+             t.SetColor(kBlue);
+             Square(t, -0.5, -0.5, 0.0, 0.5); // equal depth: fails
+             t.SetDepthOffset(-1.0f, -4.0f);
+             t.SetColor(kGreen);
+             Square(t, 0.0, -0.5, 0.5, 0.5);
+         },
+         {{-0.25, 0, kRedPixel}, {0.25, 0, kGreenPixel}}},
+        {"clockwise faces are culled by mode 1 only",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kRed);
+             t.SetFaceCulling(QGxDrawTarget::eCullCW);
+             ClockwiseTriangle(t);
+             t.SetFaceCulling(QGxDrawTarget::eCullCCW);
+             t.SetColor(kGreen);
+             Square(t, 0.6, 0.6, 0.9, 0.9); // counter-clockwise: culled
+             ClockwiseTriangle(t);
+         },
+         {{0, -0.2, kGreenPixel}, {0.75, 0.75, kBackground}}},
+        {"a transparent colour blends over what is there",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kRed);
+             Square(t, -1, -1, 1, 1, -1);
+             t.EnableTransparency(true);
+             t.SetColor({0, 0, 1, 0.5f});
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+             t.EnableTransparency(false);
+             Square(t, 0.6, 0.6, 0.9, 0.9); // opaque without transparency
+         },
+         {{0, 0, {128, 0, 127}, 3}, {0.75, 0.75, kBluePixel}, {-0.75, -0.75, kRedPixel}}},
+        {"a slicing plane cuts away the side behind its normal",
+         [](QGxDrawTarget& t) {
+             t.AddSlicingPlane(BqGePlane(BqGePoint3d::kOrigin, BqGeVector3d(1, 0, 0)));
+             t.EnableSlicing(true);
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+             t.EnableSlicing(false);
+             Square(t, -0.5, 0.6, 0.5, 0.9); // slicing off: whole
+         },
+         {{0.25, 0, kRedPixel}, {-0.25, 0, kBackground}, {-0.25, 0.75, kRedPixel}}},
+        {"the mask keeps later drawing off what it marked",
+         [](QGxDrawTarget& t) {
+             ASSERT_TRUE(t.BeginMask());
+             t.SetMaskFunc(QGxDrawTarget::eMaskWrite);
+             t.SetColor(kGreen);
+             Square(t, -0.25, -0.25, 0.25, 0.25);
+             t.SetDrawTo(QGxDrawTarget::eDrawToMaskOnly);
+             Square(t, 0.5, 0.5, 0.9, 0.9); // marks without showing
+             t.SetDrawTo(QGxDrawTarget::eDrawToFrame);
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
+             t.SetColor(kRed);
+             Square(t, -1, -1, 1, 1, 1.0);
+             t.EndMask();
+         },
+         {{0, 0, kGreenPixel}, {0.7, 0.7, kBackground}, {-0.7, 0.7, kRedPixel}}},
+        {"the mask keeps its contents past EndMask and can be cleared",
+         [](QGxDrawTarget& t) {
+             ASSERT_TRUE(t.BeginMask());
+             t.SetMaskFunc(QGxDrawTarget::eMaskWrite);
+             t.SetDrawTo(QGxDrawTarget::eDrawToMaskOnly);
+             Square(t, -0.5, -0.5, 0.5, 0.5);
+             t.SetMaskFunc(QGxDrawTarget::eMaskClear);
+             Square(t, 0.0, -0.5, 0.5, 0.5);
+             t.SetDrawTo(QGxDrawTarget::eDrawToFrame);
+             t.EndMask();
+             EXPECT_EQ(t.GetMaskFunc(), QGxDrawTarget::eMaskIgnore);
+             t.SetColor(kBlue);
+             Square(t, -1, 0.6, 1, 1); // outside mask work: drawn everywhere
+             ASSERT_TRUE(t.BeginMask());
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
+             t.SetColor(kRed);
+             Square(t, -1, -1, 1, 0.55);
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
+             t.SetColor(kGreen);
+             Square(t, -1, -1, 1, 0.55, 1.0);
+             t.EndMask();
+         },
+         {{-0.25, 0, kGreenPixel}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
+        {"a decal texture shows its pixels where the coordinates say",
+         [](QGxDrawTarget& t) {
+             t.EnableTexture(true, &checker, true);
+             TexturedSquare(t);
+         },
+         {{-0.5, 0.5, kRedPixel}, {0.5, 0.5, kGreenPixel}, {-0.5, -0.5, kBluePixel}, {0.5, -0.5, kWhitePixel}}},
+        {"the texture matrix moves the coordinates",
+         [](QGxDrawTarget& t) {
+             t.EnableTexture(true, &checker, true);
+             t.SetTextureMatrix(BqGeMatrix3d::translation({0.5, 0, 0}));
+             TexturedSquare(t);
+         },
+         {{-0.5, 0.5, kGreenPixel}, {0.5, 0.5, kRedPixel}}},
+        {"a modulated texture takes the colour in force",
+         [](QGxDrawTarget& t) {
+             t.SetColor({1, 1, 0});
+             t.EnableTexture(true, &checker, false);
+             TexturedSquare(t);
+         },
+         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}}},
+        {"fog fades toward the background from the near limit to the far one",
+         [](QGxDrawTarget& t) {
+             t.EnableFog(true);
+             t.SetColor(kRed);
+             Square(t, -0.5, -0.5, 0.5, 0.5); // 5.5 from the eye: halfway from 1 to 10
+             t.EnableFog(false);
+             Square(t, 0.6, 0.6, 0.9, 0.9);
+         },
+         {{0, 0, {128, 0, 0}, 4}, {0.75, 0.75, kRedPixel}}},
+        {"the clip region bounds drawing",
+         [](QGxDrawTarget& t) {
+             t.EnableClipping(true);
+             t.SetClipRegion(CRect(0, 0, kSize / 2, kSize));
+             t.SetColor(kRed);
+             Square(t, -1, -1, 1, 1);
+         },
+         {{-0.5, 0, kRedPixel}, {0.5, 0, kBackground}}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const QGxStateScope saved(&Target(), QGxState::kAll);
+        Target().Clear();
+        scene.draw(Target());
+        Redraw();
+        for (const Probe& probe : scene.probes) {
+            EXPECT_TRUE(Near(At(probe.x, probe.y), probe.expected, probe.tolerance))
+                << "at (" << probe.x << ", " << probe.y << ")";
+        }
+    }
+}
+
+TEST_F(GLScene, MaterialsAreLitByTheHeadlightAndBackFacesTakeTheBackMaterial) {
+    QGxMaterial blue(kBlue);
+    Target().SetMaterial(blue);
+    EXPECT_FALSE(Target().IsColorEnabled());
+    Square(Target(), -1, -0.1, 1, 1); // faces the viewer: fully lit
+    // Tilted 60 degrees away from the viewer: ambient 0.2 plus diffuse cos 60.
+    const float c = 0.5f;
+    const float s = std::sqrt(3.0f) / 2.0f;
+    const QGxPoint3f tilted[] = {{-1, -1, 0}, {1, -1, 0}, {1, -1 + 0.4f * c, 0.4f * s}};
+    Target().DrawTriangles(tilted, {}, {}, {});
+    Target().SetBackfaceMaterial(QGxMaterial(kRed));
+    Target().EnableBackfaceMaterial(true);
+    const QGxPoint3f back[] = {{-1, 0.1f, 0.5f}, {-0.6f, 0.9f, 0.5f}, {-0.2f, 0.1f, 0.5f}};
+    Target().DrawTriangles(back, {}, {}, {});
+
+    EXPECT_TRUE(Near(At(0.5, 0.5), kBluePixel));
+    EXPECT_TRUE(Near(At(0.8, -0.95), {0, 0, 179}, 4));
+    EXPECT_TRUE(Near(At(-0.6, 0.3), kRedPixel));
+}
+
+TEST_F(GLScene, PerVertexColoursAndNormalsFollowTheirBindings) {
+    const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    const QGxColor perFace[] = {kRed, kGreen};
+    const std::uint32_t noIndices[1] = {};
+    Target().SetColor(kWhite);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, std::span(noIndices, 0), QGxDrawTarget::ePerVertexNormals,
+                             perFace, std::span(noIndices, 0), QGxDrawTarget::ePerPrimitiveColors, {},
+                             std::span(noIndices, 0), 0, 0, -1);
+    EXPECT_TRUE(Near(At(0.6, -0.6), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.6, 0.6), kGreenPixel));
+
+    // One colour a strip, picked through a colour index set by the strip number.
+    Redraw();
+    Target().Clear();
+    const QGxColor palette[] = {kBlue, kRed};
+    const std::uint32_t byStrip[] = {1, 0};
+    Target().DrawIndexedMesh(0x104, points, {}, {}, {}, QGxDrawTarget::ePerVertexNormals, palette, byStrip,
+                             QGxDrawTarget::ePerStripColors, {}, {}, 1, 0, -1);
+    EXPECT_TRUE(Near(At(0.6, -0.6), kBluePixel)) << "strip 1 takes palette[byStrip[1]]";
+
+    // A lit mesh with its normals turned away from the light is dark but for the ambient term.
+    Redraw();
+    Target().Clear();
+    Target().SetMaterial(QGxMaterial(kWhite));
+    const QGxVector3f sideways[] = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    Target().DrawIndexedMesh(0x103, points, corners, sideways, {}, {}, 0, -1);
+    EXPECT_TRUE(Near(At(0, 0), {51, 51, 51}, 3));
+}
+
+TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive) {
+    const QGxPoint3f points[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}, {1, 1, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 99, 2, 3, 0};
+    Target().SetColor(kRed);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1);
+    EXPECT_TRUE(Near(At(-0.2, -0.8), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.8, -0.2), kRedPixel));
+
+    // Per-vertex colours that run short skip the triangle that needs them.
+    Redraw();
+    Target().Clear();
+    const QGxColor shortColors[] = {kGreen, kGreen, kGreen};
+    const QGxPoint3f six[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    Target().DrawTriangles(six, {}, shortColors, {});
+    EXPECT_TRUE(Near(At(-0.2, -0.8), kGreenPixel));
+    EXPECT_TRUE(Near(At(0.8, 0.2), kBackground));
+
+    // A strip length past the points ends the drawing there; a first index past the data draws nothing.
+    Redraw();
+    Target().Clear();
+    const std::int32_t lengths[] = {4, 100};
+    const QGxPoint3f strip[] = {{-1, -1, 0}, {0, -1, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0.5f, 1, 0}};
+    Target().DrawTriStrip(strip, {}, {}, {}, lengths);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 100, 3);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kRedPixel));
+    EXPECT_TRUE(Near(At(0.6, 0.9), kBackground));
+}
+
+TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior) {
+    const QGxPoint3f points[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0.8f, 0.8f, 0}, {-0.8f, 0.8f, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    Target().SetColor(kRed);
+    Target().DrawIndexedMesh(0x203, points, corners, {}, {}, {}, 0, -1);
+    const BqGePoint3d edge = Target().WorldToDevice({0.8, 0.0, 0.0});
+    EXPECT_TRUE(Near(At(0.3, -0.5), kBackground));
+    const bool onEdge = Near(Pixel(static_cast<int>(edge.x), static_cast<int>(edge.y)), kRedPixel) ||
+                        Near(Pixel(static_cast<int>(edge.x) - 1, static_cast<int>(edge.y)), kRedPixel);
+    EXPECT_TRUE(onEdge);
+}
+
+TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
+    // Device row 32.5: the centre of pixel row 32.
+    const double y = 1.0 - 2.0 * 32.5 / kSize;
+    Target().SetColor(kWhite);
+    Target().SetLineStyle(QGxLineStyle(5.0f));
+    Target().DrawLine({-1, y, 0}, {0, y, 0});
+    Target().SetLineStyle(QGxLineStyle(1.0f));
+    Target().DrawLine({0, y, 0}, {1, y, 0});
+    EXPECT_TRUE(Near(Pixel(16, 30), kWhitePixel));
+    EXPECT_TRUE(Near(Pixel(16, 34), kWhitePixel));
+    EXPECT_TRUE(Near(Pixel(16, 28), kBackground));
+    EXPECT_TRUE(Near(Pixel(48, 32), kWhitePixel));
+    EXPECT_TRUE(Near(Pixel(48, 31), kBackground));
+
+    Redraw();
+    Target().Clear();
+    Target().SetLineStyle(QGxLineStyle(1.0f, QGxLineStyle::eShortDash));
+    const QGxPoint3f strip[] = {{-1, static_cast<float>(y), 0}, {1, static_cast<float>(y), 0}};
+    Target().DrawLineStrip(strip, {}, {}, {}, {});
+    int lit = 0;
+    for (int x = 0; x < kSize; ++x) {
+        lit += Pixel(x, 32).r > 128 ? 1 : 0;
+    }
+    EXPECT_GT(lit, kSize / 5);
+    EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
+}
+
+TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
+    const BqGeCircArc3d circle(BqGePoint3d(-0.4, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve outline(&circle);
+    Target().SetColor(kWhite);
+    Target().DrawCurve(outline);
+    const BqGeCircArc3d disc(BqGePoint3d(0.5, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve filled(&disc, 0.0, true);
+    Target().DrawCurve(filled);
+
+    EXPECT_TRUE(Near(At(-0.4, 0), kBackground));
+    int onCircle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * std::acos(-1.0) / 4.0;
+        const BqGePoint3d d = Target().WorldToDevice({-0.4 + 0.3 * std::cos(a), 0.3 * std::sin(a), 0});
+        bool lit = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                lit = lit || Pixel(static_cast<int>(d.x) + dx, static_cast<int>(d.y) + dy).r > 200;
+            }
+        }
+        onCircle += lit ? 1 : 0;
+    }
+    EXPECT_EQ(onCircle, 8) << "the outline passes through every eighth of the circle";
+    EXPECT_TRUE(Near(At(0.5, 0), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.25), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.35), kBackground));
+}
+
+TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
+    Target().SetColor(kRed);
+    Target().DrawMarker2D({-0.5, 0.5, 0}, 9, 2.0f, true); // square outline, 9 pixels from centre to side
+    Target().DrawMarker2D({0.5, 0.5, 0}, 3, 1.0f, false); // filled circle of its own colour
+    const QGxPoint3f points[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}};
+    const std::uint32_t second[] = {1, 7}; // 7 is past the points: skipped
+    Target().DrawMarkers2D(points, second, 6, 1.0f, true);
+
+    const BqGePoint3d square = Target().WorldToDevice({-0.5, 0.5, 0});
+    const int sx = static_cast<int>(square.x);
+    const int sy = static_cast<int>(square.y);
+    EXPECT_TRUE(Near(Pixel(sx, sy), kBackground));
+    EXPECT_TRUE(Near(Pixel(sx + 9, sy), kRedPixel) || Near(Pixel(sx + 8, sy), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(sx + 12, sy), kBackground));
+    EXPECT_TRUE(Near(At(0.5, 0.5), kGreenPixel));
+    EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+
+    // A marker whose point is sliced away is not drawn; a 3D marker lies in its plane at model scale.
+    Redraw();
+    Target().Clear();
+    Target().AddSlicingPlane(BqGePlane(BqGePoint3d::kOrigin, BqGeVector3d(0, -1, 0)));
+    Target().EnableSlicing(true);
+    Target().DrawMarker2D({0.5, 0.5, 0}, 3, 1.0f, false);
+    Target().DrawMarker3D({-0.5, -0.5, 0}, BqGePlane::kXYPlane, 6, 0.05f); // filled centre 0.1 model units wide
+    EXPECT_TRUE(Near(At(0.5, 0.5), kBackground));
+    EXPECT_TRUE(Near(At(-0.5 + 0.08, -0.5 + 0.08), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.5 + 0.15, -0.5 + 0.15), kBackground));
+}
+
+TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
+    QGxImage image = Checker();
+    image.SetTransparentColor(kWhite);
+    // 2 × 2 pixels at scale 8: a 16 pixel block whose top-left corner is the point.
+    Target().DrawImage2D({-0.5, 0.5, 0}, &image, 8.0);
+    const BqGePoint3d corner = Target().WorldToDevice({-0.5, 0.5, 0});
+    const int cx = static_cast<int>(corner.x);
+    const int cy = static_cast<int>(corner.y);
+    EXPECT_TRUE(Near(Pixel(cx + 4, cy + 4), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(cx + 12, cy + 4), kGreenPixel));
+    EXPECT_TRUE(Near(Pixel(cx + 4, cy + 12), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(cx + 12, cy + 12), kBackground)) << "the key colour is transparent";
+    EXPECT_TRUE(Near(Pixel(cx - 2, cy - 2), kBackground));
+
+    Target().DrawImage3D({0, -1, 0}, {1, 0, 0}, {0, 1, 0}, &image);
+    Redraw();
+    EXPECT_TRUE(Near(At(0.25, -0.25), kRedPixel)) << "the top row lies along the y axis";
+    EXPECT_TRUE(Near(At(0.75, -0.75), kBackground));
+    EXPECT_TRUE(Near(At(0.25, -0.75), kBluePixel));
+}
+
+/// Whether every pixel with some red lies in the device box (one pixel of slack for antialiasing), and some do.
+::testing::AssertionResult TextInside(GLScene& scene, const BqGePoint3d& min, const BqGePoint3d& max,
+                                      std::function<Rgb(int, int)> pixel) {
+    int inside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb c = pixel(x, y);
+            if (c.r < 64) {
+                continue;
+            }
+            if (c.g > 8 || c.b > 8) {
+                return ::testing::AssertionFailure() << "text pixel " << c << " is not red";
+            }
+            if (x + 1 < min.x || x > max.x + 1 || y + 1 < min.y || y > max.y + 1) {
+                return ::testing::AssertionFailure() << "text pixel at " << x << ", " << y << " outside the box";
+            }
+            ++inside;
+        }
+    }
+    if (inside < 10) {
+        return ::testing::AssertionFailure() << "only " << inside << " text pixels";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures) {
+    QGxFontManager fonts;
+    QGxTextStyleTemplate screen;
+    screen.SetHeight(20.0f);
+    QGxTextStyle* style = fonts.GetStyle(fonts.Bind(screen));
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(style->HasFont());
+    const WBxString16 text = L"HgH";
+    Target().SetTextStyle(style);
+    Target().SetColor(kRed);
+    Target().DrawText2D({-0.8, 0.1, 0}, text, true);
+    BqGePoint3d min;
+    BqGePoint3d max;
+    ASSERT_TRUE(style->GetExtentsInDevice(text, min, max));
+    const BqGePoint3d anchor = Target().WorldToDevice({-0.8, 0.1, 0});
+    const BqGePoint3d offset(std::round(anchor.x), std::round(anchor.y), 0);
+    EXPECT_TRUE(TextInside(*this, min + offset.asVector(), max + offset.asVector(),
+                           [this](int x, int y) { return Pixel(x, y); }));
+
+    // Model-space text lies in the model's xy plane from its origin, as large as its height.
+    Redraw();
+    Target().Clear();
+    QGxTextStyleTemplate model;
+    model.SetImplementation(QGxTextStyleTemplate::kFilled);
+    model.SetHeight(0.5f);
+    QGxTextStyle* solid = fonts.GetStyle(fonts.Bind(model));
+    ASSERT_NE(solid, nullptr);
+    Target().SetTextStyle(solid);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.9, -0.2, 0}));
+    Target().DrawText3D(text);
+    ASSERT_TRUE(solid->GetExtents(text, Target(), min, max));
+    const BqGePoint3d a = Target().ModelToDevice({min.x, max.y, 0}); // y up in the model, down on screen
+    const BqGePoint3d b = Target().ModelToDevice({max.x, min.y, 0});
+    EXPECT_GT(b.x - a.x, 20.0);
+    EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
+}
+
+TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.5, 0, 0}));
+    const std::int32_t id = Target().BeginList();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Target().BeginList(), 0) << "lists do not nest";
+    Target().SetColor(kRed);
+    Square(Target(), -0.1, -0.1, 0.1, 0.1);
+    Target().EndList();
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground)) << "recording draws nothing";
+
+    Redraw();
+    ASSERT_TRUE(Target().DrawList(id));
+    EXPECT_TRUE(Near(At(-0.5, 0), kRedPixel));
+    Redraw();
+    Target().Clear();
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0.5, 0.5, 0}));
+    QGxWorldCamera camera = Target().GetDirectCamera();
+    camera.SetView({0.25, 0, 5.5}, {0.25, 0, 0}, {0, 1, 0});
+    Target().SetCamera(camera);
+    ASSERT_TRUE(Target().DrawList(id));
+    EXPECT_TRUE(Near(At(0.5, 0.5), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
+
+    // A list drawn while another is recorded goes in relative to the recording's matrix.
+    Redraw();
+    Target().Clear();
+    Target().SetModelingMatrix(BqGeMatrix3d());
+    Target().SetCamera(QGxWorldCamera());
+    const std::int32_t outer = Target().BeginList();
+    ASSERT_GT(outer, 0);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, -0.5, 0})); // the red square to (0, -0.5)
+    ASSERT_TRUE(Target().DrawList(id));
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0.5, -0.5, 0}));
+    Target().SetColor(kGreen);
+    Square(Target(), -0.1, -0.1, 0.1, 0.1); // to (0.5, -0.5)
+    Target().EndList();
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, 0.5, 0}));
+    ASSERT_TRUE(Target().DrawList(outer));
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    EXPECT_TRUE(Near(At(0.5, 0), kGreenPixel));
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
+
+    Target().DeleteList(id);
+    EXPECT_FALSE(Target().DrawList(id));
+    EXPECT_FALSE(Target().DrawList(12345));
+}
+
+TEST_F(GLScene, PerspectivePixelsLandWhereTheMappingPutsThem) {
+    QGxWorldCamera camera = Target().GetDirectCamera();
+    camera.SetPerspective(true);
+    camera.SetView({1, 2, 6}, {0, 0, 0}, {0, 1, 0});
+    Target().SetCamera(camera);
+    const BqGePoint3d corners[] = {{0.3, -0.4, 0.5}, {-0.6, 0.2, -0.7}, {0.1, 0.6, 1.2}};
+    Target().SetColor(kGreen);
+    for (const BqGePoint3d& c : corners) {
+        // A small square about each point, facing the eye's direction closely enough.
+        Square(Target(), c.x - 0.05, c.y - 0.05, c.x + 0.05, c.y + 0.05, c.z);
+    }
+    for (const BqGePoint3d& c : corners) {
+        EXPECT_TRUE(Near(At(c.x, c.y, c.z), kGreenPixel)) << c.x << ", " << c.y << ", " << c.z;
+        EXPECT_TRUE(Near(At(c.x + 0.2, c.y + 0.2, c.z), kBackground));
+    }
+}
+
+TEST_F(GLScene, PixelsGoToAPngFile) {
+    Target().SetColor(kRed);
+    Square(Target(), -1, 0, 0, 1);
+    QGxPixels pixels;
+    ASSERT_TRUE(Target().ReadPixels(pixels).IsOk());
+    ASSERT_EQ(pixels.m_width, kSize);
+    ASSERT_EQ(pixels.m_height, kSize);
+    EXPECT_EQ(pixels.m_rgba[0], 255) << "the top row comes first";
+    EXPECT_EQ(pixels.m_rgba[(kSize * (kSize - 1)) * 4], 0);
+    const std::string path = ::testing::TempDir() + "qg_gl_scene.png";
+    ASSERT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(path)).IsOk());
+    std::ifstream file(path, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    std::remove(path.c_str());
+
+    QGxPixels wrong = pixels;
+    wrong.m_rgba.pop_back();
+    EXPECT_TRUE(QGxWritePng(wrong, WBxString16::FromUtf8(path)).IsError());
+    EXPECT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(::testing::TempDir() + "no/such/dir/x.png")).IsError());
+}
+
+TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
+    QGxDisplay wide;
+    ASSERT_TRUE(wide.Bind(FakeWindow(), 96, 40, false));
+    std::unique_ptr<QGxDrawTarget> other = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(other->Attach(&wide));
+    other->Clear();
+    other->SetColor(kGreen);
+    Square(*other, -1, -1, 1, 1);
+    Target().SetColor(kRed);
+    Square(Target(), -1, -1, 1, 1);
+    QGxPixels pixels;
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 96);
+    EXPECT_EQ(pixels.m_height, 40);
+    const std::size_t centre = (20 * 96 + 48) * 4;
+    EXPECT_EQ(pixels.m_rgba[centre], 0) << "green, untouched by the other target";
+    EXPECT_EQ(pixels.m_rgba[centre + 1], 255);
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+
+    // A viewport in the lower right quarter: the field maps onto it, and nothing is drawn outside it.
+    Redraw();
+    Target().Clear();
+    Target().SetViewport(CRect(kSize / 2, kSize / 2, kSize, kSize));
+    Square(Target(), -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Near(Pixel(kSize * 3 / 4, kSize * 3 / 4), kRedPixel));
+    EXPECT_TRUE(Near(At(0.45, 0.45), kRedPixel));
+    EXPECT_TRUE(Near(At(0.55, 0.55), kBackground));
+    EXPECT_TRUE(Near(Pixel(kSize / 4, kSize / 4), kBackground));
+
+    // The framebuffer follows the window's size.
+    wide.Resize(30, 20);
+    other->Clear();
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 30);
+    EXPECT_EQ(pixels.m_height, 20);
+}
+
+TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
+    QGxGLContext::Disable(true);
+    QGxFactoryFactory factories;
+    EXPECT_FALSE(factories.CreateFactory(L"D3D11"));
+    EXPECT_FALSE(factories.CreateFactory(L"D3D10"));
+    std::unique_ptr<QGxFactory> gdi = factories.CreateFactory(L"GDI");
+    std::unique_ptr<QGxDrawTarget> target = gdi ? gdi->CreateDrawTarget() : nullptr;
+    QGxGLContext::Disable(false);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(typeid(*target), typeid(QGxDrawTarget));
+    QGxPixels pixels;
+    EXPECT_TRUE(target->ReadPixels(pixels).IsError());
+
+    std::unique_ptr<QGxFactory> withGL = factories.CreateFactory(L"GDI");
+    ASSERT_TRUE(withGL);
+    std::unique_ptr<QGxDrawTarget> drawing = withGL->CreateDrawTarget();
+    EXPECT_NE(dynamic_cast<QGxGLDrawTarget*>(drawing.get()), nullptr) << "GDI draws with OpenGL where it can";
+
+    // A GL target outlives a switch to no OpenGL: it draws and reads nothing, and is destroyed whole.
+    drawing->BeginList();
+    QGxGLContext::Disable(true);
+    EXPECT_TRUE(drawing->ReadPixels(pixels).IsError());
+    drawing.reset();
+    QGxGLContext::Disable(false);
+}
+
+} // namespace
