@@ -167,11 +167,9 @@ template <class E, class A> void PKeSaveVector(PKeStream& s, const std::vector<E
         PKeMetaContext* ctx = s.GetMetaContext();
         PKeMetaType* meta = MemberMeta<E>(*ctx);
         s.WriteElementMarker(MetaOf<E>());
-        for (const E& e : v) {
+        for (const E& e : v)
             meta->_Save(PKeCanonical(&e), s);
-            ctx->DecrementEmbeddedOffset();
-        }
-        ctx->IncrementEmbeddedOffset();
+        ctx->IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
         if constexpr (Number<E> && sizeof(E) == 4)
@@ -220,9 +218,8 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
             if (!s.IsOk() || !meta)
                 break;
             meta->_Load(PKeCanonical(&e), s);
-            ctx->DecrementEmbeddedOffset();
         }
-        ctx->IncrementEmbeddedOffset();
+        ctx->IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         s.ReadElementMarker(code);
         if constexpr (std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)
@@ -252,6 +249,11 @@ template <class E, class A> void PKeFixVector(std::vector<E, A>& v, PKeMetaConte
     } else if constexpr (ObjectPtr<E>) {
         for (E& e : v)
             PKeFixPtr(e, ctx);
+    } else if constexpr (Embedded<E>) {
+        PKeMetaType* meta = MemberMeta<E>(ctx);
+        for (E& e : v)
+            meta->_vFixPtrs(PKeCanonical(&e), ctx);
+        ctx.IncrementEmbeddedOffset(); // the whole vector is one embedded member
     }
 }
 
@@ -274,11 +276,9 @@ void PKeCloneVector(const std::vector<E, A>& source, std::vector<E, A>& target, 
         PKeMetaContext& ctx = cmd->GetMetaContext();
         PKeMetaType* meta = MemberMeta<E>(ctx);
         target.resize(source.size());
-        for (std::size_t i = 0; i < source.size(); ++i) {
+        for (std::size_t i = 0; i < source.size(); ++i)
             cmd->Fail(meta->_Clone(PKeCanonical(&source[i]), PKeCanonical(&target[i]), cmd));
-            ctx.DecrementEmbeddedOffset();
-        }
-        ctx.IncrementEmbeddedOffset();
+        ctx.IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         target.assign(source.begin(), source.end());
     }

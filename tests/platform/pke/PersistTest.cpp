@@ -392,6 +392,7 @@ struct NodeMigrator : PKeSegmentMigrator {
         for (std::uint32_t i = 0; refs && i < refs->Objects(); ++i) {
             auto* n = static_cast<TstNode*>(refs->Object(i).GetTarget());
             restoredBeforeMigration += n ? n->restored : 0;
+            new PKeMigrationPacket(n); // left for the loader to drop
             if (deferDeletion && n) {
                 deferred = n;
                 PKe::DeleteASAP(static_cast<PKeVMeta*>(n), [](void* p) { delete static_cast<PKeVMeta*>(p); });
