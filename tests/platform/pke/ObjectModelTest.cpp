@@ -226,3 +226,13 @@ TEST(SmartPtr, CountsUsesAndDeletesAtTheLast) {
     EXPECT_FALSE(watch.HasTarget());
     EXPECT_EQ(TstAttr::s_alive, before);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(PKeSegmentDeathTest, AFreedObjectIsSeenAsFreed) {
+    PKeDatabase db;
+    auto* attr = new (nullptr, db.GetSegment()) TstAttr(3);
+    volatile std::int32_t* value = &attr->value;
+    delete attr;
+    EXPECT_DEATH((void)*value, "use-after-poison");
+}
+#endif
