@@ -42,7 +42,8 @@ public:
     /// Memory for one object or array, aligned to 16 bytes. Never null; the block is tagged with this
     /// segment, so `PKe::SegmentOf` answers for any address inside it.
     void* Allocate(std::size_t bytes);
-    /// Frees a block of any segment (the block knows its own).
+    /// Frees a block of any segment (the block knows its own). A block whose segment has ended is
+    /// already gone: nothing happens.
     static void Free(void* block);
     /// The segment whose memory holds `address`, or null for stack, static and heap memory.
     static PKeSegment* HomeOf(const void* address) { return HomeOfAddress(reinterpret_cast<std::uintptr_t>(address)); }

@@ -68,3 +68,20 @@ TEST(PKeCloneCommander, LongChainsDoNotDeepenTheStack) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(db.GetSegment()->ObjectCount(), 400002u);
 }
+
+TEST(PKeCloneCommander, AFailureOfAnyPartFailsTheCopyAndLeavesNothing) {
+    for (const bool failRoot : {true, false}) {
+        PKeDatabase db, target;
+        auto* root = new (nullptr, db.GetSegment()) TstGroup(); // clones its node part through its base
+        auto* child = new (nullptr, db.GetSegment()) TstNode();
+        root->AddChild(child);
+        child->SetAttr(new (nullptr, db.GetSegment()) TstAttr(1));
+        (failRoot ? static_cast<TstNode*>(root) : child)->name = L"refuse to copy";
+        const int attrs = TstAttr::s_alive;
+        PKeCloneCommander commander(target.GetSegment());
+        EXPECT_EQ(commander.Run(root), nullptr);
+        EXPECT_EQ(commander.Result().Code(), 0x4321u);
+        EXPECT_EQ(target.GetSegment()->ObjectCount(), 0u);
+        EXPECT_EQ(TstAttr::s_alive, attrs);
+    }
+}

@@ -119,7 +119,10 @@ public:
     WBxResult PostRestore(PKeMetaContext& c);
     WBxResult Clone(TstNode* target, PKeCloneCommander* cmd) const {
         ++s_cloneCalls;
-        return PKeCloneFields(this, target, cmd);
+        WBxResult r = PKeCloneFields(this, target, cmd);
+        if (name == L"refuse to copy")
+            r.Merge(WBxErrorN(0x4321, L"this node cannot be copied"));
+        return r;
     }
     WBxResult PostClone(TstNode* source, PKeCloneCommander* cmd);
 };
