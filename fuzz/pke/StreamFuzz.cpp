@@ -4,9 +4,9 @@
 // search starts deep inside valid streams; an odd first byte loads the rest as it is. Every load must
 // succeed or fail cleanly, and a loaded database must save again.
 
-#include "TestClasses.h"
 #include "pke/Database.h"
 #include "pke/Persist.h"
+#include "support/pke/TestClasses.h"
 
 #include <xxhash.h>
 

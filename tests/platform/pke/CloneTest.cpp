@@ -1,7 +1,7 @@
 #include "pke/Clone.h"
 
-#include "TestClasses.h"
 #include "pke/Database.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 

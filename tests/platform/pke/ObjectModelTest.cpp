@@ -1,10 +1,10 @@
-#include "TestClasses.h"
 #include "pke/Allocator.h"
 #include "pke/CountedObj.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Ref.h"
 #include "pke/SmartPtr.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 

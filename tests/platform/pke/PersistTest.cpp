@@ -1,9 +1,9 @@
 #include "pke/Persist.h"
 
 #include "RawStream.h"
-#include "TestClasses.h"
 #include "pke/Database.h"
 #include "pke/Migration.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>

@@ -1,4 +1,4 @@
-#include "TestClasses.h"
+#include "support/pke/TestClasses.h"
 
 #include "pke/Migration.h"
 #include "pke/Segment.h"
