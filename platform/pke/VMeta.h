@@ -87,6 +87,9 @@ public:
 
 private:
     friend class PKeSegment;
+    /// What the destructor of this part does, without destroying the object (an ending segment's
+    /// cycles of counted objects).
+    void Abandon();
     enum : std::uint32_t { kTransientObject = 1u << 0, kInSegment = 1u << 1 };
 
     mutable PKeIRef* m_iref = nullptr;
