@@ -172,6 +172,11 @@ void PKeSegment::Free(void* block) {
     delete info;
 }
 
+void PKeSegment::Abandon(PKeVMeta* object) {
+    if (object)
+        object->Abandon();
+}
+
 void PKeSegment::Enlist(PKeVMeta* object) {
     object->m_segment = this;
     object->m_prev = m_last;

@@ -45,6 +45,9 @@ public:
     /// Frees a block of any segment (the block knows its own). A block whose segment has ended is
     /// already gone: nothing happens.
     static void Free(void* block);
+    /// Gives up an object held only inside a cycle of counted objects: its handles die and the deletion
+    /// listener hears of it, but no destructor runs; its memory goes when its segment ends.
+    static void Abandon(PKeVMeta* object);
     /// The segment whose memory holds `address`, or null for stack, static and heap memory.
     static PKeSegment* HomeOf(const void* address) { return HomeOfAddress(reinterpret_cast<std::uintptr_t>(address)); }
     static PKeSegment* HomeOfAddress(std::uintptr_t address);
