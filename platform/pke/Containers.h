@@ -18,28 +18,31 @@
 template <class T> struct PKeBlockValue : std::false_type {};
 
 namespace PKeFieldDetail {
-template <class T> concept Number =
-    std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint16_t> ||
-    std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, bool> ||
-    std::is_same_v<T, float> || std::is_same_v<T, double>;
-template <class T> concept Enum = std::is_enum_v<T>;
+template <class T>
+concept Number = std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int32_t> ||
+    std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint8_t> ||
+    std::is_same_v<T, bool> || std::is_same_v<T, float> || std::is_same_v<T, double>;
+template <class T>
+concept Enum = std::is_enum_v<T>;
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<PKeRef<T>> : std::true_type {};
 template <> struct IsRef<PKeRefBase> : std::true_type {};
-template <class T> concept Ref = IsRef<T>::value;
-template <class T> concept ObjectPtr =
-    std::is_pointer_v<T> && std::is_base_of_v<PKeVMeta, std::remove_cv_t<std::remove_pointer_t<T>>>;
-template <class T> concept Value = requires(const T& v, T& m, PKeStream& s) {
+template <class T>
+concept Ref = IsRef<T>::value;
+template <class T>
+concept ObjectPtr = std::is_pointer_v<T> && std::is_base_of_v<PKeVMeta, std::remove_cv_t<std::remove_pointer_t<T>>>;
+template <class T>
+concept Value = requires(const T& v, T& m, PKeStream& s) {
     PKeSaveData(v, s);
     PKeLoadData(m, s);
 };
-template <class T> concept Embedded = !Value<T> && requires(const T* p) {
+template <class T>
+concept Embedded = !Value<T> && requires(const T* p) {
     { _GetMeta(p) } -> std::same_as<PKeMetaType*>;
-} && !std::is_pointer_v<T> && !Ref<T> && !Number<T> && !std::is_base_of_v<PKeVMeta, T>;
-
-template <class T> PKeMetaType* MetaOf() {
-    return _GetMeta(static_cast<const T*>(nullptr));
 }
+&&!std::is_pointer_v<T> && !Ref<T> && !Number<T> && !std::is_base_of_v<PKeVMeta, T>;
+
+template <class T> PKeMetaType* MetaOf() { return _GetMeta(static_cast<const T*>(nullptr)); }
 template <class T> std::uint32_t IndexIn(const T* pointer) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
@@ -54,7 +57,7 @@ template <class E> constexpr std::size_t MinBytes() {
     else
         return 1;
 }
-}  // namespace PKeFieldDetail
+} // namespace PKeFieldDetail
 
 // ---- single fields ----
 
@@ -63,15 +66,15 @@ inline void PKeLoadField(PKeStream& s, WBxString16& v) { s.Read(v); }
 template <PKeFieldDetail::Number T> void PKeSaveField(PKeStream& s, const T& v) { s.Write(v); }
 template <PKeFieldDetail::Number T> void PKeLoadField(PKeStream& s, T& v) { s.Read(v); }
 /// Enumerations are stored as 32-bit values.
-template <PKeFieldDetail::Enum T> void PKeSaveField(PKeStream& s, const T& v) {
-    s.Write(static_cast<std::int32_t>(v));
-}
+template <PKeFieldDetail::Enum T> void PKeSaveField(PKeStream& s, const T& v) { s.Write(static_cast<std::int32_t>(v)); }
 template <PKeFieldDetail::Enum T> void PKeLoadField(PKeStream& s, T& v) {
     std::int32_t raw = 0;
     s.Read(raw);
     v = static_cast<T>(raw);
 }
-template <PKeFieldDetail::Ref T> void PKeSaveField(PKeStream& s, const T& v) { s.Write(static_cast<const PKeRefBase&>(v)); }
+template <PKeFieldDetail::Ref T> void PKeSaveField(PKeStream& s, const T& v) {
+    s.Write(static_cast<const PKeRefBase&>(v));
+}
 template <PKeFieldDetail::Ref T> void PKeLoadField(PKeStream& s, T& v) { s.Read(static_cast<PKeRefBase&>(v)); }
 template <PKeFieldDetail::ObjectPtr T> void PKeSaveField(PKeStream& s, const T& v) {
     s._WriteHelper(static_cast<const PKeVMeta*>(v));
@@ -79,7 +82,7 @@ template <PKeFieldDetail::ObjectPtr T> void PKeSaveField(PKeStream& s, const T& 
 template <PKeFieldDetail::ObjectPtr T> void PKeLoadField(PKeStream& s, T& v) {
     void* raw = nullptr;
     s.Read(raw);
-    v = static_cast<T>(raw);  // an index until fix-up
+    v = static_cast<T>(raw); // an index until fix-up
 }
 template <PKeFieldDetail::Value T> void PKeSaveField(PKeStream& s, const T& v) { PKeSaveData(v, s); }
 template <PKeFieldDetail::Value T> void PKeLoadField(PKeStream& s, T& v) { PKeLoadData(v, s); }
@@ -205,7 +208,8 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
         PKeMetaType* meta = s.ReadElementMarker(code);
         if (meta && !MetaOf<E>()->IsMetaBaseOf(meta))
             s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
-        if (PKeMetaType* embedded = ctx->GetEmbeddedMT(); embedded && meta && embedded->CurrentInst() == meta->CurrentInst())
+        if (PKeMetaType* embedded = ctx->GetEmbeddedMT();
+            embedded && meta && embedded->CurrentInst() == meta->CurrentInst())
             meta = embedded;
         for (E& e : v) {
             if (!s.IsOk() || !meta)
@@ -229,7 +233,7 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
 /// Reads the kind code and count, then the vector.
 template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& v) {
     PKeTypeCode kind;
-    s.Read(kind);  // not compared: a stream with another kind code is read as a vector
+    s.Read(kind); // not compared: a stream with another kind code is read as a vector
     std::uint32_t count = 0;
     s.Read(count);
     PKeLoadVector(s, v, count);
@@ -311,7 +315,10 @@ struct PKeFieldSaver {
     PKeStream& stream;
     template <class... F> void operator()(const F&... fields) { (One(fields), ...); }
     template <class F> void One(const F& f) {
-        if constexpr (requires { f.capacity(); f.data(); })
+        if constexpr (requires {
+                          f.capacity();
+                          f.data();
+                      })
             PKeSaveVector(stream, f);
         else
             PKeSaveField(stream, f);
@@ -321,7 +328,10 @@ struct PKeFieldLoader {
     PKeStream& stream;
     template <class... F> void operator()(F&... fields) { (One(fields), ...); }
     template <class F> void One(F& f) {
-        if constexpr (requires { f.capacity(); f.data(); })
+        if constexpr (requires {
+                          f.capacity();
+                          f.data();
+                      })
             PKeLoadVector(stream, f);
         else
             PKeLoadField(stream, f);
@@ -332,7 +342,10 @@ struct PKeFieldFixer {
     template <class... F> void operator()(F&... fields) { (One(fields), ...); }
     template <class F> void One(F& f) {
         using namespace PKeFieldDetail;
-        if constexpr (requires { f.capacity(); f.data(); })
+        if constexpr (requires {
+                          f.capacity();
+                          f.data();
+                      })
             PKeFixVector(f, context);
         else if constexpr (Ref<F>)
             PKeFixRef(f, context);
@@ -361,7 +374,10 @@ template <class T> struct PKeFieldCloner {
     template <class F> void One(F& f) {
         using namespace PKeFieldDetail;
         const F& s = From(f);
-        if constexpr (requires { f.capacity(); f.data(); })
+        if constexpr (requires {
+                          f.capacity();
+                          f.data();
+                      })
             PKeCloneVector(s, f, commander, follow);
         else if constexpr (Ref<F>)
             commander->CloneRef(s, f, follow);

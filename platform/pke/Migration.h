@@ -110,4 +110,4 @@ PKeSegmentMigrationContextPKeRef* SegmentMigrationContextPKeRef(PKeSegment* segm
 
 /// Whether a restore pass is running (deferred deletions wait for its end).
 bool InRestorePass();
-}  // namespace PKe
+} // namespace PKe

@@ -8,10 +8,9 @@
 #include "pke/Stream.h"
 #include "pke/VMeta.h"
 
-#include <xxhash.h>
-
 #include <fcntl.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x53454B50u;  // "PKES"
+constexpr std::uint32_t kMagic = 0x53454B50u; // "PKES"
 constexpr std::uint16_t kFormat = 1;
 constexpr std::uint16_t kHasPathTable = 1;
 constexpr std::size_t kHeaderBytes = 40;
@@ -33,9 +32,7 @@ constexpr std::size_t kMinRecordBytes = 8;
 /// The least a class entry can take: GUID, version, parent, embedded count, name length.
 constexpr std::size_t kMinClassBytes = 16 + 2 + 4 + 2 + 4;
 
-std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) {
-    return XXH3_64bits(data, size);
-}
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) { return XXH3_64bits(data, size); }
 
 WBxString16 Describe(const wchar_t* what, const WBxString16& name) {
     std::wstring text = what;
@@ -192,8 +189,7 @@ private:
 
 WBxResult WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temp =
-        dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".saving");
+    const std::filesystem::path temp = dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".saving");
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return WBxErrorN(PKeStreamError::kFile, L"cannot create the file");
@@ -225,7 +221,7 @@ WBxResult WriteFileAtomically(const std::filesystem::path& path, const std::vect
     return {};
 }
 
-}  // namespace
+} // namespace
 
 // ---- loading ----
 
@@ -235,7 +231,7 @@ struct PKe::LoadSession::Impl {
         PKeMetaType* reader = nullptr;
         bool ownsReader = false;
         std::uint32_t parent = kNoClass;
-        std::vector<PKeMetaType*> embedded;  ///< readers of the stored embedded member classes
+        std::vector<PKeMetaType*> embedded; ///< readers of the stored embedded member classes
     };
     struct Loaded {
         void* object;
@@ -449,14 +445,16 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
         }
         const ClassEntry& e = in.classes[classIndex];
         if (e.registered->IsAbstract()) {
-            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass, Describe(L"an object of abstract class", e.registered->GetName())));
+            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass,
+                             Describe(L"an object of abstract class", e.registered->GetName())));
             break;
         }
         void* object = e.reader->Construct(in.segment);
         if (!object || !e.registered->AsVMeta(object)) {
             if (object)
                 e.registered->Destroy(object);
-            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass, Describe(L"cannot make an object of class", e.registered->GetName())));
+            s.Fail(WBxErrorN(PKeStreamError::kAbstractClass,
+                             Describe(L"cannot make an object of class", e.registered->GetName())));
             break;
         }
         in.addresses.Set(i, object, e.registered);
@@ -489,7 +487,7 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFix
     PKeDeleteUnheld(made);
     for (PKeRefBase& r : made) {
         if (PKeVMeta* left = r.GetLoadedTarget())
-            delete left;  // held only inside a cycle of counted objects of this load
+            delete left; // held only inside a cycle of counted objects of this load
     }
     return result;
 }
@@ -512,17 +510,14 @@ void PKe::LoadSession::Impl::Release() {
 }
 
 PKe::LoadSession::LoadSession() : m_impl(std::make_unique<Impl>()) {}
-PKe::LoadSession::~LoadSession() {
-    m_impl->Release();
-}
+PKe::LoadSession::~LoadSession() { m_impl->Release(); }
 
 void PKe::LoadSession::Add(std::span<const std::uint8_t> bytes, PKeSegment& segment) {
     m_impl->inputs.push_back(std::make_unique<Impl::Input>(bytes, &segment, nullptr, &m_impl->context));
 }
 
 void PKe::LoadSession::Add(std::span<const std::uint8_t> bytes, PKeDatabase& database) {
-    m_impl->inputs.push_back(
-        std::make_unique<Impl::Input>(bytes, database.GetSegment(), &database, &m_impl->context));
+    m_impl->inputs.push_back(std::make_unique<Impl::Input>(bytes, database.GetSegment(), &database, &m_impl->context));
 }
 
 std::vector<PKeVMeta*> PKe::LoadSession::Objects(std::size_t input) const {
@@ -680,9 +675,7 @@ void PKe::DeleteASAP(void* object, void (*deleter)(void*)) {
     DeferredDeletions().push_back(Deferred{object, deleter});
 }
 
-bool PKe::InRestorePass() {
-    return g_restoreDepth > 0;
-}
+bool PKe::InRestorePass() { return g_restoreDepth > 0; }
 
 PKeSegmentMigrationContext* PKe::SegmentMigrationContext(PKeSegment* segment, const void* key, bool create) {
     PKe::LoadSession::Impl* load = g_activeLoad;

@@ -62,4 +62,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace PKe
+} // namespace PKe

@@ -32,9 +32,7 @@ PKeVMeta::~PKeVMeta() {
         m_segment->Delist(this);
 }
 
-PKeMetaType* PKeVMeta::GetMeta() const {
-    return _GetMeta(static_cast<const PKeVMeta*>(this));
-}
+PKeMetaType* PKeVMeta::GetMeta() const { return _GetMeta(static_cast<const PKeVMeta*>(this)); }
 
 void PKeVMeta::SetTransient(bool transient) {
     if (transient)
@@ -56,37 +54,23 @@ PKeIRef* PKeVMeta::GetIRef() const {
     return m_iref;
 }
 
-std::uint64_t PKeVMeta::GetIdentity() const {
-    return GetIRef()->identity;
-}
+std::uint64_t PKeVMeta::GetIdentity() const { return GetIRef()->identity; }
 
-void* PKeVMeta::operator new(std::size_t bytes) {
-    return PKe::TransientSegment(0)->Allocate(bytes);
-}
+void* PKeVMeta::operator new(std::size_t bytes) { return PKe::TransientSegment(0)->Allocate(bytes); }
 void* PKeVMeta::operator new(std::size_t bytes, PKeMetaType*, PKeSegment* segment) {
     return (segment ? segment : PKe::TransientSegment(0))->Allocate(bytes);
 }
 void* PKeVMeta::operator new(std::size_t bytes, PKeMetaType*, const void* owner) {
     return PKe::SegmentOf(owner)->Allocate(bytes);
 }
-void PKeVMeta::operator delete(void* block) {
-    PKeSegment::Free(block);
-}
-void PKeVMeta::operator delete(void* block, PKeMetaType*, PKeSegment*) {
-    PKeSegment::Free(block);
-}
-void PKeVMeta::operator delete(void* block, PKeMetaType*, const void*) {
-    PKeSegment::Free(block);
-}
+void PKeVMeta::operator delete(void* block) { PKeSegment::Free(block); }
+void PKeVMeta::operator delete(void* block, PKeMetaType*, PKeSegment*) { PKeSegment::Free(block); }
+void PKeVMeta::operator delete(void* block, PKeMetaType*, const void*) { PKeSegment::Free(block); }
 
 namespace PKe {
-void SetDeletionListener(DeletionListener listener) {
-    g_deletionListener = listener;
-}
-DeletionListener GetDeletionListener() {
-    return g_deletionListener;
-}
-}  // namespace PKe
+void SetDeletionListener(DeletionListener listener) { g_deletionListener = listener; }
+DeletionListener GetDeletionListener() { return g_deletionListener; }
+} // namespace PKe
 
 void PKeVMeta::Dump_Name(std::vector<WBxString16>& names) const {
     IDumpObj::Dump_Name(names);
