@@ -36,13 +36,24 @@ concept Value = requires(const T& v, T& m, PKeStream& s) {
     PKeSaveData(v, s);
     PKeLoadData(m, s);
 };
+/// A value member with a meta of its own: it has its own Save and Load and no persistence base.
 template <class T>
-concept Embedded = !Value<T> && requires(const T* p) {
-    { _GetMeta(p) } -> std::same_as<PKeMetaType*>;
-}
-&&!std::is_pointer_v<T> && !Ref<T> && !Number<T> && !std::is_base_of_v<PKeVMeta, T>;
+concept Embedded =
+    !Value<T> && !std::is_pointer_v<T> && !std::is_base_of_v<PKeVMeta, T> && requires(const T& c, T& m, PKeStream& s) {
+    c.Save(s);
+    m.Load(s);
+};
 
 template <class T> PKeMetaType* MetaOf() { return _GetMeta(static_cast<const T*>(nullptr)); }
+/// The meta of an embedded member of type `M`: the context's embedded meta (which, in a load, reads
+/// the version the stream stored), unless that belongs to another class; then `M`'s own.
+template <class M> PKeMetaType* MemberMeta(const PKeMetaContext& ctx) {
+    PKeMetaType* own = MetaOf<M>();
+    PKeMetaType* embedded = ctx.GetEmbeddedMT();
+    if (embedded && own && embedded->CurrentInst() != own)
+        return own;
+    return embedded ? embedded : own;
+}
 template <class T> std::uint32_t IndexIn(const T* pointer) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
 }
@@ -91,9 +102,7 @@ template <PKeFieldDetail::Value T> void PKeLoadField(PKeStream& s, T& v) { PKeLo
 template <class M> void PKeSaveMember(PKeStream& s, const M& member) {
     PKeMetaContext* ctx = s.GetMetaContext();
     PKeMetaType* own = PKeFieldDetail::MetaOf<M>();
-    PKeMetaType* meta = ctx->GetEmbeddedMT();
-    if (!meta)
-        meta = own;
+    PKeMetaType* meta = PKeFieldDetail::MemberMeta<M>(*ctx);
     s.WriteMemberMarker(own);
     if (meta)
         meta->_Save(PKeCanonical(&member), s);
@@ -101,9 +110,7 @@ template <class M> void PKeSaveMember(PKeStream& s, const M& member) {
 }
 template <class M> void PKeLoadMember(PKeStream& s, M& member) {
     PKeMetaContext* ctx = s.GetMetaContext();
-    PKeMetaType* meta = ctx->GetEmbeddedMT();
-    if (!meta)
-        meta = PKeFieldDetail::MetaOf<M>();
+    PKeMetaType* meta = PKeFieldDetail::MemberMeta<M>(*ctx);
     s.ReadMemberMarker(meta);
     if (meta && s.IsOk())
         meta->_Load(PKeCanonical(&member), s);
@@ -157,9 +164,7 @@ template <class E, class A> void PKeSaveVector(PKeStream& s, const std::vector<E
                 PKeSaveField(s, e);
     } else if constexpr (Embedded<E>) {
         PKeMetaContext* ctx = s.GetMetaContext();
-        PKeMetaType* meta = ctx->GetEmbeddedMT();
-        if (!meta)
-            meta = MetaOf<E>();
+        PKeMetaType* meta = MemberMeta<E>(*ctx);
         s.WriteElementMarker(MetaOf<E>());
         for (const E& e : v) {
             meta->_Save(PKeCanonical(&e), s);
@@ -206,11 +211,10 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
     } else if constexpr (Embedded<E>) {
         PKeMetaContext* ctx = s.GetMetaContext();
         PKeMetaType* meta = s.ReadElementMarker(code);
-        if (meta && !MetaOf<E>()->IsMetaBaseOf(meta))
+        if (meta && meta->CurrentInst() != MetaOf<E>()) {
             s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
-        if (PKeMetaType* embedded = ctx->GetEmbeddedMT();
-            embedded && meta && embedded->CurrentInst() == meta->CurrentInst())
-            meta = embedded;
+            meta = nullptr;
+        }
         for (E& e : v) {
             if (!s.IsOk() || !meta)
                 break;
@@ -267,9 +271,7 @@ void PKeCloneVector(const std::vector<E, A>& source, std::vector<E, A>& target, 
             cmd->ClonePtr(source[i], target[i]);
     } else if constexpr (Embedded<E>) {
         PKeMetaContext& ctx = cmd->GetMetaContext();
-        PKeMetaType* meta = ctx.GetEmbeddedMT();
-        if (!meta)
-            meta = MetaOf<E>();
+        PKeMetaType* meta = MemberMeta<E>(ctx);
         target.resize(source.size());
         for (std::size_t i = 0; i < source.size(); ++i) {
             cmd->Fail(meta->_Clone(PKeCanonical(&source[i]), PKeCanonical(&target[i]), cmd));
@@ -309,16 +311,36 @@ template <class E, class A> void PKeLoadList(PKeStream& s, std::list<E, A>& l, s
 
 // ---- one name per field ----
 
+/// Marks a reference that a copy does not follow: it takes its target's clone if the copy makes one,
+/// else keeps its target. Saving, loading and fix-up treat it as the reference it wraps.
+template <class R> struct PKeKeepRef { R& ref; };
+template <class R> PKeKeepRef<R> PKeKeep(R& ref) { return PKeKeepRef<R>{ref}; }
+
+namespace PKeFieldDetail {
+template <class F> struct Unwrap {
+    static F& Get(F& f) { return f; }
+    static constexpr bool kKept = false;
+};
+template <class R> struct Unwrap<PKeKeepRef<R>> {
+    static R& Get(PKeKeepRef<R>& f) { return f.ref; }
+    static constexpr bool kKept = true;
+};
+template <class F>
+concept Container = requires(F& f) {
+    f.capacity();
+    f.data();
+};
+} // namespace PKeFieldDetail
+
 /// The field visitors a class's `template <class Io> void Fields(Io& io) { io(m_a, m_b); }` is called
 /// with: save, load, fix-up and clone treat every field alike, so they cannot drift apart.
 struct PKeFieldSaver {
     PKeStream& stream;
-    template <class... F> void operator()(const F&... fields) { (One(fields), ...); }
+    template <class... F> void operator()(F&&... fields) {
+        (One(PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::Get(fields)), ...);
+    }
     template <class F> void One(const F& f) {
-        if constexpr (requires {
-                          f.capacity();
-                          f.data();
-                      })
+        if constexpr (PKeFieldDetail::Container<F>)
             PKeSaveVector(stream, f);
         else
             PKeSaveField(stream, f);
@@ -326,12 +348,11 @@ struct PKeFieldSaver {
 };
 struct PKeFieldLoader {
     PKeStream& stream;
-    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class... F> void operator()(F&&... fields) {
+        (One(PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::Get(fields)), ...);
+    }
     template <class F> void One(F& f) {
-        if constexpr (requires {
-                          f.capacity();
-                          f.data();
-                      })
+        if constexpr (PKeFieldDetail::Container<F>)
             PKeLoadVector(stream, f);
         else
             PKeLoadField(stream, f);
@@ -339,22 +360,19 @@ struct PKeFieldLoader {
 };
 struct PKeFieldFixer {
     PKeMetaContext& context;
-    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class... F> void operator()(F&&... fields) {
+        (One(PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::Get(fields)), ...);
+    }
     template <class F> void One(F& f) {
         using namespace PKeFieldDetail;
-        if constexpr (requires {
-                          f.capacity();
-                          f.data();
-                      })
+        if constexpr (Container<F>)
             PKeFixVector(f, context);
         else if constexpr (Ref<F>)
             PKeFixRef(f, context);
         else if constexpr (ObjectPtr<F>)
             PKeFixPtr(f, context);
         else if constexpr (Embedded<F>) {
-            PKeMetaType* meta = context.GetEmbeddedMT();
-            if (!meta)
-                meta = MetaOf<F>();
+            PKeMetaType* meta = MemberMeta<F>(context);
             meta->_vFixPtrs(PKeCanonical(&f), context);
             context.IncrementEmbeddedOffset();
         }
@@ -365,19 +383,20 @@ template <class T> struct PKeFieldCloner {
     const T* source;
     T* target;
     PKeCloneCommander* commander;
-    PKeCloneCommander::Follow follow = PKeCloneCommander::Follow::kFollow;
-    template <class... F> void operator()(F&... fields) { (One(fields), ...); }
+    template <class... F> void operator()(F&&... fields) {
+        (One(PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::Get(fields),
+             PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::kKept),
+         ...);
+    }
     template <class F> const F& From(const F& f) const {
         const auto offset = reinterpret_cast<const char*>(&f) - reinterpret_cast<const char*>(target);
         return *reinterpret_cast<const F*>(reinterpret_cast<const char*>(source) + offset);
     }
-    template <class F> void One(F& f) {
+    template <class F> void One(F& f, bool kept) {
         using namespace PKeFieldDetail;
+        const auto follow = kept ? PKeCloneCommander::Follow::kKeep : PKeCloneCommander::Follow::kFollow;
         const F& s = From(f);
-        if constexpr (requires {
-                          f.capacity();
-                          f.data();
-                      })
+        if constexpr (Container<F>)
             PKeCloneVector(s, f, commander, follow);
         else if constexpr (Ref<F>)
             commander->CloneRef(s, f, follow);
@@ -385,12 +404,34 @@ template <class T> struct PKeFieldCloner {
             commander->ClonePtr(s, f);
         else if constexpr (Embedded<F>) {
             PKeMetaContext& ctx = commander->GetMetaContext();
-            PKeMetaType* meta = ctx.GetEmbeddedMT();
-            if (!meta)
-                meta = MetaOf<F>();
+            PKeMetaType* meta = MemberMeta<F>(ctx);
             commander->Fail(meta->_Clone(PKeCanonical(&s), PKeCanonical(&f), commander));
             ctx.IncrementEmbeddedOffset();
         } else
             f = s;
     }
 };
+
+/// A class's members in one line each: the base part, then the fields its `Fields` names.
+template <class T> void PKeSaveFields(const T* self, PKeStream& s) {
+    PKeSaveBase(self, s);
+    PKeFieldSaver io{s};
+    const_cast<T*>(self)->Fields(io);
+}
+template <class T> void PKeLoadFields(T* self, PKeStream& s) {
+    PKeLoadBase(self, s);
+    PKeFieldLoader io{s};
+    self->Fields(io);
+}
+template <class T> void PKeFixFields(T* self, PKeMetaContext& c) {
+    PKeFixBase(self, c);
+    PKeFieldFixer io{c};
+    self->Fields(io);
+}
+/// Clones the base part and the fields; the first failure is returned.
+template <class T> WBxResult PKeCloneFields(const T* source, T* target, PKeCloneCommander* cmd) {
+    WBxResult r = PKeCloneBase(source, target, cmd);
+    PKeFieldCloner<T> io{source, target, cmd};
+    target->Fields(io);
+    return r;
+}

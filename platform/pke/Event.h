@@ -46,10 +46,7 @@ public:
     static void operator delete(void* memory, const PKeEvent& like) noexcept;
 
 private:
-    friend class PKeNotifyOf;
-
     const void* m_subjectKey = nullptr;
     PKeVMeta* m_object = nullptr;
     std::uint32_t m_code = 0;
-    std::uint32_t m_pendingScopes = 0; ///< open scopes that still hold this event for delivery
 };

@@ -60,7 +60,6 @@ struct PairHash {
 struct Registry {
     std::unordered_map<const void*, SubjectList> subjects{};
     std::unordered_map<PairKey, Subscription*, PairHash> index{};
-    PKeNotifyOf* innermost = nullptr;
 };
 
 /// Made on first use and never destroyed: observers may end during process exit.
@@ -199,12 +198,7 @@ PKeEvent& PKeEvent::operator=(const PKeEvent& other) noexcept {
     return *this;
 }
 
-PKeEvent::~PKeEvent() {
-    if (m_pendingScopes == 0)
-        return;
-    for (PKeNotifyOf* scope = Reg().innermost; scope != nullptr; scope = scope->m_outer)
-        scope->Forget(this);
-}
+PKeEvent::~PKeEvent() = default;
 
 bool PKeEvent::Equal(const PKeEvent& other) const {
     return m_subjectKey == other.m_subjectKey && m_code == other.m_code;
@@ -221,10 +215,13 @@ void PKeEvent::operator delete(void* memory, const PKeEvent&) noexcept { ::opera
 
 void PKeNotifier::NotifyOf(const PKeEvent& event, Mask mask) {
     Serve(event, eImmediate, false);
-    if (PKeNotifyOf* scope = Reg().innermost)
-        scope->Hold(event, mask);
-    else
-        Serve(event, eAtScopeEnd, false);
+    Serve(event, eAtScopeEnd, false);
+    (void)mask;
+}
+
+void PKeNotifier::NotifyOf(const PKeEvent& event, Mask mask, ETiming timing) {
+    Serve(event, timing, false);
+    (void)mask;
 }
 
 void PKeNotifier::NotifyOnEventTo(PKeIDed* subject, PKeEventSet events, PKeObjectObserver* observer, ETiming timing,
@@ -275,14 +272,20 @@ void PKeNotifier::SubjectDeleted(PKeVMeta* subject) {
         if (s == last)
             break;
     }
-    // Every subscription goes, also those made meanwhile: nothing may outlive the subject.
+    // The observers told of the deletion hear `Erased`; subscriptions made meanwhile (even from `Erased`)
+    // go silently: nothing may outlive the subject.
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
-        if (!s->alive)
-            continue;
-        PKeObjectObserver* const observer = s->observer;
-        Remove(s);
-        ObserverAccess::Erased(observer, static_cast<void*>(subject));
+        if (s->alive) {
+            PKeObjectObserver* const observer = s->observer;
+            Remove(s);
+            ObserverAccess::Erased(observer, static_cast<void*>(subject));
+        }
+        if (s == last)
+            break;
     }
+    for (Subscription* s = list.head; s != nullptr; s = s->subjectNext)
+        if (s->alive)
+            Remove(s);
     --list.walks;
     Sweep(key);
 }
@@ -294,38 +297,8 @@ void PKeNotifier::EraseObserver(PKeObjectObserver* observer) {
 
 // ---- PKeNotifyOf
 
-PKeNotifyOf::PKeNotifyOf() {
-    Registry& reg = Reg();
-    m_outer = reg.innermost;
-    reg.innermost = this;
+PKeNotifyOf::PKeNotifyOf(const PKeEvent& event, PKeNotifier::Mask mask) : m_event(&event), m_mask(mask) {
+    PKeNotifier::NotifyOf(*m_event, m_mask, PKeNotifier::eImmediate);
 }
 
-PKeNotifyOf::PKeNotifyOf(const PKeEvent& event, PKeNotifier::Mask mask) : PKeNotifyOf() {
-    PKeNotifier::NotifyOf(event, mask);
-}
-
-PKeNotifyOf::~PKeNotifyOf() {
-    // Events posted by the handlers served here are held by this scope too and served in turn.
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        const Pending pending = m_pending[i];
-        if (pending.event == nullptr)
-            continue;
-        m_pending[i].event = nullptr;
-        --const_cast<PKeEvent*>(pending.event)->m_pendingScopes;
-        Serve(*pending.event, PKeNotifier::eAtScopeEnd, false);
-    }
-    Reg().innermost = m_outer;
-}
-
-void PKeNotifyOf::Hold(const PKeEvent& event, PKeNotifier::Mask mask) {
-    m_pending.push_back(Pending{&event, mask});
-    ++const_cast<PKeEvent&>(event).m_pendingScopes;
-}
-
-void PKeNotifyOf::Forget(const PKeEvent* event) {
-    for (Pending& pending : m_pending)
-        if (pending.event == event) {
-            pending.event = nullptr;
-            --const_cast<PKeEvent*>(event)->m_pendingScopes;
-        }
-}
+PKeNotifyOf::~PKeNotifyOf() { PKeNotifier::NotifyOf(*m_event, m_mask, PKeNotifier::eAtScopeEnd); }

@@ -35,9 +35,9 @@ private:
 
 /// Delivers events to the observers subscribed to their subject, synchronously.
 ///
-/// Observers with timing `eImmediate` are served inside `NotifyOf`; those with `eAtScopeEnd` when the
-/// innermost open `PKeNotifyOf` scope ends (at once when none is open), with the very event object that
-/// was posted, so that the poster may complete it in between. Events are never merged.
+/// `NotifyOf` serves every observer at once. An event posted through a `PKeNotifyOf` scope reaches the
+/// observers with timing `eAtScopeEnd` only when the scope ends, with the very event object, so that the
+/// poster may complete it in between. Events are never queued or merged.
 ///
 /// Handlers may post events, subscribe, unsubscribe and delete observers (themselves included); an
 /// observer deleted or unsubscribed during a delivery is not served afterwards, one subscribed during it
@@ -52,9 +52,11 @@ public:
     /// The delivery mask of the hardware-support event.
     static constexpr Mask kHardwareSupportMask = 0x2aaaaaaaaaaaaaaa;
 
-    /// Serves the subject's observers whose event set holds the event's code. The mask names the delivery
-    /// channel; it does not narrow the observers' event sets.
+    /// Serves the subject's observers whose event set holds the event's code, of both timings. The mask
+    /// names the delivery channel; it does not narrow the observers' event sets.
     static void NotifyOf(const PKeEvent& event, Mask mask = kDefaultMask);
+    /// Serves the observers of one timing only (what `PKeNotifyOf` does in its two steps).
+    static void NotifyOf(const PKeEvent& event, Mask mask, ETiming timing);
 
     /// Subscribes `observer` to `subject`. Subscribing again replaces the event set, timing and
     /// where-remembered value of the one subscription. `whereRemembered` (0, or 2 for an observer kept in
@@ -81,28 +83,17 @@ private:
     static void EraseObserver(PKeObjectObserver* observer);
 };
 
-/// A notification scope: observers with timing `eAtScopeEnd` of the events posted while it is the innermost
-/// open scope are served when it ends, in posting order. Scopes nest; make them on the stack, after the
-/// events they will carry.
+/// The notification of one event in two steps: made, it serves the observers with timing `eImmediate`;
+/// ended, those with `eAtScopeEnd`, with the same event object, which the poster may complete in
+/// between. Make it on the stack, after the event.
 class PKeNotifyOf {
 public:
-    PKeNotifyOf();
-    /// Opens the scope and posts `event` in it.
-    PKeNotifyOf(const PKeEvent& event, PKeNotifier::Mask mask = PKeNotifier::kDefaultMask);
+    explicit PKeNotifyOf(const PKeEvent& event, PKeNotifier::Mask mask = PKeNotifier::kDefaultMask);
     PKeNotifyOf(const PKeNotifyOf&) = delete;
     PKeNotifyOf& operator=(const PKeNotifyOf&) = delete;
     ~PKeNotifyOf();
 
 private:
-    friend class PKeNotifier;
-    friend class PKeEvent;
-    struct Pending {
-        const PKeEvent* event = nullptr; ///< null once the event was destroyed before the scope ended
-        PKeNotifier::Mask mask = 0;
-    };
-    void Hold(const PKeEvent& event, PKeNotifier::Mask mask);
-    void Forget(const PKeEvent* event);
-
-    PKeNotifyOf* m_outer = nullptr;
-    std::vector<Pending> m_pending{};
+    const PKeEvent* m_event = nullptr;
+    PKeNotifier::Mask m_mask = 0;
 };

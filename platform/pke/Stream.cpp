@@ -198,7 +198,7 @@ void PKeStream::ReadMemberMarker(PKeMetaType*& memberMeta) {
     if (!IsOk())
         return;
     PKeMetaType* stored = m_io ? m_io->ReaderMetaOfClass(classIndex) : nullptr;
-    if (!stored || (memberMeta && !memberMeta->CurrentInst()->IsMetaBaseOf(stored))) {
+    if (!stored || (memberMeta && memberMeta->CurrentInst() != stored->CurrentInst())) {
         Fail(WBxErrorN(PKeStreamError::kBadMarker, L"an embedded member of an unexpected class"));
         return;
     }

@@ -1,8 +1,10 @@
 #include "qg/DrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
+#include "qg/OffScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,10 @@ QGxDrawTarget::QGxDrawTarget(QGxFactory* factory) : m_ownDevice(std::make_unique
     m_ownDevice->SetRect(m_state.m_viewport);
 }
 
-QGxDrawTarget::~QGxDrawTarget() = default;
+QGxDrawTarget::~QGxDrawTarget() {
+    if (auto* offScreen = dynamic_cast<QGxOffScreen*>(m_display); offScreen && offScreen->GetTarget() == this)
+        offScreen->SetTarget(nullptr);
+}
 
 QGxDrawTarget* QGxDrawTarget::GetInnermostTarget() {
     QGxDrawTarget* t = this;
@@ -66,7 +71,11 @@ QGxDrawTarget* QGxDrawTarget::GetInnermostTarget() {
 QGxFactory* QGxDrawTarget::GetFactory() const { return m_factory.lock().get(); }
 
 bool QGxDrawTarget::Attach(QGxDisplay* display) {
+    if (auto* previous = dynamic_cast<QGxOffScreen*>(m_display); previous && previous->GetTarget() == this)
+        previous->SetTarget(nullptr);
     m_display = display;
+    if (auto* offScreen = dynamic_cast<QGxOffScreen*>(display))
+        offScreen->SetTarget(this);
     m_device = display ? display->GetDevice() : nullptr;
     if (m_device) {
         const CRect rect = m_device->GetRect();
@@ -520,19 +529,97 @@ void QGxDrawTarget::DrawLineStrip(std::span<const QGxPoint3f>, std::span<const Q
                                   std::span<const QGxTexCoord2>, std::span<const std::int32_t>, QGxGeometryResource*) {}
 void QGxDrawTarget::DrawLineSet(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,
                                 std::span<const QGxTexCoord2>, QGxGeometryResource*) {}
-void QGxDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
-                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                QGxGeometryResource* resource) {
-    // Narrowed once, so that targets override only the single-precision form.
+void QGxDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) {}
+void QGxDrawTarget::DrawCurve(QGxCurve2&, QGxGeometryResource*) {}
+void QGxDrawTarget::DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) {
+    QGxCurve once(&curve);
+    DrawCurve(once, resource);
+}
+
+// The double-precision forms narrow into one scratch array per thread and call the single-precision ones,
+// so that a target overrides only those.
+namespace {
+std::span<const QGxPoint3f> Narrow(std::span<const BqGePoint3d> points) {
     thread_local std::vector<QGxPoint3f> narrowed;
     narrowed.clear();
     narrowed.reserve(points.size());
     for (const BqGePoint3d& p : points)
         narrowed.emplace_back(p);
-    DrawLineSet(std::span<const QGxPoint3f>(narrowed), normals, colors, texCoords, resource);
+    return narrowed;
 }
-void QGxDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) {}
-void QGxDrawTarget::DrawCurve(QGxCurve2&, QGxGeometryResource*) {}
+} // namespace
+
+void QGxDrawTarget::DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawLineStrip(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                QGxGeometryResource* resource) {
+    DrawLineSet(Narrow(points), normals, colors, texCoords, resource);
+}
+void QGxDrawTarget::DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  QGxGeometryResource* resource) {
+    DrawTriangles(Narrow(points), normals, colors, texCoords, resource);
+}
+void QGxDrawTarget::DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawTriStrip(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawTriFan(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                    std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                    std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                                    std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                                    std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                                    std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
+                                    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    DrawIndexedMesh(style, Narrow(points), coordIndices, normals, normalIndices, normalBinding, colors, colorIndices,
+                    colorBinding, texCoords, texCoordIndices, strip, first, count, resource);
+}
+void QGxDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                    std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    DrawIndexedMesh(style, Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
+
+namespace {
+constexpr std::uint32_t kFilledTriangles = QGxDrawTarget::eTriangles | (QGxDrawTarget::eFilled << 8);
+constexpr std::uint32_t kLines = QGxDrawTarget::eLines;
+} // namespace
+
+void QGxDrawTarget::DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                QGxGeometryResource* resource) {
+    DrawIndexedMesh(kFilledTriangles, points, indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                QGxGeometryResource* resource) {
+    DrawTriMesh(Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                 std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                 std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                 QGxGeometryResource* resource) {
+    DrawIndexedMesh(kLines, points, indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                 std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                 std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                 QGxGeometryResource* resource) {
+    DrawLineMesh(Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
 void QGxDrawTarget::DrawTriangles(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,
                                   std::span<const QGxTexCoord2>, QGxGeometryResource*) {}
 void QGxDrawTarget::DrawTriStrip(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,
@@ -558,6 +645,16 @@ void QGxDrawTarget::DrawMarker3D(const BqGePoint3d&, const BqGePlane&, std::int3
 void QGxDrawTarget::DrawText2D(const BqGePoint3d&, const WBxString16&, bool) {}
 void QGxDrawTarget::DrawText3D(const WBxString16&) {}
 void QGxDrawTarget::DrawImage2D(const BqGePoint3d&, QGxImage*, double) {}
+void QGxDrawTarget::DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) {
+    if (!offScreen || !offScreen->Capture())
+        return;
+    const CRect& at = rect.IsRectEmpty() ? offScreen->GetSourceRect() : rect;
+    const double scale = offScreen->GetScale() > 0.0f ? 1.0 / offScreen->GetScale() : 1.0;
+    const QGxStateScope saved(this, QGxState::kModelingMatrix);
+    SetModelingMatrix(BqGeMatrix3d());
+    DrawImage2D(DeviceToWorld(BqGePoint3d(at.left, at.top, 0.0)), &offScreen->GetImage(), scale);
+}
+
 void QGxDrawTarget::DrawImage3D(const BqGePoint3d&, const BqGeVector3d&, const BqGeVector3d&, QGxImage*) {}
 
 void QGxDrawTarget::ApplyLogicalContext(QGxLogicalContext*) {}

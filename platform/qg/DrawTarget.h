@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+class BqGeCurve3d;
 class BqGePoint2d;
 class QGxCurve;
 class QGxCurve2;
@@ -21,6 +22,7 @@ class QGxDriverSettings;
 class QGxFactory;
 class QGxGeometryResource;
 class QGxLogicalContext;
+class QGxOffScreen;
 
 /// Pixels read back from a target: rows from the top, 4 bytes (R, G, B, A) per pixel.
 struct QGxPixels {
@@ -88,10 +90,11 @@ public:
     };
     /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`.
     enum EMaskFunction : std::int32_t {
-        eMaskWrite = 0,       ///< drawing marks the mask and draws nothing visible
-        eMaskClear = 1,       ///< drawing clears the mask and draws nothing visible
+        eMaskWrite = 0,       ///< drawing marks the mask (what shows follows `SetDrawTo`)
+        eMaskClear = 1,       ///< drawing clears the mask
         eMaskDrawOutside = 2, ///< drawing shows only outside the marked mask
         eMaskDrawInside = 3,  ///< drawing shows only inside the marked mask
+        eMaskInvert = 4,      ///< drawing toggles the mask (capping parity)
         eMaskIgnore = 7,      ///< the mask has no effect
     };
     enum EDrawTo : std::int32_t { eDrawToMaskOnly = 0, eDrawToFrame = 1 };
@@ -310,6 +313,9 @@ public:
     virtual void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     /// Separate lines, a pair of points each.
     virtual void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                              std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
@@ -320,13 +326,24 @@ public:
     /// The curve's tessellation for this target's current view.
     virtual void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr);
     virtual void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr);
+    /// A geometry curve drawn once, without a cache of its own.
+    virtual void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource = nullptr);
     virtual void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                QGxGeometryResource* resource = nullptr);
     virtual void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                              std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                              std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     virtual void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                            std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                            std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                             std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                             std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     /// A mesh whose vertices are `points[indices[first .. first + count)]` (count -1: to the end). The style
@@ -345,6 +362,35 @@ public:
                                  std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
                                  std::int32_t count, QGxGeometryResource* resource = nullptr);
+    /// The double-precision forms, narrowed to the single-precision ones.
+    virtual void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                 std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                 std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                                 std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                                 std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
+                                 std::int32_t count, QGxGeometryResource* resource = nullptr);
+    virtual void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                 std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::int32_t first, std::int32_t count, QGxGeometryResource* resource = nullptr);
+    /// Filled indexed triangles and indexed lines: `DrawIndexedMesh` of kind 3 and of kind 1.
+    virtual void DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                             std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                             QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                             std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                             QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                              std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                              std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                              QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                              std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                              std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                              QGxGeometryResource* resource = nullptr);
     /// Marker `symbol` of the marker style in force, facing the viewer, `scale` times its size in pixels.
     /// A colourable marker takes the colour in force.
     virtual void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable);
@@ -359,6 +405,10 @@ public:
     virtual void DrawText3D(const WBxString16& text);
     /// An image at a model point, its top-left corner there, `scale` device pixels per image pixel.
     virtual void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale);
+    /// What was drawn off screen, captured from its target, with its top-left corner at the device
+    /// point (rect.left, rect.top); an empty rectangle places it at the off-screen's own source rectangle.
+    /// Drawn through `DrawImage2D`.
+    virtual void DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect);
     /// An image on the parallelogram origin, origin + xAxis, origin + yAxis (model space).
     virtual void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
                              QGxImage* image);

@@ -717,6 +717,15 @@ void QGxDrawTargetSurrogate::DrawLineStrip(std::span<const QGxPoint3f> points, s
         QGxDrawTarget::DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                           std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                           std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                          QGxGeometryResource* resource) {
@@ -749,7 +758,23 @@ void QGxDrawTargetSurrogate::DrawCurve(QGxCurve2& curve, QGxGeometryResource* re
         QGxDrawTarget::DrawCurve(curve, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawCurve(curve, resource);
+    else
+        QGxDrawTarget::DrawCurve(curve, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                           std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                           QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriangles(points, normals, colors, texCoords, resource);
+    else
+        QGxDrawTarget::DrawTriangles(points, normals, colors, texCoords, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                            std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                            QGxGeometryResource* resource) {
     if (m_target)
@@ -767,7 +792,25 @@ void QGxDrawTargetSurrogate::DrawTriStrip(std::span<const QGxPoint3f> points, st
         QGxDrawTarget::DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                          std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                        std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriFan(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawTriFan(points, normals, colors, texCoords, lengths, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                         std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     if (m_target)
@@ -801,6 +844,73 @@ void QGxDrawTargetSurrogate::DrawIndexedMesh(
         QGxDrawTarget::DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
                                        colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
                                        resource);
+}
+
+void QGxDrawTargetSurrogate::DrawIndexedMesh(
+    std::uint32_t style, std::span<const BqGePoint3d> points, std::span<const std::uint32_t> coordIndices,
+    std::span<const QGxVector3f> normals, std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+    std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices, std::int32_t colorBinding,
+    std::span<const QGxTexCoord2> texCoords, std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
+    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
+                                  colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
+                                  resource);
+    else
+        QGxDrawTarget::DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
+                                       colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
+                                       resource);
+}
+
+void QGxDrawTargetSurrogate::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                             std::span<const std::uint32_t> indices,
+                                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                             std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                             std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawIndexedMesh(style, points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawIndexedMesh(style, points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                         std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                         std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                         std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                         std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                         std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                         std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                          std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                          std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                          std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                          std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                          std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                          std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
 }
 
 void QGxDrawTargetSurrogate::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale,
@@ -846,6 +956,13 @@ void QGxDrawTargetSurrogate::DrawImage2D(const BqGePoint3d& position, QGxImage* 
         m_target->DrawImage2D(position, image, scale);
     else
         QGxDrawTarget::DrawImage2D(position, image, scale);
+}
+
+void QGxDrawTargetSurrogate::DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) {
+    if (m_target)
+        m_target->DrawOffscreen(offScreen, rect);
+    else
+        QGxDrawTarget::DrawOffscreen(offScreen, rect);
 }
 
 void QGxDrawTargetSurrogate::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis,

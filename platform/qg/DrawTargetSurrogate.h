@@ -126,6 +126,9 @@ public:
     void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+    void DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
     void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                      QGxGeometryResource* resource) override;
@@ -134,13 +137,23 @@ public:
                      QGxGeometryResource* resource) override;
     void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource) override;
     void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource) override;
+    void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) override;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                       QGxGeometryResource* resource) override;
+    void DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        QGxGeometryResource* resource) override;
     void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+    void DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
     void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+    void DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
@@ -154,6 +167,33 @@ public:
                          std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                          std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
                          std::int32_t count, QGxGeometryResource* resource) override;
+    void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                         std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                         std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                         std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                         std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                         std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
+                         std::int32_t count, QGxGeometryResource* resource) override;
+    void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                         std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                         std::int32_t count, QGxGeometryResource* resource) override;
+    void DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                     std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                     std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                     QGxGeometryResource* resource) override;
+    void DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                     std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                     std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                     QGxGeometryResource* resource) override;
+    void DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                      QGxGeometryResource* resource) override;
+    void DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                      QGxGeometryResource* resource) override;
     void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) override;
     void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
                        float scale, bool colorable) override;
@@ -161,6 +201,7 @@ public:
     void DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) override;
     void DrawText3D(const WBxString16& text) override;
     void DrawImage2D(const BqGePoint3d& position, QGxImage* image, double scale) override;
+    void DrawOffscreen(QGxOffScreen* offScreen, const CRect& rect) override;
     void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
                      QGxImage* image) override;
     void ApplyLogicalContext(QGxLogicalContext* context) override;

@@ -5,6 +5,7 @@
 #include "qg/FontManager.h"
 #include "qg/Image.h"
 #include "qg/ImageStyle.h"
+#include "qg/OffScreen.h"
 
 #include <map>
 #include <mutex>
@@ -60,6 +61,7 @@ std::unique_ptr<QGxDrawTarget> QGxFactory::CreateDrawTarget() {
 }
 
 std::unique_ptr<QGxDisplay> QGxFactory::CreateDisplay() { return std::make_unique<QGxDisplay>(); }
+std::unique_ptr<QGxOffScreen> QGxFactory::CreateOffScreen() { return std::make_unique<QGxOffScreen>(); }
 std::unique_ptr<QGxImage> QGxFactory::CreateImage() { return std::make_unique<QGxImage>(); }
 std::unique_ptr<QGxFontManager> QGxFactory::CreateFontManager() { return std::make_unique<QGxGenericFontManager>(); }
 std::unique_ptr<QGxMarkerSource> QGxFactory::CreateMarkerSource() { return std::make_unique<QGxMarkerSource>(); }

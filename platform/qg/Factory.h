@@ -12,6 +12,7 @@ class QGxFactory;
 class QGxFontManager;
 class QGxImage;
 class QGxMarkerSource;
+class QGxOffScreen;
 class QGxTextureSource;
 
 /// One kind of graphics factory, known by its name ("D3D11", "D3D10", "GDI").
@@ -36,6 +37,8 @@ public:
     /// bounds and picks but makes no pixels. Null only for a kind whose target cannot be made.
     virtual std::unique_ptr<QGxDrawTarget> CreateDrawTarget();
     virtual std::unique_ptr<QGxDisplay> CreateDisplay();
+    /// A display in memory, to be initialised for a size before a target attaches to it.
+    virtual std::unique_ptr<QGxOffScreen> CreateOffScreen();
     /// A new empty, writable image.
     virtual std::unique_ptr<QGxImage> CreateImage();
     /// Each caller (each scene manager) makes a font manager, marker source and texture source of its own.

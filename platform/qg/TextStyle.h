@@ -11,6 +11,8 @@ class QGxDrawTarget;
 class QGxFontManager;
 class QGxImage;
 
+class PKeStream;
+
 /// What a text style looks like, independent of any font manager: the value that style tables store.
 class QGxTextStyleTemplate {
 public:
@@ -51,6 +53,11 @@ public:
 
     /// Every property, the face name ignoring case.
     friend bool operator==(const QGxTextStyleTemplate& a, const QGxTextStyleTemplate& b);
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 
 private:
     float m_height = 12.0f;

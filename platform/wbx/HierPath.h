@@ -1,12 +1,15 @@
 #pragma once
 
-/// Base of the paths through a hierarchy that libraries above keep: a path is valid when it names
-/// something.
+/// The base of the paths that name one occurrence in a hierarchy (the scene's paths derive from it), so
+/// that a selection can hand out its path without knowing its kind.
 class WBxHierPath {
 public:
+    virtual ~WBxHierPath() = default;
+    /// A path that names something.
+    virtual bool IsValid() const = 0;
+
+protected:
     WBxHierPath() = default;
     WBxHierPath(const WBxHierPath&) = default;
     WBxHierPath& operator=(const WBxHierPath&) = default;
-    virtual bool IsValid() const = 0;
-    virtual ~WBxHierPath();
 };

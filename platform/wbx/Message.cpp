@@ -3,12 +3,10 @@
 #include "win/ExtensionModule.h"
 #include "win/MessageBox.h"
 #include "win/Module.h"
-#include "win/Utf.h"
+#include "win/Resource.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -45,7 +43,6 @@ const std::map<std::uint32_t, const wchar_t*>& OwnTexts() {
 struct Messages {
     std::mutex mutex;
     std::map<int, HINSTANCE> facilities;
-    std::map<std::string, std::map<std::uint32_t, std::wstring>> files; // by message-file path
 };
 
 Messages& TheMessages() {
@@ -53,61 +50,7 @@ Messages& TheMessages() {
     return *messages;
 }
 
-std::wstring Unescape(const std::string& utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '\\' || i + 1 == utf8.size()) {
-            out += utf8[i];
-            continue;
-        }
-        switch (utf8[++i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: out += utf8[i]; break;
-        }
-    }
-    return WinWidenUtf8(out);
-}
-
-std::map<std::uint32_t, std::wstring> ReadFile(const std::string& path) {
-    std::map<std::uint32_t, std::wstring> texts;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const auto space = line.find_first_of(" \t");
-        const std::string id = line.substr(0, space);
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(id.c_str(), &end, 0);
-        if (id.empty() || *end || value > 0xFFFFFFFFull)
-            continue;
-        const std::string text = space == std::string::npos ? "" : line.substr(space + 1);
-        texts[static_cast<std::uint32_t>(value)] = Unescape(text);
-    }
-    return texts;
-}
-
-bool Lookup(HMODULE module, std::uint32_t id, std::wstring& text) {
-    if (!module)
-        return false;
-    const std::string file = WinModuleResourceFile(module);
-    if (file.empty())
-        return false;
-    std::lock_guard lock(TheMessages().mutex);
-    auto& files = TheMessages().files;
-    auto it = files.find(file);
-    if (it == files.end())
-        it = files.emplace(file, ReadFile(file)).first;
-    auto found = it->second.find(id);
-    if (found == it->second.end())
-        return false;
-    text = found->second;
-    return true;
-}
+bool Lookup(HMODULE module, std::uint32_t id, std::wstring& text) { return WinLoadResourceText(module, id, text); }
 
 } // namespace
 

@@ -8,9 +8,8 @@
 
 // User-visible texts by message id. An id names its facility in bits 16-27 (0x60050197 is facility 5);
 // a resource library registered for the facility is asked first, then every resource library in the
-// process's resource chain, then the library's own texts. A resource library's texts are its message
-// file ("Name.msg" beside it: UTF-8 lines "<id> <text>", the id decimal or 0x-hex, the escapes \n \r \t
-// and \\, "#" comment lines).
+// process's resource chain, then the library's own texts. A resource library's texts are those of its
+// resource file (see win/Resource.h).
 
 namespace WBx {
 

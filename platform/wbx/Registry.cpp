@@ -176,6 +176,8 @@ WBxResult WBxPref_Reg::CreateKey(HKEY parent, const wchar_t* name, HKEY* key, DW
     const WinKeyRecord* record = Resolve(parent, root);
     if (!record)
         return InvalidHandle();
+    if (!(record->access & KEY_CREATE_SUB_KEY))
+        return AccessDenied(L"create sub-keys");
     std::vector<WBxString16> levels;
     if (!SplitPath(name, levels))
         return WBxErrorN(Errors::kInvalidParameter, L"not a key name, or a level longer than 255 characters");
@@ -186,8 +188,6 @@ WBxResult WBxPref_Reg::CreateKey(HKEY parent, const wchar_t* name, HKEY* key, DW
             node = found;
             continue;
         }
-        if (!(record->access & KEY_CREATE_SUB_KEY) && node == record->node)
-            return AccessDenied(L"create sub-keys");
         bool created = false;
         if (WBxResult made = store.CreateKey(*node, level, node, created); !made.IsOk())
             return made;

@@ -23,8 +23,9 @@ class WBxPref_Reg {
 public:
     /// Opens `name` below `parent` (a predefined root or an open key) with the given rights.
     static WBxResult OpenKey(HKEY parent, const wchar_t* name, HKEY* key, REGSAM access = KEY_READ);
-    /// Opens `name` below `parent`, creating the missing levels. `disposition`, when given, receives
-    /// `kCreatedNewKey` or `kOpenedExistingKey`. The key is opened with all rights.
+    /// Opens `name` below `parent`, creating the missing levels; `parent` needs the create-sub-key right.
+    /// `disposition`, when given, receives `kCreatedNewKey` or `kOpenedExistingKey`. The key is opened
+    /// with all rights.
     static WBxResult CreateKey(HKEY parent, const wchar_t* name, HKEY* key, DWORD* disposition = nullptr);
     /// Ends a handle. The predefined roots are never closed.
     static WBxResult CloseKey(HKEY key);

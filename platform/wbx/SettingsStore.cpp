@@ -1,5 +1,7 @@
 #include "wbx/SettingsStore.h"
 
+#include "wbx/Message.h"
+
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <pwd.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -370,7 +371,7 @@ void WBxSettingsStore::Load() {
             m_loadProblem =
                 WBxString16::FromUtf8("The settings file " + m_path + " cannot be read (" + std::strerror(error) +
                                       "); the defaults are used and the file is left untouched.");
-            std::fprintf(stderr, "TNData: %s\n", m_loadProblem.ToUtf8().c_str());
+            WBx::BugAlertBox(m_loadProblem, false, nullptr);
             return;
         }
     }
@@ -423,7 +424,7 @@ void WBxSettingsStore::Load() {
                                               ") and could not be moved aside; the defaults are used and "
                                               "no setting will be saved.");
     }
-    std::fprintf(stderr, "TNData: %s\n", m_loadProblem.ToUtf8().c_str());
+    WBx::BugAlertBox(m_loadProblem, false, nullptr);
 }
 
 WBxResult WBxSettingsStore::Save() {

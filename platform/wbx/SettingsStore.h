@@ -61,7 +61,8 @@ struct WBxSettingsNode {
 /// The whole file is read on first use. Every change that alters what is stored (a new key, a new or
 /// different value) is written at once by replacing the file atomically; when that write fails the
 /// change is undone in memory and reported, and the previous file stays as it was. A file that cannot
-/// be understood is moved aside (never overwritten), one message says so, and the defaults apply.
+/// be understood is moved aside (never overwritten), one alert (`WBx::BugAlertBox`) says so, and the
+/// defaults apply.
 ///
 /// The file lies in `$TND_CONFIG_HOME`, else `$XDG_CONFIG_HOME/TNData`, else `~/.config/TNData`, and
 /// is named `settings.xml`. Its format is described in docs/settings.md.

@@ -52,6 +52,8 @@ namespace {
 
 constexpr std::uint32_t kNotFound = 0x80070002;
 constexpr std::uint32_t kInvalidData = 0x8007000D;
+/// Deeper levels are indented no further, so that the text of a deep tree stays linear in its size.
+constexpr std::size_t kMaxIndentDepth = 40;
 
 std::string_view Trimmed(const std::string& text) {
     std::string_view v(text);
@@ -121,6 +123,26 @@ std::string XmlName(const WBxString16& name) {
             n[i] = L'_';
     }
     return WBxString16(std::move(n)).ToUtf8();
+}
+
+/// Appends `text` as XML character data, or as an attribute value.
+void Escape(const WBxString16& text, bool attribute, std::string& out) {
+    const std::string utf8 = text.ToUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += attribute ? "&quot;" : "\""; break;
+        default:
+            if (c < 0x20 && !(c == '\n' && !attribute) && !(c == '\t' && !attribute)) {
+                out += "&#" + std::to_string(c) + ';';
+            } else {
+                out += ch;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -331,26 +353,61 @@ WBxResult JPxXmlElement::LoadFile(const WBxString16& path, JPxXmlElement& root) 
 }
 
 std::string JPxXmlElement::ToXml(bool indent) const {
-    pugi::xml_document doc;
-    std::vector<std::pair<const Node*, pugi::xml_node>> pending{{m_node.get(), doc}};
+    // Written here rather than by pugixml, so that every character of a text reads back unchanged (a raw
+    // carriage return would be folded into a line feed by any reader).
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (indent)
+        out += '\n';
+    struct Step {
+        const Node* node = nullptr;
+        std::size_t depth = 0;
+        bool closing = false;
+        bool inside = false; // inside mixed content: no indentation, which would change the text
+    };
+    std::vector<Step> pending{{m_node.get(), 0, false, !indent}};
     while (!pending.empty()) {
-        auto [in, parent] = pending.back();
+        const Step step = pending.back();
         pending.pop_back();
-        pugi::xml_node out = parent.append_child(XmlName(in->name).c_str());
-        for (const auto& [n, v] : in->attributes)
-            out.append_attribute(XmlName(n).c_str()).set_value(v.ToUtf8().c_str());
-        if (!in->text.IsEmpty())
-            out.append_child(pugi::node_pcdata).set_value(in->text.ToUtf8().c_str());
-        // Children are taken last-first from the stack, so push them in reverse.
-        for (auto c = in->children.rbegin(); c != in->children.rend(); ++c)
-            pending.emplace_back(c->get(), out);
+        const Node& n = *step.node;
+        const std::string name = XmlName(n.name);
+        const bool mixed = step.inside || !n.text.IsEmpty();
+        if (step.closing) {
+            if (!mixed)
+                out.append(2 * std::min(step.depth, kMaxIndentDepth), ' ');
+            out += "</" + name + ">";
+            if (!step.inside)
+                out += '\n';
+            continue;
+        }
+        if (!step.inside)
+            out.append(2 * std::min(step.depth, kMaxIndentDepth), ' ');
+        out += '<' + name;
+        for (const auto& [a, v] : n.attributes) {
+            out += ' ' + XmlName(a) + "=\"";
+            Escape(v, true, out);
+            out += '"';
+        }
+        if (n.children.empty()) {
+            if (n.text.IsEmpty()) {
+                out += "/>";
+            } else {
+                out += '>';
+                Escape(n.text, false, out);
+                out += "</" + name + ">";
+            }
+            if (!step.inside)
+                out += '\n';
+            continue;
+        }
+        out += '>';
+        Escape(n.text, false, out);
+        if (!mixed)
+            out += '\n';
+        pending.push_back({step.node, step.depth, true, step.inside});
+        for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
+            pending.push_back({c->get(), step.depth + 1, false, mixed});
     }
-    struct Sink : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } sink;
-    doc.save(sink, "  ", indent ? pugi::format_default : pugi::format_raw, pugi::encoding_utf8);
-    return sink.text;
+    return out;
 }
 
 WBxResult JPxXmlElement::SaveFile(const WBxString16& path) const {

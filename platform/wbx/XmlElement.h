@@ -94,8 +94,9 @@ public:
     static WBxResult Parse(std::string_view text, JPxXmlElement& root);
     /// Stored paths are taken with either separator (`WBx::NativePath`).
     static WBxResult LoadFile(const WBxString16& path, JPxXmlElement& root);
-    /// The document with this element as its root, in UTF-8 with an XML declaration; indented with two
-    /// spaces unless `indent` is false. Texts and attribute values are escaped.
+    /// The document with this element as its root, in UTF-8 with an XML declaration; indented by two
+    /// spaces a level (up to 40 levels) unless `indent` is false, except inside an element that has a
+    /// text. Texts and attribute values are escaped so that they read back unchanged.
     std::string ToXml(bool indent = true) const;
     /// Writes `ToXml` to a file, replacing it atomically.
     WBxResult SaveFile(const WBxString16& path) const;

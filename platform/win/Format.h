@@ -102,8 +102,8 @@ public:
     void* ptr() const { return m_ptr; }
 
 private:
-    Kind m_kind;
-    void* m_ptr;
+    Kind m_kind = Kind::kInt32;
+    void* m_ptr = nullptr;
 };
 
 /// scanf-style reading that never consults the process locale: numbers are read in the C form whatever

@@ -175,9 +175,7 @@ std::wstring Text(FcPattern* p, const char* object) {
 }
 
 // The families Fontconfig knows, each described by its most regular face.
-std::vector<Family> ListFamilies() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+std::vector<Family> ReadFamilies() {
     std::vector<Family> out;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
@@ -217,6 +215,12 @@ std::vector<Family> ListFamilies() {
     for (auto& [name, f] : byName)
         out.push_back(std::move(f));
     return out;
+}
+
+// Read once per process: the installed fonts do not change while the host runs.
+const std::vector<Family>& ListFamilies() {
+    static const auto* families = new std::vector<Family>(ReadFamilies());
+    return *families;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,7 @@ struct WinModuleRecord {
     int loads = 0;
     bool attached = false;
     std::string resourceFile;
+    const char* linkName = nullptr; // the loader's name of the object, to tell its own symbols apart
 };
 
 namespace {
@@ -81,12 +83,13 @@ Candidates Resolve(const wchar_t* name) {
         out.folder = WinNativePath(WinWidenUtf8(folder));
     }
     std::string stem = file;
-    if (Lower(stem).ends_with(".dll"))
+    if (Lower(stem).ends_with(".dll")) {
         stem.resize(stem.size() - 4);
+        out.files = {"lib" + stem + ".so", stem + ".so"};
+    } else {
+        out.files = {file, "lib" + file + ".so", file + ".so"}; // a shared object named as it is
+    }
     out.stem = stem;
-    out.files = {"lib" + stem + ".so", stem + ".so"};
-    if (file != stem)
-        out.files.push_back(file);
     return out;
 }
 
@@ -106,6 +109,9 @@ WinModuleRecord* AddRecord(std::string path, void* handle, const Candidates& nam
     auto record = std::make_unique<WinModuleRecord>();
     record->path = std::move(path);
     record->handle = handle;
+    link_map* map = nullptr;
+    if (handle && ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map)
+        record->linkName = map->l_name;
     record->resourceFile = FindFile(names.folder, names.stem + ".msg");
     if (record->resourceFile.empty() && handle) {
         // A linked module lies where it lies: look beside it too.
@@ -234,11 +240,11 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     }
     void* symbol = ::dlsym(module->handle, name);
     Dl_info info{};
-    if (symbol && ::dladdr(symbol, &info) && info.dli_fname) {
-        // dlsym also searches the module's dependencies; only the module's own exports count.
-        if (RealPath(info.dli_fname) != module->path && module->path != MainProgramPath())
-            symbol = nullptr;
-    }
+    // dlsym also searches the module's dependencies; only the module's own exports count (the main
+    // program's handle stands for the whole process).
+    if (symbol && module->linkName && *module->linkName && ::dladdr(symbol, &info) &&
+        (!info.dli_fname || std::strcmp(info.dli_fname, module->linkName) != 0))
+        symbol = nullptr;
     if (!symbol)
         SetLastError(ERROR_PROC_NOT_FOUND);
     return reinterpret_cast<FARPROC>(symbol);

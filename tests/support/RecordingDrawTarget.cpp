@@ -1,5 +1,6 @@
 #include "support/RecordingDrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/LogicalContext.h"
 #include "qg/PrimitiveWalk.h"
 
@@ -144,8 +145,25 @@ void RecordingDrawTarget::DrawLineSet(std::span<const QGxPoint3f> points, std::s
     AddMesh("DrawLineSet", eLines, eLines, points, {}, normals, colors, 0, -1, {});
 }
 
-void RecordingDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) { m_events.emplace_back("DrawCurve"); }
-void RecordingDrawTarget::DrawCurve(QGxCurve2&, QGxGeometryResource*) { m_events.emplace_back("DrawCurve2"); }
+void RecordingDrawTarget::AddCurve(const char* call, const std::vector<QGxPoint3f>& points, bool filled) {
+    std::vector<BqGePoint3d> model;
+    for (const QGxPoint3f& p : points)
+        model.push_back(p.ToPoint3d());
+    AddPolyline(call, model, false);
+    // A filled curve is the fan over its points.
+    for (std::size_t i = 1; filled && i + 1 < model.size(); ++i) {
+        RecordedPrimitive& p = Add(RecordedPrimitive::eTriangle, call);
+        p.m_world = {ToWorld(model[0]), ToWorld(model[i]), ToWorld(model[i + 1])};
+    }
+}
+
+void RecordingDrawTarget::DrawCurve(QGxCurve& curve, QGxGeometryResource*) {
+    AddCurve("DrawCurve", curve.Tessellate(*this), curve.IsFilled());
+}
+
+void RecordingDrawTarget::DrawCurve(QGxCurve2& curve, QGxGeometryResource*) {
+    AddCurve("DrawCurve", curve.Tessellate(*this), curve.IsFilled());
+}
 
 void RecordingDrawTarget::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2>,

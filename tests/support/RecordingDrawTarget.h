@@ -63,6 +63,7 @@ public:
     void DeleteList(std::int32_t id) override;
 
     void DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords = nullptr) override;
+    using QGxDrawTarget::DrawLineStrip;
     void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
@@ -70,14 +71,18 @@ public:
     void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                      QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawCurve;
     void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr) override;
     void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriangles;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriStrip;
     void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriFan;
     void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
@@ -112,6 +117,7 @@ private:
                  std::span<const QGxColor> colors, std::int32_t first, std::int32_t count,
                  std::span<const std::int32_t> lengths);
     void AddPolyline(const char* call, const std::vector<BqGePoint3d>& model, bool closed);
+    void AddCurve(const char* call, const std::vector<QGxPoint3f>& points, bool filled);
 
     struct List {
         std::int32_t m_id = 0;

@@ -53,7 +53,51 @@ bool GoesThrough(const UFRxRef& ref, const UFRxInstance* instance, UFRxInstance*
 
 // ---- model events
 
+namespace {
+
+/// The unsuppressed instances naming the database `name` that the reference goes through: its root
+/// instance and those of its occurrence's chain.
+std::vector<UFRxInstance*> InstancesOf(const UFRxRef& ref, const WBxString16& name) {
+    std::vector<UFRxInstance*> found;
+    const auto consider = [&](UFRxInstance* instance) {
+        if (instance != nullptr && !instance->IsSuppressed() && instance->GetTargetName() == name &&
+            std::find(found.begin(), found.end(), instance) == found.end())
+            found.push_back(instance);
+    };
+    if (const auto* root = dynamic_cast<const UFRxRootRef*>(&ref))
+        consider(root->GetUFRxInstance());
+    if (ref.Occurrence() != nullptr) {
+        UFRxActiveOccPath path;
+        ref.Occurrence()->ActiveOccPath(path);
+        for (UFRxInstance* instance : path.Instances())
+            consider(instance);
+    }
+    return found;
+}
+
+} // namespace
+
 namespace UFRxModelEvents {
+
+void RepOpened(const WBxString16& name) {
+    UFRxRefRegistry::Serve([&](const UFRxRef& ref) { return !InstancesOf(ref, name).empty(); },
+                           [&](UFRxRef& ref, UFRxRefReactor& reactor) {
+                               for (UFRxInstance* instance : InstancesOf(ref, name))
+                                   reactor.OnPostInstanceActivate(instance);
+                           });
+}
+
+void RepClosing(const WBxString16& name) {
+    UFRxRefRegistry::Serve([&](const UFRxRef& ref) { return !InstancesOf(ref, name).empty(); },
+                           [&](UFRxRef& ref, UFRxRefReactor& reactor) {
+                               UFRxActiveOccPath path;
+                               if (ref.Occurrence() != nullptr)
+                                   ref.Occurrence()->ActiveOccPath(path);
+                               else
+                                   path = UFRxActiveOccPath(InstancesOf(ref, name));
+                               reactor.OnPreInstanceDeactivate(path);
+                           });
+}
 
 void InstanceActivated(UFRxInstance* instance) {
     UFRxRefRegistry::Serve(
@@ -161,7 +205,9 @@ UFRxRef::~UFRxRef() {
     while (!m_reactors.empty()) {
         UFRxRefReactor* reactor = m_reactors.back();
         reactor->OnRefDeleted();
-        reactor->PrepareForDeletion(); // detaches, if the handler did not
+        // The handler may have ended or detached the reactor; detach it otherwise.
+        if (std::find(m_reactors.begin(), m_reactors.end(), reactor) != m_reactors.end())
+            reactor->PrepareForDeletion();
     }
 }
 
@@ -317,9 +363,7 @@ PKeMetaType* _InitMeta(const UFRxRef*) {
 
 PKeMetaType* _GetMeta(const UFRxRef*) { return _InitMeta(static_cast<const UFRxRef*>(nullptr)); }
 
-void UFRxRef::MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target) {
-    Target(UFRxRefTarget(static_cast<UFRxOccurrence*>(nullptr), target));
-}
+void UFRxRef::MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target) { Target(UFRxRefTarget(nullptr, target)); }
 
 void UFRxRef::MigrateAddInstance(UFRxInstance* instance) {
     if (instance != nullptr)

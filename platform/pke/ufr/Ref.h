@@ -6,6 +6,7 @@
 #include "wbx/Result.h"
 #include "wbx/String16.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     UFRxRefTarget() = default;
     UFRxRefTarget(UFRxOccurrence* occurrence, const PKeRefBase& object)
         : m_occurrence(occurrence), m_object(object), m_hasObject(true) {}
+    /// An object in its own representation.
+    UFRxRefTarget(std::nullptr_t, const PKeRefBase& object) : m_object(object), m_hasObject(true) {}
     UFRxRefTarget(const UFRxRefContext* context, const PKeRefBase& object)
         : m_occurrence(context ? context->GetOccurrence() : nullptr), m_object(object), m_hasObject(true) {}
     UFRxRefTarget(const UFRxRefContext* context, WBxString16 key)
@@ -185,6 +188,11 @@ private:
 };
 
 namespace UFRx {
+/// Host notifications about a representation that references commonly observe.
+enum ENotification : std::int32_t {
+    kContentReplaced = 16, ///< the representation's content was replaced (reloaded or swapped)
+    kPropertyChanged = 18, ///< a property of the representation changed: fields old and new
+};
 /// Serves a host notification about `rep` to the reactors observing it on references that target `rep`.
 void Notify(UFRxRep* rep, std::int32_t notification, UFRxNotificationField* first = nullptr,
             UFRxNotificationField* second = nullptr);

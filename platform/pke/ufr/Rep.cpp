@@ -20,23 +20,6 @@ RepTable& Reps() {
     return *table;
 }
 
-/// Runs `action` on every instance that names `name`, found again before each call, so that an action
-/// may add or remove instances and representations.
-template <class Action> void ForEachInstanceTargeting(const WBxString16& name, Action action) {
-    std::vector<std::pair<PKeDatabase*, std::uint32_t>> found;
-    for (auto& [database, rep] : Reps().reps)
-        for (const auto& instance : rep->Component()->Instances())
-            if (instance->GetTargetName() == name)
-                found.emplace_back(database, instance->GetId());
-    for (const auto& [database, id] : found) {
-        const auto it = Reps().reps.find(database);
-        if (it == Reps().reps.end())
-            continue;
-        if (UFRxInstance* instance = it->second->Component()->FindInstance(id))
-            action(instance);
-    }
-}
-
 } // namespace
 
 // ---- UFRxRepRecord
@@ -49,8 +32,8 @@ public:
     explicit UFRxRepRecord(const PKeStream*) {}
     PKeMetaType* GetMeta() const override;
 
-    /// Stored form: key counter, instance counter; roots (count, then root key and handle each); keys
-    /// (count, then key and handle each); instances (count, then id, name, database name, suppressed).
+    /// Stored form: instance counter; roots (count, then root key and handle each); keys (count, then key
+    /// and handle each); instances (count, then id, name, database name, suppressed, owner handle).
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void FixPtrs(PKeMetaContext& context);
@@ -62,8 +45,8 @@ private:
         WBxString16 name{};
         WBxString16 target{};
         bool suppressed = false;
+        PKeRefBase owner{};
     };
-    std::uint32_t m_nextKey = 1;
     std::uint32_t m_nextInstance = 1;
     std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
     std::vector<std::pair<WBxString16, PKeRefBase>> m_keys{};
@@ -84,11 +67,10 @@ PKeMetaType* UFRxRepRecord::GetMeta() const { return _GetMeta(this); }
 void UFRxRepRecord::Save(PKeStream& stream) const {
     const UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
     if (rep == nullptr) {
-        for (int i = 0; i < 5; ++i)
-            stream.Write(std::uint32_t{i < 2 ? 1u : 0u});
+        for (const std::uint32_t empty : {1u, 0u, 0u, 0u})
+            stream.Write(empty);
         return;
     }
-    stream.Write(rep->m_nextKey);
     stream.Write(rep->m_component.m_nextId);
     stream.Write(static_cast<std::uint32_t>(rep->m_roots.size()));
     for (const auto& [key, root] : rep->m_roots) {
@@ -111,11 +93,11 @@ void UFRxRepRecord::Save(PKeStream& stream) const {
         stream.Write(instance->GetName());
         stream.Write(instance->GetTargetName());
         stream.Write(instance->IsSuppressed());
+        stream.Write(static_cast<const PKeRefBase&>(instance->GetOwner()));
     }
 }
 
 void UFRxRepRecord::Load(PKeStream& stream) {
-    stream.Read(m_nextKey);
     stream.Read(m_nextInstance);
     std::uint32_t count = 0;
     stream.Read(count);
@@ -131,12 +113,13 @@ void UFRxRepRecord::Load(PKeStream& stream) {
         stream.Read(object);
     }
     stream.Read(count);
-    m_instances.resize(stream.CheckCount(count, 13));
+    m_instances.resize(stream.CheckCount(count, 17));
     for (StoredInstance& instance : m_instances) {
         stream.Read(instance.id);
         stream.Read(instance.name);
         stream.Read(instance.target);
         stream.Read(instance.suppressed);
+        stream.Read(instance.owner);
     }
 }
 
@@ -149,6 +132,8 @@ void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
         fix(entry.second);
     for (auto& entry : m_keys)
         fix(entry.second);
+    for (StoredInstance& instance : m_instances)
+        fix(instance.owner);
 }
 
 WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
@@ -161,9 +146,10 @@ WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
     for (const auto& [key, object] : m_keys)
         rep->RestoreKey(key, object);
     for (const StoredInstance& stored : m_instances)
-        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target))
+        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target)) {
             instance->m_suppressed = stored.suppressed;
-    rep->m_nextKey = std::max(rep->m_nextKey, m_nextKey);
+            instance->m_owner = PKeRef<PKeIDed>(stored.owner);
+        }
     rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
     m_roots.clear();
     m_keys.clear();
@@ -198,14 +184,20 @@ void UFRxInstance::SetSuppressed(bool suppressed) {
 
 UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetName) {
     m_rep->EnsureRecord();
-    m_instances.push_back(std::make_unique<UFRxInstance>(this, m_nextId++, std::move(name), std::move(targetName)));
+    while (m_byId.count(m_nextId) != 0)
+        ++m_nextId;
+    const std::uint32_t id = m_nextId++;
+    m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
+    m_byId.emplace(id, m_instances.back().get());
     return m_instances.back().get();
 }
 
 UFRxInstance* UFRxComponent::RestoreInstance(std::uint32_t id, WBxString16 name, WBxString16 targetName) {
-    if (id == 0 || FindInstance(id) != nullptr)
+    if (id == 0 || id == 0xFFFFFFFFu || FindInstance(id) != nullptr)
         return nullptr;
+    m_rep->EnsureRecord();
     m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
+    m_byId.emplace(id, m_instances.back().get());
     m_nextId = std::max(m_nextId, id + 1);
     return m_instances.back().get();
 }
@@ -219,15 +211,15 @@ void UFRxComponent::RemoveInstance(UFRxInstance* instance) {
     // The handlers may have removed it already.
     const auto again = std::find_if(m_instances.begin(), m_instances.end(),
                                     [&](const std::unique_ptr<UFRxInstance>& p) { return p.get() == instance; });
-    if (again != m_instances.end())
+    if (again != m_instances.end()) {
+        m_byId.erase(instance->GetId());
         m_instances.erase(again);
+    }
 }
 
 UFRxInstance* UFRxComponent::FindInstance(std::uint32_t id) const {
-    for (const auto& instance : m_instances)
-        if (instance->GetId() == id)
-            return instance.get();
-    return nullptr;
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
 }
 
 UFRxOccurrence* UFRxComponent::Occurrence(const UFRxActiveOccPath& path, std::int32_t option) const {
@@ -278,9 +270,11 @@ WBxString16 UFRxRep::PassiveKeyOf(const PKeRefBase& object) {
     if (it != m_keyOfObject.end())
         return it->second;
     EnsureRecord();
+    // Unique without a counter, so that a key handed out while the database is still being loaded never
+    // meets a stored one.
     WBxString16 key;
     do {
-        key = WBxString16(L"K" + std::to_wstring(m_nextKey++));
+        key = WBxGUID::Create().ToString();
     } while (m_objectOfKey.count(key) != 0);
     m_keyOfObject.emplace(object, key);
     m_objectOfKey.emplace(key, PKeRef<PKeIDed>(object));
@@ -295,15 +289,15 @@ PKeRef<PKeIDed> UFRxRep::ObjectOfKey(const WBxString16& key) const {
 void UFRxRep::RestoreKey(const WBxString16& key, const PKeRefBase& object) {
     if (key.IsEmpty() || object.IsNull())
         return;
+    EnsureRecord();
+    // The stored key becomes the object's own; a key it was given before stays valid for it.
+    if (const auto old = m_objectOfKey.find(key); old != m_objectOfKey.end() && old->second != object) {
+        const auto reverse = m_keyOfObject.find(old->second);
+        if (reverse != m_keyOfObject.end() && reverse->second == key)
+            m_keyOfObject.erase(reverse);
+    }
     m_objectOfKey[key] = PKeRef<PKeIDed>(object);
     m_keyOfObject[object] = key;
-    const std::wstring& text = key.str();
-    if (text.size() > 1 && text[0] == L'K' && text.find_first_not_of(L"0123456789", 1) == std::wstring::npos &&
-        text.size() < 11) {
-        const unsigned long number = std::stoul(text.substr(1));
-        if (number >= m_nextKey && number < 0xFFFFFFFFul)
-            m_nextKey = static_cast<std::uint32_t>(number + 1);
-    }
 }
 
 // ---- UFRx
@@ -316,10 +310,7 @@ UFRxRep* UFRx::RepOf(PKeDatabase* database) {
         return slot.get();
     slot = std::make_unique<UFRxRep>(database);
     UFRxRep* rep = slot.get();
-    ForEachInstanceTargeting(rep->GetName(), [](UFRxInstance* instance) {
-        if (!instance->IsSuppressed())
-            UFRxModelEvents::InstanceActivated(instance);
-    });
+    UFRxModelEvents::RepOpened(rep->GetName());
     return rep;
 }
 
@@ -336,14 +327,22 @@ UFRxRep* UFRx::FindRep(const WBxString16& name) {
     return nullptr;
 }
 
+std::vector<UFRxInstance*> UFRx::InstancesOwnedBy(const PKeRefBase& owner) {
+    std::vector<UFRxInstance*> found;
+    if (owner.IsNull())
+        return found;
+    for (auto& [database, rep] : Reps().reps)
+        for (const auto& instance : rep->Component()->Instances())
+            if (instance->GetOwner() == owner)
+                found.push_back(instance.get());
+    return found;
+}
+
 void UFRx::CloseRep(PKeDatabase* database) {
     const auto it = Reps().reps.find(database);
     if (it == Reps().reps.end())
         return;
-    ForEachInstanceTargeting(it->second->GetName(), [](UFRxInstance* instance) {
-        if (!instance->IsSuppressed())
-            UFRxModelEvents::InstanceDeactivating(instance);
-    });
+    UFRxModelEvents::RepClosing(it->second->GetName());
     const auto again = Reps().reps.find(database); // a handler may have closed it
     if (again == Reps().reps.end())
         return;

@@ -20,6 +20,11 @@ void QGxGLFramebuffer::Release() {
     m_width = m_height = 0;
 }
 
+void QGxGLFramebuffer::Abandon() {
+    m_framebuffer = m_color = m_depthStencil = 0;
+    m_width = m_height = 0;
+}
+
 bool QGxGLFramebuffer::Resize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);

@@ -20,6 +20,9 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
+    /// Forgets the GL names without deleting them, for a context that is no longer there to delete them in.
+    void Abandon();
+
     /// The colour buffer as R, G, B, A bytes, top row first.
     std::vector<std::uint8_t> ReadRGBA() const;
 

@@ -39,6 +39,8 @@ QGxGLContext* QGxGLContext::Get() {
     return state.context;
 }
 
+QGxGLContext* QGxGLContext::Existing() { return State().context; }
+
 const std::string& QGxGLContext::FailureReason() {
     ContextState& state = State();
     static const std::string disabled = "OpenGL is disabled in this process";

@@ -9,6 +9,8 @@ class QGxGLContext {
 public:
     /// The context, current on this thread; null where no OpenGL can be had (`FailureReason` says why).
     static QGxGLContext* Get();
+    /// The context once made, also while it is disabled: for releasing what was made in it.
+    static QGxGLContext* Existing();
     /// Why `Get` answered null; empty while the context works.
     static const std::string& FailureReason();
     /// Refuses the context from now on, as a machine without OpenGL would (tests of the fallbacks).

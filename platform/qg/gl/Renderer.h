@@ -56,11 +56,12 @@ struct QGxGLPipeline {
     std::vector<std::array<double, 4>> clipPlanes; ///< world space; a*x + b*y + c*z + d >= 0 is kept
 
     bool masking = false; ///< between the target's BeginMask and EndMask
-    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 7 ignores the mask
+    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 3 draws inside, 7 ignores the mask
     bool colorWrite = true;
 
     float lineWidth = 1.0f;
     std::uint16_t linePattern = 0xFFFF; ///< bit 0 first along the line
+    bool lineSmooth = false;            ///< antialiased lines, blended over what is there
     int patternFactor = 1;
     float pointSize = 1.0f;
 
@@ -100,6 +101,8 @@ public:
     /// and `uvs` (2 floats) are optional.
     void Draw(Mode mode, std::size_t count, const float* xyz, const float* normals, const float* colors,
               const float* uvs);
+    /// Gives back what the last `Apply` pushed while recording, for an `Apply` that no `Draw` follows.
+    void Release();
 
     /// Clears colour, depth and stencil of the whole framebuffer.
     static void Clear(const QGxGLPipeline::Rgba& color);

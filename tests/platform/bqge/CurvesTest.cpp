@@ -504,3 +504,39 @@ TEST(BqGeArcs, RebuildingFromTheAccessorsGivesTheSameArcBitForBit) {
     }
     EXPECT_EQ(ellipseAgain.startAng(), ellipse.startAng());
 }
+
+TEST(BqGeCurve3d, ClosestPairHoldsAtTinyAndHugeScalesAndForSpecialRays) {
+    std::mt19937 rng(21);
+    for (double scale : {1e-5, 1e5}) {
+        const BqGeMatrix3d s = BqGeMatrix3d::scaling(scale);
+        for (const Curve3dCase& c : Curves3d()) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            auto curve = c.make();
+            curve->transformBy(s);
+            const std::vector<BqGePoint3d> dense = Dense(*curve);
+            for (int k = 0; k < 10; ++k) {
+                const BqGeRay3d ray(s * RandomPoint(rng), RandomPoint(rng) - BqGePoint3d::kOrigin);
+                double brute = std::numeric_limits<double>::infinity();
+                for (const BqGePoint3d& q : dense)
+                    brute = std::min(brute, ray.distanceTo(q));
+                BqGePoint3d onRay;
+                const double d = curve->closestPointTo(ray, onRay).distanceTo(onRay);
+                EXPECT_LE(d, brute * (1 + 1e-12) + 1e-300);
+                EXPECT_GE(d, brute - 1e-6 * scale);
+            }
+        }
+    }
+    // Along the axis of a circle every point is equally near; the distance is still right.
+    const BqGeCircArc3d circle(BqGePoint3d(1, 1, 1), BqGeVector3d::kZAxis, 2.0);
+    BqGePoint3d onRay;
+    const BqGePoint3d onCircle = circle.closestPointTo(BqGeRay3d(BqGePoint3d(1, 1, 9), -BqGeVector3d::kZAxis), onRay);
+    EXPECT_NEAR(onCircle.distanceTo(onRay), 2.0, 1e-12);
+    EXPECT_NEAR(onCircle.distanceTo(circle.center()), 2.0, 1e-12);
+    // A ray in the circle's plane through it, and one tangent to it.
+    EXPECT_LT(circle.distanceTo(BqGeRay3d(BqGePoint3d(-5, 1, 1), BqGeVector3d::kXAxis)), 1e-12);
+    EXPECT_LT(circle.distanceTo(BqGeRay3d(BqGePoint3d(-5, 3, 1), BqGeVector3d::kXAxis)), 1e-9);
+    // A ray pointing away from the circle is nearest at its start.
+    const BqGeRay3d away(BqGePoint3d(5, 1, 1), BqGeVector3d::kXAxis);
+    circle.closestPointTo(away, onRay);
+    EXPECT_TRUE(onRay.isEqualTo(away.pointOnLine()));
+}

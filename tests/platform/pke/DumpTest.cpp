@@ -1,6 +1,7 @@
 #include "pke/Dump.h"
 
 #include "bqge/Matrix3d.h"
+#include "pke/IDed.h"
 
 #include <gtest/gtest.h>
 
@@ -89,4 +90,11 @@ TEST(Dumper, WritesTheTreeDeletesTemporariesAndStopsAtCycles) {
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(PKeDumper::Write(&root, IDumpObj::eReferencedChildren).size(), 2u); // name and attribute only
+}
+
+TEST(Dumper, NamesARuntimeObjectByItsMetaType) {
+    const PKeIDed object;
+    std::vector<WBxString16> names;
+    object.Dump_Name(names);
+    EXPECT_EQ(names, std::vector<WBxString16>{L"PKeIDed"});
 }

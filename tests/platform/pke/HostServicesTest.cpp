@@ -1,5 +1,8 @@
 #include "pke/HostServices.h"
 
+#include "pke/Database.h"
+#include "pke/IDed.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,4 +23,16 @@ TEST(HostServices, AreFoundByIdAndTypeAndMayBeAbsent) {
     set.Register<IFxSample>(kSampleId, nullptr);
     EXPECT_FALSE(set.Has(kSampleId));
     EXPECT_EQ(PKe::InterfaceSet(static_cast<const void*>(&sample)), nullptr); // stack memory: no database
+}
+
+TEST(HostServices, AnObjectFindsTheServicesOfItsDatabase) {
+    IFxInterfaceSet services;
+    PKeDatabase db(L"host-services");
+    db.SetInterfaceSet(&services);
+    auto* object = new (_GetMeta(static_cast<const PKeIDed*>(nullptr)), db.GetSegment()) PKeIDed;
+    EXPECT_EQ(PKe::InterfaceSet(static_cast<const void*>(object)), &services);
+    EXPECT_EQ(PKe::InterfaceSet(PKeRef<PKeIDed>(object)), &services);
+    EXPECT_EQ(PKe::InterfaceSet(PKeRefBase()), nullptr);
+    db.SetInterfaceSet(nullptr);
+    EXPECT_EQ(PKe::InterfaceSet(static_cast<const void*>(object)), nullptr);
 }

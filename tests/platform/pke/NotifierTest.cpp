@@ -58,15 +58,20 @@ TEST(Notifier, ScopeEndObserversGetTheVeryEventCompletedAfterPosting) {
     std::vector<Record> log;
     Recorder now(1, log), later(2, log);
     int seenByNow = -1, seenByLater = -1;
-    now.onEvent = [&](const PKeEvent* e) { seenByNow = static_cast<const CompletedEvent*>(e)->payload; };
-    later.onEvent = [&](const PKeEvent* e) { seenByLater = static_cast<const CompletedEvent*>(e)->payload; };
+    now.onEvent = [&](const PKeEvent* e) {
+        if (const auto* c = dynamic_cast<const CompletedEvent*>(e))
+            seenByNow = c->payload;
+    };
+    later.onEvent = [&](const PKeEvent* e) {
+        if (const auto* c = dynamic_cast<const CompletedEvent*>(e))
+            seenByLater = c->payload;
+    };
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &now, PKeNotifier::eImmediate);
     PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &later, PKeNotifier::eAtScopeEnd);
 
     CompletedEvent event(kTag, 0);
     {
-        PKeNotifyOf scope;
-        PKeNotifier::NotifyOf(event, PKeNotifier::kDefaultMask);
+        PKeNotifyOf scope(event, PKeNotifier::kDefaultMask);
         EXPECT_EQ(seenByNow, 0);
         EXPECT_EQ(seenByLater, -1);
         event.payload = 42;
@@ -75,22 +80,20 @@ TEST(Notifier, ScopeEndObserversGetTheVeryEventCompletedAfterPosting) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].event, &event);
 
-    // Without an open scope both timings are served inside the call; nested scopes each serve their own.
-    log.clear();
-    PKeNotifier::NotifyOf(event);
-    EXPECT_EQ(log.size(), 2u);
+    // A plain post serves both timings inside the call, also while another event's scope is open, so
+    // that an event which ends before that scope is never lost.
     log.clear();
     {
-        PKeNotifyOf outer;
+        PKeNotifyOf outer(event);
+        EXPECT_EQ(log.size(), 1u);
         {
-            PKeNotifyOf inner(event);
-            EXPECT_EQ(log.size(), 1u);
+            const PKeEvent shortLived(kTag, 0);
+            PKeNotifier::NotifyOf(shortLived);
         }
-        EXPECT_EQ(log.size(), 2u);
-        PKeNotifier::NotifyOf(event);
         EXPECT_EQ(log.size(), 3u);
     }
     EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3].event, &event);
 }
 
 TEST(Notifier, EventSetsUseOddBitsAndIgnoreThePostingMask) {
@@ -213,22 +216,16 @@ TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
     };
     for (Recorder* r : {a.get(), b.get(), c.get()})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eImmediate);
+    // An observer that subscribes again from `Erased` is not kept on the dying subject.
+    b->onErased = [&](void* s) {
+        PKeNotifier::NotifyOnEventTo(static_cast<const void*>(s), PKeEventSet::Of({7}), b.get(),
+                                     PKeNotifier::eImmediate);
+    };
     delete subject;
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(c, nullptr);
     EXPECT_EQ(b->erasedCount, 1);
     EXPECT_FALSE(b->HasSubject());
-}
-
-TEST(Notifier, AnEventDestroyedBeforeItsScopeEndsIsDropped) {
-    std::vector<Record> log;
-    Recorder later(1, log);
-    PKeNotifier::NotifyOnEventTo(kTag, PKeEventSet::Of({0}), &later, PKeNotifier::eAtScopeEnd);
-    {
-        PKeNotifyOf scope;
-        PKeNotifier::NotifyOf(PKeEvent(kTag, 0)); // the temporary ends before the scope
-    }
-    EXPECT_TRUE(log.empty());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "pke/ufr/Occurrence.h"
 
+#include "pke/Clone.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Meta.h"
@@ -18,6 +19,17 @@
 #include <vector>
 
 namespace {
+
+/// Collects the names of the instances a migration hands it.
+std::vector<std::string> g_migrated;
+int g_migratorsEnded = 0;
+
+class CollectingMigrator : public UFRxInstanceMigrator {
+public:
+    using UFRxInstanceMigrator::UFRxInstanceMigrator;
+    ~CollectingMigrator() override { ++g_migratorsEnded; }
+    void Instance(UFRxInstance* instance) override { g_migrated.push_back(instance->GetName().ToUtf8()); }
+};
 
 /// A stored object with a number to recognise it by and two embedded occurrence references, written
 /// as owners write them: a member marker with the reference's meta, then that meta's record.
@@ -52,6 +64,18 @@ public:
     void FixPtrs(PKeMetaContext& context) {
         path.FixPtrs(context);
         root.FixPtrs(context);
+    }
+    /// Payload 7 migrates: it asks for the instances it places, as a migrating node would.
+    WBxResult PostRestore(PKeMetaContext&) {
+        if (payload == 7)
+            new (_GetMeta(static_cast<const void*>(nullptr)), PKe::TransientSegment(0))
+                CollectingMigrator(PKeRef<Piece>(this));
+        return {};
+    }
+    WBxResult Clone(Piece* copy, PKeCloneCommander* commander) const {
+        copy->payload = payload + 100;
+        copy->path.Clone(path, commander, 2);
+        return copy->root.Clone(root, commander, 2);
     }
 };
 
@@ -153,6 +177,8 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
         Piece* holder = MakePiece(assembly, 1);
         holder->path.Target(UFRxRefTarget(occ, PKeRef<Piece>(face)));
         holder->root = UFRxRootRef(inst, PKeRef<Piece>(partRoot), 1, 7);
+        Piece* local = MakePiece(assembly, 2);
+        local->path.Target(UFRxRefTarget(nullptr, PKeRef<Piece>(holder)));
         EXPECT_FALSE(holder->path.Key().IsEmpty());
         EXPECT_EQ(holder->path.TargetRepName(), L"occ-save-part");
         ASSERT_TRUE(PKe::SaveDatabase(assembly, asmBytes).IsOk());
@@ -170,6 +196,7 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(holder->root.ResolveTargetState(), UFRxRef::eRepNotOpen);
     ASSERT_NE(holder->root.GetUFRxInstance(), nullptr);
     EXPECT_EQ(holder->root.GetUFRxInstance()->GetName(), L"part-1");
+    EXPECT_EQ(FindPiece(*assembly, 2)->path.Target(), PKeRef<Piece>(holder)); // within one database
 
     std::unique_ptr<PKeDatabase> part = PKe::LoadDatabase(partBytes, &result, L"occ-save-part");
     ASSERT_TRUE(part) << result.Describe().ToUtf8();
@@ -184,6 +211,15 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(path[0], holder->root.GetUFRxInstance());
     // The key of the loaded object is the one it was saved under.
     EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(face), holder->path.Key());
+
+    // A copy of the holder keeps the targets it does not copy.
+    PKeCloneCommander commander;
+    const PKeRef<Piece> copy = commander.Run(PKeRef<Piece>(holder));
+    ASSERT_TRUE(copy.HasTarget()) << commander.Result().Describe().ToUtf8();
+    EXPECT_EQ(copy->payload, 101);
+    EXPECT_EQ(copy->path.Target(), face);
+    EXPECT_EQ(copy->path.Occurrence(), holder->path.Occurrence());
+    EXPECT_EQ(copy->root.GetUFRxInstance(), holder->root.GetUFRxInstance());
 }
 
 TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
@@ -203,6 +239,13 @@ TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
     EXPECT_EQ(UFRxIDedRef::StaticResolveTarget(UFRx::RepOf(&db), L"nope", found, nullptr), UFRxRef::eNoTarget);
     EXPECT_TRUE(found.IsNull());
     EXPECT_EQ(UFRxIDedRef::StaticResolveTargetState(nullptr, keyA, nullptr), UFRxRef::eRepNotOpen);
+
+    // A stored key restored for an object that was given a key meanwhile (during the load) becomes its
+    // key; the one handed out keeps resolving to it.
+    UFRx::RepOf(&db)->RestoreKey(L"stored", PKeRef<Piece>(a));
+    EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(a)), L"stored");
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(keyA), PKeRef<Piece>(a));
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(L"stored"), PKeRef<Piece>(a));
 }
 
 TEST(RefReactor, HearsActivationRestructureAndNotifications) {
@@ -275,4 +318,72 @@ TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
     UFRx::NotifyRestructure(top);
     EXPECT_EQ(std::count(log.begin(), log.end(), "restructure"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "ref deleted"), 1);
+
+    // A reactor may end itself when told that its reference ends.
+    class SelfEnding : public UFRxRefReactor {
+    public:
+        using UFRxRefReactor::UFRxRefReactor;
+        void OnRefDeleted() override { delete this; }
+    };
+    auto last = std::make_unique<UFRxRef>();
+    new SelfEnding(last.get(), 1);
+    last.reset();
+}
+
+TEST(InstanceMigrator, GetsTheInstancesOfItsLaterObjectAfterTheRestorePass) {
+    std::vector<std::uint8_t> bytes;
+    {
+        PKeDatabase assembly(L"occ-migrate-asm");
+        Piece* owner = MakePiece(assembly, 7);
+        UFRxComponent* component = UFRx::RepOf(&assembly)->Component();
+        component->AddInstance(L"mine-1", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        component->AddInstance(L"other", L"occ-migrate-part");
+        component->AddInstance(L"mine-2", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        ASSERT_TRUE(PKe::SaveDatabase(assembly, bytes).IsOk());
+    }
+    g_migrated.clear();
+    g_migratorsEnded = 0;
+    WBxResult result;
+    const std::unique_ptr<PKeDatabase> loaded = PKe::LoadDatabase(bytes, &result, L"occ-migrate-asm");
+    ASSERT_TRUE(loaded) << result.Describe().ToUtf8();
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 1);
+
+    // Outside a restore pass the maker runs and ends it.
+    g_migrated.clear();
+    auto* migrator = new CollectingMigrator(PKeRef<Piece>(FindPiece(*loaded, 7)));
+    migrator->Run();
+    delete migrator;
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 2);
+}
+
+TEST(OccurrenceRef, MigratesAPlainHandleAndThenItsInstance) {
+    PKeDatabase assembly(L"occ-migref-asm"), part(L"occ-migref-part");
+    Piece* partRoot = MakePiece(part, 20);
+    UFRx::RepOf(&part)->SetRoot(1, PKeRef<Piece>(partRoot));
+    UFRxInstance* inst = UFRx::RepOf(&assembly)->Component()->AddInstance(L"part-1", L"occ-migref-part");
+
+    UFRxRootRef root;
+    root.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+    EXPECT_TRUE(root.IsLocal());
+    root.MigrateAddInstance(inst);
+    EXPECT_EQ(root.GetUFRxInstance(), inst);
+    EXPECT_FALSE(root.IsLocal());
+    EXPECT_EQ(root.ResolveTargetState(), UFRxRef::eResolved); // through the instance's root now
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+
+    // A plain reference gets the instance as the start of its occurrence.
+    UFRxRef path;
+    path.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    path.MigrateAddInstance(inst);
+    ASSERT_NE(path.Occurrence(), nullptr);
+    UFRxActiveOccPath chain;
+    EXPECT_EQ(path.Occurrence()->ActiveOccPath(chain), UFRxOccurrence::eActive);
+    EXPECT_EQ(chain, UFRxActiveOccPath({inst}));
+
+    // Renaming the part's database keeps the reference pointing at it.
+    path.SwapSegID(L"occ-migref-part", L"occ-migref-renamed");
+    EXPECT_EQ(path.TargetRepName(), L"occ-migref-renamed");
 }

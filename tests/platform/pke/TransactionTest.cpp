@@ -47,8 +47,8 @@ struct TransactedDatabase {
 } // namespace
 
 TEST(Transactions, UndoAndRedoRunBulletinsInOrderAndObserversHearOfThem) {
+    std::vector<std::string> log; // outlives the database, whose end drops the bulletins
     TransactedDatabase t;
-    std::vector<std::string> log;
     LogObserver observer(log);
     PKeSegment* segment = t.db.GetSegment();
 
@@ -71,8 +71,8 @@ TEST(Transactions, UndoAndRedoRunBulletinsInOrderAndObserversHearOfThem) {
 }
 
 TEST(Transactions, RefusalsAbortsAndANewCommitEndTheRedoHistory) {
+    std::vector<std::string> log; // outlives the database, whose end drops the bulletins
     TransactedDatabase t;
-    std::vector<std::string> log;
     LogObserver observer(log);
     PKeSegment* segment = t.db.GetSegment();
 

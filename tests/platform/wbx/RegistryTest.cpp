@@ -2,6 +2,7 @@
 
 #include "platform/wbx/SettingsFixture.h"
 #include "platform/win/CommaLocale.h"
+#include "win/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -230,6 +231,8 @@ TEST_F(Registry, HandlesAreCheckedForTheirRights) {
     EXPECT_EQ(WBxPref_Reg::Write(readOnly, L"v", DWORD{1}).Code(), Errors::kAccessDenied);
     Key sub;
     EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"New", &sub).Code(), Errors::kAccessDenied);
+    EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"Sub\\New", &sub).Code(), Errors::kAccessDenied);
+    EXPECT_EQ(WBxPref_Reg::CreateKey(readOnly, L"Sub", &sub).Code(), Errors::kAccessDenied); // even when it exists
     WBxPrefKeyIterator_Reg none(readOnly);
     WBxString16 name;
     EXPECT_FALSE(none.NextKey(name));
@@ -352,11 +355,19 @@ TEST_F(Registry, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
         {"an unknown kind", "<settings version=\"1\"><registry><key name=\"Display\">"
                             "<value name=\"v\" type=\"qword\" data=\"1\"/></key></registry></settings>"},
     };
+    std::vector<std::wstring> alerts;
+    const auto previous = WinSetMessageBoxHandler([&](const WinMessageBoxRequest& box) {
+        alerts.push_back(box.text);
+        return IDOK;
+    });
     int damaged = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(SettingsPath(), c.text);
+        alerts.clear();
         const WBxResult loaded = WBxSettingsStore::Get().UseFile(SettingsPath());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0], WBxSettingsStore::Get().LoadProblem().str());
         EXPECT_EQ(loaded.Code(), Errors::kInvalidData);
         const std::string aside = SettingsPath() + ".damaged" + (damaged ? "." + std::to_string(damaged) : "");
         ++damaged;
@@ -374,8 +385,22 @@ TEST_F(Registry, ADamagedFileIsKeptAsideAndTheDefaultsApply) {
         EXPECT_EQ(Contents(aside), c.text);
     }
     Put(SettingsPath(), good);
+    alerts.clear();
     EXPECT_TRUE(WBxSettingsStore::Get().UseFile(SettingsPath()).IsOk());
     EXPECT_TRUE(WBxSettingsStore::Get().LoadProblem().IsEmpty());
+    EXPECT_TRUE(alerts.empty());
+    WinSetMessageBoxHandler(previous);
+}
+
+TEST_F(Registry, AnUnreadableFileIsLeftAloneAndNothingIsSaved) {
+    std::filesystem::create_directories(SettingsPath()); // a folder where the file should be
+    const auto previous = WinSetMessageBoxHandler([](const WinMessageBoxRequest&) { return IDOK; });
+    EXPECT_FALSE(WBxSettingsStore::Get().UseFile(SettingsPath()).IsOk());
+    WinSetMessageBoxHandler(previous);
+    EXPECT_NE(WBxSettingsStore::Get().LoadProblem().ToUtf8().find("cannot be read"), std::string::npos);
+    Key key;
+    EXPECT_EQ(WBxPref_Reg::CreateKey(HKEY_CURRENT_USER, L"Display", &key).Code(), Errors::kWriteFault);
+    EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()));
 }
 
 } // namespace

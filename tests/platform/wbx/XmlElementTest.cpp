@@ -21,7 +21,7 @@ TEST(JPxXmlElement, HandlesShareOneElementThatLivesWhileAnyHolderDoes) {
         JPxXmlElement grandchild(L"child");
         copy.push_back(grandchild);
     }
-    EXPECT_EQ(root.ToXml(false), "<?xml version=\"1.0\"?><root><TNxGroupNode id=\"1\">body<child/>"
+    EXPECT_EQ(root.ToXml(false), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><TNxGroupNode id=\"1\">body<child/>"
                                  "</TNxGroupNode></root>");
 
     JPxXmlElement kept = root.children()[0];
@@ -40,12 +40,26 @@ TEST(JPxXmlElement, AttributesKeepTheirOrderAndASecondAssignmentReplacesInPlace)
     e[L"Specular"] = L"s";
     e[L"Ambient"] = L"A";
     EXPECT_EQ(e.attribute_names(), (std::vector<WBxString16>{L"Ambient", L"Diffuse", L"Specular"}));
-    EXPECT_EQ(e.ToXml(false), "<?xml version=\"1.0\"?><style Ambient=\"A\" Diffuse=\"d\" Specular=\"s\"/>");
+    EXPECT_EQ(e.ToXml(false),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><style Ambient=\"A\" Diffuse=\"d\" Specular=\"s\"/>");
     EXPECT_FALSE(e[L"ambient"]); // XML names keep their case
+
+    // Indentation never touches a text: an element with text keeps its children on its line.
+    JPxXmlElement root(L"root"), mixed(L"b"), inner(L"c");
+    root.push_back(e);
+    root.push_back(mixed);
+    mixed.text(L"text");
+    mixed.push_back(inner);
+    inner.push_back(JPxXmlElement(L"d"));
+    EXPECT_EQ(root.ToXml(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<root>\n"
+                            "  <style Ambient=\"A\" Diffuse=\"d\" Specular=\"s\"/>\n"
+                            "  <b>text<c><d/></c></b>\n"
+                            "</root>\n");
 }
 
 TEST(JPxXmlElement, TextAndValuesAreEscapedAndReadBackUnchanged) {
-    const WBxString16 text(L"<a & b> \"q\" 'x' ]]> \u00e9\u20ac\U0001F600\n  tail  ");
+    const WBxString16 text(L"<a & b> \"q\" 'x' ]]> \u00e9\u20ac\U0001F600\r\n\x01\t tail  ");
     const WBxString16 value(L"tab\there\nline\r\"quoted\" & <angled>");
     JPxXmlElement root(L"root");
     JPxXmlElement child(L"item");
@@ -135,7 +149,7 @@ TEST(JPxXmlElement, ParsesARecordFileInDocumentOrderWithoutExpandingEntities) {
     const auto secret = std::filesystem::path(WBxSettingsStore::DefaultFolder()) / "xml-secret.txt";
     std::filesystem::create_directories(secret.parent_path());
     std::ofstream(secret) << "SECRET";
-    const std::string doc = "<?xml version=\"1.0\"?>\n"
+    const std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<!DOCTYPE map [<!ENTITY leak SYSTEM \"file://" +
                             secret.string() +
                             "\"><!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">]>\n"
@@ -198,7 +212,7 @@ TEST(JPxXmlElement, RefusesLoopsAndMovesAChildThatIsAppendedElsewhere) {
     EXPECT_FALSE(c.push_back(b));
     EXPECT_TRUE(a.push_back(c)); // moves: c is now b's sibling
     EXPECT_EQ(b.child_count(), 0u);
-    EXPECT_EQ(a.ToXml(false), "<?xml version=\"1.0\"?><a><b/><c/></a>");
+    EXPECT_EQ(a.ToXml(false), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><b/><c/></a>");
 }
 
 TEST(JPxXmlElement, ADeepTreeIsBuiltWrittenReadAndFreed) {
@@ -213,6 +227,7 @@ TEST(JPxXmlElement, ADeepTreeIsBuiltWrittenReadAndFreed) {
             at = next;
         }
         xml = root.ToXml(false);
+        EXPECT_LT(root.ToXml(true).size(), xml.size() + 200 * (kDepth + 2));
     }
     JPxXmlElement back;
     ASSERT_TRUE(JPxXmlElement::Parse(xml, back).IsOk());

@@ -127,6 +127,13 @@ TEST(WinMessageBox, NeverBlocksAndGoesToTheHostsHandler) {
     EXPECT_EQ(seen.text, L"Cannot read display preferences.");
     EXPECT_EQ(seen.type, MB_OKCANCEL | MB_ICONERROR);
     WinSetMessageBoxHandler(previous);
+
+    // Without a handler a box goes to standard error and answers its default button.
+    auto saved = WinSetMessageBoxHandler({});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(nullptr, L"Driver report", L"Graphics", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Graphics: Driver report\n");
+    WinSetMessageBoxHandler(saved);
     const std::pair<UINT, int> defaults[] = {{MB_OK, IDOK},
                                              {MB_OKCANCEL, IDOK},
                                              {MB_YESNO, IDYES},

@@ -29,6 +29,7 @@ TEST(WinModule, LoadsByDllNameFromBesideTheLibraryAndRunsTheEntryOnce) {
     HMODULE m = LoadLibraryW(L"wintestmodule.DLL");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(LoadLibraryW(L"WinTestModule.dll"), m);
+    EXPECT_EQ(LoadLibraryW(L"libWinTestModule.so"), m); // a shared object by its own name
     auto attaches = Export<int (*)()>(m, "WinTestModuleAttaches");
     auto instance = Export<HINSTANCE (*)()>(m, "WinTestModuleInstance");
     ASSERT_NE(attaches, nullptr);
@@ -42,6 +43,7 @@ TEST(WinModule, LoadsByDllNameFromBesideTheLibraryAndRunsTheEntryOnce) {
     EXPECT_EQ(GetProcAddress(m, "NoSuchExport"), nullptr);
 
     // Freed to zero, it stays mapped: its code can still be called.
+    EXPECT_TRUE(FreeLibrary(m));
     EXPECT_TRUE(FreeLibrary(m));
     EXPECT_TRUE(FreeLibrary(m));
     EXPECT_FALSE(FreeLibrary(m));

@@ -1,8 +1,13 @@
+#include "bqge/CircArc3d.h"
+#include "qg/Curve.h"
 #include "qg/Display.h"
 #include "qg/DrawTarget.h"
 #include "qg/Factory.h"
 #include "qg/FontManager.h"
 #include "qg/Image.h"
+#include "qg/ImageStyle.h"
+#include "qg/OffScreen.h"
+#include "qg/Resources.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/Png.h"
@@ -277,9 +282,12 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              t.SetMaskFunc(QGxDrawTarget::eMaskDrawOutside);
              t.SetColor(kRed);
              Square(t, -1, -1, 1, 0.55);
+             t.SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
+             t.SetColor(kGreen);
+             Square(t, -1, -1, 1, 0.55, 1.0);
              t.EndMask();
          },
-         {{-0.25, 0, kBackground}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
+         {{-0.25, 0, kGreenPixel}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
         {"a decal texture shows its pixels where the coordinates say",
          [](QGxDrawTarget& t) {
              t.EnableTexture(true, &checker, true);
@@ -293,13 +301,24 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              TexturedSquare(t);
          },
          {{-0.5, 0.5, kGreenPixel}, {0.5, 0.5, kRedPixel}}},
+        {"the texture-coordinate set in force picks from the interleaved sets",
+         [](QGxDrawTarget& t) {
+             t.EnableTexture(true, &checker, true);
+             t.SetTextureCoordinateSet(1);
+             // Set 0 spans the image; set 1 names the green texel everywhere.
+             const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}};
+             const QGxTexCoord2 uvs[] = {{0, 1}, {0.75f, 0.25f}, {1, 1}, {0.75f, 0.25f}, {1, 0}, {0.75f, 0.25f}};
+             t.DrawTriangles(points, {}, {}, uvs);
+         },
+         {{0.5, -0.5, kGreenPixel}, {0.9, 0.5, kGreenPixel}}},
         {"a modulated texture takes the colour in force",
          [](QGxDrawTarget& t) {
              t.SetColor({1, 1, 0});
              t.EnableTexture(true, &checker, false);
              TexturedSquare(t);
+             Square(t, -0.9, -0.9, -0.6, -0.6, 1.0); // no texture coordinates: untextured
          },
-         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}}},
+         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}, {-0.75, -0.75, {255, 255, 0}}}},
         {"fog fades toward the background from the near limit to the far one",
          [](QGxDrawTarget& t) {
              t.EnableFog(true);
@@ -320,7 +339,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
-        const QGxStateScope saved(&Target(), QGxState::kAll);
+        const QGxStateScope saved(&Target(), QGxState::kAll, QGxState::kSaveTexCoordSet);
         Target().Clear();
         scene.draw(Target());
         Redraw();
@@ -409,6 +428,33 @@ TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive) {
     EXPECT_TRUE(Near(At(0.6, 0.9), kBackground));
 }
 
+TEST_F(GLScene, AGeometryResourceKeepsTheBuiltMeshUntilItIsCleared) {
+    QGxPoint3f points[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGeometryResource resource;
+    Target().SetColor(kRed);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_FALSE(resource.IsEmpty());
+    for (QGxPoint3f& p : points) {
+        p.x += 1.0f; // moved without telling the resource
+    }
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kRedPixel)) << "drawn from the kept geometry";
+    resource.SetRenderGeom(nullptr);
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+    EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 3, 3, &resource); // another range: rebuilt
+    EXPECT_TRUE(Near(At(0.8, -0.8), kBackground));
+    EXPECT_TRUE(Near(At(0.2, -0.2), kRedPixel));
+}
+
 TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior) {
     const QGxPoint3f points[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0.8f, 0.8f, 0}, {-0.8f, 0.8f, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
@@ -446,6 +492,54 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     }
     EXPECT_GT(lit, kSize / 5);
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
+
+    // Smoothed edges blend: a slanted line leaves partly covered pixels, an aliased one none.
+    const auto partial = [this](bool smooth) {
+        Redraw();
+        Target().Clear();
+        QGxLineStyle style(1.5f);
+        style.SetEdgeSmoothing(smooth);
+        Target().SetLineStyle(style);
+        Target().DrawLine({-0.9, -0.7, 0}, {0.9, 0.5, 0});
+        int count = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int r = Pixel(x, y).r;
+                count += r > 20 && r < 235 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(partial(false), 0);
+    EXPECT_GT(partial(true), 20);
+}
+
+TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
+    const BqGeCircArc3d circle(BqGePoint3d(-0.4, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve outline(&circle);
+    Target().SetColor(kWhite);
+    Target().DrawCurve(outline);
+    const BqGeCircArc3d disc(BqGePoint3d(0.5, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
+    QGxCurve filled(&disc, 0.0, true);
+    Target().DrawCurve(filled);
+
+    EXPECT_TRUE(Near(At(-0.4, 0), kBackground));
+    int onCircle = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * std::acos(-1.0) / 4.0;
+        const BqGePoint3d d = Target().WorldToDevice({-0.4 + 0.3 * std::cos(a), 0.3 * std::sin(a), 0});
+        bool lit = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                lit = lit || Pixel(static_cast<int>(d.x) + dx, static_cast<int>(d.y) + dy).r > 200;
+            }
+        }
+        onCircle += lit ? 1 : 0;
+    }
+    EXPECT_EQ(onCircle, 8) << "the outline passes through every eighth of the circle";
+    EXPECT_TRUE(Near(At(0.5, 0), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.25), kWhitePixel));
+    EXPECT_TRUE(Near(At(0.5, 0.35), kBackground));
 }
 
 TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
@@ -465,6 +559,28 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     EXPECT_TRUE(Near(At(0.5, 0.5), kGreenPixel));
     EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+
+    // A marker style's image stands for its symbol, tinted when colourable.
+    Redraw();
+    Target().Clear();
+    QGxMarkerStyle markers;
+    auto dot = std::make_unique<QGxImage>(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            dot->SetPixel(x, y, kWhite.ToRGBA8());
+        }
+    }
+    const std::int32_t symbol = markers.AddImage(std::move(dot));
+    Target().SetMarkerStyle(&markers);
+    Target().SetColor(kBlue);
+    Target().DrawMarker2D({0, 0, 0}, symbol, 2.0f, true); // 8 pixels square
+    Target().DrawMarker2D({0.5, 0.5, 0}, symbol, 1.0f, false);
+    const BqGePoint3d centre = Target().WorldToDevice({0, 0, 0});
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 3, static_cast<int>(centre.y) - 3), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 6, static_cast<int>(centre.y)), kBackground));
+    EXPECT_TRUE(Near(At(0.5, 0.5), kWhitePixel));
+    Target().SetMarkerStyle(nullptr);
+    Target().SetColor(kRed);
 
     // A marker whose point is sliced away is not drawn; a 3D marker lies in its plane at model scale.
     Redraw();
@@ -561,6 +677,29 @@ TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures) {
     EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
 }
 
+TEST_F(GLScene, ReorderedTextShowsRightToLeftRunsInVisualOrder) {
+    QGxFontManager fonts;
+    QGxTextStyleTemplate screen;
+    screen.SetHeight(20.0f);
+    Target().SetTextStyle(fonts.GetStyle(fonts.Bind(screen)));
+    Target().SetColor(kRed);
+    const auto draw = [this](const wchar_t* text, bool reordered) {
+        Target().Clear();
+        const QGxStateScope saved(&Target(), 0, reordered ? QGxState::kReorderedText : 0);
+        Target().DrawText2D({-0.9, 0, 0}, text, true);
+        QGxPixels pixels;
+        EXPECT_TRUE(Target().ReadPixels(pixels).IsOk());
+        return pixels.m_rgba;
+    };
+    // Alef, bet, a space, gimel, then Latin: the Hebrew run is shown gimel first.
+    const auto logical = draw(L"\u05D0\u05D1 \u05D2x", true);
+    const auto visual = draw(L"\u05D2 \u05D1\u05D0x", false);
+    const auto asIs = draw(L"\u05D0\u05D1 \u05D2x", false);
+    EXPECT_EQ(logical, visual);
+    EXPECT_NE(logical, asIs);
+    EXPECT_EQ(draw(L"Hx", true), draw(L"Hx", false)) << "left-to-right text is not reordered";
+}
+
 TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     Target().SetModelingMatrix(BqGeMatrix3d::translation({-0.5, 0, 0}));
     const std::int32_t id = Target().BeginList();
@@ -582,6 +721,25 @@ TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
     Target().SetCamera(camera);
     ASSERT_TRUE(Target().DrawList(id));
     EXPECT_TRUE(Near(At(0.5, 0.5), kRedPixel));
+    EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
+
+    // A list drawn while another is recorded goes in relative to the recording's matrix.
+    Redraw();
+    Target().Clear();
+    Target().SetModelingMatrix(BqGeMatrix3d());
+    Target().SetCamera(QGxWorldCamera());
+    const std::int32_t outer = Target().BeginList();
+    ASSERT_GT(outer, 0);
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, -0.5, 0})); // the red square to (0, -0.5)
+    ASSERT_TRUE(Target().DrawList(id));
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0.5, -0.5, 0}));
+    Target().SetColor(kGreen);
+    Square(Target(), -0.1, -0.1, 0.1, 0.1); // to (0.5, -0.5)
+    Target().EndList();
+    Target().SetModelingMatrix(BqGeMatrix3d::translation({0, 0.5, 0}));
+    ASSERT_TRUE(Target().DrawList(outer));
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    EXPECT_TRUE(Near(At(0.5, 0), kGreenPixel));
     EXPECT_TRUE(Near(At(-0.5, 0), kBackground));
 
     Target().DeleteList(id);
@@ -629,6 +787,65 @@ TEST_F(GLScene, PixelsGoToAPngFile) {
     EXPECT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(::testing::TempDir() + "no/such/dir/x.png")).IsError());
 }
 
+TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
+    QGxDisplay wide;
+    ASSERT_TRUE(wide.Bind(FakeWindow(), 96, 40, false));
+    std::unique_ptr<QGxDrawTarget> other = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(other->Attach(&wide));
+    other->Clear();
+    other->SetColor(kGreen);
+    Square(*other, -1, -1, 1, 1);
+    Target().SetColor(kRed);
+    Square(Target(), -1, -1, 1, 1);
+    QGxPixels pixels;
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 96);
+    EXPECT_EQ(pixels.m_height, 40);
+    const std::size_t centre = (20 * 96 + 48) * 4;
+    EXPECT_EQ(pixels.m_rgba[centre], 0) << "green, untouched by the other target";
+    EXPECT_EQ(pixels.m_rgba[centre + 1], 255);
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+
+    // A viewport in the lower right quarter: the field maps onto it, and nothing is drawn outside it.
+    Redraw();
+    Target().Clear();
+    Target().SetViewport(CRect(kSize / 2, kSize / 2, kSize, kSize));
+    Square(Target(), -0.5, -0.5, 0.5, 0.5);
+    EXPECT_TRUE(Near(Pixel(kSize * 3 / 4, kSize * 3 / 4), kRedPixel));
+    EXPECT_TRUE(Near(At(0.45, 0.45), kRedPixel));
+    EXPECT_TRUE(Near(At(0.55, 0.55), kBackground));
+    EXPECT_TRUE(Near(Pixel(kSize / 4, kSize / 4), kBackground));
+
+    // The framebuffer follows the window's size.
+    wide.Resize(30, 20);
+    other->Clear();
+    ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
+    EXPECT_EQ(pixels.m_width, 30);
+    EXPECT_EQ(pixels.m_height, 20);
+}
+
+TEST_F(GLScene, AnOffScreenPictureIsDrawnBackOverItsSourceRectangle) {
+    // Half the resolution of the rectangle it stands for.
+    QGxOffScreen offScreen;
+    ASSERT_TRUE(offScreen.Initialize(Target().GetDevice(), CRect(8, 8, 40, 40), true, 0.5f));
+    std::unique_ptr<QGxDrawTarget> shaded = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(shaded->Attach(&offScreen));
+    shaded->SetBackgroundColor(kBlue);
+    shaded->BeginDraw();
+    shaded->Clear();
+    shaded->SetColor(kRed);
+    Square(*shaded, -1, 0, 1, 1); // the upper half
+    shaded->EndDraw();
+
+    Target().DrawOffscreen(&offScreen, CRect());
+    EXPECT_EQ(offScreen.GetImage().GetWidth(), 16);
+    EXPECT_TRUE(Near(Pixel(12, 12), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(36, 20), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(12, 36), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(4, 4), kBackground));
+    EXPECT_TRUE(Near(Pixel(44, 20), kBackground));
+}
+
 TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     QGxGLContext::Disable(true);
     QGxFactoryFactory factories;
@@ -646,6 +863,13 @@ TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
     ASSERT_TRUE(withGL);
     std::unique_ptr<QGxDrawTarget> drawing = withGL->CreateDrawTarget();
     EXPECT_NE(dynamic_cast<QGxGLDrawTarget*>(drawing.get()), nullptr) << "GDI draws with OpenGL where it can";
+
+    // A GL target outlives a switch to no OpenGL: it draws and reads nothing, and is destroyed whole.
+    drawing->BeginList();
+    QGxGLContext::Disable(true);
+    EXPECT_TRUE(drawing->ReadPixels(pixels).IsError());
+    drawing.reset();
+    QGxGLContext::Disable(false);
 }
 
 } // namespace

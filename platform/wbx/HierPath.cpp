@@ -1,3 +1,0 @@
-#include "wbx/HierPath.h"
-
-WBxHierPath::~WBxHierPath() = default;

@@ -1,0 +1,70 @@
+#include "pke/Clone.h"
+
+#include "TestClasses.h"
+#include "pke/Database.h"
+
+#include <gtest/gtest.h>
+
+TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
+    PKeDatabase db, target;
+    PKeSegment* s = db.GetSegment();
+    auto* root = new (nullptr, s) TstGroup();
+    auto* a = new (nullptr, s) TstNode();
+    auto* b = new (nullptr, s) TstNode();
+    auto* outside = new (nullptr, s) TstNode();
+    root->AddChild(a);
+    root->AddChild(b);
+    root->AddChild(a); // a child may appear twice
+    auto* shared = new (nullptr, s) TstAttr(7);
+    a->SetAttr(shared);
+    b->SetAttr(shared);
+    b->extra.push_back(shared);
+    shared->AddRef();
+    a->link = b;          // kept, but b is cloned: takes b's clone
+    b->link = a;          // kept, a is cloned later or earlier: takes a's clone either way
+    root->link = outside; // kept, not cloned: keeps its target
+
+    const int attrs = TstAttr::s_alive;
+    TstNode::s_cloneCalls = TstNode::s_postCloneCalls = 0;
+    PKeCloneCommander commander(target.GetSegment());
+    auto* copy = static_cast<TstGroup*>(commander.Run(root));
+    ASSERT_NE(copy, nullptr) << commander.Result().Describe().ToUtf8();
+    EXPECT_EQ(PKe::SegmentOf(copy), target.GetSegment());
+    EXPECT_EQ(TstNode::s_cloneCalls, 4); // three nodes, and the root's node part
+    EXPECT_EQ(TstNode::s_postCloneCalls, 4);
+    EXPECT_TRUE(copy->sawAllClones);
+    ASSERT_EQ(copy->children.size(), 3u);
+    TstNode* ca = copy->children[0].GetTarget();
+    TstNode* cb = copy->children[1].GetTarget();
+    EXPECT_NE(ca, a);
+    EXPECT_EQ(copy->children[2].GetTarget(), ca);
+    EXPECT_EQ(ca->parent.GetTarget(), copy);
+    EXPECT_EQ(ca->link.GetTarget(), cb);
+    EXPECT_EQ(cb->link.GetTarget(), ca);
+    EXPECT_EQ(copy->link.GetTarget(), outside);
+    ASSERT_NE(ca->attr, nullptr);
+    EXPECT_NE(ca->attr, shared);
+    EXPECT_EQ(ca->attr, cb->attr);
+    EXPECT_EQ(ca->attr->GetUseCount(), 3u); // each holder took exactly one
+    EXPECT_EQ(shared->GetUseCount(), 3u);
+    EXPECT_EQ(TstAttr::s_alive, attrs + 1);
+
+    target.GetSegment()->End();
+    EXPECT_EQ(TstAttr::s_alive, attrs); // no double release, nothing left over
+    EXPECT_EQ(shared->value, 7);
+}
+
+TEST(PKeCloneCommander, LongChainsDoNotDeepenTheStack) {
+    PKeDatabase db;
+    auto* first = new (nullptr, db.GetSegment()) TstNode();
+    TstNode* last = first;
+    for (int i = 0; i < 200000; ++i) {
+        auto* next = new (nullptr, db.GetSegment()) TstNode();
+        last->AddChild(next);
+        last = next;
+    }
+    PKeCloneCommander commander;
+    auto* copy = static_cast<TstNode*>(commander.Run(first));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), 400002u);
+}
