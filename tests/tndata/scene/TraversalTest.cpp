@@ -1,5 +1,7 @@
 #include "examples/HostSelection.h"
+#include "examples/HostServices.h"
 #include "scene/SelectionController.h"
+#include "scene/attributes/AttributeStack.h"
 #include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/ScenePath.h"
@@ -109,4 +111,70 @@ TEST(SelectionController, ReplaysWhatWasRecorded) {
     c->SetRecordDeviceTol(5);
     EXPECT_EQ(c->GetReplaySelectionPoint().y, 2);
     EXPECT_EQ(c->GetReplayDeviceTol(), 5);
+}
+
+namespace {
+/// A stack whose winning attributes make a light-weight scene, visible or not.
+class LightWeightStack : public TNxAttributeStack {
+public:
+    explicit LightWeightStack(bool visible = true) : m_visible(visible) {}
+    bool IsEmpty() const override { return false; }
+    bool IsLightWeightScene() const override { return true; }
+    bool IsVisible() const override { return m_visible; }
+
+private:
+    bool m_visible;
+};
+} // namespace
+
+TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
+    ExRootNode *root = Group(), *part = Group();
+    ExBoxNode* box = Box();
+    part->AddChild(box);
+    auto* inst = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(part));
+    root->AddChild(inst);
+    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack()), nullptr);
+    const auto renders = [&] {
+        box->renders = 0;
+        TNxRenderContext context(nullptr);
+        TNxRenderVisitor visitor(&context);
+        root->Accept(&visitor);
+        return box->renders;
+    };
+    EXPECT_EQ(renders(), 0); // no assembly service: nothing is expanded
+    {
+        ExAssemblyUtil assembly;
+        EXPECT_EQ(renders(), 0);
+        assembly.expand.push_back(PathOf({root, inst}));
+        EXPECT_EQ(renders(), 1);
+        assembly.expand.clear();
+        assembly.kept[doc.get()] = PathOf({root, inst, part});
+        EXPECT_EQ(renders(), 1);
+        assembly.kept[doc.get()] = PathOf({root, part});
+        EXPECT_EQ(renders(), 0);
+    }
+    // A hidden group still lets its children be visited; the hidden box is not drawn.
+    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
+    part->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
+    TNxVisibilityVisitor visibility(nullptr);
+    visibility.SetTargetPath(PathOf({root}));
+    root->Accept(&visibility);
+    EXPECT_TRUE(visibility.FoundTarget());
+    EXPECT_FALSE(visibility.IsVisible());
+}
+
+TEST_F(SceneTest, VisibilityChangesArePostedWhereTheSceneCrossesDocuments) {
+    PKeDatabase other(L"scene-test-other");
+    ExRootNode *root = Group(), *g = Group();
+    auto* foreign = ExMake<ExBoxNode>(other.GetSegment(), BqGePoint3d(), BqGePoint3d());
+    root->AddChild(g);
+    g->AddChild(Box());
+    g->AddChild(foreign);
+    EventLog onRoot(root, PKeNotifier::eAtScopeEnd), onG(g, PKeNotifier::eAtScopeEnd);
+    const TNxScenePath path = PathOf({root});
+    TNxSceneNode::NotifyOfVisibilityChange(&path);
+    EXPECT_TRUE(onRoot.entries.empty());
+    ASSERT_EQ(onG.entries.size(), 1u);
+    EXPECT_EQ(onG.entries[0].code, 0u);
+    EXPECT_EQ(onG.entries[0].child, PKeRef<TNxSceneNode>(foreign));
 }
