@@ -1,10 +1,10 @@
 #include "persistence/SceneNodePersistence.h"
 
-#include "persistence/GeometryData.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
 #include "pke/Meta.h"
 #include "pke/Notifier.h"
+#include "pke/Stowage.h"
 #include "pke/Stream.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/nodes/GroupNode.h"
