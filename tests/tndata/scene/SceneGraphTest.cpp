@@ -140,3 +140,14 @@ TEST_F(SceneTest, NodeBasics) {
     Box()->AddToDump(lines);
     EXPECT_EQ(lines.GetSize(), 14);
 }
+
+TEST_F(SceneTest, InitializedNodesHearTheirDocumentEnd) {
+    ExBoxNode* box = Box();
+    box->Initialize(PKeRef<PKeIDed>());
+    Box(); // not initialized
+    ExBoxNode onStack;
+    onStack.Initialize(PKeRef<PKeIDed>()); // the transient segment takes no terminator
+    const int before = ExBoxNode::terminated;
+    doc.reset();
+    EXPECT_EQ(ExBoxNode::terminated, before + 1);
+}
