@@ -2,13 +2,14 @@
 #include "wbx/Registry.h"
 #include "wbx/SettingsStore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = folder + "/settings.xml";
     ::mkdir(folder.c_str(), 0700);
     ::unlink((path + ".damaged").c_str());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     WBxSettingsStore store(path);
     if (!store.LoadProblem().IsEmpty()) {

@@ -3,6 +3,7 @@
 #include "pke/Segment.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -24,7 +25,7 @@ public:
     using is_always_equal = std::false_type;
     template <class U> struct rebind { using other = PKeAllocator<U>; };
 
-    PKeAllocator() noexcept : m_segment(PKe::SegmentOf(this)) {}
+    PKeAllocator() noexcept : m_segment(Home(PKe::TransientSegment())) {}
     PKeAllocator(const PKeAllocator& other) noexcept : m_segment(Home(other.GetSegment())) {}
     template <class U> PKeAllocator(const PKeAllocator<U>& other) noexcept : m_segment(Home(other.GetSegment())) {}
     /// Explicitly bound to `segment` (for a container that is about to move into place).
@@ -49,7 +50,8 @@ public:
 
 private:
     PKeSegment* Home(PKeSegment* fallback) const noexcept {
-        PKeSegment* home = PKeSegment::HomeOf(this);
+        // By address only: the allocator is not yet initialised when this runs.
+        PKeSegment* home = PKeSegment::HomeOfAddress(reinterpret_cast<std::uintptr_t>(this));
         return home ? home : fallback;
     }
     PKeSegment* m_segment = nullptr;

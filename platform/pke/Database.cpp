@@ -1,5 +1,6 @@
 #include "pke/Database.h"
 
+#include "pke/Ref.h"
 #include "pke/Transaction.h"
 #include "pke/ufr/Rep.h"
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "pke/Segment.h"
+#include "wbx/Result.h"
 #include "wbx/String16.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
+
+struct PKeIRef;
 
 /// A document: a persistent segment with its own name and the table of paths that its objects refer
 /// to outside it. The table is saved and loaded with the database.
@@ -42,6 +45,14 @@ public:
     /// The index of a path (ignoring case), or 0.
     std::uint32_t FindExternalizedPath(const WBxString16& path) const;
 
+    /// Drops the objects from memory, keeping their stored image: handles to them become unloaded and
+    /// load the database again when followed (keeping their identity). Objects that cannot be stored
+    /// die. Nothing changes when the image cannot be made.
+    WBxResult Unload();
+    bool IsUnloaded() const { return m_unloaded; }
+    /// Reads the objects back; unloaded handles reach them again. Nothing changes on failure.
+    WBxResult Reload();
+
     struct PathEntry {
         WBxString16 path;
         std::uint32_t uses = 0;
@@ -57,5 +68,9 @@ private:
     PKeSegment m_transient;
     std::map<std::uint32_t, PathEntry> m_paths;
     std::uint32_t m_nextPathIndex = 1;
+    bool m_unloaded = false;
+    std::vector<std::uint8_t> m_image;
+    std::vector<PKeIRef*> m_unloadedRecords; ///< each holds the hold its object had
+
     IFxInterfaceSet* m_interfaceSet = nullptr;
 };

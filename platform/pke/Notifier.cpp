@@ -272,14 +272,20 @@ void PKeNotifier::SubjectDeleted(PKeVMeta* subject) {
         if (s == last)
             break;
     }
-    // Every subscription goes, also those made meanwhile: nothing may outlive the subject.
+    // The observers told of the deletion hear `Erased`; subscriptions made meanwhile (even from `Erased`)
+    // go silently: nothing may outlive the subject.
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
-        if (!s->alive)
-            continue;
-        PKeObjectObserver* const observer = s->observer;
-        Remove(s);
-        ObserverAccess::Erased(observer, static_cast<void*>(subject));
+        if (s->alive) {
+            PKeObjectObserver* const observer = s->observer;
+            Remove(s);
+            ObserverAccess::Erased(observer, static_cast<void*>(subject));
+        }
+        if (s == last)
+            break;
     }
+    for (Subscription* s = list.head; s != nullptr; s = s->subjectNext)
+        if (s->alive)
+            Remove(s);
     --list.walks;
     Sweep(key);
 }

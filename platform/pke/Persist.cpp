@@ -72,6 +72,9 @@ public:
     }
 
     void Write(const PKeDatabase* database) {
+        m_objects.reserve(m_segment.ObjectCount());
+        m_index.reserve(m_segment.ObjectCount());
+        m_seeded.Reserve(m_segment.ObjectCount());
         for (PKeVMeta* o : m_segment.Objects()) {
             if (!dynamic_cast<PKeCountedObj*>(o) && PKe::CanPersist(o))
                 Enter(o);
@@ -129,6 +132,7 @@ public:
     }
 
     std::vector<std::uint8_t>& Bytes() { return m_stream.MutableBytes(); }
+    const std::unordered_map<const PKeVMeta*, std::uint32_t>& Indices() const { return m_index; }
 
     std::uint32_t IndexOf(const PKeVMeta* object, bool pointer) override {
         auto it = m_index.find(object);
@@ -264,6 +268,8 @@ struct PKe::LoadSession::Impl {
         std::map<std::uint32_t, PKeDatabase::PathEntry> paths;
         std::uint32_t nextPathIndex = 1;
         bool hasPaths = false;
+        std::vector<PKeIRef*>* reattach = nullptr; ///< records of an unloaded database, by stored index
+        std::vector<PKeIRef*> reattached;
     };
 
     class Context final : public PKeMetaContext {
@@ -473,6 +479,16 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
 }
 
 WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFixed) {
+    // Records of an unloaded database go back to waiting for the next load.
+    for (auto& in : inputs) {
+        for (PKeIRef* r : in->reattached) {
+            if (r->target)
+                r->target->DetachIRef();
+            r->target = nullptr;
+            r->state = PKeIRef::State::kUnloaded;
+        }
+        in->reattached.clear();
+    }
     // Deferred deletions of this load go first; what is left is found through weak handles.
     FlushDeferred();
     std::vector<PKeRefBase> made;
@@ -551,6 +567,15 @@ WBxResult PKe::LoadSession::Run() {
             WBxResult out = impl.Fail(r, false);
             impl.Release();
             return out;
+        }
+        // Handles of an unloaded database take their objects back before any pointer is fixed, so
+        // that references made by the fix-up share their identity.
+        if (in->reattach) {
+            for (PKeIRef* r : *in->reattach) {
+                auto* object = static_cast<PKeVMeta*>(in->addresses[r->storedIndex]);
+                if (object && object->AttachIRef(r))
+                    in->reattached.push_back(r);
+            }
         }
     }
     for (auto& in : impl.inputs) {
@@ -666,6 +691,66 @@ std::unique_ptr<PKeDatabase> PKe::LoadDatabaseFile(const std::filesystem::path& 
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return LoadDatabase(bytes, result, WBxString16::FromUtf8(path.string()));
+}
+
+// ---- unloading ----
+
+namespace {
+PKeVMeta* ResolveUnloaded(PKeIRef& record) {
+    PKeDatabase* database = record.database;
+    if (!database || !database->IsUnloaded() || !database->Reload().IsOk())
+        return nullptr;
+    return record.state == PKeIRef::State::kLoaded ? record.target : nullptr;
+}
+} // namespace
+
+WBxResult PKeDatabase::Unload() {
+    if (m_unloaded)
+        return {};
+    Saver saver(m_segment);
+    saver.Write(this);
+    for (const auto& [object, index] : saver.Indices()) {
+        PKeIRef* r = object->PeekIRef();
+        if (!r || PKe::SegmentOf(object) != &m_segment)
+            continue; // never referenced, or a counted object of another segment that stays
+        const_cast<PKeVMeta*>(object)->DetachIRef();
+        r->target = nullptr;
+        r->state = PKeIRef::State::kUnloaded;
+        r->database = this;
+        r->storedIndex = index;
+        m_unloadedRecords.push_back(r);
+    }
+    m_image = std::move(saver.Bytes());
+    PKeUnloadedResolverSlot() = &ResolveUnloaded;
+    m_segment.End(0);
+    m_unloaded = true;
+    return {};
+}
+
+WBxResult PKeDatabase::Reload() {
+    if (!m_unloaded)
+        return {};
+    const std::vector<std::uint8_t> image = std::move(m_image);
+    m_image.clear();
+    PKe::LoadSession session;
+    session.Add(image, *this);
+    session.m_impl->inputs.back()->reattach = &m_unloadedRecords;
+    WBxResult r = session.Run();
+    if (!r.IsOk()) {
+        m_image = image;
+        return r;
+    }
+    // Records whose object did not come back (not stored, or replaced) are dead.
+    for (PKeIRef* record : m_unloadedRecords) {
+        if (record->state == PKeIRef::State::kLoaded)
+            continue; // the object holds it now
+        record->state = PKeIRef::State::kDead;
+        record->database = nullptr;
+        record->Release();
+    }
+    m_unloadedRecords.clear();
+    m_unloaded = false;
+    return {};
 }
 
 // ---- deferred deletion and migration contexts ----

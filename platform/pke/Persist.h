@@ -59,6 +59,7 @@ public:
     struct Impl;
 
 private:
+    friend class ::PKeDatabase;
     std::unique_ptr<Impl> m_impl;
 };
 

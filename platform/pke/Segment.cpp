@@ -248,8 +248,8 @@ void* PKeTerminator::operator new(std::size_t bytes, PKeMetaType*, PKeSegment* s
 void PKeTerminator::operator delete(void* block, PKeMetaType*, PKeSegment*) { PKeSegment::Free(block); }
 void PKeTerminator::operator delete(void* block) { PKeSegment::Free(block); }
 
-PKeSegment* PKeSegment::HomeOf(const void* address) {
-    const PageInfo* info = Pages().Find(address);
+PKeSegment* PKeSegment::HomeOfAddress(std::uintptr_t address) {
+    const PageInfo* info = Pages().Find(reinterpret_cast<const void*>(address));
     return info ? info->segment : nullptr;
 }
 

@@ -45,7 +45,8 @@ public:
     /// Frees a block of any segment (the block knows its own).
     static void Free(void* block);
     /// The segment whose memory holds `address`, or null for stack, static and heap memory.
-    static PKeSegment* HomeOf(const void* address);
+    static PKeSegment* HomeOf(const void* address) { return HomeOfAddress(reinterpret_cast<std::uintptr_t>(address)); }
+    static PKeSegment* HomeOfAddress(std::uintptr_t address);
 
     /// Runs the terminators (reason given to each), then deletes the objects still in the segment,
     /// then frees its memory. The segment stays usable afterwards, empty.

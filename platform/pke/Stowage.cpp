@@ -126,17 +126,13 @@ template <class Curve, class Point, class Vector> void LoadCurve(Curve& c, PKeSt
         c.setFitData(fit, BqGeTol(equalPoint, equalVector), tangents, start, end, /*refit*/ false);
 }
 
-}  // namespace
+} // namespace
 
 void PKeSaveData(const BqGeNurbCurve2d& c, PKeStream& s) {
     SaveCurve<BqGeNurbCurve2d, BqGePoint2d, BqGeVector2d>(c, s);
 }
-void PKeLoadData(BqGeNurbCurve2d& c, PKeStream& s) {
-    LoadCurve<BqGeNurbCurve2d, BqGePoint2d, BqGeVector2d>(c, s);
-}
+void PKeLoadData(BqGeNurbCurve2d& c, PKeStream& s) { LoadCurve<BqGeNurbCurve2d, BqGePoint2d, BqGeVector2d>(c, s); }
 void PKeSaveData(const BqGeNurbCurve3d& c, PKeStream& s) {
     SaveCurve<BqGeNurbCurve3d, BqGePoint3d, BqGeVector3d>(c, s);
 }
-void PKeLoadData(BqGeNurbCurve3d& c, PKeStream& s) {
-    LoadCurve<BqGeNurbCurve3d, BqGePoint3d, BqGeVector3d>(c, s);
-}
+void PKeLoadData(BqGeNurbCurve3d& c, PKeStream& s) { LoadCurve<BqGeNurbCurve3d, BqGePoint3d, BqGeVector3d>(c, s); }

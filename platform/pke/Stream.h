@@ -62,6 +62,7 @@ public:
     std::uint32_t Find(const void* address) const;
     std::size_t Size() const { return m_map.size(); }
     void Clear() { m_map.clear(); }
+    void Reserve(std::size_t count) { m_map.reserve(count); }
 
 private:
     std::unordered_map<const void*, std::uint32_t> m_map;
@@ -151,8 +152,19 @@ public:
 protected:
     void Put(const void* data, std::size_t bytes) {
         const std::size_t at = m_out.size();
-        m_out.resize(at + bytes);
-        std::memcpy(m_out.data() + at, data, bytes);
+        if (m_out.capacity() - at < bytes)
+            Grow(bytes);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_out.insert(m_out.end(), p, p + bytes);
+    }
+    /// Room for `bytes` more: doubling, and for a large block exactly that block plus some headroom,
+    /// so a block is copied once.
+    void Grow(std::size_t bytes) {
+        const std::size_t need = m_out.size() + bytes;
+        std::size_t want = m_out.capacity() * 2;
+        if (want < need)
+            want = need + need / 8 + 4096;
+        m_out.reserve(want);
     }
     std::vector<std::uint8_t> m_out;
 };

@@ -54,6 +54,15 @@ PKeIRef* PKeVMeta::GetIRef() const {
     return m_iref;
 }
 
+bool PKeVMeta::AttachIRef(PKeIRef* record) {
+    if (m_iref || !record)
+        return false;
+    m_iref = record;
+    record->target = this;
+    record->state = PKeIRef::State::kLoaded;
+    return true;
+}
+
 std::uint64_t PKeVMeta::GetIdentity() const { return GetIRef()->identity; }
 
 void* PKeVMeta::operator new(std::size_t bytes) { return PKe::TransientSegment(0)->Allocate(bytes); }

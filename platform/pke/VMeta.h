@@ -66,6 +66,12 @@ public:
 
     /// The object's reference record; made on first use. Internal to handles.
     PKeIRef* GetIRef() const;
+    /// The record if one was made (no handle was ever made otherwise). Internal to handles.
+    PKeIRef* PeekIRef() const { return m_iref; }
+    /// Parts the object from its record, which keeps the object's hold (unloading).
+    void DetachIRef() { m_iref = nullptr; }
+    /// Takes over a record whose object was unloaded; false when the object already has one.
+    bool AttachIRef(PKeIRef* record);
     /// The identity of the object: unique for the process, never reused, made on first use.
     std::uint64_t GetIdentity() const;
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class PKeStream;
+
 /// A single-precision RGBA colour. Components are usually in [0, 1]; a negative alpha asks drawing code
 /// for that fraction of the opacity already in force.
 class QGxColor {
@@ -41,6 +43,11 @@ public:
     float g = 0.0f;
     float b = 0.0f;
     float a = 1.0f;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 };
 
 // Both sentinels lie outside the unit cube, so no stored or computed colour collides with them, and

@@ -1,5 +1,6 @@
 #include "qg/DrawTarget.h"
 
+#include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
 #include "qg/Factory.h"
@@ -96,6 +97,14 @@ WBxResult QGxDrawTarget::ReadPixels(QGxPixels& out) {
 }
 
 void QGxDrawTarget::Clear() {}
+void QGxDrawTarget::Clear(std::uint32_t buffers) {
+    if (buffers)
+        Clear();
+}
+void QGxDrawTarget::SetClearDepth(float depth) {
+    m_clearDepth = std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 1.0f;
+}
+float QGxDrawTarget::GetClearDepth() const { return m_clearDepth; }
 void QGxDrawTarget::SetBackgroundColor(const QGxColor& color) { m_background = color; }
 QGxColor QGxDrawTarget::GetBackgroundColor() const { return m_background; }
 
@@ -500,7 +509,7 @@ double QGxDrawTarget::ModelToDevice(double length, double distance) const {
     double pixelsPerUnit = f.width / (f.right - f.left);
     if (camera.IsPerspective()) {
         const double d = camera.GetDistance();
-        const double at = distance > 0.0 ? distance : d;
+        const double at = distance != 0.0 && std::isfinite(distance) ? std::fabs(distance) : d;
         pixelsPerUnit *= d / SafeDivisor(at);
     }
     return length * m_state.m_modelingMatrix.scale() * pixelsPerUnit;
@@ -528,19 +537,97 @@ void QGxDrawTarget::DrawLineStrip(std::span<const QGxPoint3f>, std::span<const Q
                                   std::span<const QGxTexCoord2>, std::span<const std::int32_t>, QGxGeometryResource*) {}
 void QGxDrawTarget::DrawLineSet(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,
                                 std::span<const QGxTexCoord2>, QGxGeometryResource*) {}
-void QGxDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
-                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                QGxGeometryResource* resource) {
-    // Narrowed once, so that targets override only the single-precision form.
+void QGxDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) {}
+void QGxDrawTarget::DrawCurve(QGxCurve2&, QGxGeometryResource*) {}
+void QGxDrawTarget::DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) {
+    QGxCurve once(&curve);
+    DrawCurve(once, resource);
+}
+
+// The double-precision forms narrow into one scratch array per thread and call the single-precision ones,
+// so that a target overrides only those.
+namespace {
+std::span<const QGxPoint3f> Narrow(std::span<const BqGePoint3d> points) {
     thread_local std::vector<QGxPoint3f> narrowed;
     narrowed.clear();
     narrowed.reserve(points.size());
     for (const BqGePoint3d& p : points)
         narrowed.emplace_back(p);
-    DrawLineSet(std::span<const QGxPoint3f>(narrowed), normals, colors, texCoords, resource);
+    return narrowed;
 }
-void QGxDrawTarget::DrawCurve(QGxCurve&, QGxGeometryResource*) {}
-void QGxDrawTarget::DrawCurve(QGxCurve2&, QGxGeometryResource*) {}
+} // namespace
+
+void QGxDrawTarget::DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawLineStrip(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                QGxGeometryResource* resource) {
+    DrawLineSet(Narrow(points), normals, colors, texCoords, resource);
+}
+void QGxDrawTarget::DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                  QGxGeometryResource* resource) {
+    DrawTriangles(Narrow(points), normals, colors, texCoords, resource);
+}
+void QGxDrawTarget::DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawTriStrip(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    DrawTriFan(Narrow(points), normals, colors, texCoords, lengths, resource);
+}
+void QGxDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                    std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                    std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                                    std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                                    std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                                    std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
+                                    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    DrawIndexedMesh(style, Narrow(points), coordIndices, normals, normalIndices, normalBinding, colors, colorIndices,
+                    colorBinding, texCoords, texCoordIndices, strip, first, count, resource);
+}
+void QGxDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                    std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    DrawIndexedMesh(style, Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
+
+namespace {
+constexpr std::uint32_t kFilledTriangles = QGxDrawTarget::eTriangles | (QGxDrawTarget::eFilled << 8);
+constexpr std::uint32_t kLines = QGxDrawTarget::eLines;
+} // namespace
+
+void QGxDrawTarget::DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                QGxGeometryResource* resource) {
+    DrawIndexedMesh(kFilledTriangles, points, indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                QGxGeometryResource* resource) {
+    DrawTriMesh(Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                 std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                 std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                 QGxGeometryResource* resource) {
+    DrawIndexedMesh(kLines, points, indices, normals, colors, texCoords, first, count, resource);
+}
+void QGxDrawTarget::DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                 std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                 std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                                 QGxGeometryResource* resource) {
+    DrawLineMesh(Narrow(points), indices, normals, colors, texCoords, first, count, resource);
+}
 void QGxDrawTarget::DrawTriangles(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,
                                   std::span<const QGxTexCoord2>, QGxGeometryResource*) {}
 void QGxDrawTarget::DrawTriStrip(std::span<const QGxPoint3f>, std::span<const QGxVector3f>, std::span<const QGxColor>,

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+class BqGeCurve3d;
 class BqGePoint2d;
 class QGxCurve;
 class QGxCurve2;
@@ -135,8 +136,17 @@ public:
     virtual std::int32_t GetMaxTextureSize() const;
     /// Reads the drawn pixels. The base has none and answers an error.
     virtual WBxResult ReadPixels(QGxPixels& out);
-    /// Starts a frame: clears colour to the background, depth to far and the mask.
+    /// Buffers that `Clear(buffers)` names.
+    static constexpr std::uint32_t kClearColor = 0x2;
+    static constexpr std::uint32_t kClearDepth = 0x4;
+    static constexpr std::uint32_t kClearMask = 0x8;
+    /// Starts a frame: clears colour to the background, depth to the clear depth and the mask.
     virtual void Clear();
+    /// Clears the buffers named; a target that cannot clear them one by one clears all.
+    virtual void Clear(std::uint32_t buffers);
+    /// The depth that clearing writes, 1 (far) by default.
+    virtual void SetClearDepth(float depth);
+    virtual float GetClearDepth() const;
     virtual void SetBackgroundColor(const QGxColor& color);
     virtual QGxColor GetBackgroundColor() const;
 
@@ -286,7 +296,8 @@ public:
     virtual BqGePoint3d WorldToDevice(const BqGePoint3d& world) const;
     virtual BqGePoint3d DeviceToWorld(const BqGePoint3d& device) const;
     /// A model-space length in pixels, modelling scale included, at `distance` in front of the eye (a
-    /// perspective camera; 0 or less means the camera's target distance). Parallel cameras ignore it.
+    /// perspective camera). A negative distance is taken as a view-space z (in front of the eye at -z); 0
+    /// means the camera's target distance. Parallel cameras ignore it.
     virtual double ModelToDevice(double length, double distance) const;
     /// The inverse of `ModelToDevice(double, double)`.
     virtual double DeviceToModel(double length, double distance) const;
@@ -312,6 +323,9 @@ public:
     virtual void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     /// Separate lines, a pair of points each.
     virtual void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                              std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
@@ -322,13 +336,24 @@ public:
     /// The curve's tessellation for this target's current view.
     virtual void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr);
     virtual void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr);
+    /// A geometry curve drawn once, without a cache of its own.
+    virtual void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource = nullptr);
     virtual void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                               QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                QGxGeometryResource* resource = nullptr);
     virtual void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                               std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                               std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                              std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                              std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     virtual void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                            std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                            std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                             std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                             std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr);
     /// A mesh whose vertices are `points[indices[first .. first + count)]` (count -1: to the end). The style
@@ -347,6 +372,35 @@ public:
                                  std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
                                  std::int32_t count, QGxGeometryResource* resource = nullptr);
+    /// The double-precision forms, narrowed to the single-precision ones.
+    virtual void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                 std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
+                                 std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+                                 std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
+                                 std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
+                                 std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
+                                 std::int32_t count, QGxGeometryResource* resource = nullptr);
+    virtual void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                 std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
+                                 std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                 std::int32_t first, std::int32_t count, QGxGeometryResource* resource = nullptr);
+    /// Filled indexed triangles and indexed lines: `DrawIndexedMesh` of kind 3 and of kind 1.
+    virtual void DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                             std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                             QGxGeometryResource* resource = nullptr);
+    virtual void DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                             std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                             QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                              std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                              std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                              QGxGeometryResource* resource = nullptr);
+    virtual void DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                              std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                              std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
+                              QGxGeometryResource* resource = nullptr);
     /// Marker `symbol` of the marker style in force, facing the viewer, `scale` times its size in pixels.
     /// A colourable marker takes the colour in force.
     virtual void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable);
@@ -391,6 +445,7 @@ private:
     std::vector<std::unique_ptr<SavedState>> m_saved;
     std::int32_t m_depth = 0;
     QGxColor m_background{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_clearDepth = 1.0f;
     QGxDevice* m_device = nullptr;
     std::unique_ptr<QGxDevice> m_ownDevice;
     QGxDisplay* m_display = nullptr;

@@ -61,6 +61,26 @@ void QGxDrawTargetSurrogate::Clear() {
         QGxDrawTarget::Clear();
 }
 
+void QGxDrawTargetSurrogate::Clear(std::uint32_t buffers) {
+    if (m_target)
+        m_target->Clear(buffers);
+    else
+        QGxDrawTarget::Clear(buffers);
+}
+
+void QGxDrawTargetSurrogate::SetClearDepth(float depth) {
+    if (m_target)
+        m_target->SetClearDepth(depth);
+    else
+        QGxDrawTarget::SetClearDepth(depth);
+}
+
+float QGxDrawTargetSurrogate::GetClearDepth() const {
+    if (m_target)
+        return m_target->GetClearDepth();
+    return QGxDrawTarget::GetClearDepth();
+}
+
 void QGxDrawTargetSurrogate::SetBackgroundColor(const QGxColor& color) {
     if (m_target)
         m_target->SetBackgroundColor(color);
@@ -717,6 +737,15 @@ void QGxDrawTargetSurrogate::DrawLineStrip(std::span<const QGxPoint3f> points, s
         QGxDrawTarget::DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                           std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                           std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawLineStrip(points, normals, colors, texCoords, lengths, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                          QGxGeometryResource* resource) {
@@ -749,7 +778,23 @@ void QGxDrawTargetSurrogate::DrawCurve(QGxCurve2& curve, QGxGeometryResource* re
         QGxDrawTarget::DrawCurve(curve, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawCurve(curve, resource);
+    else
+        QGxDrawTarget::DrawCurve(curve, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                           std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                           QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriangles(points, normals, colors, texCoords, resource);
+    else
+        QGxDrawTarget::DrawTriangles(points, normals, colors, texCoords, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                            std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                            QGxGeometryResource* resource) {
     if (m_target)
@@ -767,7 +812,25 @@ void QGxDrawTargetSurrogate::DrawTriStrip(std::span<const QGxPoint3f> points, st
         QGxDrawTarget::DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
 }
 
+void QGxDrawTargetSurrogate::DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
+                                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                          std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawTriStrip(points, normals, colors, texCoords, lengths, resource);
+}
+
 void QGxDrawTargetSurrogate::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
+                                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
+                                        std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriFan(points, normals, colors, texCoords, lengths, resource);
+    else
+        QGxDrawTarget::DrawTriFan(points, normals, colors, texCoords, lengths, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                                         std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                         std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     if (m_target)
@@ -801,6 +864,73 @@ void QGxDrawTargetSurrogate::DrawIndexedMesh(
         QGxDrawTarget::DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
                                        colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
                                        resource);
+}
+
+void QGxDrawTargetSurrogate::DrawIndexedMesh(
+    std::uint32_t style, std::span<const BqGePoint3d> points, std::span<const std::uint32_t> coordIndices,
+    std::span<const QGxVector3f> normals, std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
+    std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices, std::int32_t colorBinding,
+    std::span<const QGxTexCoord2> texCoords, std::span<const std::uint32_t> texCoordIndices, std::int32_t strip,
+    std::int32_t first, std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
+                                  colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
+                                  resource);
+    else
+        QGxDrawTarget::DrawIndexedMesh(style, points, coordIndices, normals, normalIndices, normalBinding, colors,
+                                       colorIndices, colorBinding, texCoords, texCoordIndices, strip, first, count,
+                                       resource);
+}
+
+void QGxDrawTargetSurrogate::DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
+                                             std::span<const std::uint32_t> indices,
+                                             std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                             std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                             std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawIndexedMesh(style, points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawIndexedMesh(style, points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                         std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                         std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                         std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                         std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                         std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                         std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawTriMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
+                                          std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                          std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                          std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+}
+
+void QGxDrawTargetSurrogate::DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
+                                          std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
+                                          std::span<const QGxTexCoord2> texCoords, std::int32_t first,
+                                          std::int32_t count, QGxGeometryResource* resource) {
+    if (m_target)
+        m_target->DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
+    else
+        QGxDrawTarget::DrawLineMesh(points, indices, normals, colors, texCoords, first, count, resource);
 }
 
 void QGxDrawTargetSurrogate::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale,

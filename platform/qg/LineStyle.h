@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class PKeStream;
+
 /// How lines are drawn: width, dash pattern and the space both are measured in.
 class QGxLineStyle {
 public:
@@ -72,6 +74,11 @@ public:
 
     /// Exact comparison of every property.
     friend bool operator==(const QGxLineStyle&, const QGxLineStyle&) = default;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 
 private:
     EPattern m_pattern = eSolid;

@@ -2,6 +2,8 @@
 
 #include "qg/Color.h"
 
+class PKeStream;
+
 /// A lit surface's colours. The diffuse alpha is the surface's opacity; the default material is opaque.
 class QGxMaterial {
 public:
@@ -29,6 +31,11 @@ public:
 
     /// Exact comparison of all colours and the shininess.
     friend constexpr bool operator==(const QGxMaterial&, const QGxMaterial&) = default;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 
 private:
     QGxColor m_ambient{0.2f, 0.2f, 0.2f, 1.0f};

@@ -2,6 +2,8 @@
 
 class BqGePoint3d;
 
+class PKeStream;
+
 /// A single-precision vertex position, the storage form of retained geometry.
 class QGxPoint3f {
 public:
@@ -24,4 +26,9 @@ public:
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 };

@@ -12,6 +12,7 @@ class BqGePoint3d;
 class QGxDrawTarget;
 class QGxDrawTargetStack;
 class QGxImage;
+class PKeStream;
 
 /// Something the slicer-capper slices and caps: it can draw itself onto the current draw target and
 /// report its box (in the model space in force when the capper draws).
@@ -31,6 +32,9 @@ public:
 
 /// One plane of a section view, as attributes store it.
 struct QGxSectionPlaneDesc {
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+
     BqGePlane m_plane;
     bool m_enabled = true;
     std::int32_t m_flags = 0;
@@ -41,6 +45,8 @@ struct QGxSectionPlaneDesc {
 
 class QGxSectionPlaneDescs {
 public:
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
     std::vector<QGxSectionPlaneDesc>& Get() { return m_planes; }
     const std::vector<QGxSectionPlaneDesc>& Get() const { return m_planes; }
     std::int32_t GetCount() const { return static_cast<std::int32_t>(m_planes.size()); }
@@ -52,6 +58,9 @@ private:
 
 /// How the cut faces of a section are filled.
 struct QGxCappingStyle {
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+
     bool m_capping = true;
     QGxMaterial m_material{QGxColor(0.7529f, 0.7529f, 0.7529f, 1.0f)};
     QGxColor m_edgeColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -82,6 +91,9 @@ public:
     std::int32_t GetNumberOfPlanes() const;
     void SetPlane(std::int32_t index, const BqGePlane& plane);
     const BqGePlane& GetPlane(std::int32_t index) const;
+    /// With two planes, whether the outline on each plane lies behind the other plane rather than in front.
+    void SetOtherSide(bool on) { m_otherSide = on; }
+    bool GetOtherSide() const { return m_otherSide; }
     void SetCapMaterial(const QGxMaterial& material) { m_capMaterial = material; }
     const QGxMaterial& GetCapMaterial() const { return m_capMaterial; }
     /// Not owned.
@@ -100,6 +112,7 @@ private:
 
     std::int32_t m_mode = eNoSlicing;
     bool m_capping = true;
+    bool m_otherSide = false;
     std::array<BqGePlane, 2> m_planes{};
     QGxMaterial m_capMaterial{QGxColor(0.7529f, 0.7529f, 0.7529f, 1.0f)};
     QGxImage* m_capTexture = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+class PKeStream;
+
 /// A single-precision texture coordinate pair.
 class QGxTexCoord2 {
 public:
@@ -16,4 +18,9 @@ public:
 
     float u = 0.0f;
     float v = 0.0f;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 };

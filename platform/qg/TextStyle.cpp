@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace {
 // Model-space styles are measured at this size and scaled to their height.
@@ -22,7 +24,8 @@ const char* const kFallbackFamily = "sans-serif";
 struct FontEngine {
     std::mutex m_lock;
     FT_Library m_library = nullptr;
-    bool m_fontconfig = false;
+    // Face requests already answered: family, weight and slant to the font file and face index.
+    std::map<std::tuple<std::string, int, bool>, std::pair<std::string, int>> m_files;
 };
 
 // Made on first use and never destroyed: styles may be released by destructors that run at exit.
@@ -31,41 +34,53 @@ FontEngine& Engine() {
         auto* e = new FontEngine;
         if (FT_Init_FreeType(&e->m_library) != 0)
             e->m_library = nullptr;
-        e->m_fontconfig = FcInit() == FcTrue;
         return e;
     }();
     return *engine;
 }
 
-// The font file that Fontconfig chooses for the face, weight and slant.
+// The font file that Fontconfig chooses for the face, weight and slant. Each new request loads a
+// configuration and destroys it again (a configuration kept alive would hold memory that leak checkers
+// cannot follow); the answers are kept.
 bool FindFontFile(const QGxTextStyleTemplate& style, std::string& file, int& index) {
     FontEngine& e = Engine();
-    if (!e.m_fontconfig)
-        return false;
     const std::string family = style.GetFaceName().IsEmpty() ? kFallbackFamily : style.GetFaceName().ToUtf8();
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern)
-        return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(style.GetFontWeight(), 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT,
-                        style.GetFontStyle() & QGxTextStyleTemplate::eItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match)
-        return false;
-    FcChar8* path = nullptr;
-    bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-    if (found) {
-        file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
+    const int weight = std::clamp(style.GetFontWeight(), 1, 1000);
+    const bool italic = (style.GetFontStyle() & QGxTextStyleTemplate::eItalic) != 0;
+    const auto key = std::make_tuple(family, weight, italic);
+    const std::lock_guard guard(e.m_lock);
+    if (const auto it = e.m_files.find(key); it != e.m_files.end()) {
+        file = it->second.first;
+        index = it->second.second;
+        return !file.empty();
     }
-    FcPatternDestroy(match);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    bool found = false;
+    if (pattern) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+            FcChar8* path = nullptr;
+            found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+            if (found) {
+                file = reinterpret_cast<const char*>(path);
+                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+                    index = 0;
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(config);
+    e.m_files[key] = found ? std::make_pair(file, index) : std::make_pair(std::string(), 0);
     return found;
 }
 

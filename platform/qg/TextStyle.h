@@ -11,6 +11,8 @@ class QGxDrawTarget;
 class QGxFontManager;
 class QGxImage;
 
+class PKeStream;
+
 /// What a text style looks like, independent of any font manager: the value that style tables store.
 class QGxTextStyleTemplate {
 public:
@@ -52,6 +54,11 @@ public:
     /// Every property, the face name ignoring case.
     friend bool operator==(const QGxTextStyleTemplate& a, const QGxTextStyleTemplate& b);
 
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
+
 private:
     float m_height = 12.0f;
     float m_aspectRatio = 1.0f;
@@ -87,7 +94,7 @@ public:
     QGxTextStyle(const QGxTextStyle&) = delete;
     QGxTextStyle& operator=(const QGxTextStyle&) = delete;
 
-    /// The font manager that made the style; null once it is gone.
+    /// The font manager that made the style; null once it is gone or was reset.
     QGxFontManager* GetFontManager() const { return m_manager; }
     /// Whether a font file was found for the face name (or a fallback face).
     bool HasFont() const;

@@ -2,6 +2,8 @@
 
 class BqGeVector3d;
 
+class PKeStream;
+
 /// A single-precision vertex normal or direction.
 class QGxVector3f {
 public:
@@ -27,4 +29,9 @@ public:
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+
+    /// The stored form, the same for saving and loading (see ValueMetas.cpp).
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    template <class Self, class F> static void Fields(Self& self, F&& field);
 };

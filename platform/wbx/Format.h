@@ -9,13 +9,13 @@
 namespace WBx {
 
 /// printf-style text with typed arguments, never by the process locale (see `WinFormat`).
-template <class... A> WBxString16 Format(std::wstring_view format, const A&... args) {
-    return WBxString16(WinFormat(format, args...));
+template <class... A> WBxString16 Format(const WBxString16& format, const A&... args) {
+    return WBxString16(WinFormat(format.view(), args...));
 }
 
 /// scanf-style read of numbers and words by the arguments' own types (see `WinScan`).
-template <class... A> int Scan(const WBxString16& text, std::wstring_view format, A*... args) {
-    return WinScan(text.view(), format, args...);
+template <class... A> int Scan(const WBxString16& text, const WBxString16& format, A*... args) {
+    return WinScan(text.view(), format.view(), args...);
 }
 
 /// The decimal integer at the start of the text, as the runtime's `_wtoi` reads it; locale independent.

@@ -24,7 +24,7 @@ WBxString16 WBxResult::Text() const {
     if (m_severity == Severity::kSuccess || text.IsEmpty())
         return m_message;
     if (text.Find(L"%s") != WBxString16::npos)
-        return WBx::Format(text.view(), m_message);
+        return WBx::Format(text, m_message);
     return m_message.IsEmpty() ? text : text + L": " + m_message;
 }
 

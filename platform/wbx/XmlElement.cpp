@@ -359,10 +359,10 @@ std::string JPxXmlElement::ToXml(bool indent) const {
     if (indent)
         out += '\n';
     struct Step {
-        const Node* node;
-        std::size_t depth;
-        bool closing;
-        bool inside; // inside mixed content: no indentation, which would change the text
+        const Node* node = nullptr;
+        std::size_t depth = 0;
+        bool closing = false;
+        bool inside = false; // inside mixed content: no indentation, which would change the text
     };
     std::vector<Step> pending{{m_node.get(), 0, false, !indent}};
     while (!pending.empty()) {

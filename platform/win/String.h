@@ -34,11 +34,11 @@ public:
     }
 
     /// Replaces the text with the formatted one (see `WinFormat`: locale independent, type safe).
-    template <class... A> void Format(std::wstring_view format, const A&... args) {
-        m_text = WinFormat(format, args...);
+    template <class... A> void Format(const CString& format, const A&... args) {
+        m_text = WinFormat(format.view(), args...);
     }
-    template <class... A> void AppendFormat(std::wstring_view format, const A&... args) {
-        m_text += WinFormat(format, args...);
+    template <class... A> void AppendFormat(const CString& format, const A&... args) {
+        m_text += WinFormat(format.view(), args...);
     }
 
     CString& operator+=(const CString& s) {

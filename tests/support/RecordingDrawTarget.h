@@ -44,6 +44,7 @@ public:
     /// Whether `BeginMask` succeeds.
     bool m_hasMask = false;
 
+    using QGxDrawTarget::Clear;
     void Clear() override;
     /// The primitives of one kind.
     std::vector<const RecordedPrimitive*> OfKind(RecordedPrimitive::EKind kind) const;
@@ -63,6 +64,7 @@ public:
     void DeleteList(std::int32_t id) override;
 
     void DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords = nullptr) override;
+    using QGxDrawTarget::DrawLineStrip;
     void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
@@ -70,14 +72,18 @@ public:
     void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                      QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawCurve;
     void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr) override;
     void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriangles;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                        QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriStrip;
     void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
+    using QGxDrawTarget::DrawTriFan;
     void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                     std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;

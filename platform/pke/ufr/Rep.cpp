@@ -32,8 +32,8 @@ public:
     explicit UFRxRepRecord(const PKeStream*) {}
     PKeMetaType* GetMeta() const override;
 
-    /// Stored form: key counter, instance counter; roots (count, then root key and handle each); keys
-    /// (count, then key and handle each); instances (count, then id, name, database name, suppressed).
+    /// Stored form: instance counter; roots (count, then root key and handle each); keys (count, then key
+    /// and handle each); instances (count, then id, name, database name, suppressed, owner handle).
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void FixPtrs(PKeMetaContext& context);
@@ -45,8 +45,8 @@ private:
         WBxString16 name{};
         WBxString16 target{};
         bool suppressed = false;
+        PKeRefBase owner{};
     };
-    std::uint32_t m_nextKey = 1;
     std::uint32_t m_nextInstance = 1;
     std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
     std::vector<std::pair<WBxString16, PKeRefBase>> m_keys{};
@@ -67,11 +67,10 @@ PKeMetaType* UFRxRepRecord::GetMeta() const { return _GetMeta(this); }
 void UFRxRepRecord::Save(PKeStream& stream) const {
     const UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
     if (rep == nullptr) {
-        for (int i = 0; i < 5; ++i)
-            stream.Write(std::uint32_t{i < 2 ? 1u : 0u});
+        for (const std::uint32_t empty : {1u, 0u, 0u, 0u})
+            stream.Write(empty);
         return;
     }
-    stream.Write(rep->m_nextKey);
     stream.Write(rep->m_component.m_nextId);
     stream.Write(static_cast<std::uint32_t>(rep->m_roots.size()));
     for (const auto& [key, root] : rep->m_roots) {
@@ -94,11 +93,11 @@ void UFRxRepRecord::Save(PKeStream& stream) const {
         stream.Write(instance->GetName());
         stream.Write(instance->GetTargetName());
         stream.Write(instance->IsSuppressed());
+        stream.Write(static_cast<const PKeRefBase&>(instance->GetOwner()));
     }
 }
 
 void UFRxRepRecord::Load(PKeStream& stream) {
-    stream.Read(m_nextKey);
     stream.Read(m_nextInstance);
     std::uint32_t count = 0;
     stream.Read(count);
@@ -114,12 +113,13 @@ void UFRxRepRecord::Load(PKeStream& stream) {
         stream.Read(object);
     }
     stream.Read(count);
-    m_instances.resize(stream.CheckCount(count, 13));
+    m_instances.resize(stream.CheckCount(count, 17));
     for (StoredInstance& instance : m_instances) {
         stream.Read(instance.id);
         stream.Read(instance.name);
         stream.Read(instance.target);
         stream.Read(instance.suppressed);
+        stream.Read(instance.owner);
     }
 }
 
@@ -132,6 +132,8 @@ void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
         fix(entry.second);
     for (auto& entry : m_keys)
         fix(entry.second);
+    for (StoredInstance& instance : m_instances)
+        fix(instance.owner);
 }
 
 WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
@@ -144,9 +146,10 @@ WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
     for (const auto& [key, object] : m_keys)
         rep->RestoreKey(key, object);
     for (const StoredInstance& stored : m_instances)
-        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target))
+        if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target)) {
             instance->m_suppressed = stored.suppressed;
-    rep->m_nextKey = std::max(rep->m_nextKey, m_nextKey);
+            instance->m_owner = PKeRef<PKeIDed>(stored.owner);
+        }
     rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
     m_roots.clear();
     m_keys.clear();
@@ -267,9 +270,11 @@ WBxString16 UFRxRep::PassiveKeyOf(const PKeRefBase& object) {
     if (it != m_keyOfObject.end())
         return it->second;
     EnsureRecord();
+    // Unique without a counter, so that a key handed out while the database is still being loaded never
+    // meets a stored one.
     WBxString16 key;
     do {
-        key = WBxString16(L"K" + std::to_wstring(m_nextKey++));
+        key = WBxGUID::Create().ToString();
     } while (m_objectOfKey.count(key) != 0);
     m_keyOfObject.emplace(object, key);
     m_objectOfKey.emplace(key, PKeRef<PKeIDed>(object));
@@ -285,20 +290,14 @@ void UFRxRep::RestoreKey(const WBxString16& key, const PKeRefBase& object) {
     if (key.IsEmpty() || object.IsNull())
         return;
     EnsureRecord();
-    // One key per object and one object per key: drop what either was paired with.
-    if (const auto old = m_objectOfKey.find(key); old != m_objectOfKey.end())
-        m_keyOfObject.erase(old->second);
-    if (const auto old = m_keyOfObject.find(object); old != m_keyOfObject.end())
-        m_objectOfKey.erase(old->second);
+    // The stored key becomes the object's own; a key it was given before stays valid for it.
+    if (const auto old = m_objectOfKey.find(key); old != m_objectOfKey.end() && old->second != object) {
+        const auto reverse = m_keyOfObject.find(old->second);
+        if (reverse != m_keyOfObject.end() && reverse->second == key)
+            m_keyOfObject.erase(reverse);
+    }
     m_objectOfKey[key] = PKeRef<PKeIDed>(object);
     m_keyOfObject[object] = key;
-    const std::wstring& text = key.str();
-    if (text.size() > 1 && text[0] == L'K' && text.find_first_not_of(L"0123456789", 1) == std::wstring::npos &&
-        text.size() < 11) {
-        const unsigned long number = std::stoul(text.substr(1));
-        if (number >= m_nextKey && number < 0xFFFFFFFFul)
-            m_nextKey = static_cast<std::uint32_t>(number + 1);
-    }
 }
 
 // ---- UFRx
@@ -326,6 +325,17 @@ UFRxRep* UFRx::FindRep(const WBxString16& name) {
         if (rep->GetName() == name)
             return rep.get();
     return nullptr;
+}
+
+std::vector<UFRxInstance*> UFRx::InstancesOwnedBy(const PKeRefBase& owner) {
+    std::vector<UFRxInstance*> found;
+    if (owner.IsNull())
+        return found;
+    for (auto& [database, rep] : Reps().reps)
+        for (const auto& instance : rep->Component()->Instances())
+            if (instance->GetOwner() == owner)
+                found.push_back(instance.get());
+    return found;
 }
 
 void UFRx::CloseRep(PKeDatabase* database) {

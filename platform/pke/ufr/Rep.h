@@ -2,6 +2,7 @@
 
 #include "pke/Ref.h"
 #include "pke/ufr/Occurrence.h"
+#include "wbx/GUID.h"
 #include "wbx/String16.h"
 
 #include <cstdint>
@@ -40,6 +41,11 @@ public:
     /// Open and not suppressed.
     bool IsActive() const { return !m_suppressed && RootRep() != nullptr; }
 
+    /// The object of the instancing representation that places this instance (the host's node for it);
+    /// null when none was named. Saved with the instance.
+    const PKeRef<PKeIDed>& GetOwner() const { return m_owner; }
+    void SetOwner(const PKeRefBase& owner) { m_owner = PKeRef<PKeIDed>(owner); }
+
 private:
     friend class UFRxComponent;
     friend class UFRxRepRecord;
@@ -48,6 +54,7 @@ private:
     WBxString16 m_name{};
     WBxString16 m_targetName{};
     bool m_suppressed = false;
+    PKeRef<PKeIDed> m_owner{};
 };
 
 /// The assembly structure of one representation: the instances placed in it.
@@ -102,12 +109,12 @@ public:
     void SetRoot(std::int32_t rootKey, const PKeRefBase& root);
     PKeRef<PKeIDed> Root(std::int32_t rootKey) const;
 
-    /// The passive key of an object of this database, assigned on first request and kept for the life
-    /// of the object's record; empty for a null handle.
+    /// The passive key of an object of this database: a GUID text assigned on first request, saved with
+    /// the database; empty for a null handle.
     WBxString16 PassiveKeyOf(const PKeRefBase& object);
     /// The object of a key, or null.
     PKeRef<PKeIDed> ObjectOfKey(const WBxString16& key) const;
-    /// Enters a stored (key, object) pair (loading); the key counter moves past numbered keys.
+    /// Enters a stored (key, object) pair (loading); the stored key becomes the object's key.
     void RestoreKey(const WBxString16& key, const PKeRefBase& object);
     const std::map<WBxString16, PKeRef<PKeIDed>>& Keys() const { return m_objectOfKey; }
 
@@ -123,7 +130,6 @@ private:
     std::map<std::int32_t, PKeRef<PKeIDed>> m_roots{};
     std::map<WBxString16, PKeRef<PKeIDed>> m_objectOfKey{};
     std::map<PKeRefBase, WBxString16> m_keyOfObject{};
-    std::uint32_t m_nextKey = 1;
 };
 
 /// The occurrence model's services.
@@ -140,4 +146,6 @@ UFRxRep* RepOf(const PKeRefBase& ref);
 UFRxRep* FindRep(const WBxString16& name);
 /// Ends the database's representation; references through instances of it hear of the deactivation.
 void CloseRep(PKeDatabase* database);
+/// The instances, in all open representations, whose owner is `owner`.
+std::vector<UFRxInstance*> InstancesOwnedBy(const PKeRefBase& owner);
 } // namespace UFRx

@@ -1,6 +1,8 @@
 #include "pke/ufr/RootRef.h"
 
 #include "pke/IDed.h"
+#include "pke/Migration.h"
+#include "pke/Segment.h"
 #include "pke/Stream.h"
 #include "pke/ufr/Rep.h"
 
@@ -120,3 +122,31 @@ std::int32_t UFRxIDedRef::StaticResolveTargetState(UFRxRep* rep, const WBxString
     PKeRef<PKeIDed> target;
     return StaticResolveTarget(rep, key, target, cached);
 }
+
+// ---- UFRxInstanceMigrator
+
+UFRxInstanceMigrator::UFRxInstanceMigrator(PKeRef<PKeIDed> laterObject) : m_later(std::move(laterObject)) {
+    // Served and ended after the pass, when the instances of the restored documents are all there.
+    if (PKe::InRestorePass())
+        PKe::DeleteASAP(this, [](void* object) {
+            auto* migrator = static_cast<UFRxInstanceMigrator*>(object);
+            migrator->Run();
+            delete migrator;
+        });
+}
+
+UFRxInstanceMigrator::~UFRxInstanceMigrator() = default;
+
+void UFRxInstanceMigrator::Run() {
+    if (m_later.IsNull())
+        return;
+    for (UFRxInstance* instance : UFRx::InstancesOwnedBy(m_later))
+        Instance(instance);
+}
+
+void* UFRxInstanceMigrator::operator new(std::size_t bytes) { return PKe::TransientSegment(0)->Allocate(bytes); }
+void* UFRxInstanceMigrator::operator new(std::size_t bytes, PKeMetaType*, PKeSegment* segment) {
+    return (segment ? segment : PKe::TransientSegment(0))->Allocate(bytes);
+}
+void UFRxInstanceMigrator::operator delete(void* block) { PKeSegment::Free(block); }
+void UFRxInstanceMigrator::operator delete(void* block, PKeMetaType*, PKeSegment*) { PKeSegment::Free(block); }

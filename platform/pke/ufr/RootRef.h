@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class PKeMetaType;
+class PKeSegment;
 class UFRxInstance;
 
 /// A reference to the root of a representation (root key 1 is the scene root), possibly reached through
@@ -62,15 +64,27 @@ public:
     static std::int32_t StaticResolveTargetState(UFRxRep* rep, const WBxString16& key, const PKeRefBase* cached);
 };
 
-/// Told the instances of a migrated object once the occurrence model has them; made by the migration
-/// code, disposed of by whoever holds it.
+/// Hands the instances of a later object to a migration step. Made during a restore pass (in any segment,
+/// or with plain `new`), it is given every instance that the later object places once the pass is over,
+/// in all open representations, and then deleted by the runtime. Made outside a pass, its maker calls
+/// `Run` and deletes it.
 class UFRxInstanceMigrator {
 public:
-    explicit UFRxInstanceMigrator(PKeRef<PKeIDed> laterObject) : m_later(std::move(laterObject)) {}
-    virtual ~UFRxInstanceMigrator() = default;
+    explicit UFRxInstanceMigrator(PKeRef<PKeIDed> laterObject);
+    UFRxInstanceMigrator(const UFRxInstanceMigrator&) = delete;
+    UFRxInstanceMigrator& operator=(const UFRxInstanceMigrator&) = delete;
+    virtual ~UFRxInstanceMigrator();
+
     const PKeRef<PKeIDed>& LaterObject() const { return m_later; }
+    /// Gives `Instance` every instance whose owner is the later object.
+    void Run();
     /// One instance of the later object.
     virtual void Instance(UFRxInstance* instance) = 0;
+
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t bytes, PKeMetaType* meta, PKeSegment* segment);
+    static void operator delete(void* block);
+    static void operator delete(void* block, PKeMetaType* meta, PKeSegment* segment);
 
 private:
     PKeRef<PKeIDed> m_later{};

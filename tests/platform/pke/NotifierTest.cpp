@@ -216,6 +216,11 @@ TEST(Notifier, ErasedMayDeleteItsOwnAndOtherObservers) {
     };
     for (Recorder* r : {a.get(), b.get(), c.get()})
         PKeNotifier::NotifyOnEventTo(subject, PKeEventSet::Of({7}), r, PKeNotifier::eImmediate);
+    // An observer that subscribes again from `Erased` is not kept on the dying subject.
+    b->onErased = [&](void* s) {
+        PKeNotifier::NotifyOnEventTo(static_cast<const void*>(s), PKeEventSet::Of({7}), b.get(),
+                                     PKeNotifier::eImmediate);
+    };
     delete subject;
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(c, nullptr);

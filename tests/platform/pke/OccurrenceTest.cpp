@@ -20,6 +20,17 @@
 
 namespace {
 
+/// Collects the names of the instances a migration hands it.
+std::vector<std::string> g_migrated;
+int g_migratorsEnded = 0;
+
+class CollectingMigrator : public UFRxInstanceMigrator {
+public:
+    using UFRxInstanceMigrator::UFRxInstanceMigrator;
+    ~CollectingMigrator() override { ++g_migratorsEnded; }
+    void Instance(UFRxInstance* instance) override { g_migrated.push_back(instance->GetName().ToUtf8()); }
+};
+
 /// A stored object with a number to recognise it by and two embedded occurrence references, written
 /// as owners write them: a member marker with the reference's meta, then that meta's record.
 class Piece : public PKeIDed {
@@ -53,6 +64,13 @@ public:
     void FixPtrs(PKeMetaContext& context) {
         path.FixPtrs(context);
         root.FixPtrs(context);
+    }
+    /// Payload 7 migrates: it asks for the instances it places, as a migrating node would.
+    WBxResult PostRestore(PKeMetaContext&) {
+        if (payload == 7)
+            new (_GetMeta(static_cast<const void*>(nullptr)), PKe::TransientSegment(0))
+                CollectingMigrator(PKeRef<Piece>(this));
+        return {};
     }
     WBxResult Clone(Piece* copy, PKeCloneCommander* commander) const {
         copy->payload = payload + 100;
@@ -221,6 +239,13 @@ TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
     EXPECT_EQ(UFRxIDedRef::StaticResolveTarget(UFRx::RepOf(&db), L"nope", found, nullptr), UFRxRef::eNoTarget);
     EXPECT_TRUE(found.IsNull());
     EXPECT_EQ(UFRxIDedRef::StaticResolveTargetState(nullptr, keyA, nullptr), UFRxRef::eRepNotOpen);
+
+    // A stored key restored for an object that was given a key meanwhile (during the load) becomes its
+    // key; the one handed out keeps resolving to it.
+    UFRx::RepOf(&db)->RestoreKey(L"stored", PKeRef<Piece>(a));
+    EXPECT_EQ(UFRxIDedRef::StaticPassiveKey(PKeRef<Piece>(a)), L"stored");
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(keyA), PKeRef<Piece>(a));
+    EXPECT_EQ(UFRx::RepOf(&db)->ObjectOfKey(L"stored"), PKeRef<Piece>(a));
 }
 
 TEST(RefReactor, HearsActivationRestructureAndNotifications) {
@@ -303,4 +328,62 @@ TEST(RefReactor, MayEndItselfOrItsReferenceWhileServed) {
     auto last = std::make_unique<UFRxRef>();
     new SelfEnding(last.get(), 1);
     last.reset();
+}
+
+TEST(InstanceMigrator, GetsTheInstancesOfItsLaterObjectAfterTheRestorePass) {
+    std::vector<std::uint8_t> bytes;
+    {
+        PKeDatabase assembly(L"occ-migrate-asm");
+        Piece* owner = MakePiece(assembly, 7);
+        UFRxComponent* component = UFRx::RepOf(&assembly)->Component();
+        component->AddInstance(L"mine-1", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        component->AddInstance(L"other", L"occ-migrate-part");
+        component->AddInstance(L"mine-2", L"occ-migrate-part")->SetOwner(PKeRef<Piece>(owner));
+        ASSERT_TRUE(PKe::SaveDatabase(assembly, bytes).IsOk());
+    }
+    g_migrated.clear();
+    g_migratorsEnded = 0;
+    WBxResult result;
+    const std::unique_ptr<PKeDatabase> loaded = PKe::LoadDatabase(bytes, &result, L"occ-migrate-asm");
+    ASSERT_TRUE(loaded) << result.Describe().ToUtf8();
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 1);
+
+    // Outside a restore pass the maker runs and ends it.
+    g_migrated.clear();
+    auto* migrator = new CollectingMigrator(PKeRef<Piece>(FindPiece(*loaded, 7)));
+    migrator->Run();
+    delete migrator;
+    EXPECT_EQ(g_migrated, (std::vector<std::string>{"mine-1", "mine-2"}));
+    EXPECT_EQ(g_migratorsEnded, 2);
+}
+
+TEST(OccurrenceRef, MigratesAPlainHandleAndThenItsInstance) {
+    PKeDatabase assembly(L"occ-migref-asm"), part(L"occ-migref-part");
+    Piece* partRoot = MakePiece(part, 20);
+    UFRx::RepOf(&part)->SetRoot(1, PKeRef<Piece>(partRoot));
+    UFRxInstance* inst = UFRx::RepOf(&assembly)->Component()->AddInstance(L"part-1", L"occ-migref-part");
+
+    UFRxRootRef root;
+    root.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+    EXPECT_TRUE(root.IsLocal());
+    root.MigrateAddInstance(inst);
+    EXPECT_EQ(root.GetUFRxInstance(), inst);
+    EXPECT_FALSE(root.IsLocal());
+    EXPECT_EQ(root.ResolveTargetState(), UFRxRef::eResolved); // through the instance's root now
+    EXPECT_EQ(root.Target(), PKeRef<Piece>(partRoot));
+
+    // A plain reference gets the instance as the start of its occurrence.
+    UFRxRef path;
+    path.MigrateWithDelayedInstance(PKeRef<Piece>(partRoot));
+    path.MigrateAddInstance(inst);
+    ASSERT_NE(path.Occurrence(), nullptr);
+    UFRxActiveOccPath chain;
+    EXPECT_EQ(path.Occurrence()->ActiveOccPath(chain), UFRxOccurrence::eActive);
+    EXPECT_EQ(chain, UFRxActiveOccPath({inst}));
+
+    // Renaming the part's database keeps the reference pointing at it.
+    path.SwapSegID(L"occ-migref-part", L"occ-migref-renamed");
+    EXPECT_EQ(path.TargetRepName(), L"occ-migref-renamed");
 }

@@ -394,7 +394,7 @@ struct NodeMigrator : PKeSegmentMigrator {
             restoredBeforeMigration += n ? n->restored : 0;
             if (deferDeletion && n) {
                 deferred = n;
-                PKe::DeleteASAP(n, [](void* p) { delete static_cast<PKeVMeta*>(p); });
+                PKe::DeleteASAP(static_cast<PKeVMeta*>(n), [](void* p) { delete static_cast<PKeVMeta*>(p); });
                 aliveAfterDeferring = deferred.HasTarget();
                 deferDeletion = false;
             }
@@ -486,4 +486,34 @@ TEST(PKeStream, FilesAreReplacedWholeAndChecked) {
     EXPECT_EQ(PKe::LoadDatabaseFile(dir / "missing.tnd", &r), nullptr);
     EXPECT_EQ(r.Code(), PKeStreamError::kFile);
     std::filesystem::remove_all(dir);
+}
+
+TEST(PKeDatabase, UnloadedHandlesLoadTheirDatabaseAndKeepTheirIdentity) {
+    PKeDatabase db(L"doc");
+    BuildDocument(db);
+    TstGroup* root = ObjectsOf<TstGroup>(*db.GetSegment())[0];
+    PKeRef<TstNode> child = root->children[0];
+    const PKeRef<TstNode> copy = child;
+    auto* scratch = new (nullptr, db.GetSegment()) TstNode();
+    scratch->SetTransient();
+    const PKeRef<TstNode> transient(scratch);
+
+    ASSERT_TRUE(db.Unload().IsOk());
+    EXPECT_TRUE(db.IsUnloaded());
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), 0u);
+    EXPECT_FALSE(child.IsLoaded());
+    EXPECT_TRUE(child.HasTarget());
+    EXPECT_EQ(PKe::DatabaseOf(child), &db);
+    EXPECT_EQ(PKe::SegmentOf(child), db.GetSegment());
+    EXPECT_FALSE(transient.HasTarget()); // not stored: it died
+
+    TstNode* back = child.GetTarget(); // loads the database
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(db.IsUnloaded());
+    EXPECT_EQ(back->name, L"a");
+    EXPECT_EQ(child, copy);
+    // References read with the objects share the handles' identity.
+    TstNode* b = ObjectsOf<TstGroup>(*db.GetSegment())[0]->children[1].GetTarget();
+    EXPECT_EQ(b->link, child);
+    ExpectDocument(db);
 }

@@ -61,6 +61,20 @@ TEST(RecordingDrawTarget, ListsPrimitivesInWorldSpaceWithTheirState) {
     EXPECT_EQ(p.m_state.m_color, QGxColor(1, 0, 0));
 }
 
+TEST(RecordingDrawTarget, DoublePrecisionAndIndexedFormsReachTheSinglePrecisionOnes) {
+    RecordingDrawTarget t;
+    const BqGePoint3d pts[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::uint32_t quad[] = {0, 1, 2, 0, 2, 3};
+    t.DrawTriMesh(std::span<const BqGePoint3d>(pts), quad, {}, {}, {}, 0, -1);
+    EXPECT_EQ(t.OfKind(RecordedPrimitive::eTriangle).size(), 2u);
+    const std::uint32_t edges[] = {0, 1, 1, 2, 2, 9};
+    t.DrawLineMesh(std::span<const BqGePoint3d>(pts), edges, {}, {}, {}, 0, -1);
+    EXPECT_EQ(t.OfKind(RecordedPrimitive::eLine).size(), 2u) << "the edge to vertex 9 is skipped";
+    t.DrawTriStrip(std::span<const BqGePoint3d>(pts), {}, {}, {}, {});
+    EXPECT_EQ(t.OfKind(RecordedPrimitive::eTriangle).size(), 4u);
+    EXPECT_EQ(t.m_primitives.back().m_call, "DrawTriStrip");
+}
+
 TEST(Surrogate, ForwardsEverythingAndTheFilterKeepsTheModellingMatrix) {
     RecordingDrawTarget inner;
     QGxDrawTargetStack stack;

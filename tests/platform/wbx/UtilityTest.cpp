@@ -24,6 +24,11 @@ class Derived : public Sample {};
 
 TEST(WBxFormat, TextsAndNamesReadTheSameEverywhere) {
     EXPECT_EQ(WBx::Format(L"%s=%d (%g)", WBxString16(L"count"), 3, 0.5), L"count=3 (0.5)");
+    const WBxString16 stored = L"[R=%0.2f, G=%0.2f]"; // a format that is itself a string
+    EXPECT_EQ(WBx::Format(stored, 0.5f, 1.0), L"[R=0.50, G=1.00]");
+    CString line;
+    line.Format(CString(L"%s: %ld"), L"m_itemID", 0x2Au);
+    EXPECT_EQ(line, L"m_itemID: 42");
     float r = 0, g = 0;
     EXPECT_EQ(WBx::Scan(WBxString16(L"0.1,0.2"), L"%f,%f", &r, &g), 2);
     EXPECT_FLOAT_EQ(g, 0.2f);
