@@ -5,6 +5,8 @@
 #include "qg/Display.h"
 #include "qg/Factory.h"
 #include "qg/Image.h"
+#include "qg/ImageStyle.h"
+#include "qg/Resources.h"
 #include "qg/TextStyle.h"
 #include "qg/gl/Framebuffer.h"
 #include "qg/gl/GLContext.h"
@@ -28,14 +30,10 @@ constexpr std::uint32_t kFillShift = 8;
 constexpr double kMinTextPixels = 8.0;
 constexpr double kMaxTextPixels = 256.0;
 
-const QGxFactoryRegistration kD3D11Kind(L"D3D11", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
-                                                       return std::unique_ptr<QGxDrawTarget>(
-                                                           std::make_unique<QGxGLDrawTarget>(&factory));
-                                                   }});
-const QGxFactoryRegistration kD3D10Kind(L"D3D10", {&QGxGLDrawTarget::Available, [](QGxFactory& factory) {
-                                                       return std::unique_ptr<QGxDrawTarget>(
-                                                           std::make_unique<QGxGLDrawTarget>(&factory));
-                                                   }});
+std::unique_ptr<QGxDrawTarget> MakeTarget(QGxFactory& factory) { return std::make_unique<QGxGLDrawTarget>(&factory); }
+
+const QGxFactoryRegistration kD3D11Kind(L"D3D11", {&QGxGLDrawTarget::Available, &MakeTarget});
+const QGxFactoryRegistration kD3D10Kind(L"D3D10", {&QGxGLDrawTarget::Available, &MakeTarget});
 
 QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
     QGxGLPipeline::Matrix out{};
@@ -93,6 +91,7 @@ QGxGLRenderer::Mode ModeFor(int corners) {
                           : QGxGLRenderer::Mode::kTriangles;
 }
 
+/// The vertex types are plain runs of floats (checked above), handed to GL as such.
 const float* Floats(const void* data) { return static_cast<const float*>(data); }
 
 } // namespace
@@ -121,14 +120,26 @@ QGxGLDrawTarget::~QGxGLDrawTarget() {
 
 bool QGxGLDrawTarget::Available() { return QGxGLContext::Get() != nullptr; }
 
+QGxDriverSettings* QGxGLDrawTarget::GetDriverSettings() {
+    QGxGLContext* context = QGxGLContext::Get();
+    if (context == nullptr || !context->MakeCurrent()) {
+        return nullptr;
+    }
+    if (!m_driver) {
+        constexpr std::int32_t kWorking = 1;
+        constexpr std::int32_t kGoodRating = 3;
+        m_driver = std::make_unique<QGxDriverSettings>(kWorking, kWorking, kGoodRating,
+                                                       WBxString16::FromUtf8(context->Renderer()));
+    }
+    return m_driver.get();
+}
+
 bool QGxGLDrawTarget::Attach(QGxDisplay* display) {
     if (!QGxDrawTarget::Attach(display)) {
         return false;
     }
     return Ready();
 }
-
-bool QGxGLDrawTarget::GetWorkaround(std::int32_t index) const { return false; }
 
 std::int32_t QGxGLDrawTarget::GetMaxTextureSize() const {
     QGxGLContext* context = QGxGLContext::Get();
@@ -380,6 +391,7 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     p.maskFunction = state.m_maskFunction;
     p.colorWrite = state.m_drawTo != eDrawToMaskOnly;
 
+    p.lineSmooth = !m_plainLines && state.m_lineStyle.GetEdgeSmoothing();
     if (m_plainLines) {
         p.lineWidth = 1.0f;
         p.linePattern = 0xFFFF;
@@ -431,13 +443,67 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
 
 // ---- Drawing ----
 
-void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit) {
-    if (!Ready() || !m_builder.Build(source, true)) {
+namespace {
+
+/// A built batch kept in a geometry resource, with what it was built from.
+class GLRenderGeom : public QGxGeometryResource::RenderGeom {
+public:
+    struct Key {
+        int kind = 0;
+        const void* points = nullptr;
+        std::size_t pointCount = 0;
+        const void* indices = nullptr;
+        std::size_t indexCount = 0;
+        std::size_t normalCount = 0;
+        std::size_t colorCount = 0;
+        std::size_t uvCount = 0;
+        std::size_t uvOffset = 0;
+        const void* lengths = nullptr;
+        std::size_t lengthCount = 0;
+        int first = 0;
+        int count = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    static Key KeyOf(const QGxGLMeshSource& s) {
+        return {s.kind,    s.points,   s.pointCount, s.indices,     s.indexCount, s.normalCount, s.colorCount,
+                s.uvCount, s.uvOffset, s.lengths,    s.lengthCount, s.first,      s.count};
+    }
+
+    Key m_key;
+    QGxGLMeshBuilder m_builder;
+    bool m_built = false;
+};
+
+} // namespace
+
+void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit,
+                                 QGxGeometryResource* resource) {
+    if (!Ready()) {
         return;
     }
-    ApplyState(Space::kModel, !unlit && m_builder.Corners() == 3, polygonMode);
-    m_renderer.Draw(ModeFor(m_builder.Corners()), m_builder.VertexCount(), m_builder.Points(), m_builder.Normals(),
-                    m_builder.Colors(), m_builder.Uvs());
+    const QGxGLMeshBuilder* built = &m_builder;
+    // Batches with index sets per attribute are not kept: their sets are shared and change unseen.
+    if (resource != nullptr && source.normalIndices == nullptr && source.colorIndices == nullptr &&
+        source.uvIndices == nullptr) {
+        auto* geom = dynamic_cast<GLRenderGeom*>(resource->GetRenderGeom());
+        const GLRenderGeom::Key key = GLRenderGeom::KeyOf(source);
+        if (geom == nullptr || !(geom->m_key == key)) {
+            geom = new GLRenderGeom;
+            resource->SetRenderGeom(geom); // the resource owns it
+            geom->m_key = key;
+            geom->m_built = geom->m_builder.Build(source, true);
+        }
+        if (!geom->m_built) {
+            return;
+        }
+        built = &geom->m_builder;
+    } else if (!m_builder.Build(source, true)) {
+        return;
+    }
+    ApplyState(Space::kModel, !unlit && built->Corners() == 3, polygonMode);
+    m_renderer.Draw(ModeFor(built->Corners()), built->VertexCount(), built->Points(), built->Normals(), built->Colors(),
+                    built->Uvs());
 }
 
 namespace {
@@ -479,13 +545,13 @@ void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::spa
         source.lengths = lengths.data();
         source.lengthCount = lengths.size();
     }
-    DrawSource(source, 0);
+    DrawSource(source, 0, false, resource);
 }
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                   std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                   QGxGeometryResource* resource) {
-    DrawSource(PerVertex(eLines, points, normals, colors, texCoords, 0), 0);
+    DrawSource(PerVertex(eLines, points, normals, colors, texCoords, 0), 0, false, resource);
 }
 
 void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
@@ -500,36 +566,36 @@ void QGxGLDrawTarget::DrawLineSet(std::span<const BqGePoint3d> points, std::span
 
 void QGxGLDrawTarget::DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                                 std::span<const std::int32_t> lengths) {
+                                 std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
     QGxGLMeshSource source = PerVertex(kind, points, normals, colors, texCoords, GetTextureCoordinateSet());
     if (!lengths.empty()) {
         source.lengths = lengths.data();
         source.lengthCount = lengths.size();
     }
-    DrawSource(source, 0);
+    DrawSource(source, 0, false, resource);
 }
 
 void QGxGLDrawTarget::DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                     QGxGeometryResource* resource) {
-    DrawStrips(eTriangles, points, normals, colors, texCoords, {});
+    DrawStrips(eTriangles, points, normals, colors, texCoords, {}, resource);
 }
 
 void QGxGLDrawTarget::DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                    std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
-    DrawStrips(eTriangleStrip, points, normals, colors, texCoords, lengths);
+    DrawStrips(eTriangleStrip, points, normals, colors, texCoords, lengths, resource);
 }
 
 void QGxGLDrawTarget::DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                                  std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
                                  std::span<const std::int32_t> lengths, QGxGeometryResource* resource) {
-    DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths);
+    DrawStrips(eTriangleFan, points, normals, colors, texCoords, lengths, resource);
 }
 
 void QGxGLDrawTarget::DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled) {
     if (filled && points.size() >= 3) {
-        DrawStrips(eTriangleFan, points, {}, {}, {}, {});
+        DrawStrips(eTriangleFan, points, {}, {}, {}, {}, nullptr);
     } else {
         DrawSource(PerVertex(eLineStrip, points, {}, {}, {}, 0), 0);
     }
@@ -571,7 +637,7 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
     }
     source.first = first;
     source.count = count;
-    DrawSource(source, PolygonModeOf(style));
+    DrawSource(source, PolygonModeOf(style), false, resource);
 }
 
 void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
@@ -606,17 +672,40 @@ void QGxGLDrawTarget::DrawIndexedMesh(std::uint32_t style, std::span<const QGxPo
     source.strip = strip;
     source.first = first;
     source.count = count;
-    DrawSource(source, PolygonModeOf(style));
+    DrawSource(source, PolygonModeOf(style), false, resource);
 }
 
 // ---- Markers ----
 
-void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable) {
-    const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
+const QGxImage* QGxGLDrawTarget::MarkerImage(std::int32_t symbol) const {
+    const QGxMarkerStyle* style = GetMarkerStyle();
+    const QGxImage* image = style != nullptr ? style->GetImage(symbol) : nullptr;
+    return image != nullptr && image->IsUsable() ? image : nullptr;
+}
+
+void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, double scale, bool colorable) {
     const QGxGLPipeline::Rgba flat = FlatColor();
+    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    if (const QGxImage* image = MarkerImage(symbol)) {
+        // The style's image, centred on the point, tinted with the colour in force when colourable.
+        static constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const float* tint = colorable ? flat.data() : kWhite;
+        const auto x0 = static_cast<float>(device.x - image->GetWidth() * scale / 2.0);
+        const auto y0 = static_cast<float>(device.y - image->GetHeight() * scale / 2.0);
+        const auto x1 = static_cast<float>(device.x + image->GetWidth() * scale / 2.0);
+        const auto y1 = static_cast<float>(device.y + image->GetHeight() * scale / 2.0);
+        m_imageMarkers.insert(m_imageMarkers.end(), {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z});
+        m_imageMarkerUvs.insert(m_imageMarkerUvs.end(), {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1});
+        for (int corner = 0; corner < 6; ++corner) {
+            m_imageMarkerColors.insert(m_imageMarkerColors.end(), tint, tint + 4);
+        }
+        m_imageMarkerSource = image;
+        return;
+    }
+    const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
     const bool own = shape.color[3] > 0.0f && !colorable;
     const float* color = own ? shape.color : flat.data();
-    const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
+    const double half = kMarkerHalfSize * scale;
     const auto put = [&](std::vector<float>& xyz, std::vector<float>& rgba, const std::vector<float>& xy) {
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
             xyz.push_back(static_cast<float>(device.x + xy[i] * half));
@@ -630,6 +719,14 @@ void QGxGLDrawTarget::AddMarker(const BqGePoint3d& device, std::int32_t symbol, 
 }
 
 void QGxGLDrawTarget::FlushMarkers() {
+    if (!m_imageMarkers.empty()) {
+        m_imageTexture = TextureFor(m_imageMarkerSource);
+        m_imageLit = true;
+        ApplyState(Space::kDevice, false);
+        m_imageTexture = 0;
+        m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, m_imageMarkers.size() / 3, m_imageMarkers.data(), nullptr,
+                        m_imageMarkerColors.data(), m_imageMarkerUvs.data());
+    }
     if (!m_markerFaces.empty()) {
         ApplyState(Space::kDevice, false);
         m_renderer.Draw(QGxGLRenderer::Mode::kTriangles, m_markerFaces.size() / 3, m_markerFaces.data(), nullptr,
@@ -646,6 +743,10 @@ void QGxGLDrawTarget::FlushMarkers() {
     m_markerLineColors.clear();
     m_markerFaces.clear();
     m_markerFaceColors.clear();
+    m_imageMarkers.clear();
+    m_imageMarkerUvs.clear();
+    m_imageMarkerColors.clear();
+    m_imageMarkerSource = nullptr;
 }
 
 void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) {
@@ -657,7 +758,7 @@ void QGxGLDrawTarget::DrawMarker2D(const BqGePoint3d& position, std::int32_t sym
     if (!IsKept(world)) {
         return;
     }
-    AddMarker(WorldToDevice(world), symbol, kMarkerHalfSize * scale, colorable);
+    AddMarker(WorldToDevice(world), symbol, scale, colorable);
     FlushMarkers();
 }
 
@@ -671,7 +772,7 @@ void QGxGLDrawTarget::DrawMarkers2D(std::span<const QGxPoint3f> points, std::spa
         BqGePoint3d world(p.x, p.y, p.z);
         world.transformBy(model);
         if (IsKept(world)) {
-            AddMarker(WorldToDevice(world), symbol, kMarkerHalfSize * scale, colorable);
+            AddMarker(WorldToDevice(world), symbol, scale, colorable);
         }
     };
     if (indices.empty()) {
@@ -698,6 +799,14 @@ void QGxGLDrawTarget::DrawMarker3D(const BqGePoint3d& position, const BqGePlane&
     BqGeVector3d yAxis;
     BqGeVector3d zAxis;
     BqGeMatrix3d().setToPlaneToWorld(plane).getCoordSystem(origin, xAxis, yAxis, zAxis);
+    if (QGxImage* image = const_cast<QGxImage*>(MarkerImage(symbol))) {
+        // The style's image in the plane, centred on the point, `scale` model units a pixel.
+        const BqGeVector3d across = xAxis * (image->GetWidth() * scale);
+        const BqGeVector3d up = yAxis * (image->GetHeight() * scale);
+        const QGxStateScope saved(this, QGxState::kTransparency | QGxState::kBlending);
+        DrawImage3D(position - across / 2.0 - up / 2.0, across, up, image);
+        return;
+    }
     const double half = kMarkerHalfSize * scale;
     const QGxGLMarkerShape& shape = QGxGLMarker(symbol);
     const QGxGLPipeline::Rgba flat = FlatColor();
@@ -771,6 +880,41 @@ void QGxGLDrawTarget::DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d&
 
 // ---- Text ----
 
+namespace {
+
+/// Hebrew, Arabic, Syriac, Thaana, N'Ko and their presentation forms.
+bool IsRightToLeft(wchar_t c) {
+    return (c >= 0x0590 && c <= 0x07FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+} // namespace
+
+const WBxString16& QGxGLDrawTarget::VisualOrder(const WBxString16& text) {
+    if (!IsReorderedText()) {
+        return text;
+    }
+    // Runs of right-to-left characters, with the spaces between them, are shown last character first.
+    std::wstring visual(text.c_str());
+    std::size_t i = 0;
+    while (i < visual.size()) {
+        if (!IsRightToLeft(visual[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        for (std::size_t j = i; j < visual.size() && (IsRightToLeft(visual[j]) || visual[j] == L' '); ++j) {
+            if (IsRightToLeft(visual[j])) {
+                end = j + 1;
+            }
+        }
+        std::reverse(visual.begin() + static_cast<std::ptrdiff_t>(i),
+                     visual.begin() + static_cast<std::ptrdiff_t>(end));
+        i = end;
+    }
+    m_visualText = WBxString16(visual.c_str());
+    return m_visualText;
+}
+
 void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& text, bool alignToPixel) {
     const QGxTextStyle* style = GetTextStyle();
     if (style == nullptr || text.IsEmpty() || !Ready()) {
@@ -779,7 +923,7 @@ void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& t
     BqGePoint3d world = anchor;
     world.transformBy(GetModelingMatrix());
     double baseline = 0.0;
-    if (!IsKept(world) || !style->Rasterize(text, style->GetPixelHeight(), *m_textImage, baseline)) {
+    if (!IsKept(world) || !style->Rasterize(VisualOrder(text), style->GetPixelHeight(), *m_textImage, baseline)) {
         return;
     }
     BqGePoint3d device = WorldToDevice(world);
@@ -812,7 +956,7 @@ void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
     const double pixels =
         std::clamp(std::isfinite(onScreen) ? onScreen : kMinTextPixels, kMinTextPixels, kMaxTextPixels);
     double baseline = 0.0;
-    if (!style->Rasterize(text, pixels, *m_textImage, baseline)) {
+    if (!style->Rasterize(VisualOrder(text), pixels, *m_textImage, baseline)) {
         return;
     }
     const double unit = style->GetHeight() / pixels; // model units per raster pixel

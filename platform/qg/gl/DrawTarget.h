@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qg/DrawTarget.h"
+#include "qg/DriverSettings.h"
 #include "qg/gl/MeshBuilder.h"
 #include "qg/gl/Renderer.h"
 
@@ -23,7 +24,8 @@ public:
     static bool Available();
 
     bool Attach(QGxDisplay* display) override;
-    bool GetWorkaround(std::int32_t index) const override;
+    /// The driver is the process's GL context, healthy while it exists.
+    QGxDriverSettings* GetDriverSettings() override;
     std::int32_t GetMaxTextureSize() const override;
     WBxResult ReadPixels(QGxPixels& out) override;
     void Clear() override;
@@ -94,25 +96,32 @@ private:
     bool Ready();
     /// Fills the pipeline from the state in force and applies it. Device space draws in pixels, unlit.
     void ApplyState(Space space, bool lit, int polygonMode = 0);
-    /// Draws a batch under the state in force; faces are lit unless `unlit`.
-    void DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit = false);
+    /// Draws a batch under the state in force; faces are lit unless `unlit`. With a resource, the built batch is
+    /// kept in it and drawn from there until the resource is cleared or the batch is drawn differently.
+    void DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit = false,
+                    QGxGeometryResource* resource = nullptr);
     /// The GL texture holding the image's current pixels, uploaded when it changed; 0 for none.
     std::uint32_t TextureFor(const QGxImage* image);
     void DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                    std::span<const std::int32_t> lengths);
+                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource);
     /// A tessellated curve: a line strip, or filled as a fan from its first point.
     void DrawCurvePoints(std::span<const QGxPoint3f> points, bool filled);
-    /// Queues a marker's shape centred at a device point, `half` pixels from centre to edge.
-    void AddMarker(const BqGePoint3d& device, std::int32_t symbol, double half, bool colorable);
+    /// The marker style's image for a symbol, or null: the symbol is then drawn as a shape of our own.
+    const QGxImage* MarkerImage(std::int32_t symbol) const;
+    /// Queues a marker centred at a device point, `scale` times its size in pixels.
+    void AddMarker(const BqGePoint3d& device, std::int32_t symbol, double scale, bool colorable);
     /// Draws the queued markers with plain one-pixel lines.
     void FlushMarkers();
     /// The colour lines and unlit faces take: the colour in force, or the material's diffuse colour.
     QGxGLPipeline::Rgba FlatColor() const;
+    /// The text in the order it is shown: with reordered text, right-to-left runs reversed.
+    const WBxString16& VisualOrder(const WBxString16& text);
     /// False when slicing cuts the world point away.
     bool IsKept(const BqGePoint3d& world) const;
 
     std::unique_ptr<QGxGLFramebuffer> m_framebuffer;
+    std::unique_ptr<QGxDriverSettings> m_driver;
     QGxGLRenderer m_renderer;
     QGxGLPipeline m_pipeline;
     QGxGLMeshBuilder m_builder;
@@ -132,7 +141,12 @@ private:
     std::vector<float> m_markerFaceColors;
     std::vector<QGxPoint3f> m_marker3D;
     std::vector<QGxColor> m_marker3DColors;
+    std::vector<float> m_imageMarkers;
+    std::vector<float> m_imageMarkerUvs;
+    std::vector<float> m_imageMarkerColors;
+    const QGxImage* m_imageMarkerSource = nullptr;
     std::unique_ptr<QGxImage> m_textImage;
+    WBxString16 m_visualText;
 
     /// Uploaded images, refreshed when their revision or size changes.
     std::unordered_map<const QGxImage*, CachedTexture> m_textures;

@@ -1,5 +1,7 @@
 #include "qg/gl/Png.h"
 
+#include "win/Path.h"
+
 #include <climits>
 #include <cstdio>
 
@@ -22,7 +24,7 @@ WBxResult QGxWritePng(const QGxPixels& pixels, const WBxString16& path) {
         rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel) {
         return WBxResult::Error(kErrorSize, L"The pixels do not match the image size", __FILE__, __LINE__);
     }
-    std::FILE* file = std::fopen(path.ToUtf8().c_str(), "wb");
+    std::FILE* file = std::fopen(WinNativePath(path.c_str()).c_str(), "wb");
     if (file == nullptr) {
         return WBxResult::Error(kErrorOpen, L"The image file cannot be opened for writing", __FILE__, __LINE__);
     }

@@ -170,7 +170,7 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     }
     glMultMatrixd(state.model.data());
 
-    Enable(GL_BLEND, state.transparency);
+    Enable(GL_BLEND, state.transparency || state.lineSmooth);
     glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA),
                 BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
 
@@ -215,6 +215,7 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     glLineWidth(std::max(state.lineWidth, 1.0f));
     const bool stippled = state.linePattern != 0xFFFF && state.linePattern != 0;
     Enable(GL_LINE_STIPPLE, stippled);
+    Enable(GL_LINE_SMOOTH, state.lineSmooth);
     glLineStipple(std::clamp(state.patternFactor, 1, 256), state.linePattern);
     glPointSize(std::max(state.pointSize, 1.0f));
     Enable(GL_FOG, state.fog);
@@ -262,6 +263,8 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
     if (uvs != nullptr && m_textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    } else if (m_textured) {
+        glDisable(GL_TEXTURE_2D); // nothing says where the texture goes
     }
     if (count > 0) {
         glDrawArrays(ToGL(mode), 0, static_cast<GLsizei>(count));

@@ -61,6 +61,7 @@ struct QGxGLPipeline {
 
     float lineWidth = 1.0f;
     std::uint16_t linePattern = 0xFFFF; ///< bit 0 first along the line
+    bool lineSmooth = false;            ///< antialiased lines, blended over what is there
     int patternFactor = 1;
     float pointSize = 1.0f;
 

@@ -5,6 +5,9 @@
 #include "qg/Factory.h"
 #include "qg/FontManager.h"
 #include "qg/Image.h"
+#include "qg/ImageStyle.h"
+#include "qg/OffScreen.h"
+#include "qg/Resources.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/Png.h"
@@ -298,13 +301,24 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              TexturedSquare(t);
          },
          {{-0.5, 0.5, kGreenPixel}, {0.5, 0.5, kRedPixel}}},
+        {"the texture-coordinate set in force picks from the interleaved sets",
+         [](QGxDrawTarget& t) {
+             t.EnableTexture(true, &checker, true);
+             t.SetTextureCoordinateSet(1);
+             // Set 0 spans the image; set 1 names the green texel everywhere.
+             const QGxPoint3f points[] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}};
+             const QGxTexCoord2 uvs[] = {{0, 1}, {0.75f, 0.25f}, {1, 1}, {0.75f, 0.25f}, {1, 0}, {0.75f, 0.25f}};
+             t.DrawTriangles(points, {}, {}, uvs);
+         },
+         {{0.5, -0.5, kGreenPixel}, {0.9, 0.5, kGreenPixel}}},
         {"a modulated texture takes the colour in force",
          [](QGxDrawTarget& t) {
              t.SetColor({1, 1, 0});
              t.EnableTexture(true, &checker, false);
              TexturedSquare(t);
+             Square(t, -0.9, -0.9, -0.6, -0.6, 1.0); // no texture coordinates: untextured
          },
-         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}}},
+         {{-0.5, 0.5, kRedPixel}, {0.5, -0.5, {255, 255, 0}}, {-0.75, -0.75, {255, 255, 0}}}},
         {"fog fades toward the background from the near limit to the far one",
          [](QGxDrawTarget& t) {
              t.EnableFog(true);
@@ -325,7 +339,7 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
-        const QGxStateScope saved(&Target(), QGxState::kAll);
+        const QGxStateScope saved(&Target(), QGxState::kAll, QGxState::kSaveTexCoordSet);
         Target().Clear();
         scene.draw(Target());
         Redraw();
@@ -414,6 +428,33 @@ TEST_F(GLScene, OutOfRangeIndicesAndLengthsSkipOnlyTheirPrimitive) {
     EXPECT_TRUE(Near(At(0.6, 0.9), kBackground));
 }
 
+TEST_F(GLScene, AGeometryResourceKeepsTheBuiltMeshUntilItIsCleared) {
+    QGxPoint3f points[] = {{-1, -1, 0}, {0, -1, 0}, {0, 0, 0}, {-1, 0, 0}};
+    const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
+    QGxGeometryResource resource;
+    Target().SetColor(kRed);
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_FALSE(resource.IsEmpty());
+    for (QGxPoint3f& p : points) {
+        p.x += 1.0f; // moved without telling the resource
+    }
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kRedPixel)) << "drawn from the kept geometry";
+    resource.SetRenderGeom(nullptr);
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 0, -1, &resource);
+    EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+    EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
+    Redraw();
+    Target().Clear();
+    Target().DrawIndexedMesh(0x103, points, corners, {}, {}, {}, 3, 3, &resource); // another range: rebuilt
+    EXPECT_TRUE(Near(At(0.8, -0.8), kBackground));
+    EXPECT_TRUE(Near(At(0.2, -0.2), kRedPixel));
+}
+
 TEST_F(GLScene, EdgeAndVertexFillStylesDrawNoInterior) {
     const QGxPoint3f points[] = {{-0.8f, -0.8f, 0}, {0.8f, -0.8f, 0}, {0.8f, 0.8f, 0}, {-0.8f, 0.8f, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
@@ -451,6 +492,26 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     }
     EXPECT_GT(lit, kSize / 5);
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
+
+    // Smoothed edges blend: a slanted line leaves partly covered pixels, an aliased one none.
+    const auto partial = [this](bool smooth) {
+        Redraw();
+        Target().Clear();
+        QGxLineStyle style(1.5f);
+        style.SetEdgeSmoothing(smooth);
+        Target().SetLineStyle(style);
+        Target().DrawLine({-0.9, -0.7, 0}, {0.9, 0.5, 0});
+        int count = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const int r = Pixel(x, y).r;
+                count += r > 20 && r < 235 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(partial(false), 0);
+    EXPECT_GT(partial(true), 20);
 }
 
 TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
@@ -498,6 +559,28 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     EXPECT_TRUE(Near(At(0.5, 0.5), kGreenPixel));
     EXPECT_TRUE(Near(At(0.5, -0.5), kRedPixel));
     EXPECT_TRUE(Near(At(-0.5, -0.5), kBackground));
+
+    // A marker style's image stands for its symbol, tinted when colourable.
+    Redraw();
+    Target().Clear();
+    QGxMarkerStyle markers;
+    auto dot = std::make_unique<QGxImage>(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            dot->SetPixel(x, y, kWhite.ToRGBA8());
+        }
+    }
+    const std::int32_t symbol = markers.AddImage(std::move(dot));
+    Target().SetMarkerStyle(&markers);
+    Target().SetColor(kBlue);
+    Target().DrawMarker2D({0, 0, 0}, symbol, 2.0f, true); // 8 pixels square
+    Target().DrawMarker2D({0.5, 0.5, 0}, symbol, 1.0f, false);
+    const BqGePoint3d centre = Target().WorldToDevice({0, 0, 0});
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 3, static_cast<int>(centre.y) - 3), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(static_cast<int>(centre.x) + 6, static_cast<int>(centre.y)), kBackground));
+    EXPECT_TRUE(Near(At(0.5, 0.5), kWhitePixel));
+    Target().SetMarkerStyle(nullptr);
+    Target().SetColor(kRed);
 
     // A marker whose point is sliced away is not drawn; a 3D marker lies in its plane at model scale.
     Redraw();
@@ -592,6 +675,29 @@ TEST_F(GLScene, TextFillsTheBoxItsStyleMeasures) {
     const BqGePoint3d b = Target().ModelToDevice({max.x, min.y, 0});
     EXPECT_GT(b.x - a.x, 20.0);
     EXPECT_TRUE(TextInside(*this, a, b, [this](int x, int y) { return Pixel(x, y); }));
+}
+
+TEST_F(GLScene, ReorderedTextShowsRightToLeftRunsInVisualOrder) {
+    QGxFontManager fonts;
+    QGxTextStyleTemplate screen;
+    screen.SetHeight(20.0f);
+    Target().SetTextStyle(fonts.GetStyle(fonts.Bind(screen)));
+    Target().SetColor(kRed);
+    const auto draw = [this](const wchar_t* text, bool reordered) {
+        Target().Clear();
+        const QGxStateScope saved(&Target(), 0, reordered ? QGxState::kReorderedText : 0);
+        Target().DrawText2D({-0.9, 0, 0}, text, true);
+        QGxPixels pixels;
+        EXPECT_TRUE(Target().ReadPixels(pixels).IsOk());
+        return pixels.m_rgba;
+    };
+    // Alef, bet, a space, gimel, then Latin: the Hebrew run is shown gimel first.
+    const auto logical = draw(L"\u05D0\u05D1 \u05D2x", true);
+    const auto visual = draw(L"\u05D2 \u05D1\u05D0x", false);
+    const auto asIs = draw(L"\u05D0\u05D1 \u05D2x", false);
+    EXPECT_EQ(logical, visual);
+    EXPECT_NE(logical, asIs);
+    EXPECT_EQ(draw(L"Hx", true), draw(L"Hx", false)) << "left-to-right text is not reordered";
 }
 
 TEST_F(GLScene, RecordedListsReplayUnderTheMatrixAndCameraInForce) {
@@ -716,6 +822,28 @@ TEST_F(GLScene, TargetsKeepTheirOwnPixelsAndFollowTheirViewportAndSize) {
     ASSERT_TRUE(other->ReadPixels(pixels).IsOk());
     EXPECT_EQ(pixels.m_width, 30);
     EXPECT_EQ(pixels.m_height, 20);
+}
+
+TEST_F(GLScene, AnOffScreenPictureIsDrawnBackOverItsSourceRectangle) {
+    // Half the resolution of the rectangle it stands for.
+    QGxOffScreen offScreen;
+    ASSERT_TRUE(offScreen.Initialize(Target().GetDevice(), CRect(8, 8, 40, 40), true, 0.5f));
+    std::unique_ptr<QGxDrawTarget> shaded = m_factory->CreateDrawTarget();
+    ASSERT_TRUE(shaded->Attach(&offScreen));
+    shaded->SetBackgroundColor(kBlue);
+    shaded->BeginDraw();
+    shaded->Clear();
+    shaded->SetColor(kRed);
+    Square(*shaded, -1, 0, 1, 1); // the upper half
+    shaded->EndDraw();
+
+    Target().DrawOffscreen(&offScreen, CRect());
+    EXPECT_EQ(offScreen.GetImage().GetWidth(), 16);
+    EXPECT_TRUE(Near(Pixel(12, 12), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(36, 20), kRedPixel));
+    EXPECT_TRUE(Near(Pixel(12, 36), kBluePixel));
+    EXPECT_TRUE(Near(Pixel(4, 4), kBackground));
+    EXPECT_TRUE(Near(Pixel(44, 20), kBackground));
 }
 
 TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
