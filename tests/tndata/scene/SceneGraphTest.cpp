@@ -1,0 +1,3 @@
+#include "scene/nodes/GroupNode.h"
+
+#include <gtest/gtest.h>
