@@ -260,6 +260,7 @@ private:
     TNxGroundPlane* m_groundPlane = nullptr;
     std::unique_ptr<TNxIBLBackDrop> m_backdrop;
     QGxDrawTarget* m_initialTarget = nullptr;
+    QGxDrawTarget* m_shadedTarget = nullptr; ///< what the last successful `BeginDrawShaded` pushed
     std::unique_ptr<TNxPrimAttrCtx> m_primAttrCtx;
     bool m_modelToleranceValid = false;
     double m_modelTolerance = 0.0;

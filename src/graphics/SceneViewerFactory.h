@@ -51,9 +51,8 @@ public:
     TNxSceneViewOptions* CreateViewOptions();
 
     /// The core's material query ("GetMaterialAttrbutes"); the outputs stay untouched without it.
-    static void GetMaterialAttrbutes(FWxRenderingStyle* style, QGxColor& ambient, QGxColor& diffuse,
-                                     QGxColor& specular, QGxColor& emissive, float& shininess, float& transparency,
-                                     bool flag);
+    static void GetMaterialAttrbutes(FWxRenderingStyle* style, QGxColor& ambient, QGxColor& diffuse, QGxColor& specular,
+                                     QGxColor& emissive, float& shininess, float& transparency, bool flag);
 
     /// The core's module, loaded on first need (null when it cannot be found; tried again next time).
     static HMODULE LoadCore();
@@ -68,5 +67,5 @@ protected:
 private:
     inline static TNxSceneViewerFactory* mpInstance = nullptr;
     std::map<std::wstring, ISceneViewObserverMaker*> m_observerMakers; ///< owned
-    ISceneViewerMaker* m_viewerMaker = nullptr;                          ///< owned
+    ISceneViewerMaker* m_viewerMaker = nullptr;                        ///< owned
 };

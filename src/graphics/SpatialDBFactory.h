@@ -41,10 +41,10 @@ public:
     static TNxSpatialDBFactory* Existing() { return mpInstance; }
 
     TNxSpatialDBFactory();
+    /// Deletes the makers.
     ~TNxSpatialDBFactory();
-    /// Copies share the makers.
-    TNxSpatialDBFactory(const TNxSpatialDBFactory&) = default;
-    TNxSpatialDBFactory& operator=(const TNxSpatialDBFactory&) = default;
+    TNxSpatialDBFactory(const TNxSpatialDBFactory&) = delete;
+    TNxSpatialDBFactory& operator=(const TNxSpatialDBFactory&) = delete;
 
     /// Takes `maker` unless the key is registered already (the first stays and `maker` is not taken).
     void AddMaker(std::int32_t key, ISpatialDBMaker* maker);
@@ -60,6 +60,6 @@ public:
 
 private:
     inline static TNxSpatialDBFactory* mpInstance = nullptr;
-    std::map<std::int32_t, ISpatialDBMaker*> m_makers; ///< owns the makers (not its copies)
+    std::map<std::int32_t, ISpatialDBMaker*> m_makers; ///< owned
     ISpatialDBMaker* m_forwarding = nullptr;
 };

@@ -82,11 +82,6 @@ public:
     /// Adds the default text styles 43000 to 43005.
     void PopulateDefaultTextStyleManager();
 
-    // Stored form: the text style table pointer.
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
-    void FixPtrs(PKeMetaContext& context);
-
 private:
     void MakeGraphicsFactory();
     void MakeBuiltInStyles();
@@ -101,5 +96,4 @@ private:
     std::unique_ptr<QGxImageLoadHelper> m_imageLoader;
     std::unique_ptr<TNxUndoRedoTxnObserver> m_txnObserver;
     bool m_hardware = true;
-    bool m_ownsTables = true;
 };

@@ -26,14 +26,10 @@ public:
     /// Makes a style for a new key; `eSame` without asking the source for a key that is present.
     EAddResult AddStyle(std::int64_t key);
     QGxMarkerStyle* GetStyle(std::int64_t key) const;
-    /// Removes the key's entry and empties its style, so that its images are freed; false when absent.
+    /// Removes the key's entry and gives its style back to the source; false when absent.
     bool RemoveStyle(std::int64_t key);
     QGxMarkerSource* GetSource() const { return m_source; }
     std::size_t GetCount() const { return m_entries.size(); }
-
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
-    void FixPtrs(PKeMetaContext& context);
 
 private:
     QGxMarkerSource* m_source = nullptr;

@@ -26,10 +26,6 @@ public:
     std::int32_t m_id = -1;
     QGxTextStyleTemplate m_template;
     std::int32_t m_binding = -1;
-
-    // Stored form: the id and the template.
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
 };
 
 /// The table from the small text style ids that items and attributes store to the live text styles of
@@ -59,7 +55,6 @@ public:
     virtual bool GetStyleTemplate(std::int32_t id, QGxTextStyleTemplate& out);
     /// The largest id plus 1; 1 when no id is positive.
     virtual std::int32_t GetAvailableId(bool unused = false) const;
-    virtual void AddToXML(TNxXMLContext* context);
     /// Removes the entry; later entries keep their order.
     bool DeleteStyle(std::int32_t id);
     /// Whether an entry matches the template as `Find` does; its id goes to `id` when given.
@@ -82,12 +77,6 @@ public:
     QGxDrawTarget* GetDrawTarget() const;
     void RegisterDrawTarget(QGxDrawTarget* target);
     void UnregisterDrawTarget(QGxDrawTarget* target);
-
-    // Stored form: the base part, then the entries.
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
-    void FixPtrs(PKeMetaContext& context);
-    WBxResult Clone(TNxTextStyleManager* copy, PKeCloneCommander* commander) const;
 
 private:
     static constexpr std::ptrdiff_t kNoEntry = -1;

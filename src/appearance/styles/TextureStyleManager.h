@@ -28,10 +28,6 @@ public:
     QGxTextureStyle* GetStyle(std::int32_t id) const;
     QGxTextureSource* GetSource() const { return m_source; }
 
-    void Save(PKeStream& stream) const;
-    void Load(PKeStream& stream);
-    void FixPtrs(PKeMetaContext& context);
-
 private:
     QGxTextureSource* m_source = nullptr;
     std::vector<std::pair<std::int32_t, std::uint32_t>, PKeAllocator<std::pair<std::int32_t, std::uint32_t>>> m_entries;
