@@ -1,0 +1,276 @@
+#include "persistence/SceneNodePersistence.h"
+
+#include "pke/Clone.h"
+#include "pke/Containers.h"
+#include "pke/Meta.h"
+#include "pke/Notifier.h"
+#include "pke/Stowage.h"
+#include "pke/Stream.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/nodes/GroupNode.h"
+#include "scene/nodes/InstanceNode.h"
+
+#include <list>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+constexpr PKeEventSet kChildEvents = PKeEventSet::Of({TNxSceneNode::kNodeDestroyed});
+
+/// The nodes a node leads to, without loading anything.
+template <class F> void ForEachLoadedSuccessor(const TNxSceneNode* node, F&& f) {
+    if (node->IsGroup()) {
+        for (const auto& child : static_cast<const TNxGroupNode*>(node)->GetChildren())
+            if (PKeVMeta* target = child.GetLoadedTarget())
+                f(static_cast<const TNxSceneNode*>(target));
+    } else if (node->NodeType() == TNxSceneNode::eInstanceNode) {
+        const PKeRef<TNxSceneNode> target = static_cast<const TNxInstanceNode*>(node)->InstancedNode();
+        if (PKeVMeta* loaded = target.GetLoadedTarget())
+            f(static_cast<const TNxSceneNode*>(loaded));
+    }
+}
+
+/// Whether a walk from `start` comes back to a node on its own way down. Nodes found free of cycles stay
+/// known for the rest of the restore pass (`verified`), so that a load checks each node once.
+bool LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
+    if (verified.count(start->GetIdentity()))
+        return false;
+    struct Frame {
+        const TNxSceneNode* node;
+        std::vector<const TNxSceneNode*> next;
+        std::size_t at = 0;
+    };
+    std::unordered_set<const TNxSceneNode*> onPath;
+    std::vector<Frame> stack;
+    const auto enter = [&](const TNxSceneNode* node) {
+        Frame frame{node, {}, 0};
+        ForEachLoadedSuccessor(node, [&](const TNxSceneNode* n) { frame.next.push_back(n); });
+        onPath.insert(node);
+        stack.push_back(std::move(frame));
+    };
+    enter(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.at == top.next.size()) {
+            verified.insert(top.node->GetIdentity());
+            onPath.erase(top.node);
+            stack.pop_back();
+            continue;
+        }
+        const TNxSceneNode* next = top.next[top.at++];
+        if (onPath.count(next))
+            return true;
+        if (!verified.count(next->GetIdentity()))
+            enter(next);
+    }
+    return false;
+}
+
+std::unordered_set<std::uint64_t>& VerifiedForPass(const PKeMetaContext& context) {
+    static std::pair<const void*, std::uint32_t> pass{nullptr, 0};
+    static std::unordered_set<std::uint64_t> verified;
+    const std::pair<const void*, std::uint32_t> now{&context.GetAddrVector(), context.GetAddrVector().Size()};
+    if (now != pass) {
+        verified.clear();
+        pass = now;
+    }
+    return verified;
+}
+} // namespace
+
+// ---- scene node ----
+
+void TNxSceneNode::Save(PKeStream& stream) const {
+    PKeSaveBase(this, stream);
+    stream.Write(m_flags);
+    stream._WriteHelper(static_cast<const PKeVMeta*>(m_attributeStack.Get()));
+    stream.Write(m_compilable);
+}
+
+void TNxSceneNode::Load(PKeStream& stream) {
+    PKeLoadBase(this, stream);
+    stream.Read(m_flags);
+    void* stack = nullptr;
+    stream.Read(stack);
+    m_loadedStackIndex = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(stack));
+    stream.Read(m_compilable);
+}
+
+void TNxSceneNode::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    auto* object = static_cast<PKeVMeta*>(context.GetAddrVector()[m_loadedStackIndex]);
+    m_loadedStackIndex = 0;
+    m_attributeStack = dynamic_cast<TNxAttributeStack*>(object);
+}
+
+WBxResult TNxSceneNode::Clone(TNxSceneNode* clone, PKeCloneCommander* commander) const {
+    PKeCloneBase(this, clone, commander);
+    clone->m_flags = m_flags;
+    commander->ClonePtr(m_attributeStack, clone->m_attributeStack);
+    clone->m_compilable = m_compilable;
+    return {};
+}
+
+// ---- group ----
+
+void TNxGroupNode::Save(PKeStream& stream) const {
+    PKeSaveBase(this, stream);
+    const std::list<PKeRefBase> children(m_children.begin(), m_children.end());
+    PKeSaveList(stream, children);
+}
+
+void TNxGroupNode::Load(PKeStream& stream) {
+    PKeLoadBase(this, stream);
+    PKeTypeCode kind; // any kind code is read as a list
+    stream.Read(kind);
+    std::uint32_t count = 0;
+    stream.Read(count);
+    std::list<PKeRefBase> children;
+    PKeLoadList(stream, children, count);
+    m_children.clear();
+    for (const auto& child : children)
+        m_children.push_back(PKeRef<TNxSceneNode>(child));
+    RebuildCounts();
+}
+
+void TNxGroupNode::LoadMigrate(PKeStream& stream) { Load(stream); }
+
+void TNxGroupNode::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    for (auto& child : m_children)
+        PKeFixRef(child, context);
+    RebuildCounts();
+}
+
+WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {
+    (void)PKeRestoreBase(this, context);
+    m_occurrenceTree = nullptr;
+    m_childObserver.SetSceneNode(this);
+    std::erase_if(m_children, [](const PKeRef<TNxSceneNode>& child) { return child.IsNull(); });
+    RebuildCounts();
+    for (const auto& child : m_children)
+        if (TNxSceneNode* node = child.GetTarget())
+            PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);
+    if (LeadsIntoCycle(this, VerifiedForPass(context)))
+        return WBxErrorN(1, L"The scene graph contains itself");
+    return {};
+}
+
+WBxResult TNxGroupNode::Clone(TNxGroupNode* clone, PKeCloneCommander* commander) const {
+    PKeCloneBase(this, clone, commander);
+    clone->m_children.assign(m_children.size(), PKeRef<TNxSceneNode>());
+    for (std::size_t i = 0; i < m_children.size(); ++i)
+        commander->CloneRef(m_children[i], clone->m_children[i]);
+    return {};
+}
+
+WBxResult TNxGroupNode::PostClone(TNxGroupNode* source, PKeCloneCommander* commander) {
+    (void)PKePostCloneBase(this, source, commander);
+    m_occurrenceTree = nullptr;
+    m_childObserver.SetSceneNode(this);
+    RebuildCounts();
+    for (const auto& child : m_children)
+        if (TNxSceneNode* node = child.GetTarget())
+            PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);
+    return {};
+}
+
+// ---- instance ----
+
+void TNxInstanceNode::Save(PKeStream& stream) const {
+    PKeSaveBase(this, stream);
+    PKeSaveData(m_matrix, stream);
+    PKeMetaType* meta = _GetMeta(static_cast<const UFRxRef*>(nullptr));
+    stream.WriteMemberMarker(meta);
+    meta->_Save(const_cast<UFRxRef*>(static_cast<const UFRxRef*>(&m_rootRef)), stream);
+}
+
+void TNxInstanceNode::Load(PKeStream& stream) {
+    PKeLoadBase(this, stream);
+    m_rootRef.SetOwnerNode(this);
+    m_observing = false;
+    PKeLoadData(m_matrix, stream);
+    PKeMetaType* meta = _GetMeta(static_cast<const UFRxRef*>(nullptr));
+    stream.ReadMemberMarker(meta);
+    if (meta)
+        meta->_Load(static_cast<UFRxRef*>(&m_rootRef), stream);
+}
+
+void TNxInstanceNode::LoadMigrate(PKeStream& stream) {
+    PKeLoadBase(this, stream);
+    const PKeMetaType* mt = stream.GetMetaContext()->GetMT();
+    const std::uint16_t version = mt ? mt->GetRevID() : 0;
+    m_observing = false;
+    m_rootRef.SetOwnerNode(this);
+    auto* packet = new (static_cast<PKeMetaType*>(nullptr), PKe::TransientSegment(0)) TNxInstanceNodePacket(this);
+    if (version == 0) {
+        PKeLoadData(m_matrix, stream);
+        stream.Read(packet->m_oldInstanced);
+    }
+}
+
+void TNxInstanceNode::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    m_rootRef.FixPtrs(context);
+}
+
+void TNxInstanceNode::FixPtrsMigrate(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    auto* packet = FindMigrationPacket<TNxInstanceNodePacket>(PKeMigrationPacket::GetManager(), this);
+    const PKeMetaType* mt = context.GetMT();
+    if (!packet || !mt || mt->GetRevID() != 0)
+        return;
+    if (packet->m_oldInstanced.IsIndex())
+        packet->m_oldInstanced =
+            static_cast<const PKeVMeta*>(context.GetAddrVector()[packet->m_oldInstanced.GetTargetIndex()]);
+    if (IsUFRxInstancing()) {
+        m_rootRef.MigrateWithDelayedInstance(PKeRef<PKeIDed>(packet->m_oldInstanced));
+        return;
+    }
+    if (IsUFRxOccurrencing() &&
+        (!packet->m_oldInstanced.HasTarget() || PKe::DatabaseOf(packet->m_oldInstanced) != PKe::DatabaseOf(this)))
+        return;
+    m_rootRef.SetTargetNode(PKeRef<TNxSceneNode>(packet->m_oldInstanced));
+}
+
+WBxResult TNxInstanceNode::PostRestore(PKeMetaContext& context) {
+    (void)PKeRestoreBase(this, context);
+    m_observer.SetSceneNode(this);
+    UpdateObservation();
+    return {};
+}
+
+WBxResult TNxInstanceNode::PostRestoreMigrate(PKeMetaContext& context) {
+    (void)PKeRestoreBase(this, context);
+    m_observer.SetSceneNode(this);
+    UpdateObservation();
+    auto* packet = FindMigrationPacket<TNxInstanceNodePacket>(PKeMigrationPacket::GetManager(), this);
+    const PKeMetaType* mt = context.GetMT();
+    if (mt && mt->GetRevID() == 0) {
+        PKeRef<PKeIDed> later = GetLaterObjectForUFRxMigration();
+        if (later.IsNotNull())
+            new TNxInstanceNodeMigrator(this, later); // the occurrence model disposes of it
+    }
+    delete packet;
+    return {};
+}
+
+WBxResult TNxInstanceNode::Clone(TNxInstanceNode* clone, PKeCloneCommander* commander) const {
+    PKeCloneBase(this, clone, commander);
+    PKeCloneData(m_matrix, clone->m_matrix);
+    clone->m_rootRef.SetOwnerNode(clone);
+    commander->Fail(clone->m_rootRef.UFRxRef::Clone(m_rootRef, commander, 2));
+    return {};
+}
+
+WBxResult TNxInstanceNode::PostClone(TNxInstanceNode* source, PKeCloneCommander* commander) {
+    (void)PKePostCloneBase(this, source, commander);
+    m_observer.SetSceneNode(this);
+    UpdateObservation();
+    return {};
+}
+
+void TNxInstanceNodeMigrator::Instance(UFRxInstance* instance) {
+    if (m_node)
+        m_node->MigrateRefToUFRx(instance);
+}

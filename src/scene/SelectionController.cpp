@@ -1,0 +1,6 @@
+#include "scene/SelectionController.h"
+
+TNxSelectionController* TNxSelectionController::Get() {
+    static TNxSelectionController instance;
+    return &instance;
+}

@@ -1,0 +1,3 @@
+#include "scene/SelectionSet.h"
+
+FWxSelectionSet::~FWxSelectionSet() = default;

@@ -1,0 +1,118 @@
+#include "scene/traversal/SceneContext.h"
+
+#include "pke/Segment.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/TraversalAttributeStack.h"
+#include "scene/nodes/SceneNode.h"
+
+TNxSceneContext::TNxSceneContext(TNxGraphicsContext* graphics) : m_graphics(graphics) {}
+
+TNxSceneContext::TNxSceneContext(const BBox& bounds, TNxGraphicsContext* graphics)
+    : m_graphics(graphics), m_bounds(bounds) {}
+
+TNxSceneContext::~TNxSceneContext() { delete m_traversalStack; }
+
+void TNxSceneContext::RefreshPath() {
+    // A compiled node fills the path on demand once the compiled occurrence tree is walked.
+}
+
+TNxTraversalAttributeStack* TNxSceneContext::TraversalStack() {
+    if (!m_traversalStack) {
+        PKeSegment* segment = PKeSegment::HomeOf(this);
+        if (!segment)
+            segment = PKe::TransientSegment();
+        m_traversalStack = new (static_cast<PKeMetaType*>(nullptr), segment) TNxTraversalAttributeStack();
+    }
+    return m_traversalStack;
+}
+
+void TNxSceneContext::Push(PKeRef<TNxSceneNode> node) {
+    TNxSceneNode* target = node.GetTarget();
+    if (!target)
+        return;
+    RefreshPath();
+    m_path.Push(node);
+    TNxTraversalAttributeStack* stack = TraversalStack();
+    stack->MarkAll();
+    stack->CarryPendingStates(m_path);
+    const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack();
+    if (own)
+        stack->PushAttributeStack(own, m_path);
+    stack->UpdateForPath(m_path);
+    stack->PushDesignView(own, m_path);
+}
+
+void TNxSceneContext::PretendToPush(PKeRef<TNxSceneNode> node) {
+    RefreshPath();
+    m_path.Push(node);
+    TNxTraversalAttributeStack* stack = TraversalStack();
+    stack->MarkAll();
+    stack->CarryPendingStates(m_path);
+    stack->UpdateForPath(m_path);
+}
+
+PKeRef<TNxSceneNode> TNxSceneContext::Pop() {
+    RefreshPath();
+    PKeRef<TNxSceneNode> last = m_path.Pop();
+    if (m_traversalStack)
+        m_traversalStack->PopAll();
+    return last;
+}
+
+void TNxSceneContext::Precompile(PKeRef<TNxSceneNode>) {}
+
+TNxAttributeStack* TNxSceneContext::GetAttributeStack() { return TraversalStack()->GetActiveStack(); }
+
+void TNxSceneContext::SetTraversalAttributeStack(TNxTraversalAttributeStack* stack) { m_traversalStack = stack; }
+
+TNxTraversalAttributeStack* TNxSceneContext::GetTraversalAttributeStack() { return m_traversalStack; }
+
+void TNxSceneContext::SetCompiledAttribute(TNxCompiledAttribute*) {}
+
+TNxCompiledAttribute* TNxSceneContext::GetCompiledAttribute() { return nullptr; }
+
+bool TNxSceneContext::IsVisible(PKeRef<TNxSceneNode> node) {
+    if (!IsVisible())
+        return false;
+    TNxSceneNode* target = m_compiledNode ? nullptr : node.GetTarget();
+    return !target || target->IsVisible(this);
+}
+
+bool TNxSceneContext::IsVisible() {
+    const TNxAttributeStack* stack = GetAttributeStack();
+    return !stack || stack->IsVisible();
+}
+
+bool TNxSceneContext::IsSelectable(PKeRef<TNxSceneNode> node) {
+    if (!IsSelectable())
+        return false;
+    TNxSceneNode* target = m_compiledNode ? nullptr : node.GetTarget();
+    return !target || target->IsSelectable(this);
+}
+
+bool TNxSceneContext::IsSelectable() {
+    const TNxAttributeStack* stack = GetAttributeStack();
+    return !stack || stack->IsSelectable();
+}
+
+bool TNxSceneContext::IsLightWeightScene() {
+    const TNxAttributeStack* stack = GetAttributeStack();
+    return stack && stack->IsLightWeightScene();
+}
+
+BqGeMatrix3d TNxSceneContext::NetXform() {
+    RefreshPath();
+    return m_path.NetXform();
+}
+
+void TNxSceneContext::SetCompiledNode(TNxCompiledSceneNode* node) {
+    m_compiledNode = node;
+    m_path.Clear();
+}
+
+TNxCompiledSceneNode* TNxSceneContext::GetCompiledNode() { return m_compiledNode; }
+
+TNxScenePath* TNxSceneContext::Path() {
+    RefreshPath();
+    return &m_path;
+}

@@ -1,0 +1,167 @@
+#include "scene/traversal/ScenePath.h"
+
+#include "jp/Path.h"
+#include "scene/nodes/SceneNode.h"
+#include "scene/traversal/SceneContext.h"
+
+#include <algorithm>
+
+TNxScenePath::TNxScenePath(const TNxScenePath& other) : WBxHierPath(other) {
+    m_nodes.assign(other.m_nodes.begin(), other.m_nodes.end());
+}
+
+TNxScenePath& TNxScenePath::operator=(const TNxScenePath& other) {
+    if (this != &other)
+        m_nodes.assign(other.m_nodes.begin(), other.m_nodes.end());
+    return *this;
+}
+
+TNxScenePath::TNxScenePath(const JPxPath& path) {
+    const std::uint32_t count = path.ReferenceCount(1);
+    m_nodes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        m_nodes.push_back(PKeRef<TNxSceneNode>(path.Reference(1, i)));
+}
+
+bool TNxScenePath::IsValid() const { return !m_nodes.empty(); }
+
+TNxScenePath::~TNxScenePath() = default;
+
+void TNxScenePath::ConvertTo(JPxPath* path) const {
+    if (!path)
+        return;
+    std::vector<PKeRefBase> references(m_nodes.begin(), m_nodes.end());
+    *path = JPxPath(1, std::move(references), 0, 0);
+}
+
+PKeRef<TNxSceneNode> TNxScenePath::Pop() {
+    if (m_nodes.empty())
+        return {};
+    PKeRef<TNxSceneNode> last = std::move(m_nodes.back());
+    m_nodes.pop_back();
+    return last;
+}
+
+PKeRef<TNxSceneNode> TNxScenePath::Top() const { return m_nodes.empty() ? PKeRef<TNxSceneNode>() : m_nodes.back(); }
+
+PKeRef<TNxSceneNode> TNxScenePath::Root() const { return m_nodes.empty() ? PKeRef<TNxSceneNode>() : m_nodes.front(); }
+
+void TNxScenePath::Reverse() { std::reverse(m_nodes.begin(), m_nodes.end()); }
+
+void TNxScenePath::Swap(TNxScenePath& other) {
+    if (m_nodes.get_allocator() == other.m_nodes.get_allocator()) {
+        m_nodes.swap(other.m_nodes);
+        return;
+    }
+    TNxScenePath mine(*this);
+    *this = other;
+    other = mine;
+}
+
+void TNxScenePath::Append(const TNxScenePath& other) {
+    m_nodes.insert(m_nodes.end(), other.m_nodes.begin(), other.m_nodes.end());
+}
+
+void TNxScenePath::Truncate(std::size_t size) {
+    if (size < m_nodes.size())
+        m_nodes.erase(m_nodes.begin() + static_cast<std::ptrdiff_t>(size), m_nodes.end());
+}
+
+bool operator==(const TNxScenePath& a, const TNxScenePath& b) {
+    return a.m_nodes.size() == b.m_nodes.size() && std::equal(a.m_nodes.begin(), a.m_nodes.end(), b.m_nodes.begin());
+}
+
+TNxScenePath TNxScenePath::GetCommonRoot(const TNxScenePath& other) const {
+    TNxScenePath common;
+    const std::size_t n = std::min(Size(), other.Size());
+    for (std::size_t i = 0; i < n && m_nodes[i] == other.m_nodes[i]; ++i)
+        common.Push(m_nodes[i]);
+    return common;
+}
+
+namespace {
+std::size_t LeadingViewNodes(const TNxScenePath& path) {
+    if (path.Empty())
+        return 0;
+    const TNxSceneNode* first = path[0].GetTarget();
+    return first && first->IsViewNode() ? 1 : 0;
+}
+} // namespace
+
+bool TNxScenePath::HasSameRootPath(const TNxScenePath& other) const {
+    const std::size_t a = LeadingViewNodes(*this), b = LeadingViewNodes(other);
+    const std::size_t n = std::min(Size() - a, other.Size() - b);
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_nodes[a + i] != other.m_nodes[b + i])
+            return false;
+    return true;
+}
+
+bool TNxScenePath::HasSameTailPath(const TNxScenePath& other) const {
+    const TNxScenePath& longer = Size() >= other.Size() ? *this : other;
+    const TNxScenePath& shorter = Size() >= other.Size() ? other : *this;
+    return std::equal(shorter.m_nodes.begin(), shorter.m_nodes.end(),
+                      longer.m_nodes.end() - static_cast<std::ptrdiff_t>(shorter.Size()));
+}
+
+bool TNxScenePath::MakeRelativeTo(const TNxScenePath& path) {
+    if (Size() < path.Size() || !HasSameRootPath(path))
+        return false;
+    m_nodes.erase(m_nodes.begin(), m_nodes.begin() + static_cast<std::ptrdiff_t>(path.Size()));
+    return true;
+}
+
+bool TNxScenePath::MakeRelativeTo(PKeRef<TNxSceneNode> node) {
+    const auto found = std::find(m_nodes.begin(), m_nodes.end(), node);
+    if (found == m_nodes.end()) {
+        m_nodes.clear();
+        return false;
+    }
+    m_nodes.erase(m_nodes.begin(), found + 1);
+    return true;
+}
+
+void TNxScenePath::RemoveViewNodes() {
+    if (LeadingViewNodes(*this))
+        m_nodes.erase(m_nodes.begin());
+}
+
+BqGeMatrix3d TNxScenePath::NetXform() const {
+    // The compiled occurrence tree serves transforms once it is built (when allowed by the debug
+    // preferences); until then the node matrices are multiplied here.
+    return NetXformDirect();
+}
+
+BqGeMatrix3d TNxScenePath::NetXformDirect() const {
+    std::size_t lastSensitive = m_nodes.size();
+    for (std::size_t i = m_nodes.size(); i-- > 0;) {
+        const TNxSceneNode* node = m_nodes[i].GetTarget();
+        if (node && node->IsMatrixContextSensitive()) {
+            lastSensitive = i;
+            break;
+        }
+    }
+    BqGeMatrix3d net;
+    if (lastSensitive == m_nodes.size()) {
+        for (const auto& ref : m_nodes)
+            if (TNxSceneNode* node = ref.GetTarget())
+                net *= node->Matrix(nullptr);
+        return net;
+    }
+    // A node whose matrix depends on the attributes in force is asked with the nodes above it pushed.
+    TNxSceneContext context(nullptr);
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        TNxSceneNode* node = m_nodes[i].GetTarget();
+        if (!node)
+            continue;
+        if (i <= lastSensitive)
+            context.Push(m_nodes[i]);
+        net *= node->Matrix(&context);
+    }
+    return net;
+}
+
+const TNxScenePath& TNxScenePath::EmptyPath() {
+    static const TNxScenePath* empty = new TNxScenePath();
+    return *empty;
+}
