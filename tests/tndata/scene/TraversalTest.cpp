@@ -178,3 +178,28 @@ TEST_F(SceneTest, VisibilityChangesArePostedWhereTheSceneCrossesDocuments) {
     EXPECT_EQ(onG.entries[0].code, 0u);
     EXPECT_EQ(onG.entries[0].child, PKeRef<TNxSceneNode>(foreign));
 }
+
+TEST_F(SceneTest, ContextsPushOnlyLiveNodesButPretendAny) {
+    TNxSceneContext context(nullptr);
+    EXPECT_FALSE(context.IsLightWeightScene());
+    context.Push(PKeRef<TNxSceneNode>());
+    EXPECT_TRUE(context.Path()->Empty());
+    context.PretendToPush(PKeRef<TNxSceneNode>());
+    EXPECT_EQ(context.Path()->Size(), 1u);
+    context.Pop();
+    ExRootNode* g = Group();
+    g->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
+    context.Push(g);
+    EXPECT_FALSE(context.IsVisible(PKeRef<TNxSceneNode>(Box())));
+    EXPECT_TRUE(context.IsLightWeightScene());
+    context.Pop();
+    EXPECT_TRUE(context.IsVisible());
+    context.SetPath(PathOf({g}));
+    context.SetCompiledNode(nullptr);
+    EXPECT_TRUE(context.Path()->Empty());
+
+    TNxSelectionContextBase pick(nullptr);
+    EXPECT_EQ(pick.GetSelectionTol(), 0.0);
+    EXPECT_EQ(pick.GetSelectionFilter(), nullptr);
+    EXPECT_TRUE(pick.IsSelectingHidden());
+}
