@@ -2,6 +2,7 @@
 #include "examples/HostServices.h"
 #include "scene/SelectionController.h"
 #include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/OccSpecAttribute.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
@@ -199,4 +200,46 @@ TEST_F(SceneTest, ContextsPushOnlyLiveNodesButPretendAny) {
     EXPECT_EQ(pick.GetSelectionTol(), 0.0);
     EXPECT_EQ(pick.GetSelectionFilter(), nullptr);
     EXPECT_TRUE(pick.IsSelectingHidden());
+}
+
+namespace {
+/// An attribute that affects matrices (or not), bound to an occurrence below the node that holds it.
+class MatrixAttr : public TNxOccSpecAttribute {
+public:
+    explicit MatrixAttr(bool affectsMatrices) : m_affects(affectsMatrices) {}
+    std::uint32_t GetInclusionFilter() const override { return m_affects ? 0x80000000u : 0x1u; }
+
+private:
+    bool m_affects;
+};
+
+/// A node whose matrix is a shift while any attribute is in force at it.
+class ShiftNode : public ExBoxNode {
+public:
+    bool IsMatrixContextSensitive() const override { return true; }
+    const BqGeMatrix3d& Matrix(TNxSceneContext* context) override {
+        static const BqGeMatrix3d shift = BqGeMatrix3d::translation({5, 0, 0});
+        const TNxAttributeStack* stack = context ? context->GetAttributeStack() : nullptr;
+        return stack && !stack->IsEmpty() ? shift : BqGeMatrix3d::kIdentity;
+    }
+};
+} // namespace
+
+TEST_F(SceneTest, ContextSensitiveMatricesSeeOnlyTheMatrixAttributesOfTheirPath) {
+    ExRootNode* root = Group();
+    auto* a = new (_GetMeta(static_cast<const ExBoxNode*>(nullptr)), seg()) ShiftNode();
+    auto* b = new (_GetMeta(static_cast<const ExBoxNode*>(nullptr)), seg()) ShiftNode();
+    root->AddChild(a);
+    root->AddChild(b);
+    SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+    SmartPtr<MatrixAttr> matrix(new MatrixAttr(true));
+    matrix->SetPendingPath(PathOf({a}));
+    stack->Push(SmartPtr<TNxAttribute>(matrix.Get()));
+    SmartPtr<MatrixAttr> other(new MatrixAttr(false));
+    other->SetPendingPath(PathOf({b}));
+    stack->Push(SmartPtr<TNxAttribute>(other.Get()));
+    root->SetAttributeStack(stack, nullptr);
+
+    EXPECT_DOUBLE_EQ(PathOf({root, a}).NetXformDirect().entry[0][3], 5.0); // its matrix attribute is in force
+    EXPECT_DOUBLE_EQ(PathOf({root, b}).NetXformDirect().entry[0][3], 0.0); // only a non-matrix one is bound here
 }
