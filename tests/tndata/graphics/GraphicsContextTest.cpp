@@ -111,8 +111,8 @@ TEST_F(GraphicsContext, LevelOfDetailFactorStaysFinite) {
     preferences.SetMinFullLODFrameRate(1000.0);
     preferences.SetMinIcosaWrapTolerance(0.0);
     preferences.SetDynamicLODFactor(4.0);
-    TNxBridgeUtility::EnableConsolidation(false);
     TNxGraphicsContext gc;
+    TNxBridgeUtility::EnableConsolidation(false); // degradation is for views drawn without consolidation
     gc.SetIsAnimating(true);
     for (int frame = 0; frame < 2000 && !gc.GetDegradedAsFarAsPossible(); ++frame)
         gc.SetLastDrawTimeMillis(100);
