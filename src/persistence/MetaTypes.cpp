@@ -1,4 +1,5 @@
 #include "persistence/MetaTypes.h"
+#include "persistence/StylePersistence.h"
 
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
@@ -33,4 +34,6 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
+    // The text style entry and table, the scene manager, the marker and texture tables.
+    TNxRegisterStyleMetaTypes();
 }

@@ -3,6 +3,7 @@
 #include "pke/Allocator.h"
 #include "pke/IDed.h"
 #include "qg/TextStyle.h"
+#include "wbx/Result.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,20 @@ class TNxXMLContext;
 class TNxTextStyleMapItem : public PKeAuxDataPtr {
 public:
     TNxTextStyleMapItem() = default;
+    /// Load path of the persistence runtime.
+    explicit TNxTextStyleMapItem(const PKeStream*) {}
     TNxTextStyleMapItem(std::int32_t id, const QGxTextStyleTemplate& style, std::int32_t binding)
         : m_id(id), m_template(style), m_binding(binding) {}
 
     std::int32_t m_id = -1;
     QGxTextStyleTemplate m_template;
     std::int32_t m_binding = -1;
+
+    // Stored form: the id, then the template; the binding is made again on use.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    /// A clone is the whole entry.
+    WBxResult Clone(TNxTextStyleMapItem* copy, PKeCloneCommander* commander) const;
 };
 
 /// The table from the small text style ids that items and attributes store to the live text styles of
@@ -71,6 +80,14 @@ public:
 
     void ForgetBindings();
     void UpdateBindings();
+
+    // Stored form: the base part, then the entries.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    /// Binds every loaded entry to the current font manager.
+    void FixPtrs(PKeMetaContext& context);
+    /// The entries and the generation are copied; the clone's lookup cache starts empty.
+    WBxResult Clone(TNxTextStyleManager* copy, PKeCloneCommander* commander) const;
 
     /// The scene manager's current font manager, or null.
     static QGxFontManager* GetFontManager();
