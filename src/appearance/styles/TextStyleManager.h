@@ -64,6 +64,9 @@ public:
     virtual bool GetStyleTemplate(std::int32_t id, QGxTextStyleTemplate& out);
     /// The largest id plus 1; 1 when no id is positive.
     virtual std::int32_t GetAvailableId(bool unused = false) const;
+    /// A "textstylemanager" element with one "textstyle" per id that yields a style, in id order; only a
+    /// reference when the table was written before.
+    virtual void AddToXML(TNxXMLContext* context);
     /// Removes the entry; later entries keep their order.
     bool DeleteStyle(std::int32_t id);
     /// Whether an entry matches the template as `Find` does; its id goes to `id` when given.
