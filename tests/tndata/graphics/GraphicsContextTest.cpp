@@ -250,6 +250,7 @@ TEST_F(GraphicsContext, VolumeMapKeepsTheFiveLargestKeys) {
 }
 
 TEST_F(GraphicsContext, ConsolidationBookkeepingFromSeveralThreads) {
+    QGxDriverSettings::SetHardwareDriverType(5); // targets that draw nothing: only the bookkeeping runs
     TNxGraphicsContext a;
     TNxGraphicsContext b;
     a.SetConsolidationState(eQGxConsolidationPending);
