@@ -34,6 +34,7 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
+    TNxRegisterSceneAttributeMetaTypes();
     // The text style entry and table, the scene manager, the marker and texture tables.
     TNxRegisterStyleMetaTypes();
 }

@@ -35,9 +35,11 @@ void TNxSceneContext::Push(PKeRef<TNxSceneNode> node) {
     TNxTraversalAttributeStack* stack = TraversalStack();
     stack->MarkAll();
     stack->CarryPendingStates(m_path);
-    if (const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack())
+    const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack();
+    if (own)
         stack->PushAttributeStack(own, m_path);
     stack->UpdateForPath(m_path);
+    stack->PushDesignView(own, m_path);
 }
 
 void TNxSceneContext::PretendToPush(PKeRef<TNxSceneNode> node) {

@@ -2,6 +2,7 @@
 #include "examples/HostServices.h"
 #include "scene/SelectionController.h"
 #include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/SceneAttributes.h"
 #include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/ScenePath.h"
@@ -115,16 +116,12 @@ TEST(SelectionController, ReplaysWhatWasRecorded) {
 
 namespace {
 /// A stack whose winning attributes make a light-weight scene, visible or not.
-class LightWeightStack : public TNxAttributeStack {
-public:
-    explicit LightWeightStack(bool visible = true) : m_visible(visible) {}
-    bool IsEmpty() const override { return false; }
-    bool IsLightWeightScene() const override { return true; }
-    bool IsVisible() const override { return m_visible; }
-
-private:
-    bool m_visible;
-};
+SmartPtr<TNxAttributeStack> LightWeightStack(bool visible = true) {
+    SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+    stack->Push(SmartPtr<TNxAttribute>(new TNxLightWeightSceneAttr(true)));
+    stack->Push(SmartPtr<TNxAttribute>(new TNxSceneVisibilityAttr(visible)));
+    return stack;
+}
 } // namespace
 
 TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
@@ -133,7 +130,7 @@ TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
     part->AddChild(box);
     auto* inst = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(part));
     root->AddChild(inst);
-    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack()), nullptr);
+    root->SetAttributeStack(LightWeightStack(), nullptr);
     const auto renders = [&] {
         box->renders = 0;
         TNxRenderContext context(nullptr);
@@ -154,8 +151,8 @@ TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
         EXPECT_EQ(renders(), 0);
     }
     // A hidden group still lets its children be visited; the hidden box is not drawn.
-    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
-    part->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
+    root->SetAttributeStack(LightWeightStack(false), nullptr);
+    part->SetAttributeStack(LightWeightStack(false), nullptr);
     TNxVisibilityVisitor visibility(nullptr);
     visibility.SetTargetPath(PathOf({root}));
     root->Accept(&visibility);
