@@ -1,6 +1,6 @@
 #include "persistence/MetaTypes.h"
-#include "persistence/StylePersistence.h"
 
+#include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"

@@ -1,11 +1,11 @@
-#include "tndata/graphics/GraphicsTest.h"
+#include "graphics/SceneViewerFactory.h"
 
 #include "graphics/BackGroundStrategy.h"
 #include "graphics/SceneViewObserver.h"
 #include "graphics/SceneViewer.h"
-#include "graphics/SceneViewerFactory.h"
 #include "graphics/ViewEvent.h"
 #include "scene/BBox.h"
+#include "tndata/graphics/GraphicsTest.h"
 
 namespace {
 
@@ -69,8 +69,8 @@ TEST_F(SceneViewerFactory, CoreModuleMakesTheViewers) {
     QGxColor ambient(0.5f, 0.5f, 0.5f);
     QGxColor diffuse, specular, emissive;
     float shininess = 3.0f, transparency = 0.0f;
-    TNxSceneViewerFactory::GetMaterialAttrbutes(nullptr, ambient, diffuse, specular, emissive, shininess,
-                                                transparency, false);
+    TNxSceneViewerFactory::GetMaterialAttrbutes(nullptr, ambient, diffuse, specular, emissive, shininess, transparency,
+                                                false);
     EXPECT_EQ(shininess, 3.0f);
 }
 
