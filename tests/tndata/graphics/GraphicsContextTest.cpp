@@ -385,3 +385,34 @@ TEST_F(GraphicsContext, ReinitializeAndGlobalContexts) {
 }
 
 } // namespace
+
+#include "qg/Display.h"
+
+namespace {
+
+TEST_F(GraphicsContext, AttachForcesSoftwareAsTheSettingsSay) {
+    struct Case {
+        std::int32_t level;
+        bool userForce;
+        int cached; // 0 none, 1 good, 2 bad rating, 3 failed
+        bool forced;
+    };
+    const Case cases[] = {
+        {3, false, 0, false}, {0, false, 0, true},  {3, true, 0, true},  {2, true, 0, false},
+        {3, false, 2, true},  {2, false, 2, false}, {2, false, 3, true}, {3, false, 1, false},
+    };
+    HWND window = MakeWindow();
+    for (const Case& c : cases) {
+        QGxDriverSettings::ResetToDefaults();
+        QGxDriverSettings::SetUserOptimizationLevel(c.level);
+        QGxDriverSettings::SetUserForceSoftware(c.userForce, L"test");
+        if (c.cached)
+            QGxDriverSettings::SetCachedGraphicsInfo(c.cached != 3, c.cached == 2 ? 1 : 3, 3);
+        TNxGraphicsContext gc;
+        ASSERT_EQ(gc.Attach(window, false), 1);
+        EXPECT_EQ(gc.GetDisplay()->IsSoftwareForced(), c.forced) << c.level << " " << c.userForce << " " << c.cached;
+    }
+    DestroyWindow(window);
+}
+
+} // namespace
