@@ -358,6 +358,14 @@ TEST_F(GraphicsContext, ShadesOffScreenAndUnregistersItsTarget) {
     EXPECT_EQ(manager->GetFontManager()->GetDrawTarget(), shaded);
     gc.EndDrawShaded(image);
     EXPECT_EQ(gc.GetDrawTarget(), view);
+    QGxPixels pixels;
+    if (view->ReadPixels(pixels).IsOk() && pixels.m_width > 2) {
+        // The shaded picture (its background) was drawn onto the view at its top-left corner.
+        const std::size_t at = (1 * static_cast<std::size_t>(pixels.m_width) + 1) * 4;
+        EXPECT_NEAR(pixels.m_rgba[at + 0], 51, 2);
+        EXPECT_NEAR(pixels.m_rgba[at + 1], 77, 2);
+        EXPECT_NEAR(pixels.m_rgba[at + 2], 102, 2);
+    }
     EXPECT_NE(manager->GetFontManager()->GetDrawTarget(), shaded) << "the destroyed target is unregistered";
     DestroyWindow(window);
 }
