@@ -145,6 +145,7 @@ TEST_F(GraphicsContext, AttachmentsOfOneClassNeverLoop) {
     ASSERT_NE(gc.GetAttachment(9), nullptr);
     EXPECT_EQ(gc.GetAttachment(7), nullptr);
     EXPECT_EQ(gc.GetAttachment(4096), cache);
+    EXPECT_EQ(gc.AttachmentHead().Attachment(9), gc.CurrentAttachment());
     int length = 0;
     for (TNxGCAttachment* a = gc.CurrentAttachment(); a && length < 10; a = a->Attachment())
         ++length;
