@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -34,4 +35,6 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
     TNxRegisterSceneAttributeMetaTypes();
+    // The text style entry and table, the scene manager, the marker and texture tables.
+    TNxRegisterStyleMetaTypes();
 }
