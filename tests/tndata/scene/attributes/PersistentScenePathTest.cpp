@@ -1,10 +1,10 @@
-#include "AttributeTestSupport.h"
+#include "scene/paths/PersistentScenePath.h"
 
+#include "AttributeTestSupport.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "pke/ufr/Rep.h"
 #include "scene/attributes/SceneAttributes.h"
-#include "scene/paths/PersistentScenePath.h"
 #include "scene/traversal/SceneContext.h"
 
 #include <gtest/gtest.h>
@@ -132,9 +132,9 @@ TEST_F(TwoDocuments, LocalPathsStayPathsAndCrossingPathsBecomeReferences) {
 
 TEST_F(TwoDocuments, ValidityOfPathsThatLeaveTheirDocument) {
     EXPECT_TRUE(TNxPersistentScenePath::IsValid(PathOf({instNode, rootB, partB})));
-    EXPECT_FALSE(TNxPersistentScenePath::IsValid(PathOf({groupA, rootB})));  // not through an instance
+    EXPECT_FALSE(TNxPersistentScenePath::IsValid(PathOf({groupA, rootB})));   // not through an instance
     EXPECT_FALSE(TNxPersistentScenePath::IsValid(PathOf({instNode, partB}))); // not into a root
-    EXPECT_FALSE(TNxPersistentScenePath::IsValid(PathOf({partB, rootB})));   // a root inside its document
+    EXPECT_FALSE(TNxPersistentScenePath::IsValid(PathOf({partB, rootB})));    // a root inside its document
     EXPECT_TRUE(TNxPersistentScenePath::EndsInRoot(PathOf({instNode, rootB})));
     EXPECT_FALSE(TNxPersistentScenePath::EndsInRoot(PathOf({instNode, rootB, partB})));
     EXPECT_FALSE(TNxPersistentScenePath::EndsInRoot(TNxScenePath()));
