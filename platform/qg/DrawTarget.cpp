@@ -97,6 +97,14 @@ WBxResult QGxDrawTarget::ReadPixels(QGxPixels& out) {
 }
 
 void QGxDrawTarget::Clear() {}
+void QGxDrawTarget::Clear(std::uint32_t buffers) {
+    if (buffers)
+        Clear();
+}
+void QGxDrawTarget::SetClearDepth(float depth) {
+    m_clearDepth = std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 1.0f;
+}
+float QGxDrawTarget::GetClearDepth() const { return m_clearDepth; }
 void QGxDrawTarget::SetBackgroundColor(const QGxColor& color) { m_background = color; }
 QGxColor QGxDrawTarget::GetBackgroundColor() const { return m_background; }
 
@@ -501,7 +509,7 @@ double QGxDrawTarget::ModelToDevice(double length, double distance) const {
     double pixelsPerUnit = f.width / (f.right - f.left);
     if (camera.IsPerspective()) {
         const double d = camera.GetDistance();
-        const double at = distance > 0.0 ? distance : d;
+        const double at = distance != 0.0 && std::isfinite(distance) ? std::fabs(distance) : d;
         pixelsPerUnit *= d / SafeDivisor(at);
     }
     return length * m_state.m_modelingMatrix.scale() * pixelsPerUnit;

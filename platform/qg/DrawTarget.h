@@ -136,8 +136,17 @@ public:
     virtual std::int32_t GetMaxTextureSize() const;
     /// Reads the drawn pixels. The base has none and answers an error.
     virtual WBxResult ReadPixels(QGxPixels& out);
-    /// Starts a frame: clears colour to the background, depth to far and the mask.
+    /// Buffers that `Clear(buffers)` names.
+    static constexpr std::uint32_t kClearColor = 0x2;
+    static constexpr std::uint32_t kClearDepth = 0x4;
+    static constexpr std::uint32_t kClearMask = 0x8;
+    /// Starts a frame: clears colour to the background, depth to the clear depth and the mask.
     virtual void Clear();
+    /// Clears the buffers named; a target that cannot clear them one by one clears all.
+    virtual void Clear(std::uint32_t buffers);
+    /// The depth that clearing writes, 1 (far) by default.
+    virtual void SetClearDepth(float depth);
+    virtual float GetClearDepth() const;
     virtual void SetBackgroundColor(const QGxColor& color);
     virtual QGxColor GetBackgroundColor() const;
 
@@ -287,7 +296,8 @@ public:
     virtual BqGePoint3d WorldToDevice(const BqGePoint3d& world) const;
     virtual BqGePoint3d DeviceToWorld(const BqGePoint3d& device) const;
     /// A model-space length in pixels, modelling scale included, at `distance` in front of the eye (a
-    /// perspective camera; 0 or less means the camera's target distance). Parallel cameras ignore it.
+    /// perspective camera). A negative distance is taken as a view-space z (in front of the eye at -z); 0
+    /// means the camera's target distance. Parallel cameras ignore it.
     virtual double ModelToDevice(double length, double distance) const;
     /// The inverse of `ModelToDevice(double, double)`.
     virtual double DeviceToModel(double length, double distance) const;
@@ -435,6 +445,7 @@ private:
     std::vector<std::unique_ptr<SavedState>> m_saved;
     std::int32_t m_depth = 0;
     QGxColor m_background{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_clearDepth = 1.0f;
     QGxDevice* m_device = nullptr;
     std::unique_ptr<QGxDevice> m_ownDevice;
     QGxDisplay* m_display = nullptr;

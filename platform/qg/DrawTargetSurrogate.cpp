@@ -61,6 +61,26 @@ void QGxDrawTargetSurrogate::Clear() {
         QGxDrawTarget::Clear();
 }
 
+void QGxDrawTargetSurrogate::Clear(std::uint32_t buffers) {
+    if (m_target)
+        m_target->Clear(buffers);
+    else
+        QGxDrawTarget::Clear(buffers);
+}
+
+void QGxDrawTargetSurrogate::SetClearDepth(float depth) {
+    if (m_target)
+        m_target->SetClearDepth(depth);
+    else
+        QGxDrawTarget::SetClearDepth(depth);
+}
+
+float QGxDrawTargetSurrogate::GetClearDepth() const {
+    if (m_target)
+        return m_target->GetClearDepth();
+    return QGxDrawTarget::GetClearDepth();
+}
+
 void QGxDrawTargetSurrogate::SetBackgroundColor(const QGxColor& color) {
     if (m_target)
         m_target->SetBackgroundColor(color);

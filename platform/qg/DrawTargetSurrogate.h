@@ -23,10 +23,13 @@ public:
     std::int32_t GetMaxTextureSize() const override;
     WBxResult ReadPixels(QGxPixels& out) override;
     void Clear() override;
+    void Clear(std::uint32_t buffers) override;
+    void SetClearDepth(float depth) override;
+    float GetClearDepth() const override;
     void SetBackgroundColor(const QGxColor& color) override;
     QGxColor GetBackgroundColor() const override;
-    void Push(std::uint32_t mask, std::uint32_t options) override;
-    void Pop(std::int32_t* result) override;
+    void Push(std::uint32_t mask, std::uint32_t options = 0) override;
+    void Pop(std::int32_t* result = nullptr) override;
     std::int32_t GetPushDepth() const override;
     const QGxDrawState& GetState() const override;
     void SetColor(const QGxColor& color) override;
@@ -87,11 +90,11 @@ public:
     std::int32_t TestExtentVsPlane(const BqGePoint3d& min, const BqGePoint3d& max) const override;
     void EnableTexture(bool on, QGxImage* image, bool decal) override;
     void EnableTexture(std::int32_t channel, bool on, QGxImage* image) override;
-    bool IsTextureEnabled(std::int32_t channel) const override;
-    QGxImage* GetTextureImage(std::int32_t channel) const override;
+    bool IsTextureEnabled(std::int32_t channel = 0) const override;
+    QGxImage* GetTextureImage(std::int32_t channel = 0) const override;
     void SetTextureMatrix(const BqGeMatrix3d& matrix) override;
     void SetTextureMatrix(std::int32_t channel, const BqGeMatrix3d& matrix) override;
-    BqGeMatrix3d GetTextureMatrix(std::int32_t channel) const override;
+    BqGeMatrix3d GetTextureMatrix(std::int32_t channel = 0) const override;
     void SetTextureCoordinateSet(std::int32_t set) override;
     std::int32_t GetTextureCoordinateSet() const override;
     bool BeginMask() override;
@@ -122,78 +125,78 @@ public:
     void EndList() override;
     bool DrawList(std::int32_t id) override;
     void DeleteList(std::int32_t id) override;
-    void DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords) override;
+    void DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords = nullptr) override;
     void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawLineStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                       std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawLineSet(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                     QGxGeometryResource* resource) override;
+                     QGxGeometryResource* resource = nullptr) override;
     void DrawLineSet(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                      std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                     QGxGeometryResource* resource) override;
-    void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource) override;
-    void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource) override;
-    void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource) override;
+                     QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve& curve, QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(QGxCurve2& curve, QGxGeometryResource* resource = nullptr) override;
+    void DrawCurve(const BqGeCurve3d& curve, QGxGeometryResource* resource = nullptr) override;
     void DrawTriangles(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                       QGxGeometryResource* resource) override;
+                       QGxGeometryResource* resource = nullptr) override;
     void DrawTriangles(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                        std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                       QGxGeometryResource* resource) override;
+                       QGxGeometryResource* resource = nullptr) override;
     void DrawTriStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawTriStrip(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                       std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                      std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawTriFan(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawTriFan(std::span<const BqGePoint3d> points, std::span<const QGxVector3f> normals,
                     std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords,
-                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource) override;
+                    std::span<const std::int32_t> lengths, QGxGeometryResource* resource = nullptr) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
                          std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t first,
-                         std::int32_t count, QGxGeometryResource* resource) override;
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const QGxPoint3f> points,
                          std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
                          std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
                          std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
                          std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                          std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
-                         std::int32_t count, QGxGeometryResource* resource) override;
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
                          std::span<const std::uint32_t> coordIndices, std::span<const QGxVector3f> normals,
                          std::span<const std::uint32_t> normalIndices, std::int32_t normalBinding,
                          std::span<const QGxColor> colors, std::span<const std::uint32_t> colorIndices,
                          std::int32_t colorBinding, std::span<const QGxTexCoord2> texCoords,
                          std::span<const std::uint32_t> texCoordIndices, std::int32_t strip, std::int32_t first,
-                         std::int32_t count, QGxGeometryResource* resource) override;
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
     void DrawIndexedMesh(std::uint32_t style, std::span<const BqGePoint3d> points,
                          std::span<const std::uint32_t> indices, std::span<const QGxVector3f> normals,
                          std::span<const QGxColor> colors, std::span<const QGxTexCoord2> texCoords, std::int32_t first,
-                         std::int32_t count, QGxGeometryResource* resource) override;
+                         std::int32_t count, QGxGeometryResource* resource = nullptr) override;
     void DrawTriMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
-                     QGxGeometryResource* resource) override;
+                     QGxGeometryResource* resource = nullptr) override;
     void DrawTriMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
                      std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
                      std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
-                     QGxGeometryResource* resource) override;
+                     QGxGeometryResource* resource = nullptr) override;
     void DrawLineMesh(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices,
                       std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
                       std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
-                      QGxGeometryResource* resource) override;
+                      QGxGeometryResource* resource = nullptr) override;
     void DrawLineMesh(std::span<const BqGePoint3d> points, std::span<const std::uint32_t> indices,
                       std::span<const QGxVector3f> normals, std::span<const QGxColor> colors,
                       std::span<const QGxTexCoord2> texCoords, std::int32_t first, std::int32_t count,
-                      QGxGeometryResource* resource) override;
+                      QGxGeometryResource* resource = nullptr) override;
     void DrawMarker2D(const BqGePoint3d& position, std::int32_t symbol, float scale, bool colorable) override;
     void DrawMarkers2D(std::span<const QGxPoint3f> points, std::span<const std::uint32_t> indices, std::int32_t symbol,
                        float scale, bool colorable) override;

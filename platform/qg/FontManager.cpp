@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 std::uint32_t QGxFontManager::NextGeneration() {
     static std::atomic<std::uint32_t> next{1};
@@ -11,9 +12,31 @@ std::uint32_t QGxFontManager::NextGeneration() {
     return g;
 }
 
+namespace {
+// Styles outlive the manager that made them: draw targets and their saved states may still point at
+// them. They are kept here, made on first use and never destroyed, and forget their manager.
+std::vector<std::unique_ptr<QGxTextStyle>>& Retired() {
+    static auto* retired = new std::vector<std::unique_ptr<QGxTextStyle>>;
+    return *retired;
+}
+std::mutex& RetiredLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+} // namespace
+
+void QGxFontManager::Retire() {
+    const std::lock_guard guard(RetiredLock());
+    for (std::unique_ptr<QGxTextStyle>& style : m_styles) {
+        style->m_manager = nullptr;
+        Retired().push_back(std::move(style));
+    }
+    m_styles.clear();
+}
+
 QGxFontManager::QGxFontManager() : m_generation(NextGeneration()) {}
 
-QGxFontManager::~QGxFontManager() = default;
+QGxFontManager::~QGxFontManager() { Retire(); }
 
 std::int32_t QGxFontManager::Bind(const QGxTextStyleTemplate& style) {
     for (std::size_t i = 0; i < m_styles.size(); ++i) {
@@ -34,7 +57,7 @@ QGxTextStyle* QGxFontManager::GetStyle(std::int32_t binding) {
 }
 
 void QGxFontManager::Reset() {
-    m_styles.clear();
+    Retire();
     m_current = {};
     m_generation = NextGeneration();
 }

@@ -27,7 +27,9 @@ public:
 
     /// The binding of the template: 0 or more.
     virtual std::int32_t Bind(const QGxTextStyleTemplate& style);
-    /// The live style of a binding, or null for an unknown binding. Owned by the manager.
+    /// The live style of a binding, or null for an unknown binding. Styles stay valid after `Reset` and
+    /// after the manager is destroyed (their `GetFontManager` is then null), so that targets holding
+    /// them survive it.
     virtual QGxTextStyle* GetStyle(std::int32_t binding);
     std::uint32_t GetGeneration() const { return m_generation; }
     /// Forgets every binding; the generation changes.
@@ -45,6 +47,8 @@ public:
 
 private:
     static std::uint32_t NextGeneration();
+    /// Hands the styles over to the process, which keeps them after the manager is gone.
+    void Retire();
     std::vector<std::unique_ptr<QGxTextStyle>> m_styles;
     std::vector<QGxDrawTarget*> m_targets;
     std::uint32_t m_generation = 0;

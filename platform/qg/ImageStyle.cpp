@@ -146,6 +146,11 @@ QGxMarkerStyle* QGxMarkerSource::GetStyle(std::uint64_t handle) const {
     return handle >= 1 && handle <= m_styles.size() ? m_styles[handle - 1].get() : nullptr;
 }
 
+void QGxMarkerSource::ReleaseStyle(std::uint64_t handle) {
+    if (handle >= 1 && handle <= m_styles.size())
+        m_styles[handle - 1].reset();
+}
+
 std::uint32_t QGxTextureSource::MakeStyle(std::int32_t) {
     m_styles.push_back(std::make_unique<QGxTextureStyle>());
     return static_cast<std::uint32_t>(m_styles.size());

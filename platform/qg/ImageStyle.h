@@ -82,6 +82,8 @@ public:
     /// The handle of a new style (never 0).
     std::uint64_t MakeStyle(std::int64_t key);
     QGxMarkerStyle* GetStyle(std::uint64_t handle) const;
+    /// Deletes the style of a handle; the handle then names no style and is not given out again.
+    void ReleaseStyle(std::uint64_t handle);
 
 private:
     std::vector<std::unique_ptr<QGxMarkerStyle>> m_styles;

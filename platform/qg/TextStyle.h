@@ -94,7 +94,7 @@ public:
     QGxTextStyle(const QGxTextStyle&) = delete;
     QGxTextStyle& operator=(const QGxTextStyle&) = delete;
 
-    /// The font manager that made the style; null once it is gone.
+    /// The font manager that made the style; null once it is gone or was reset.
     QGxFontManager* GetFontManager() const { return m_manager; }
     /// Whether a font file was found for the face name (or a fallback face).
     bool HasFont() const;

@@ -132,6 +132,7 @@ public:
     TNX_PLAIN(BqGeVector3d, m_iblShadowDirection, GetIBLShadowDirection, SetIBLShadowDirection)
     TNX_SAME(bool, m_postStatisticsEnabled, EnablePostStatistics)
     TNxPostStatistics& PostStatistics() { return m_postStatistics; }
+    const TNxPostStatistics& PostStatistics() const { return m_postStatistics; }
     void PostStatistics(TNxPostStatistics statistics) { m_postStatistics = statistics; }
     TNX_PLAIN(float, m_exposureBase, GetExposureBase, SetExposureBase)
 #undef TNX_PLAIN

@@ -13,19 +13,16 @@ const WBxGUID* GetLibraryGUID() {
 // The meta types of the module, a row per class, in registration order.
 
 PKeMetaType* _InitMeta(const TNxSceneNode*) {
-    return PKeMeta<TNxSceneNode>::InitPersistent<PKeIDed>(L"TNxSceneNode", 0, 0x8F18,
-                                                         {2770981345u, 3499102672u, 3149662208u, 165473569u},
-                                                         GetLibraryGUID(), {});
+    return PKeMeta<TNxSceneNode>::InitPersistent<PKeIDed>(
+        L"TNxSceneNode", 0, 0x8F18, {2770981345u, 3499102672u, 3149662208u, 165473569u}, GetLibraryGUID(), {});
 }
 PKeMetaType* _InitMeta(const TNxGroupNode*) {
-    return PKeMeta<TNxGroupNode>::InitPersistent<TNxSceneNode>(L"TNxGroupNode", 0, 0xF18,
-                                                              {2770981346u, 3499102672u, 3149662208u, 165473569u},
-                                                              GetLibraryGUID(), {});
+    return PKeMeta<TNxGroupNode>::InitPersistent<TNxSceneNode>(
+        L"TNxGroupNode", 0, 0xF18, {2770981346u, 3499102672u, 3149662208u, 165473569u}, GetLibraryGUID(), {});
 }
 PKeMetaType* _InitMeta(const TNxInstanceNode*) {
-    return PKeMeta<TNxInstanceNode>::InitPersistent<TNxSceneNode>(L"TNxInstanceNode", 1, 0x8F18,
-                                                                 {2770981347u, 3499102672u, 3149662208u, 165473569u},
-                                                                 GetLibraryGUID(), {});
+    return PKeMeta<TNxInstanceNode>::InitPersistent<TNxSceneNode>(
+        L"TNxInstanceNode", 1, 0x8F18, {2770981347u, 3499102672u, 3149662208u, 165473569u}, GetLibraryGUID(), {});
 }
 
 PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const TNxSceneNode*>(nullptr)); }

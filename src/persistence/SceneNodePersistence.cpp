@@ -4,8 +4,8 @@
 #include "pke/Containers.h"
 #include "pke/Meta.h"
 #include "pke/Notifier.h"
+#include "pke/Stowage.h"
 #include "pke/Stream.h"
-#include "persistence/GeometryData.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -130,6 +130,7 @@ void TNxGroupNode::Load(PKeStream& stream) {
     m_children.clear();
     for (const auto& child : children)
         m_children.push_back(PKeRef<TNxSceneNode>(child));
+    RebuildCounts();
 }
 
 void TNxGroupNode::LoadMigrate(PKeStream& stream) { Load(stream); }
@@ -138,6 +139,7 @@ void TNxGroupNode::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
     for (auto& child : m_children)
         PKeFixRef(child, context);
+    RebuildCounts();
 }
 
 WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {

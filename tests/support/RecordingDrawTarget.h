@@ -44,6 +44,7 @@ public:
     /// Whether `BeginMask` succeeds.
     bool m_hasMask = false;
 
+    using QGxDrawTarget::Clear;
     void Clear() override;
     /// The primitives of one kind.
     std::vector<const RecordedPrimitive*> OfKind(RecordedPrimitive::EKind kind) const;

@@ -2,6 +2,7 @@
 
 #include "appearance/preferences/PrefTable.h"
 #include "qg/DriverSettings.h"
+#include "wbx/Locale.h"
 
 #include <algorithm>
 
@@ -103,6 +104,7 @@ void FWxColorSchemePreferences::AddRegistrySchemes(HKEY schemesKey) {
 WBxResult FWxColorSchemePreferences::Read(HKEY key) {
     WBxOptionSettingsPtr options = WBxGetOptionSettings();
     WBxOptionGroup group = options->GetGroup(kOptionGroup);
+    const WBxLocaleEnglishSwitch english;
     m_valid = true;
 
     TNxRegKey colorSchemes;
@@ -152,6 +154,7 @@ WBxResult FWxColorSchemePreferences::Read(HKEY key) {
 WBxResult FWxColorSchemePreferences::Write(HKEY key) {
     if (!m_valid && !WBxRegister::Reregistered())
         return WBxErrorN(kInvalidPreferences, L"ColorSchemes");
+    const WBxLocaleEnglishSwitch english;
 
     TNxRegKey colorSchemes;
     if (WBxResult opened = colorSchemes.OpenOrCreate(key, kColorSchemesKey); !opened.IsOk())

@@ -83,17 +83,17 @@ private:
     int m_fpsStatFrameInterval = 0;
     bool m_useLazyAttribute = false;
     bool m_saveAllLODs = false;
-    double m_hostSetting1 = 2.0; // read by the host only
-    double m_hostSetting2 = 3.0;
+    [[maybe_unused]] double m_hostSetting1 = 2.0; // read by the host only
+    [[maybe_unused]] double m_hostSetting2 = 3.0;
     bool m_assertIfAttrsUnbalanced = true;
     bool m_incrementalFaceting = true;
     bool m_triStripping = false;
     bool m_showFacets = false;
-    double m_hostSetting3 = 0.9;
-    double m_hostSetting4 = 10.0;
+    [[maybe_unused]] double m_hostSetting3 = 0.9;
+    [[maybe_unused]] double m_hostSetting4 = 10.0;
     bool m_doBoundingBoxShortcut = false;
-    std::uint64_t m_hostWords[3] = {0, 0, 0};
-    double m_hostWordTolerance = 0.01;
+    [[maybe_unused]] std::uint64_t m_hostWords[3] = {0, 0, 0};
+    [[maybe_unused]] double m_hostWordTolerance = 0.01;
     bool m_useMultiSeg = false;
     bool m_okToCoalesce = true;
     std::vector<double, PKeAllocator<double>> m_overrideSavedLODs;

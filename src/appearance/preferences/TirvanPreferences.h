@@ -139,7 +139,7 @@ public:
 
 private:
     TNxTirvanCubitorAppPreferences m_app;
-    bool m_flag = false;
+    [[maybe_unused]] bool m_flag = false;
     TNxTirvanCubitorDocPreferences m_doc;
 };
 

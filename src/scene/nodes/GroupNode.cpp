@@ -171,8 +171,12 @@ void TNxGroupNode::RemoveChild(PKeRef<TNxSceneNode> child) {
 }
 
 void TNxGroupNode::RemoveAllChildren() {
-    while (!m_children.empty())
+    while (!m_children.empty()) {
+        const std::size_t before = m_children.size();
         RemoveChild(m_children.back());
+        if (m_children.size() == before) // an override that keeps the child
+            m_children.pop_back();
+    }
 }
 
 const TNxGroupNode::ChildVector& TNxGroupNode::GetChildren() const { return m_children; }

@@ -10,8 +10,8 @@
 #include "scene/nodes/SceneNodeEvents.h"
 #include "scene/traversal/ScenePath.h"
 #include "scene/traversal/Visitor.h"
-#include "win/String.h"
 #include "wbx/Format.h"
+#include "win/String.h"
 #include "xmlexport/XMLContext.h"
 
 #include <cstdint>

@@ -161,7 +161,7 @@ private:
     std::uint32_t m_flags = 0;
     SmartPtr<TNxAttributeStack> m_attributeStack{};
     bool m_compilable = true;
-    bool m_destroying = false; ///< not stored
+    bool m_destroying = false;            ///< not stored
     std::uint32_t m_loadedStackIndex = 0; ///< the stored stack's object index between loading and fix-up
 };
 

@@ -12,7 +12,8 @@ public:
     /// `owner` is not owned.
     explicit TNxSceneNodeObjectObserver(TNxSceneNode* owner) : m_owner(owner) {}
     /// Copies the owner only (no subscription).
-    TNxSceneNodeObjectObserver(const TNxSceneNodeObjectObserver& other) : PKeObjectObserverM(other), m_owner(other.m_owner) {}
+    TNxSceneNodeObjectObserver(const TNxSceneNodeObjectObserver& other)
+        : PKeObjectObserverM(other), m_owner(other.m_owner) {}
     TNxSceneNodeObjectObserver& operator=(const TNxSceneNodeObjectObserver& other) {
         m_owner = other.m_owner;
         return *this;

@@ -1,7 +1,7 @@
 #include "pke/Clone.h"
 
-#include "TestClasses.h"
 #include "pke/Database.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +67,21 @@ TEST(PKeCloneCommander, LongChainsDoNotDeepenTheStack) {
     auto* copy = static_cast<TstNode*>(commander.Run(first));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(db.GetSegment()->ObjectCount(), 400002u);
+}
+
+TEST(PKeCloneCommander, AFailureOfAnyPartFailsTheCopyAndLeavesNothing) {
+    for (const bool failRoot : {true, false}) {
+        PKeDatabase db, target;
+        auto* root = new (nullptr, db.GetSegment()) TstGroup(); // clones its node part through its base
+        auto* child = new (nullptr, db.GetSegment()) TstNode();
+        root->AddChild(child);
+        child->SetAttr(new (nullptr, db.GetSegment()) TstAttr(1));
+        (failRoot ? static_cast<TstNode*>(root) : child)->name = L"refuse to copy";
+        const int attrs = TstAttr::s_alive;
+        PKeCloneCommander commander(target.GetSegment());
+        EXPECT_EQ(commander.Run(root), nullptr);
+        EXPECT_EQ(commander.Result().Code(), 0x4321u);
+        EXPECT_EQ(target.GetSegment()->ObjectCount(), 0u);
+        EXPECT_EQ(TstAttr::s_alive, attrs);
+    }
 }

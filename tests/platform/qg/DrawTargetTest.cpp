@@ -1,5 +1,7 @@
 #include "qg/DrawTarget.h"
 
+#include "qg/DrawTargetSurrogate.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +171,32 @@ TEST(DrawTargetState, RandomNestedPushAndPopRestoreExactlyWhatWasSaved) {
     }
 }
 
+TEST(DrawTargetState, ASurrogateForwardsEveryStateChangeAndQuery) {
+    const std::vector<Part> parts = Parts();
+    std::mt19937 rng(99);
+    QGxDrawTarget plain, inner;
+    QGxDrawTargetSurrogate surrogate(&inner);
+    for (int step = 0; step < 2000; ++step) {
+        const int action = static_cast<int>(rng() % 10);
+        if (action == 0) {
+            const std::uint32_t mask = static_cast<std::uint32_t>(rng());
+            plain.Push(mask, 4);
+            surrogate.Push(mask, 4);
+        } else if (action == 1) {
+            plain.Pop();
+            surrogate.Pop();
+        } else {
+            const Part& p = parts[rng() % parts.size()];
+            const int v = static_cast<int>(rng() % 50);
+            p.set(plain, v);
+            p.set(surrogate, v);
+        }
+        ASSERT_EQ(Take(surrogate, parts), Take(plain, parts)) << "step " << step;
+        ASSERT_EQ(Take(inner, parts), Take(plain, parts)) << "step " << step;
+    }
+    EXPECT_EQ(surrogate.GetPushDepth(), plain.GetPushDepth());
+}
+
 TEST(DrawTargetState, ColourAndMaterialSwitchWhichIsDrawnAndTheFirstMaterialIsOpaque) {
     QGxDrawTarget t;
     EXPECT_FALSE(t.IsColorEnabled());
@@ -321,6 +349,20 @@ TEST(DrawTargetMapping, EqualDepthLimitsGiveFiniteResults) {
             for (int col = 0; col < 4; ++col)
                 EXPECT_TRUE(std::isfinite(clip(r, col)));
     }
+}
+
+TEST(DrawTargetMapping, PerspectiveLengthsShrinkWithDistanceAndTakeViewSpaceDepths) {
+    QGxDrawTarget t;
+    t.SetViewport(CRect(0, 0, 200, 200));
+    QGxCamera cam; // eye at 5.5 looking at the origin, field 2 wide there
+    cam.SetPerspective(true);
+    t.SetCamera(cam);
+    EXPECT_NEAR(t.ModelToDevice(1.0, 0.0), 100.0, 1e-9) << "at the target distance";
+    EXPECT_NEAR(t.ModelToDevice(1.0, 11.0), 50.0, 1e-9);
+    EXPECT_NEAR(t.ModelToDevice(1.0, -11.0), 50.0, 1e-9) << "a view-space z";
+    // The length agrees with mapping two points at that depth.
+    const double a = t.WorldToDevice(BqGePoint3d(0, 0, -5.5)).x, b = t.WorldToDevice(BqGePoint3d(1, 0, -5.5)).x;
+    EXPECT_NEAR(b - a, t.ModelToDevice(1.0, 11.0), 1e-9);
 }
 
 TEST(DrawTargetMapping, ClipMatrixAgreesWithTheDeviceMapping) {

@@ -84,6 +84,22 @@ TEST(FontManager, BindingsAreIdempotentAndGenerationsUniqueAndNonZero) {
     EXPECT_EQ(b.GetStyle(0), nullptr) << "Reset forgets bindings";
 }
 
+TEST(FontManager, StylesSurviveTheirManagerSoTargetsHoldingThemDo) {
+    QGxDrawTarget target;
+    QGxTextStyle* style = nullptr;
+    {
+        QGxGenericFontManager fm;
+        style = fm.GetStyle(fm.Bind(QGxTextStyleTemplate()));
+        target.Push(QGxState::kTextStyle);
+        target.SetTextStyle(style);
+    }
+    EXPECT_EQ(target.GetTextStyle(), style);
+    EXPECT_EQ(style->GetFontManager(), nullptr);
+    BqGePoint3d min, max;
+    EXPECT_TRUE(style->GetExtentsInDevice(L"still measurable", min, max));
+    target.Pop();
+}
+
 TEST(Factory, EachCallerGetsItsOwnFontManagerAndStyleSources) {
     auto f = QGxFactoryFactory().CreateFactory(L"GDI");
     auto fm1 = f->CreateFontManager(), fm2 = f->CreateFontManager();

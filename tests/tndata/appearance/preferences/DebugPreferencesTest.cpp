@@ -1,4 +1,5 @@
 #include "appearance/preferences/DebugPreferences.h"
+
 #include "appearance/preferences/DrawingPreferences.h"
 #include "appearance/preferences/ToleranceList.h"
 
@@ -36,11 +37,8 @@ TEST(DebugPreferences, OverrideLevelsOfDetail) {
         const wchar_t* text;
         std::vector<double> expected;
     } cases[] = {
-        {L"0.5 0 -1 2", {0.5, 0.0, -1.0, 2.0}},
-        {L"", {}},
-        {L"3", {3.0}},
-        {L"1 2 3 4 5", {1.0, 2.0, 3.0, 4.0}},
-        {L"abc", {}},
+        {L"0.5 0 -1 2", {0.5, 0.0, -1.0, 2.0}}, {L"", {}},    {L"3", {3.0}},
+        {L"1 2 3 4 5", {1.0, 2.0, 3.0, 4.0}},   {L"abc", {}},
     };
     for (const auto& c : cases) {
         TNxDebugPreferences::SetOverrideSavedLODs(CString(c.text));
@@ -54,8 +52,8 @@ TEST(ToleranceList, FindsTheFirstEntryInsideTheRatioWindow) {
     TNxToleranceList list;
     EXPECT_EQ(list.FindApproximateEntry(0.001, 2.0), -1);
     list.SetToStandardTols();
-    EXPECT_EQ(list.FindApproximateEntry(0.001, 2.0), 0);  // 0.0005 is the window's lower bound
-    EXPECT_EQ(list.FindApproximateEntry(0.004, 2.0), 1);  // 0.008 is its upper bound
+    EXPECT_EQ(list.FindApproximateEntry(0.001, 2.0), 0); // 0.0005 is the window's lower bound
+    EXPECT_EQ(list.FindApproximateEntry(0.004, 2.0), 1); // 0.008 is its upper bound
     EXPECT_EQ(list.FindApproximateEntry(0.003, 1.5), -1);
 
     const TNxToleranceList three(0.0, 0.0, 0.1);
@@ -83,4 +81,4 @@ TEST(DrawingPreferences, ForwardToTheInstalledImplementation) {
     EXPECT_FALSE(preferences->GetShowLineWeightsWYSIWYG());
 }
 
-}  // namespace
+} // namespace

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "graphics/GCAttachment.h"
+#include "pke/Ref.h"
+#include "qg/Color.h"
+#include "qg/LineStyle.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+class PKeCountedObj;
+class TNxOccurrenceTree;
+class TNxRetainedSceneNode;
+class TNxSceneViewObserver;
+class TNxSelection;
+
+/// The retained scene nodes realised for one pass of one selection set: parallel vectors, entity i being
+/// id i, rendering flags i and (node, selection) pair i.
+class ORCItem {
+public:
+    /// Rendering-flag bits.
+    enum : char { kDerived8 = 1, kDerived16 = 2, kTranslucentPass = 8, kBurnThrough = 16 };
+
+    using NodePair = std::pair<TNxRetainedSceneNode*, TNxSelection*>;
+
+    void AddEntity(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags);
+    /// As above; for flags 2 the first colour given becomes the line colour.
+    void AddEntity(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags,
+                   const QGxColor& color);
+    /// Empties the entities and the node set.
+    void Clear(bool clearDerived = false, const PKeCountedObj* selectionSet = nullptr);
+
+    std::int32_t Size() const { return static_cast<std::int32_t>(m_entityIds.size()); }
+    std::vector<std::int32_t>& EntityIDs() { return m_entityIds; }
+    const std::vector<std::int32_t>& EntityIDs() const { return m_entityIds; }
+    std::vector<char>& RenderingFlags() { return m_flags; }
+    const std::vector<char>& RenderingFlags() const { return m_flags; }
+    std::vector<NodePair>& RetainedRenderNodes() { return m_nodes; }
+    const std::vector<NodePair>& RetainedRenderNodes() const { return m_nodes; }
+    std::set<TNxRetainedSceneNode*>& GetRetainedNodeSet() { return m_nodeSet; }
+
+    const QGxColor& GetLineColor() const { return m_lineColor; }
+    void SetLineColor(const QGxColor& color) { m_lineColor = color; }
+    const QGxLineStyle& GetLineStyle() const { return m_lineStyle; }
+    /// Also marks the style as needed.
+    void SetLineStyle(const QGxLineStyle& style) {
+        m_lineStyle = style;
+        m_needLineStyle = true;
+    }
+    bool NeedLineStyle() const { return m_needLineStyle; }
+
+private:
+    std::vector<std::int32_t> m_entityIds;
+    std::vector<char> m_flags;
+    std::vector<NodePair> m_nodes;
+    QGxColor m_lineColor = QGxColor::notAColor;
+    QGxLineStyle m_lineStyle;
+    bool m_needLineStyle = false;
+    std::set<TNxRetainedSceneNode*> m_nodeSet;
+};
+
+/// The opaque and translucent items of one selection set; pairs chain, one per selection set, and a pair
+/// owns the pairs after it.
+class ORCItemPair {
+public:
+    ORCItemPair() = default;
+    ~ORCItemPair();
+    ORCItemPair(const ORCItemPair&) = delete;
+    ORCItemPair& operator=(const ORCItemPair&) = delete;
+
+    ORCItem& First() { return m_first; }
+    ORCItem& Second() { return m_second; }
+    bool NeedClearDerivedNode() const { return m_needClearDerivedNode; }
+    void NeedClearDerivedNode(bool on) { m_needClearDerivedNode = on; }
+    bool IsAttachFlagOn() const { return m_attached; }
+    std::int32_t SelectionCount() const { return m_selectionCount; }
+    void SelectionCount(std::int32_t count) { m_selectionCount = count; }
+    PKeCountedObj* AttachedSelSet() const { return m_selectionSet; }
+    ORCItemPair* NextItem() const { return m_next; }
+    /// Takes ownership of `next`.
+    void NextItem(ORCItemPair* next) { m_next = next; }
+
+    /// Attaches a set when none is attached yet, and raises the attach flag.
+    void AttachSelSet(PKeCountedObj* set);
+    /// Whether `set` is the attached set; raises the attach flag when it is.
+    bool IsAttached(PKeCountedObj* set);
+    /// Clears the attach flag of this pair and of every pair after it.
+    void ClearAttachFlag();
+    bool IsFirstItemPair() const;
+    /// The pair of the chain (from this one) for `set`, made at the chain's end when there is none; its
+    /// attach flag is raised. Null for a null set.
+    ORCItemPair* GetNextItem(bool unused, PKeCountedObj* set);
+    /// Clears both items, deletes the pairs after this one and resets the key, count and flags.
+    void Clear();
+
+private:
+    ORCItem m_first;
+    ORCItem m_second;
+    bool m_needClearDerivedNode = true;
+    bool m_attached = false;
+    std::int32_t m_selectionCount = 0;
+    PKeCountedObj* m_selectionSet = nullptr; ///< the key; not owned
+    ORCItemPair* m_next = nullptr;           ///< owned
+};
+
+/// Decides which pairs of a chain survive a clean-up.
+class ORCJudgement {
+public:
+    virtual ~ORCJudgement() = default;
+    virtual bool Judge(ORCItemPair* pair) const { return pair && pair->IsAttachFlagOn(); }
+    virtual bool DontClearDerivedNode() const { return false; }
+};
+
+/// The observer rendering cache: for one scene-view observer and one occurrence tree, the retained nodes
+/// realised in the current selection pass, split into opaque and translucent entities.
+class TNxGCAttachedObserverRenderingContext : public TNxGCAttachment {
+public:
+    static constexpr std::uint32_t kId = 4096;
+
+    TNxGCAttachedObserverRenderingContext() = default;
+    TNxGCAttachedObserverRenderingContext(std::uint32_t id, const PKeRef<TNxOccurrenceTree>& tree,
+                                          TNxSceneViewObserver* observer);
+
+    /// The class's shared instance: the one `Clone` hands out.
+    static TNxGCAttachedObserverRenderingContext& Shared();
+
+    /// The shared instance with this id, tree and observer and an empty cache.
+    TNxGCAttachment* Clone() const override;
+    /// Takes the tree and observer of a cache of the same id and empties this one.
+    bool Copy(const TNxGCAttachment* other) override;
+
+    const PKeRef<TNxOccurrenceTree>& GetData() const { return m_tree; }
+    void SetData(const PKeRef<TNxOccurrenceTree>& tree) { m_tree = tree; }
+    TNxSceneViewObserver* GetObserver() const { return m_observer; }
+    /// Stores the observer and empties both items.
+    void SetObserver(TNxSceneViewObserver* observer);
+
+    /// Records a retained node realised in this pass: translucent entities get flag 8, burn-through
+    /// ones flag 16. Nothing for a null node.
+    void AddPassivatedID(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags);
+    void AddPassivatedID(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags,
+                         const QGxColor& color);
+    /// The active pair's item of this pass (second when drawing translucent), or null.
+    ORCItem* GetActiveORCItem();
+    ORCItem* GetActiveORCItem(bool translucent);
+    ORCItemPair* GetActiveORCItemPair() const { return m_activePair; }
+    /// The line style of the current pass's item.
+    void SetLineStyle(const QGxLineStyle& style);
+    /// Clears the attach flags of the active pair's chain.
+    void BeginRenderSelection();
+    void ClearCurrentSelection();
+    /// Empties both items and forgets the active pair and the flags.
+    void ClearTransientData();
+    /// No opaque entity.
+    bool IsEmpty() const { return m_opaque.Size() == 0; }
+
+    bool HasBurnThroughEntity() const { return m_hasBurnThroughEntity; }
+    bool BurnThrough() const { return m_burnThrough; }
+    void BurnThrough(bool on) { m_burnThrough = on; }
+    bool DrawTranslucent() const { return m_drawTranslucent; }
+    void DrawTranslucent(bool on) { m_drawTranslucent = on; }
+
+    void AddCachedSelection(TNxSelection* selection) { m_cachedSelections.insert(selection); }
+    void ClearCachedSelections() { m_cachedSelections.clear(); }
+    bool IsCachedSelections(TNxSelection* selection) const { return m_cachedSelections.count(selection) != 0; }
+
+    ORCItem& OpaqueItem() { return m_opaque; }
+    ORCItem& TranslucentItem() { return m_translucent; }
+
+protected:
+    void SetActiveORCItemPair(ORCItemPair* pair) { m_activePair = pair; }
+
+private:
+    void ResetCache();
+
+    PKeRef<TNxOccurrenceTree> m_tree;
+    TNxSceneViewObserver* m_observer = nullptr;
+    ORCItem m_opaque;
+    ORCItem m_translucent;
+    bool m_hasBurnThroughEntity = false;
+    bool m_burnThrough = false;
+    bool m_drawTranslucent = false;
+    ORCItemPair* m_activePair = nullptr; ///< not owned
+    std::set<TNxSelection*> m_cachedSelections;
+};

@@ -1,0 +1,177 @@
+#include "examples/HostSelection.h"
+#include "examples/HostServices.h"
+#include "scene/SelectionController.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/SceneAttributes.h"
+#include "scene/traversal/NodeVisitFilter.h"
+#include "scene/traversal/RenderContext.h"
+#include "scene/traversal/ScenePath.h"
+#include "scene/traversal/Visitor.h"
+#include "tndata/scene/SceneTestSupport.h"
+
+#include <random>
+
+namespace {
+TNxScenePath PathOf(std::initializer_list<TNxSceneNode*> nodes) {
+    TNxScenePath p;
+    for (TNxSceneNode* n : nodes)
+        p.Push(n);
+    return p;
+}
+} // namespace
+
+TEST_F(SceneTest, PathComparisons) {
+    TNxSceneNode *v = ExMake<ExRootNode>(seg(), true), *w = ExMake<ExRootNode>(seg(), true);
+    TNxSceneNode *a = Group(), *b = Group(), *c = Group();
+    EXPECT_TRUE(PathOf({v, a, b}).HasSameRootPath(PathOf({a, b, c})));
+    EXPECT_FALSE(PathOf({a, b}).HasSameRootPath(PathOf({b})));
+    TNxScenePath p = PathOf({v, a, b, c});
+    EXPECT_TRUE(p.MakeRelativeTo(PathOf({a, b}))); // the count is that of [a, b]
+    EXPECT_EQ(p, PathOf({b, c}));
+    EXPECT_FALSE(p.MakeRelativeTo(PathOf({a, b, c})));
+    p = PathOf({a, b, c});
+    EXPECT_TRUE(p.MakeRelativeTo(PKeRef<TNxSceneNode>(c)));
+    EXPECT_TRUE(p.Empty());
+    p = PathOf({a, b});
+    EXPECT_FALSE(p.MakeRelativeTo(PKeRef<TNxSceneNode>(c)));
+    EXPECT_TRUE(p.Empty());
+    EXPECT_TRUE(PathOf({a, b, c}).HasSameTailPath(PathOf({b, c})));
+    EXPECT_FALSE(PathOf({a, b, c}).HasSameTailPath(PathOf({a, b})));
+    p = PathOf({v, w, a});
+    p.RemoveViewNodes();
+    EXPECT_EQ(p, PathOf({w, a}));
+    EXPECT_EQ(PathOf({a, b, c}).GetCommonRoot(PathOf({a, b, a})), PathOf({a, b}));
+    EXPECT_TRUE(TNxScenePath().Pop().IsNull());
+}
+
+TEST_F(SceneTest, NetTransformIsRootTimesLeaf) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-2, 2);
+    std::vector<TNxSceneNode*> nodes;
+    BqGeMatrix3d expected;
+    TNxScenePath path;
+    for (int i = 0; i < 5; ++i) {
+        BqGeMatrix3d m = BqGeMatrix3d::translation({d(rng), d(rng), d(rng)}) *
+                         BqGeMatrix3d::rotation(d(rng), BqGeVector3d(d(rng), d(rng), 1).normal());
+        auto* inst = ExMake<ExInstanceNode>(seg(), m, PKeRef<TNxSceneNode>());
+        path.Push(inst);
+        const BqGePoint3d p(d(rng), d(rng), d(rng));
+        expected = expected * m;
+        (void)p;
+    }
+    EXPECT_TRUE(path.NetXformDirect().isEqualTo(expected, BqGeTol(1e-9, 1e-9)));
+    EXPECT_TRUE(TNxScenePath().NetXformDirect().isEqualTo(BqGeMatrix3d::kIdentity));
+}
+
+TEST_F(SceneTest, VisitorsWalkAndFilter) {
+    // root -> {i1 -> part, i2 -> part}; part -> {box}
+    ExRootNode *root = Group(), *part = Group();
+    ExBoxNode* box = Box(0, 1);
+    part->AddChild(box);
+    auto* i1 = ExMake<ExInstanceNode>(seg(), BqGeMatrix3d::translation({10, 0, 0}), PKeRef<TNxSceneNode>(part));
+    auto* i2 = ExMake<ExInstanceNode>(seg(), BqGeMatrix3d::translation({20, 0, 0}), PKeRef<TNxSceneNode>(part));
+    root->AddChild(i1);
+    root->AddChild(i2);
+    root->AddChild(PKeRef<TNxSceneNode>()); // skipped
+
+    TNxRenderContext render(nullptr);
+    TNxRenderVisitor renderer(&render);
+    root->Accept(&renderer);
+    EXPECT_EQ(box->renders, 2);
+
+    const std::vector<TNxScenePath> hits = ExSelector::PickAt(root, {20.5, 0.5, 0.5}, 0.01);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], PathOf({root, i2, part, box}));
+
+    TNxNodeVisitPathFilter filter;
+    filter.SetPath(PathOf({root, i1, part, box}));
+    TNxVisibilityVisitor visibility(nullptr);
+    visibility.SetVisitFilter(&filter);
+    visibility.SetTargetPath(PathOf({root, i1, part, box}));
+    root->Accept(&visibility);
+    EXPECT_TRUE(visibility.FoundTarget());
+    EXPECT_TRUE(visibility.IsVisible());
+    visibility.SetTargetPath(PathOf({root, part}));
+    EXPECT_FALSE(visibility.FoundTarget());
+    root->Accept(&visibility);
+    EXPECT_FALSE(visibility.FoundTarget());
+
+    EXPECT_TRUE(root->NetBoundingBox(nullptr).IsEmpty() == false);
+    const BBox bounds = root->NetBoundingBox(nullptr);
+    EXPECT_EQ(bounds, BBox({0, 0, 0}, {1, 1, 1})); // each box in its own node's space
+}
+
+TEST(SelectionController, ReplaysWhatWasRecorded) {
+    TNxSelectionController* c = TNxSelectionController::Get();
+    EXPECT_EQ(c, TNxSelectionController::Get());
+    c->SetRecordNextSelection(1);
+    c->RecordNextSelection(3);
+    c->RecordNextSelection(3);
+    EXPECT_EQ(c->GetReplayNextSelection(), 7);
+    c->SetRecordSelectionPoint({1, 2, 3});
+    c->SetRecordDeviceTol(5);
+    EXPECT_EQ(c->GetReplaySelectionPoint().y, 2);
+    EXPECT_EQ(c->GetReplayDeviceTol(), 5);
+}
+
+namespace {
+/// A stack whose winning attributes make a light-weight scene, visible or not.
+SmartPtr<TNxAttributeStack> LightWeightStack(bool visible = true) {
+    SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+    stack->Push(SmartPtr<TNxAttribute>(new TNxLightWeightSceneAttr(true)));
+    stack->Push(SmartPtr<TNxAttribute>(new TNxSceneVisibilityAttr(visible)));
+    return stack;
+}
+} // namespace
+
+TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
+    ExRootNode *root = Group(), *part = Group();
+    ExBoxNode* box = Box();
+    part->AddChild(box);
+    auto* inst = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(part));
+    root->AddChild(inst);
+    root->SetAttributeStack(LightWeightStack(), nullptr);
+    const auto renders = [&] {
+        box->renders = 0;
+        TNxRenderContext context(nullptr);
+        TNxRenderVisitor visitor(&context);
+        root->Accept(&visitor);
+        return box->renders;
+    };
+    EXPECT_EQ(renders(), 0); // no assembly service: nothing is expanded
+    {
+        ExAssemblyUtil assembly;
+        EXPECT_EQ(renders(), 0);
+        assembly.expand.push_back(PathOf({root, inst}));
+        EXPECT_EQ(renders(), 1);
+        assembly.expand.clear();
+        assembly.kept[doc.get()] = PathOf({root, inst, part});
+        EXPECT_EQ(renders(), 1);
+        assembly.kept[doc.get()] = PathOf({root, part});
+        EXPECT_EQ(renders(), 0);
+    }
+    // A hidden group still lets its children be visited; the hidden box is not drawn.
+    root->SetAttributeStack(LightWeightStack(false), nullptr);
+    part->SetAttributeStack(LightWeightStack(false), nullptr);
+    TNxVisibilityVisitor visibility(nullptr);
+    visibility.SetTargetPath(PathOf({root}));
+    root->Accept(&visibility);
+    EXPECT_TRUE(visibility.FoundTarget());
+    EXPECT_FALSE(visibility.IsVisible());
+}
+
+TEST_F(SceneTest, VisibilityChangesArePostedWhereTheSceneCrossesDocuments) {
+    PKeDatabase other(L"scene-test-other");
+    ExRootNode *root = Group(), *g = Group();
+    auto* foreign = ExMake<ExBoxNode>(other.GetSegment(), BqGePoint3d(), BqGePoint3d());
+    root->AddChild(g);
+    g->AddChild(Box());
+    g->AddChild(foreign);
+    EventLog onRoot(root, PKeNotifier::eAtScopeEnd), onG(g, PKeNotifier::eAtScopeEnd);
+    const TNxScenePath path = PathOf({root});
+    TNxSceneNode::NotifyOfVisibilityChange(&path);
+    EXPECT_TRUE(onRoot.entries.empty());
+    ASSERT_EQ(onG.entries.size(), 1u);
+    EXPECT_EQ(onG.entries[0].code, 0u);
+    EXPECT_EQ(onG.entries[0].child, PKeRef<TNxSceneNode>(foreign));
+}
