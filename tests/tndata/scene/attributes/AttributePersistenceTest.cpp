@@ -2,6 +2,7 @@
 #include "pke/Migration.h"
 #include "pke/Persist.h"
 #include "pke/ufr/Rep.h"
+#include "primattr/PrimAttrStack.h"
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/paths/PersistentScenePath.h"
@@ -97,6 +98,12 @@ private:
     std::vector<std::uint8_t> m_body, m_classes;
     std::vector<std::size_t> m_open;
     std::uint32_t m_objects = 0, m_classCount = 0;
+};
+
+/// The attribute's users make it; it is stored as the attribute itself.
+class MadePrimAttrStack : public TNxScenePrimAttrStack {
+public:
+    MadePrimAttrStack() = default;
 };
 
 template <class T> PKeMetaType* MetaOf() { return _GetMeta(static_cast<const T*>(nullptr)); }
@@ -202,6 +209,9 @@ TEST_F(AttributePersistence, EveryKindRoundTripsAndStacksLeaveOutWhatCannotBeSto
     add(MakeIn<TNxSectionViewAttr>(seg)); // no planes, then the capping style still loads
     add(MakeIn<TNxEditTargetAttr>(seg));
     add(MakeIn<PMxPartRoleAttr>(seg, PMxPartRole::eBackground));
+    auto* prim = new (MetaOf<TNxScenePrimAttrStack>(), seg) MadePrimAttrStack();
+    prim->SetPrimAttrStack(MakeIn<TNxPrimAttrStack>(seg));
+    add(prim);
     stack->Mark();
     add(MakeIn<TNxSceneVisibilityAttr>(PKe::TransientSegment(), false)); // another segment
     add(MakeIn<TNxLightWeightSceneAttr>(seg, true));                     // never stored
@@ -216,7 +226,7 @@ TEST_F(AttributePersistence, EveryKindRoundTripsAndStacksLeaveOutWhatCannotBeSto
     auto* root2 = static_cast<TNxGroupNode*>(UFRx::RepOf(loaded.get())->Root(1).GetTarget());
     ASSERT_NE(root2, nullptr);
     const auto& entries = root2->GetAttributeStack()->GetStack();
-    ASSERT_EQ(entries.size(), 9u);
+    ASSERT_EQ(entries.size(), 10u);
     const PKeRef<TNxSceneNode> child2 = root2->GetChildren()[0];
 
     const auto* v = dynamic_cast<const TNxSceneVisibilityAttr*>(entries[0].Get());
@@ -243,6 +253,10 @@ TEST_F(AttributePersistence, EveryKindRoundTripsAndStacksLeaveOutWhatCannotBeSto
     EXPECT_EQ(empty->GetCappingStyle(), QGxCappingStyle());
     EXPECT_NE(dynamic_cast<const TNxEditTargetAttr*>(entries[7].Get()), nullptr);
     EXPECT_EQ(dynamic_cast<const PMxPartRoleAttr*>(entries[8].Get())->GetRole(), PMxPartRole::eBackground);
+    const auto* prim2 = dynamic_cast<const TNxScenePrimAttrStack*>(entries[9].Get());
+    ASSERT_NE(prim2, nullptr);
+    ASSERT_NE(prim2->GetPrimAttrStack(), nullptr);
+    EXPECT_EQ(prim2->GetPrimAttrStack()->GetUseCount(), 1u);
 }
 
 TEST_F(AttributePersistence, OlderOccurrenceAttributesAndStacksLoad) {
