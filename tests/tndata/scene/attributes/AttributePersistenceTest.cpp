@@ -51,6 +51,8 @@ public:
     void U8(std::uint8_t v) { Put(m_body, v); }
     void U32(std::uint32_t v) { Put(m_body, v); }
     void I32(std::int32_t v) { Put(m_body, v); }
+    void F32(float v) { Put(m_body, v); }
+    void F64(double v) { Put(m_body, v); }
     void Str(const WBxString16& s) { PutString(m_body, s); }
     /// A vector of references or pointers (object indices).
     void Indices(std::initializer_list<std::uint32_t> indices, std::uint32_t marker) {
@@ -366,6 +368,47 @@ TEST_F(AttributePersistence, OlderOccurrenceAttributesAndStacksLoad) {
     EXPECT_EQ(emptied->GetPersistentOccurrencePath(), nullptr);
     for (const auto& entry : entries)
         EXPECT_FALSE(static_cast<const TNxOccSpecAttribute*>(entry.Get())->IsTransient());
+}
+
+TEST_F(AttributePersistence, SliceCapsOfTheFirstVersionLoad) {
+    HandStream s;
+    const AttributeClasses k(s);
+    const auto material = s.Class(MetaOf<QGxMaterial>(), 0, HandStream::kNone);
+    const auto occ3 = s.Class(MetaOf<TNxOccSpecAttribute>(), 3, k.attribute);
+    const auto cap0 = s.Class(MetaOf<TNxSceneSliceCapAttr>(), 0, occ3, {material});
+    s.Object(cap0);
+    s.Begin();
+    s.Begin();
+    k.AttributeLevel(s, 2, false);
+    s.U32(0);           // no pending path
+    s.U32(0x30000002u); // no exception paths
+    s.U32(0);
+    s.End();
+    s.U32(2); // reference node
+    s.U32(material);
+    s.Begin();
+    for (int colour = 0; colour < 4; ++colour)
+        for (float channel : {0.25f, 0.5f, 0.75f, 1.0f})
+            s.F32(channel);
+    s.F32(0.125f); // shininess
+    s.End();
+    for (double v : {0.0, 0.0, 3.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0})
+        s.F64(v); // two planes: point, then normal
+    s.U32(TNxSceneSlicingAttr::eQuarterSpace);
+    s.End();
+    k.GroupRecord(s);
+    ASSERT_TRUE(PKe::LoadSegment(s.Finish(), *doc->GetSegment()).IsOk());
+    const auto caps = ObjectsOf<TNxSceneSliceCapAttr>(*doc->GetSegment());
+    ASSERT_EQ(caps.size(), 1u);
+    const auto groups = ObjectsOf<TNxGroupNode>(*doc->GetSegment());
+    ASSERT_EQ(groups.size(), 1u);
+    const TNxSceneSliceCapAttr* cap = caps[0];
+    EXPECT_EQ(cap->GetPriority().GetPriority(), 2);
+    EXPECT_EQ(cap->GetRefNode().GetTarget(), groups[0]);
+    EXPECT_EQ(cap->GetCapMaterial().GetShininess(), 0.125f);
+    EXPECT_EQ(cap->GetPlane(0), BqGePlane(BqGePoint3d(0, 0, 3), BqGeVector3d(0, 0, 1)));
+    EXPECT_EQ(cap->GetPlane(1), BqGePlane(BqGePoint3d(1, 0, 0), BqGeVector3d(1, 0, 0)));
+    EXPECT_EQ(cap->GetSlicingMode(), TNxSceneSlicingAttr::eQuarterSpace);
 }
 
 TEST_F(AttributePersistence, OlderStoredPathsLoad) {
