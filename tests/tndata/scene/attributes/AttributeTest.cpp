@@ -135,6 +135,11 @@ TEST_F(AttributeTest, StackMarksSearchesAndRemoval) {
     high->SetPriority(2);
     EXPECT_EQ(stack->Remove(typeid(TNxSceneVisibilityAttr), nullptr).Get(), low.Get());
     EXPECT_FALSE(stack->Remove(static_cast<const TNxAttribute*>(nullptr)));
+    {
+        auto loose = Make<TNxEditTargetAttr>(); // held here only: a failed removal must not release it
+        EXPECT_FALSE(stack->Remove(loose.Get()));
+        EXPECT_EQ(loose->GetUseCount(), 1u);
+    }
     stack->Push(high);
     EXPECT_TRUE(stack->Remove(high.Get())); // every entry holding it
     EXPECT_EQ(stack->Find(typeid(TNxSceneVisibilityAttr)), nullptr);
