@@ -136,9 +136,10 @@ TEST_F(AttributeTest, StackMarksSearchesAndRemoval) {
     EXPECT_EQ(stack->Remove(typeid(TNxSceneVisibilityAttr), nullptr).Get(), low.Get());
     EXPECT_FALSE(stack->Remove(static_cast<const TNxAttribute*>(nullptr)));
     {
-        auto loose = Make<TNxEditTargetAttr>(); // held here only: a failed removal must not release it
-        EXPECT_FALSE(stack->Remove(loose.Get()));
-        EXPECT_EQ(loose->GetUseCount(), 1u);
+        auto* loose = MakeIn<TNxEditTargetAttr>(seg()); // held by nobody: a failed removal must not end it
+        EXPECT_FALSE(stack->Remove(loose));
+        EXPECT_EQ(loose->GetUseCount(), 0u);
+        delete loose;
     }
     stack->Push(high);
     EXPECT_TRUE(stack->Remove(high.Get())); // every entry holding it
