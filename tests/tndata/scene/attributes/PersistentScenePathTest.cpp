@@ -122,6 +122,14 @@ TEST_F(TwoDocuments, LocalPathsStayPathsAndCrossingPathsBecomeReferences) {
     EXPECT_TRUE(cross.IsNull());
     EXPECT_EQ(cross.ScenePath(false), inside);
 
+    // A path for which no reference can be built keeps none of the earlier one's, and is stored as nodes.
+    TNxPersistentScenePath reassigned(crossing);
+    TNxScenePath broken = PathOf({instNode, rootB});
+    broken.Push(PKeRef<TNxSceneNode>());
+    reassigned = broken;
+    EXPECT_TRUE(reassigned.IsNull());
+    EXPECT_TRUE(reassigned.StoresLocalForm());
+
     TNxPersistentScenePath transient(crossing, true);
     EXPECT_TRUE(transient.IsNull());
     transient.Invalidate();
