@@ -1,10 +1,9 @@
-#include "tndata/primattr/PrimAttrTestSupport.h"
-
 #include "appearance/preferences/ColorScheme.h"
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "qg/Device.h"
+#include "tndata/primattr/PrimAttrTestSupport.h"
 
 namespace {
 using LS = QGxLineStyle;
@@ -32,7 +31,9 @@ public:
     explicit SchemeOverride(const FWxColorScheme* scheme) {
         FWxColorSchemePreferences::GetColorSchemePreferences()->SetTemporaryColorSchemeOverride(scheme);
     }
-    ~SchemeOverride() { FWxColorSchemePreferences::GetColorSchemePreferences()->SetTemporaryColorSchemeOverride(nullptr); }
+    ~SchemeOverride() {
+        FWxColorSchemePreferences::GetColorSchemePreferences()->SetTemporaryColorSchemeOverride(nullptr);
+    }
 };
 } // namespace
 
@@ -113,7 +114,9 @@ TEST_F(PrimAttrTest, LineStylesPushMergeAndPop) {
     thin->Apply(&target, &ctx);
     EXPECT_EQ(target.GetLineStyle().GetWidth(), static_cast<float>(scheme->GetThinLineWidth()));
     thin->UnApply(&target, &ctx);
-    EXPECT_EQ(TNxColorSchemeLineStylePrimAttr::GetItemValue(static_cast<TNxColorSchemeLineStylePrimAttr::EColorSchemeLineStyleItem>(7)), 0.0f);
+    EXPECT_EQ(TNxColorSchemeLineStylePrimAttr::GetItemValue(
+                  static_cast<TNxColorSchemeLineStylePrimAttr::EColorSchemeLineStyleItem>(7)),
+              0.0f);
     EXPECT_EQ(target.GetLineStyle(), before);
 }
 
@@ -174,9 +177,10 @@ TEST_F(PrimAttrTest, ColoursFromTheScheme) {
     EXPECT_EQ(CS::GetColorSchemeItemColor(CS::eGetWorkAxisColor), scheme.GetColor(FWxColorScheme::kWorkAxis));
 
     // A material with only its diffuse colour from the scheme keeps the others.
-    const QGxMaterial stored(QGxColor(0.1f, 0.1f, 0.1f, 1), QGxColor(0.2f, 0.2f, 0.2f, 1), QGxColor(0.3f, 0.3f, 0.3f, 1),
-                             QGxColor(0.4f, 0.4f, 0.4f, 1), 5.0f);
-    SmartPtr<CS> diffuse = Make<CS>(stored, CS::eNoColorItem, CS::eGetScreenColor, CS::eNoColorItem, CS::eNoColorItem, 1);
+    const QGxMaterial stored(QGxColor(0.1f, 0.1f, 0.1f, 1), QGxColor(0.2f, 0.2f, 0.2f, 1),
+                             QGxColor(0.3f, 0.3f, 0.3f, 1), QGxColor(0.4f, 0.4f, 0.4f, 1), 5.0f);
+    SmartPtr<CS> diffuse =
+        Make<CS>(stored, CS::eNoColorItem, CS::eGetScreenColor, CS::eNoColorItem, CS::eNoColorItem, 1);
     QGxMaterial expected = stored;
     expected.SetDiffuseColor(QGxColor(1.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_EQ(diffuse->GetMaterial(), expected);
@@ -190,7 +194,8 @@ TEST_F(PrimAttrTest, ColoursFromTheScheme) {
     SmartPtr<TNxColorMaterialPrimAttr> foreground = Make<TNxColorMaterialPrimAttr>(QGxColor::specialColor2, 1);
     RecordingDrawTarget screenTarget;
     PrinterTarget printer;
-    for (RecordingDrawTarget* target : {static_cast<RecordingDrawTarget*>(&screenTarget), static_cast<RecordingDrawTarget*>(&printer)}) {
+    for (RecordingDrawTarget* target :
+         {static_cast<RecordingDrawTarget*>(&screenTarget), static_cast<RecordingDrawTarget*>(&printer)}) {
         TNxPrimAttrCtx ctx;
         foreground->Apply(target, &ctx);
         const QGxColor want = target == &printer ? QGxColor(0, 0, 0, 1) : scheme.GetZeltdraftForegroundColor();
