@@ -1,6 +1,7 @@
 #include "persistence/MetaTypes.h"
 
 #include "persistence/StylePersistence.h"
+#include "persistence/PrimAttrPersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -37,4 +38,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterSceneAttributeMetaTypes();
     // The text style entry and table, the scene manager, the marker and texture tables.
     TNxRegisterStyleMetaTypes();
+    TNxRegisterPrimAttrMetaTypes();
 }

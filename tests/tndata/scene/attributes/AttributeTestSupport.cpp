@@ -1,6 +1,6 @@
 #include "AttributeTestSupport.h"
 
-#include "../../../platform/pke/RawStream.h"
+#include "support/pke/RawStream.h"
 #include "pke/Containers.h"
 
 #include <xxhash.h>
@@ -33,7 +33,3 @@ TNxAttributeStack* StackOf(TNxSceneNode* node) {
     return node->GetAttributeStack().Get();
 }
 
-void RawStream::RepairChecksum(std::vector<std::uint8_t>& bytes) {
-    const std::uint64_t sum = XXH3_64bits(bytes.data(), bytes.size() - 8);
-    std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
-}
