@@ -15,7 +15,7 @@ endfunction()
 
 # Test sources join one executable per area, so that a cold build links few binaries.
 function(tnd_test_executable name)
-    add_executable(${name})
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/support/IsolatedSettings.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_precompile_headers(${name} PRIVATE ${TND_PCH_HEADERS} <gtest/gtest.h>)

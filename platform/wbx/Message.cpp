@@ -36,6 +36,9 @@ const std::map<std::uint32_t, const wchar_t*>& OwnTexts() {
         {0xE01500D3, L"The settings under \"%s\" could not be written."},
         {0xE015032C, L"Graphics driver report. Press OK to copy the full report to the clipboard."},
         {0xE015032D, L"The driver report could not be copied to the clipboard."},
+        {0xA02F0018, L"The style name \"%s\" in %s could not be used as it was and became \"%s\"."},
+        {0xE02F0005, L"A style has no \"%s\" element in %s."},
+        {0xA02F0019, L"The style \"%s\" of %s was migrated and added to the library as \"%s\"."},
     };
     return *texts;
 }

@@ -21,6 +21,8 @@ struct JPxXmlElement::Node {
     std::vector<std::shared_ptr<Node>> children;
     /// Not owning; cleared when the parent dies or lets the child go.
     Node* parent = nullptr;
+    /// Of a document's root: where the document was read from.
+    WBxString16 url;
 
     // Iterative, so that a deep tree cannot exhaust the stack.
     ~Node() {
@@ -349,7 +351,15 @@ WBxResult JPxXmlElement::LoadFile(const WBxString16& path, JPxXmlElement& root) 
     if (!parsed.IsOk())
         return WBxResult::Error(parsed.Code(), WBxString16::FromUtf8(file + ": ") + parsed.Message(), __FILE__,
                                 __LINE__);
+    root.m_node->url = path;
     return parsed;
+}
+
+WBxString16 JPxXmlElement::document_url() const {
+    const Node* n = m_node.get();
+    while (n->parent)
+        n = n->parent;
+    return n->url;
 }
 
 std::string JPxXmlElement::ToXml(bool indent) const {

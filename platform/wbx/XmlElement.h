@@ -94,6 +94,9 @@ public:
     static WBxResult Parse(std::string_view text, JPxXmlElement& root);
     /// Stored paths are taken with either separator (`WBx::NativePath`).
     static WBxResult LoadFile(const WBxString16& path, JPxXmlElement& root);
+    /// The path that the document holding this element was loaded from, as given to `LoadFile`; empty for
+    /// a tree made in memory or parsed from text. Follows the element when it is appended elsewhere.
+    WBxString16 document_url() const;
     /// The document with this element as its root, in UTF-8 with an XML declaration; indented by two
     /// spaces a level (up to 40 levels) unless `indent` is false, except inside an element that has a
     /// text. Texts and attribute values are escaped so that they read back unchanged.

@@ -11,6 +11,7 @@ HMODULE g_core = nullptr;
 
 using MaterialAttributesFn = void (*)(FWxRenderingStyle*, QGxColor&, QGxColor&, QGxColor&, QGxColor&, float&, float&,
                                       bool);
+using InstallMakersFn = void (*)(TNxSceneViewerFactory*);
 
 } // namespace
 
@@ -74,8 +75,13 @@ void TNxSceneViewerFactory::DestroySceneViewerMaker() {
 }
 
 TNxSceneViewerBase* TNxSceneViewerFactory::CreateSceneViewer() {
-    if (!LoadCore())
+    HMODULE core = LoadCore();
+    if (!core)
         return nullptr;
+    // The core installs its makers into each factory that asks.
+    if (!m_viewerMaker)
+        if (auto* install = reinterpret_cast<InstallMakersFn>(GetProcAddress(core, "TNCoreInstallMakers")))
+            install(this);
     return m_viewerMaker ? m_viewerMaker->CreateSceneViewer() : new TNxSceneViewerBase();
 }
 

@@ -1,6 +1,7 @@
 #include "module/ModuleEntry.h"
 
 #include "module/ClientContext.h"
+#include "persistence/MetaTypes.h"
 #include "wbx/Host.h"
 #include "wbx/Message.h"
 #include "wbx/Path.h"
@@ -41,6 +42,7 @@ extern "C" BOOL DllMain(HINSTANCE module, DWORD reason, void*) {
         if (!WBxUtil::LoadResModule(&LoadResources))
             return FALSE;
         DisableThreadLibraryCalls(module);
+        TNxRegisterMetaTypes();
         if (WBxUtil::IsServer())
             new TNxDefaultServerClientContext();
         return TRUE;

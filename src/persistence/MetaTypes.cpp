@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "persistence/PrimAttrPersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -33,4 +34,5 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
+    TNxRegisterPrimAttrMetaTypes();
 }

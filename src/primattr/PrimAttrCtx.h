@@ -1,11 +1,55 @@
 #pragma once
 
-/// The primitive-attribute context of one traversal: which attribute of each kind is in force. Every
-/// graphics context owns one, made empty with it.
+#include "pke/Allocator.h"
+#include "primattr/PrimitiveAttr.h"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+class TNxDisplayListItem;
+
+/// The primitive-attribute context of one traversal: which attribute of each kind is in force, and what
+/// was there before each acceptance, so that undoing in reverse order restores it. Every graphics
+/// context owns one, made empty with it and reused by each traversal.
 class TNxPrimAttrCtx {
 public:
-    TNxPrimAttrCtx() = default;
-    TNxPrimAttrCtx(const TNxPrimAttrCtx&) = delete;
-    TNxPrimAttrCtx& operator=(const TNxPrimAttrCtx&) = delete;
-    ~TNxPrimAttrCtx() = default;
+    using EPrimitiveAttrType = TNxPrimitiveAttr::EPrimitiveAttrType;
+    using EnableDrawFunction = bool (*)(const TNxDisplayListItem&);
+
+    TNxPrimAttrCtx();
+    TNxPrimAttrCtx(const TNxPrimAttrCtx& other) = default;
+    TNxPrimAttrCtx& operator=(const TNxPrimAttrCtx& other) = default;
+    ~TNxPrimAttrCtx();
+
+    /// Puts the attribute in force for its kind, remembering the previous one. Null does nothing.
+    /// Allocates only past 32 nested acceptances.
+    void Push(SmartPtr<TNxPrimitiveAttr> attr);
+    /// Restores the slot named by the last `Push`. Nothing on an empty undo stack.
+    void Pop();
+    /// The attribute in force for the kind, or null (also for a kind out of range).
+    const SmartPtr<TNxPrimitiveAttr>& Top(EPrimitiveAttrType kind) const;
+    /// Its priority, or -1 when the slot is empty.
+    int GetPriority(EPrimitiveAttrType kind) const;
+    bool IsVisible() const;
+    bool IsSelectable() const;
+    bool IsPrintable() const;
+    bool IsBillboarded() const { return Top(TNxPrimitiveAttrType::eBillboard) != nullptr; }
+    bool IsNonScalable() const { return Top(TNxPrimitiveAttrType::eNonScalable) != nullptr; }
+    /// The number of acceptances not yet undone.
+    std::size_t GetUndoDepth() const { return m_undo.size(); }
+
+    void SetEnableDrawFunction(EnableDrawFunction function) { m_enableDraw = function; }
+    bool IsDrawable(const TNxDisplayListItem& item) const { return !m_enableDraw || m_enableDraw(item); }
+
+    /// The process-wide switch that makes everything selectable; returns the previous value.
+    static bool SetForceSelectable(bool on);
+    static bool GetForceSelectable() { return s_forceSelectable; }
+
+private:
+    using UndoEntry = std::pair<SmartPtr<TNxPrimitiveAttr>, EPrimitiveAttrType>;
+    std::array<SmartPtr<TNxPrimitiveAttr>, TNxPrimitiveAttrType::kKindCount> m_slots{};
+    std::vector<UndoEntry, PKeAllocator<UndoEntry>> m_undo{};
+    EnableDrawFunction m_enableDraw = nullptr;
+    inline static bool s_forceSelectable = false;
 };

@@ -56,3 +56,18 @@ TEST(WBxResult, ReadsWithTheTextOfItsCode) {
     EXPECT_EQ(WBxResult::Warning(0x1, L"just this").Describe(), L"warning 0x00000001: just this");
     EXPECT_EQ(WBxResult().Describe(), L"success");
 }
+
+TEST(WBxResult, KeepsItsMessageArgumentsAndFillsTheTextWithThemInOrder) {
+    const WBxResult repaired = WBxWarningN(0xA02F0018, L"Steel|Satin", L"C:\\Styles\\old.xml", L"Steel Satin");
+    EXPECT_TRUE(repaired.IsWarning());
+    EXPECT_EQ(repaired.GetArguments(), (WBxResult::Arguments{L"Steel|Satin", L"C:\\Styles\\old.xml", L"Steel Satin"}));
+    EXPECT_EQ(repaired.Text(),
+              L"The style name \"Steel|Satin\" in C:\\Styles\\old.xml could not be used as it was and became "
+              L"\"Steel Satin\".");
+    EXPECT_NE(repaired.File(), nullptr);
+    // An argument that looks like a format is text, and a missing one leaves its place empty.
+    EXPECT_EQ(WBxErrorN(0xE02F0005, L"%s%%d").Text(), L"A style has no \"%s%%d\" element in .");
+    EXPECT_EQ(WBxErrorN(0xE02F0005, L"Name", L"a.xml").Text(), L"A style has no \"Name\" element in a.xml.");
+    // Without a text of its own, the arguments are the message.
+    EXPECT_EQ(WBxErrorN(0x2, L"one", L"two").Text(), L"one, two");
+}

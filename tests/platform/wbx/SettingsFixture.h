@@ -53,13 +53,3 @@ protected:
 private:
     std::filesystem::path m_folder;
 };
-
-/// Tests never touch the user's settings: without a folder from the build, they get a fresh one.
-inline const bool kSettingsIsolated = [] {
-    if (!std::getenv("TND_CONFIG_HOME")) {
-        static const std::string folder =
-            (std::filesystem::temp_directory_path() / ("tnd-test-config-" + std::to_string(::getpid()))).string();
-        ::setenv("TND_CONFIG_HOME", folder.c_str(), 1);
-    }
-    return true;
-}();

@@ -191,6 +191,13 @@ TEST(JPxXmlElement, FilesRoundTripAndFailuresAreResults) {
     JPxXmlElement back;
     ASSERT_TRUE(JPxXmlElement::LoadFile(path, back).IsOk());
     EXPECT_EQ(back.ToXml(), root.ToXml());
+    // Messages about an element name the file it came from.
+    JPxXmlElement item = back.children().at(0);
+    EXPECT_EQ(back.document_url(), path);
+    EXPECT_EQ(item.document_url(), path);
+    EXPECT_EQ(root.document_url(), L"");
+    root.push_back(item);
+    EXPECT_EQ(item.document_url(), L"");
 
     JPxXmlElement untouched(L"untouched");
     const WBxResult missing = JPxXmlElement::LoadFile(WBxString16::FromUtf8((folder / "none.xml").string()), untouched);

@@ -1,0 +1,60 @@
+#include "primattr/PrimAttrCtx.h"
+
+#include "primattr/VisibilityAttrs.h"
+
+namespace {
+constexpr std::size_t kReservedUndo = 32;
+const SmartPtr<TNxPrimitiveAttr> kNone;
+} // namespace
+
+TNxPrimAttrCtx::TNxPrimAttrCtx() { m_undo.reserve(kReservedUndo); }
+
+TNxPrimAttrCtx::~TNxPrimAttrCtx() = default;
+
+void TNxPrimAttrCtx::Push(SmartPtr<TNxPrimitiveAttr> attr) {
+    if (!attr)
+        return;
+    const EPrimitiveAttrType kind = attr->GetPrimitiveType();
+    if (kind < 0 || kind >= TNxPrimitiveAttrType::kKindCount)
+        return;
+    m_undo.emplace_back(std::move(m_slots[kind]), kind);
+    m_slots[kind] = std::move(attr);
+}
+
+void TNxPrimAttrCtx::Pop() {
+    if (m_undo.empty())
+        return;
+    UndoEntry& top = m_undo.back();
+    m_slots[top.second] = std::move(top.first);
+    m_undo.pop_back();
+}
+
+const SmartPtr<TNxPrimitiveAttr>& TNxPrimAttrCtx::Top(EPrimitiveAttrType kind) const {
+    if (kind < 0 || kind >= TNxPrimitiveAttrType::kKindCount)
+        return kNone;
+    return m_slots[kind];
+}
+
+int TNxPrimAttrCtx::GetPriority(EPrimitiveAttrType kind) const {
+    const SmartPtr<TNxPrimitiveAttr>& attr = Top(kind);
+    return attr ? attr->GetPriority() : -1;
+}
+
+bool TNxPrimAttrCtx::IsVisible() const {
+    const auto* attr = static_cast<const TNxVisibilityPrimAttr*>(Top(TNxPrimitiveAttrType::eVisibility).Get());
+    return !attr || attr->IsVisible();
+}
+
+bool TNxPrimAttrCtx::IsSelectable() const {
+    if (s_forceSelectable)
+        return true;
+    const auto* attr = static_cast<const TNxSelectablePrimAttr*>(Top(TNxPrimitiveAttrType::eSelectable).Get());
+    return !attr || attr->IsSelectable();
+}
+
+bool TNxPrimAttrCtx::IsPrintable() const {
+    const auto* attr = static_cast<const TNxPrintablePrimAttr*>(Top(TNxPrimitiveAttrType::ePrintable).Get());
+    return !attr || attr->IsPrintable();
+}
+
+bool TNxPrimAttrCtx::SetForceSelectable(bool on) { return std::exchange(s_forceSelectable, on); }
