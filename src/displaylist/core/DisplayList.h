@@ -16,7 +16,7 @@ public:
 
     TNxDisplayList();
     /// Copies of the source's items (each `Clone`d into this list's segment, under its id) and its
-    /// transform; empty slots stay empty. Nothing of the source's own item part is taken.
+    /// transform; empty slots are dropped. Nothing of the source's own item part is taken.
     explicit TNxDisplayList(PKeRef<TNxDisplayList> source);
     explicit TNxDisplayList(const PKeStream* stream);
     TNxDisplayList(const TNxDisplayList&) = delete;
@@ -95,6 +95,7 @@ public:
     void FixPtrs(PKeMetaContext& context);
     WBxResult PostRestore(PKeMetaContext& context);
     WBxResult Clone(TNxDisplayList* copy, PKeCloneCommander* commander) const;
+    WBxResult PostClone(TNxDisplayList* source, PKeCloneCommander* commander);
 
 protected:
     /// Copies the items of `source` into this list (under their ids, empty slots kept when `keepEmpty`).

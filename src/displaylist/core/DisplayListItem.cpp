@@ -19,6 +19,7 @@
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -31,12 +32,31 @@ std::vector<TNxMultiPassPrimAttr*, PKeAllocator<TNxMultiPassPrimAttr*>>& MultiPa
 
 QGxDrawTarget* TargetOf(TNxGraphicsContext* graphics) { return graphics ? graphics->GetDrawTarget() : nullptr; }
 
-/// The path of an item from the outermost ancestor kept down to the item itself, reused between calls
-/// so that drawing and picking out of context do not allocate once warm.
-std::vector<TNxDisplayListItem*>& ScratchPath() {
-    static thread_local std::vector<TNxDisplayListItem*> path;
-    return path;
-}
+/// Lends a path vector for the length of a scope, one per nesting level, so that drawing and picking out
+/// of context do not allocate once warm.
+class PathLease {
+public:
+    PathLease() {
+        if (Pool().size() <= Depth())
+            Pool().emplace_back();
+        m_path = &Pool()[Depth()++];
+    }
+    ~PathLease() { --Depth(); }
+    PathLease(const PathLease&) = delete;
+    PathLease& operator=(const PathLease&) = delete;
+    std::vector<TNxDisplayListItem*>& Path() { return *m_path; }
+
+private:
+    static std::deque<std::vector<TNxDisplayListItem*>>& Pool() {
+        static thread_local std::deque<std::vector<TNxDisplayListItem*>> pool;
+        return pool;
+    }
+    static std::size_t& Depth() {
+        static thread_local std::size_t depth = 0;
+        return depth;
+    }
+    std::vector<TNxDisplayListItem*>* m_path = nullptr;
+};
 
 /// Applies the transforms and attribute stacks of `path[first..]` from the outermost down, and undoes them.
 class ItemPathScope {
@@ -129,7 +149,10 @@ TNxDisplayListItem& TNxDisplayListItem::operator=(const TNxDisplayListItem& othe
     return *this;
 }
 
+void TNxForgetPendingPointers(const TNxDisplayListItem* item);
+
 TNxDisplayListItem::~TNxDisplayListItem() {
+    TNxForgetPendingPointers(this);
     m_attributes = nullptr;
     if (TNxDisplayList* parent = static_cast<TNxDisplayList*>(m_parent.GetLoadedTarget()))
         parent->Remove(Ref(), false);
@@ -261,7 +284,8 @@ void TNxDisplayListItem::DrawMultiPass(TNxGraphicsContext* graphics, TNxPrimAttr
 }
 
 void TNxDisplayListItem::DrawInContext(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs, int outerLevels) {
-    std::vector<TNxDisplayListItem*> path;
+    PathLease lease;
+    std::vector<TNxDisplayListItem*>& path = lease.Path();
     GetPath(path);
     // The item itself is always kept, however many levels the caller leaves out.
     const std::size_t drop = outerLevels > 0 ? std::min<std::size_t>(std::size_t(outerLevels), path.size() - 1) : 0;

@@ -5,6 +5,7 @@
 #include "pke/IDed.h"
 #include "pke/Ref.h"
 #include "pke/SmartPtr.h"
+#include "primattr/PrimAttrStack.h"
 #include "primattr/PrimitiveAttr.h"
 #include "scene/BBox.h"
 #include "win/String.h"
@@ -17,6 +18,7 @@ class PKeStream;
 class PKeMetaContext;
 class PKeCloneCommander;
 class TNxDisplayList;
+class TNxDisplayListItem;
 class TNxDLContext;
 class TNxDLSelectionContext;
 class TNxFrustumContext;
@@ -63,6 +65,12 @@ public:
     virtual bool GetNetXform(BqGeMatrix3d& matrix) const;
 
     template <class Io> void Fields(Io& io) { io(m_item); }
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    /// An older stored form carries nothing of the proxy's own.
+    void LoadMigrate(PKeStream&) {}
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxDLModelProxy* copy, PKeCloneCommander* commander) const;
 
 private:
     PKeRef<TNxDisplayListItem> m_item{};
