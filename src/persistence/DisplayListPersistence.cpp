@@ -64,7 +64,7 @@ PKeMetaType* _InitMeta(const TNxSpatialDLNode*) {
         L"TNxSpatialDLNode", 1, 0xF18, {4217303737u, 3358331345u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
 }
 
-#define TND_META_GETTER(T)                                                                                            \
+#define TND_META_GETTER(T)                                                                                             \
     PKeMetaType* _GetMeta(const T*) { return _InitMeta(static_cast<const T*>(nullptr)); }
 TND_META_GETTER(TNxDisplayListItem)
 TND_META_GETTER(TNxModelProxy)

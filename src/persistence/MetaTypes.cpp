@@ -30,9 +30,12 @@ PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
+void TNxRegisterDisplayListMetaTypes();
+
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
     TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterDisplayListMetaTypes();
 }

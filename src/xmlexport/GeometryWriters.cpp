@@ -82,7 +82,9 @@ template <class Point, class Vector, class Curve> void WriteNurbs(TNxXMLContext:
 } // namespace
 
 /// A member holding an array writes it as the container it is.
-template <class T> bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqArray<T>& c) { return WriteArray(node, c); }
+template <class T> bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqArray<T>& c) {
+    return WriteArray(node, c);
+}
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGePoint2d& v) {
     SetType(node, L"BqGePoint2d");
@@ -286,7 +288,8 @@ bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<std::in
     }
     return true;
 }
-bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<std::uint32_t, PKeAllocator<std::uint32_t>>& c) {
+bool WriteContainerToXML(TNxXMLContext::XMLNode& node,
+                         const std::vector<std::uint32_t, PKeAllocator<std::uint32_t>>& c) {
     return WriteElements(node, L"std::vector", c, std::int64_t(c.size()));
 }
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<QGxPoint3f, PKeAllocator<QGxPoint3f>>& c) {

@@ -55,7 +55,8 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxLineStyle& value);
 bool WriteDashPatternToXML(TNxXMLContext::XMLNode& node, std::span<const double> pattern);
 
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<std::int32_t, PKeAllocator<std::int32_t>>& c);
-bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<std::uint32_t, PKeAllocator<std::uint32_t>>& c);
+bool WriteContainerToXML(TNxXMLContext::XMLNode& node,
+                         const std::vector<std::uint32_t, PKeAllocator<std::uint32_t>>& c);
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<QGxPoint3f, PKeAllocator<QGxPoint3f>>& c);
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<QGxColor, PKeAllocator<QGxColor>>& c);
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<QGxTexCoord2, PKeAllocator<QGxTexCoord2>>& c);

@@ -116,7 +116,8 @@ bool TransformFrustum(const FrustumTraverserContext& in, FrustumTraverserContext
         const double v[4] = {h.normal.x, h.normal.y, h.normal.z, -h.offset};
         double r[4];
         for (int row = 0; row < 4; ++row)
-            r[row] = planeMap[row][0] * v[0] + planeMap[row][1] * v[1] + planeMap[row][2] * v[2] + planeMap[row][3] * v[3];
+            r[row] =
+                planeMap[row][0] * v[0] + planeMap[row][1] * v[1] + planeMap[row][2] * v[2] + planeMap[row][3] * v[3];
         Halfspace3& o = out.Halfspace(i);
         o.normal.set(r[0], r[1], r[2]);
         o.point = T * h.point;

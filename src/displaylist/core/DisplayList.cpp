@@ -64,8 +64,7 @@ private:
 /// Pushes a list's transform for the length of a scope.
 class ListTransformScope {
 public:
-    ListTransformScope(QGxDrawTarget* target, const BqGeMatrix3d* transform)
-        : m_target(transform ? target : nullptr) {
+    ListTransformScope(QGxDrawTarget* target, const BqGeMatrix3d* transform) : m_target(transform ? target : nullptr) {
         if (!m_target)
             return;
         m_target->Push(QGxState::kModelingMatrix, 0);

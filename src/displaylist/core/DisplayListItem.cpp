@@ -137,8 +137,8 @@ bool TNxDLModelProxy::GetNetXform(BqGeMatrix3d& matrix) const {
 // ---- Item ----
 
 TNxDisplayListItem::TNxDisplayListItem(const TNxDisplayListItem& other)
-    : PKeIDed(other), m_itemID(other.m_itemID), m_attributes(other.m_attributes),
-      m_spModelProxy(other.m_spModelProxy), m_parent(other.m_parent), m_flags(other.m_flags) {}
+    : PKeIDed(other), m_itemID(other.m_itemID), m_attributes(other.m_attributes), m_spModelProxy(other.m_spModelProxy),
+      m_parent(other.m_parent), m_flags(other.m_flags) {}
 
 TNxDisplayListItem& TNxDisplayListItem::operator=(const TNxDisplayListItem& other) {
     m_itemID = other.m_itemID;
@@ -395,8 +395,7 @@ void TNxDisplayListItem::Dump_Name(std::vector<WBxString16>& names) const {
     }
 }
 
-void TNxDisplayListItem::Dump_Children(ChildrenType type, WBxString16& label,
-                                       std::vector<IDumpObj*>& children) const {
+void TNxDisplayListItem::Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const {
     PKeIDed::Dump_Children(type, label, children);
     if (type != eOwnedChildren)
         return;

@@ -26,8 +26,8 @@ TNxDisplayListSwitch::~TNxDisplayListSwitch() { RemoveAll(true); }
 PKeMetaType* TNxDisplayListSwitch::GetMeta() const { return _GetMeta(this); }
 
 TNxDisplayListItem* TNxDisplayListSwitch::ChosenItem(TNxPrimAttrCtx* attrs) const {
-    const auto* attr =
-        static_cast<const TNxSwitchCasePrimAttr*>(attrs ? attrs->Top(TNxPrimitiveAttrType::eSwitchCase).Get() : nullptr);
+    const auto* attr = static_cast<const TNxSwitchCasePrimAttr*>(
+        attrs ? attrs->Top(TNxPrimitiveAttrType::eSwitchCase).Get() : nullptr);
     if (!attr)
         return nullptr;
     return ItemAt(std::size_t(std::uint16_t(attr->GetCase())));
@@ -103,7 +103,8 @@ PKeRef<TNxConstraintBarDL> TNxConstraintBarDL::GetDLNode(PKeRef<TNxDisplayListNo
             return PKeRef<TNxConstraintBarDL>(bar);
     if (!create)
         return {};
-    auto* bar = new (_GetMeta(static_cast<const TNxConstraintBarDL*>(nullptr)), PKe::SegmentOf(list)) TNxConstraintBarDL();
+    auto* bar =
+        new (_GetMeta(static_cast<const TNxConstraintBarDL*>(nullptr)), PKe::SegmentOf(list)) TNxConstraintBarDL();
     list->Add(PKeRef<TNxDisplayListItem>(bar), 0);
     return PKeRef<TNxConstraintBarDL>(bar);
 }

@@ -244,7 +244,8 @@ std::unique_ptr<TNxDLSelectionContext> TNxDisplayListNode::MakeSelectionContext(
         perspective = camera->GetProjectionType() == QGxCamera::ePerspective;
         eye = Minv * camera->GetPosition();
     }
-    if (const TNxSelectionController* controller = TNxSelectionController::Get(); controller && controller->IsReplaying())
+    if (const TNxSelectionController* controller = TNxSelectionController::Get();
+        controller && controller->IsReplaying())
         depth = controller->GetReplayCameraDepth();
     const BqGeVector3d v = dir * depth;
     BqGePoint3d start = p;

@@ -77,9 +77,8 @@ public:
         OnTranslateAttributes(context, stack);
     }
     /// Builds the pick context for `selection`: a model-space frustum (area pick) or ray (point pick).
-    static std::unique_ptr<TNxDLSelectionContext> MakeSelectionContext(TNxSelectionContextBase* selection,
-                                                                       TNxPrimAttrCtx* attrs,
-                                                                       TNxDisplayListSelector* selector);
+    static std::unique_ptr<TNxDLSelectionContext>
+    MakeSelectionContext(TNxSelectionContextBase* selection, TNxPrimAttrCtx* attrs, TNxDisplayListSelector* selector);
 
     // Stored form.
     void Save(PKeStream& stream) const;

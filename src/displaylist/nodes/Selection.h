@@ -74,7 +74,9 @@ public:
     void SetDependenciesSelSet(SmartPtr<FWxSelectionSet> set) { m_dependencies = std::move(set); }
     void RenderUsingTwoPasses(bool on) { m_twoPasses = on; }
     bool ShouldRenderUsingTwoPasses() const { return m_twoPasses; }
-    void SetPrivateFlag(std::uint32_t mask, bool on) { m_privateFlags = on ? m_privateFlags | mask : m_privateFlags & ~mask; }
+    void SetPrivateFlag(std::uint32_t mask, bool on) {
+        m_privateFlags = on ? m_privateFlags | mask : m_privateFlags & ~mask;
+    }
     bool IsPrivateFlagOn(std::uint32_t mask) const { return (m_privateFlags & mask) != 0; }
 
 private:

@@ -65,8 +65,8 @@ TNxFrustumContext::TNxFrustumContext(const CRect& rect, QGxDrawTarget* target) {
     AddPlane(PlaneFrom3Points(W(l, b, 1), W(r, b, 1), W(l, b, 0)));
 }
 
-TNxFrustumContext::TNxFrustumContext(QGxCamera* camera, TNxVisitor* visitor, WBxStopwatch* stopwatch,
-                                     int timeLimitMs, double minimumSize)
+TNxFrustumContext::TNxFrustumContext(QGxCamera* camera, TNxVisitor* visitor, WBxStopwatch* stopwatch, int timeLimitMs,
+                                     double minimumSize)
     : m_visitor(visitor), m_timeLimit(timeLimitMs), m_minimumSize(minimumSize), m_stopwatch(stopwatch) {
     if (!camera)
         return;
@@ -84,24 +84,12 @@ Halfspace3 TNxFrustumContext::Plane(QGxCamera* camera, int side) {
     const BqGePoint3d eye(0, 0, 0);
     BqGePoint3d p[3];
     switch (side) {
-    case 1:
-        p[0] = {w1, w2, z1}, p[1] = {w1, w3, z1}, p[2] = perspective ? eye : BqGePoint3d(w1, w2, A);
-        break;
-    case 2:
-        p[0] = {w1, w3, z1}, p[1] = {w0, w3, z1}, p[2] = perspective ? eye : BqGePoint3d(w1, w3, A);
-        break;
-    case 3:
-        p[0] = {w0, w3, z1}, p[1] = {w0, w2, z1}, p[2] = perspective ? eye : BqGePoint3d(w0, w3, A);
-        break;
-    case 4:
-        p[0] = {w0, w2, z1}, p[1] = {w1, w2, z1}, p[2] = perspective ? eye : BqGePoint3d(w0, w2, A);
-        break;
-    case 5:
-        p[0] = {0, 0, A}, p[1] = {0, 1, A}, p[2] = {-1, 0, A};
-        break;
-    default:
-        p[0] = {0, 0, B}, p[1] = {0, 1, B}, p[2] = {1, 0, B};
-        break;
+    case 1: p[0] = {w1, w2, z1}, p[1] = {w1, w3, z1}, p[2] = perspective ? eye : BqGePoint3d(w1, w2, A); break;
+    case 2: p[0] = {w1, w3, z1}, p[1] = {w0, w3, z1}, p[2] = perspective ? eye : BqGePoint3d(w1, w3, A); break;
+    case 3: p[0] = {w0, w3, z1}, p[1] = {w0, w2, z1}, p[2] = perspective ? eye : BqGePoint3d(w0, w3, A); break;
+    case 4: p[0] = {w0, w2, z1}, p[1] = {w1, w2, z1}, p[2] = perspective ? eye : BqGePoint3d(w0, w2, A); break;
+    case 5: p[0] = {0, 0, A}, p[1] = {0, 1, A}, p[2] = {-1, 0, A}; break;
+    default: p[0] = {0, 0, B}, p[1] = {0, 1, B}, p[2] = {1, 0, B}; break;
     }
     const BqGeMatrix3d toWorld = camera->GetViewingMatrix().inverse();
     return PlaneFrom3Points(toWorld * p[0], toWorld * p[1], toWorld * p[2]);
@@ -150,7 +138,8 @@ TNxFrustumContext::TNxFrustumContext(TNxSelectionContextBase* context, TNxVisito
     BqGePoint3d eye = camera->GetPosition();
     BqGeVector3d dir = TNxDataUtil::GetPickRayDir(p, camera);
     bool perspective = camera->GetProjectionType() == QGxCamera::ePerspective;
-    if (const TNxSelectionController* controller = TNxSelectionController::Get(); controller && controller->IsReplaying()) {
+    if (const TNxSelectionController* controller = TNxSelectionController::Get();
+        controller && controller->IsReplaying()) {
         eye = controller->GetReplayCameraPoint();
         dir = controller->GetReplaySelectionDir();
         perspective = controller->IsReplayPerspective();

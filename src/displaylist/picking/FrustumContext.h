@@ -54,8 +54,8 @@ public:
     double GetMinimumSize() const { return m_minimumSize; }
 
 private:
-    void FinishCtor(const BqGeVector3d& direction, const BqGePoint3d& origin, double halfWidth,
-                    const BqGePoint3d& apex, bool useApex);
+    void FinishCtor(const BqGeVector3d& direction, const BqGePoint3d& origin, double halfWidth, const BqGePoint3d& apex,
+                    bool useApex);
     void AddPlane(const Halfspace3& h);
 
     TNxVisitor* m_visitor = nullptr;

@@ -100,8 +100,8 @@ bool TNxDLSelectAction::QualifyInContext(TNxDisplayListItem* item, TNxDLSelectio
     return r;
 }
 
-bool TNxDLSelectAction::SelectItem(TNxDLSelectAction* action, TNxDisplayListItem* item,
-                                   TNxDLSelectionContext* context, TNxFrustumContext* frustum) {
+bool TNxDLSelectAction::SelectItem(TNxDLSelectAction* action, TNxDisplayListItem* item, TNxDLSelectionContext* context,
+                                   TNxFrustumContext* frustum) {
     BqGePoint3d hit;
     if (!action || !action->QualifyInContext(item, context, hit, frustum))
         return false;
