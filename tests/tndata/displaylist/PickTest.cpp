@@ -1,12 +1,17 @@
+#include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/Selection.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "pke/Persist.h"
+#include "primattr/PrimAttrCtx.h"
 #include "qg/Camera.h"
+#include "scene/traversal/RenderContext.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -341,4 +346,58 @@ TEST(SelectionExtra, HooksUnlinkOnlyThemselvesInAnyOrder) {
     EXPECT_EQ(TNxSelection::Extra::Head(), b);
     delete b;
     EXPECT_EQ(TNxSelection::Extra::Head(), before);
+}
+
+TEST_F(PickTest, DrawAndDrawInContextAgree) {
+    Build(21);
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    TNxDisplayList* root = plain->GetDisplayList().GetTarget();
+    const auto ends = [this] {
+        std::vector<std::pair<long long, long long>> out;
+        for (const RecordedPrimitive* line : target->OfKind(RecordedPrimitive::eLine))
+            out.emplace_back(std::llround(line->m_world[0].x * 1e6), std::llround(line->m_world[1].y * 1e6));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    target->Forget();
+    root->Draw(&graphics, &attrs);
+    const auto whole = ends();
+    target->Forget();
+    for (const Leaf& leaf : plainLeaves)
+        const_cast<TNxDisplayListItem*>(leaf.item)->DrawInContext(&graphics, &attrs, 0);
+    EXPECT_EQ(ends(), whole);
+    EXPECT_EQ(whole.size(), plainLeaves.size());
+    EXPECT_EQ(attrs.GetUndoDepth(), 0u);
+}
+
+TEST_F(PickTest, TheTreeDrawsWhatTheViewTubeMeets) {
+    auto* node = Make<TNxSpatialDLNode>();
+    TNxDisplayList* list = node->GetDisplayList().GetTarget();
+    std::vector<BBox> boxes;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = i % 50, y = i / 50;
+        list->Add(Line({x, y, 0}, {x + 0.5, y + 0.5, 0}), i);
+        boxes.emplace_back(BqGePoint3d(x, y, 0), BqGePoint3d(x + 0.5, y + 0.5, 0));
+    }
+    TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
+    const std::uint32_t saved = prefs->GetDisplayListOptions();
+    prefs->SetDisplayListOptions(1); // always through the tree
+    QGxWorldCamera* camera = graphics.GetCamera();
+    camera->SetPerspective(false);
+    camera->SetView({20, 15, 5}, {20, 15, 0}, {0, 1, 0});
+    camera->SetFieldOfView(-2, 2, -1.5, 1.5);
+    TNxRenderContext rc(&graphics);
+    target->Forget();
+    node->Render(&rc);
+    prefs->SetDisplayListOptions(saved);
+    std::set<std::pair<long long, long long>> drawn, expected;
+    for (const RecordedPrimitive* line : target->OfKind(RecordedPrimitive::eLine))
+        drawn.emplace(std::llround(line->m_world[0].x), std::llround(line->m_world[0].y));
+    const RayTraverserContext tube({20, 15, 5}, {20, 15, -5}, {0, 0, -1}, 2.5);
+    for (const BBox& b : boxes)
+        if (tube.IntersectsBox(b))
+            expected.emplace(std::llround(b.Min().x), std::llround(b.Min().y));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_LT(expected.size(), 100u);
 }
