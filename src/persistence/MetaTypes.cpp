@@ -31,6 +31,8 @@ PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
+void TNxRegisterDisplayListMetaTypes();
+
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
@@ -39,4 +41,5 @@ void TNxRegisterMetaTypes() {
     // The text style entry and table, the scene manager, the marker and texture tables.
     TNxRegisterStyleMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterDisplayListMetaTypes();
 }
