@@ -288,6 +288,10 @@ public:
     /// Draws the picture of `fullCamera` over `fullExtent` in `tileCount` tiles; the direct camera and
     /// the viewport are then those of the current tile. A count of 1 ends tiling.
     virtual void SetTiling(std::int32_t tileCount, const QGxCamera& fullCamera, const CRect& fullExtent);
+    /// Narrows `camera`, which frames the whole picture, to the part of it that the current tile shows, so
+    /// that drawing it into the tile's `viewport` puts everything where the whole picture has it. The field
+    /// is first fitted to the full extent's shape. Unchanged while the target does not draw in tiles.
+    void AdjustCameraForTile(QGxCamera& camera, const CRect& viewport) const;
     virtual CRect GetViewport() const;
     virtual void SetViewport(const CRect& viewport);
     virtual CRect GetFullViewportExtent() const;
