@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -653,6 +654,27 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     EXPECT_TRUE(Near(At(-0.5 + 0.15, -0.5 + 0.15), kBackground));
 }
 
+TEST_F(GLScene, ANewImageWhereAFreedOneWasIsNotDrawnWithTheOldPixels) {
+    std::optional<QGxImage> slot;
+    slot.emplace(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        slot->SetPixel(i % 2, i / 2, kRed.ToRGBA8());
+    }
+    Target().EnableTexture(true, &*slot, true);
+    TexturedSquare(Target());
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    // Same address, same size and as many changes: only the pixels differ.
+    slot.reset();
+    slot.emplace(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        slot->SetPixel(i % 2, i / 2, kGreen.ToRGBA8());
+    }
+    Target().EnableTexture(true, &*slot, true);
+    TexturedSquare(Target());
+    Redraw();
+    EXPECT_TRUE(Near(At(0, 0), kGreenPixel));
+}
+
 TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
     QGxImage image = Checker();
     image.SetTransparentColor(kWhite);
@@ -672,6 +694,14 @@ TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
     EXPECT_TRUE(Near(At(0.25, -0.25), kRedPixel)) << "the top row lies along the y axis";
     EXPECT_TRUE(Near(At(0.75, -0.75), kBackground));
     EXPECT_TRUE(Near(At(0.25, -0.75), kBluePixel));
+
+    // A new key colour reaches the next drawing.
+    image.SetTransparentColor(kRed);
+    Target().Clear();
+    Target().DrawImage2D({-0.5, 0.5, 0}, &image, 8.0);
+    Redraw();
+    EXPECT_TRUE(Near(Pixel(cx + 4, cy + 4), kBackground));
+    EXPECT_TRUE(Near(Pixel(cx + 12, cy + 12), kWhitePixel));
 }
 
 /// Whether every pixel with some red lies in the device box (one pixel of slack for antialiasing), and some do.
