@@ -14,8 +14,10 @@
 /// keep each container's own segment.
 // The allocator asks the segment table about its own address, never its contents; g++ takes those calls
 // for reads of a container's allocator that is not yet constructed.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class T> class PKeAllocator {
 public:
     using value_type = T;
@@ -56,4 +58,6 @@ private:
     }
     PKeSegment* m_segment = nullptr;
 };
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -1,6 +1,6 @@
 #include "pke/CountedObj.h"
 #include "pke/Persist.h"
-#include "platform/pke/RawStream.h"
+#include "support/pke/RawStream.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/ViewPlacementAttrs.h"

@@ -1,6 +1,6 @@
 #include "pke/Clone.h"
 #include "pke/Persist.h"
-#include "platform/pke/RawStream.h"
+#include "support/pke/RawStream.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/DrawStateAttrs.h"
@@ -16,13 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <typeinfo>
-
-void RawStream::RepairChecksum(std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 8)
-        return;
-    const std::uint64_t sum = XXH3_64bits(bytes.data(), bytes.size() - 8);
-    std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
-}
 
 namespace {
 template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
