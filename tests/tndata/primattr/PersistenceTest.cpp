@@ -179,3 +179,25 @@ TEST_F(PrimAttrTest, EveryAttributeSurvivesSaveLoadAndClone) {
         }
     }
 }
+
+// Marks and attributes that cannot be stored leave the stack when it is saved, the live one included.
+TEST_F(PrimAttrTest, SavingAStackCompactsIt) {
+    auto* holder = Make<PaHolder>();
+    auto* stack = Make<TNxPrimAttrStack>();
+    holder->Hold(stack);
+    SmartPtr<TNxPrimitiveAttr> aspects(new TNxMeshAspectsPrimAttr(true, false, 1));
+    stack->Mark();
+    stack->Push(Make<TNxVisibilityPrimAttr>(false, 1));
+    stack->Push(aspects);
+    stack->Mark();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    ASSERT_EQ(stack->GetStackSize(), 1u);
+    EXPECT_EQ(typeid(*stack->GetAttrs()[0]), typeid(TNxVisibilityPrimAttr));
+    EXPECT_EQ(aspects->GetUseCount(), 1u);
+    PKeDatabase copy(L"primattr-compacted");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(Classes(*holders[0]->stacks[0]), Classes(*stack));
+}
