@@ -1,5 +1,7 @@
 #include "persistence/MetaTypes.h"
 
+#include "persistence/StylePersistence.h"
+#include "persistence/PrimAttrPersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -29,9 +31,15 @@ PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
+void TNxRegisterDisplayListMetaTypes();
+
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
     TNxRegisterSceneAttributeMetaTypes();
+    // The text style entry and table, the scene manager, the marker and texture tables.
+    TNxRegisterStyleMetaTypes();
+    TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterDisplayListMetaTypes();
 }

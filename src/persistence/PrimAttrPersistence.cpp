@@ -1,6 +1,5 @@
 #include "persistence/PrimAttrPersistence.h"
 
-#include "wbx/Result.h" // before the style table, whose header leans on it
 #include "appearance/styles/TextStyleManager.h"
 #include "persistence/MetaTypes.h"
 #include "persistence/MigrationPackets.h"
@@ -17,10 +16,12 @@
 #include "primattr/LineTypeUtil.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
+#include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
 #include "qg/ValueMetas.h"
 #include "wbx/InterfaceIds.h"
+#include "wbx/Result.h" // before the style table, whose header leans on it
 
 #include <algorithm>
 
@@ -33,10 +34,10 @@ constexpr std::uint32_t kCountedBase = 0x8F08;
 template <class T> PKeMetaType* MetaOfValue() { return _InitMeta(static_cast<const T*>(nullptr)); }
 } // namespace
 
-#define TNX_PRIMATTR_ROW(Class, Parent, version, flags, w0, w1, w2, w3, ...)                                          \
+#define TNX_PRIMATTR_ROW(Class, Parent, version, flags, w0, w1, w2, w3, ...)                                           \
     PKeMetaType* _InitMeta(const Class*) {                                                                             \
-        return PKeMeta<Class>::InitPersistent<Parent>(L## #Class, version, flags, GUIDWords{w0, w1, w2, w3},            \
-                                                      GetLibraryGUID(), {__VA_ARGS__});                                 \
+        return PKeMeta<Class>::InitPersistent<Parent>(L## #Class, version, flags, GUIDWords{w0, w1, w2, w3},           \
+                                                      GetLibraryGUID(), {__VA_ARGS__});                                \
     }                                                                                                                  \
     PKeMetaType* _GetMeta(const Class*) { return _InitMeta(static_cast<const Class*>(nullptr)); }
 
@@ -44,8 +45,8 @@ TNX_PRIMATTR_ROW(TNxPrimitiveAttr, PKeCountedObj, 0, kCountedBase, 1223394822u, 
 TNX_PRIMATTR_ROW(TNxPrimAttrStack, PKeCountedObj, 2, kCounted, 1223394823u, 118231506u, 2600009824u, 2954507973u)
 TNX_PRIMATTR_ROW(TNxColorMaterialPrimAttr, TNxPrimitiveAttr, 0, kCounted, 1223394824u, 118231506u, 2600009824u,
                  2954507973u, &MetaOfValue<QGxColor>, &MetaOfValue<QGxMaterial>)
-TNX_PRIMATTR_ROW(TNxTransparencyOverridePrimAttr, TNxPrimitiveAttr, 0, kCounted, 2884535324u, 2950188666u,
-                 2323837095u, 3253111405u)
+TNX_PRIMATTR_ROW(TNxTransparencyOverridePrimAttr, TNxPrimitiveAttr, 0, kCounted, 2884535324u, 2950188666u, 2323837095u,
+                 3253111405u)
 TNX_PRIMATTR_ROW(TNxVisibilityPrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002851u, 166990290u, 2600009824u,
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxPrintablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 1299142106u, 1571966011u, 2530292634u,
@@ -60,12 +61,11 @@ TNX_PRIMATTR_ROW(TNxFaceCullingPrimAttr, TNxPrimitiveAttr, 0, kCounted, 30060028
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxNonScalablePrimAttr, TNxPrimitiveAttr, 1, kCounted, 3006002855u, 166990290u, 2600009824u,
                  2954507973u)
-TNX_PRIMATTR_ROW(TNxLineStylePrimAttr, TNxPrimitiveAttr, 2, kCounted, 3006002860u, 166990290u, 2600009824u,
-                 2954507973u, &MetaOfValue<QGxLineStyle>)
+TNX_PRIMATTR_ROW(TNxLineStylePrimAttr, TNxPrimitiveAttr, 2, kCounted, 3006002860u, 166990290u, 2600009824u, 2954507973u,
+                 &MetaOfValue<QGxLineStyle>)
 TNX_PRIMATTR_ROW(TNxMarkerStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002856u, 166990290u, 2600009824u,
                  2954507973u)
-TNX_PRIMATTR_ROW(TNxTextStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002861u, 166990290u, 2600009824u,
-                 2954507973u)
+TNX_PRIMATTR_ROW(TNxTextStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002861u, 166990290u, 2600009824u, 2954507973u)
 TNX_PRIMATTR_ROW(TNxSlicingPlanePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002862u, 166990290u, 2600009824u,
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxSwitchCasePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002857u, 166990290u, 2600009824u,
@@ -77,8 +77,8 @@ TNX_PRIMATTR_ROW(TNxMultiPassPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2186121177
                  3037350592u)
 TNX_PRIMATTR_ROW(TNxTextStyleManagerPrimAttr, TNxPrimitiveAttr, 0, 0x2F18, 823256230u, 2432585392u, 2284156856u,
                  428595032u)
-TNX_PRIMATTR_ROW(TNxColorSchemeColorMaterialPrimAttr, TNxColorMaterialPrimAttr, 0, kCounted, 2399868427u,
-                 1035407830u, 2388000784u, 3037350592u)
+TNX_PRIMATTR_ROW(TNxColorSchemeColorMaterialPrimAttr, TNxColorMaterialPrimAttr, 0, kCounted, 2399868427u, 1035407830u,
+                 2388000784u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxColorSchemeLineStylePrimAttr, TNxLineStylePrimAttr, 1, kCounted, 2399868428u, 1035407830u,
                  2388000784u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxViewPlacementPrimAttr, TNxPrimitiveAttr, 1, kCounted, 2311995188u, 2878687936u, 2197608192u,
@@ -91,14 +91,16 @@ TNX_PRIMATTR_ROW(TNx3DAAlwaysReadablePrimAttr, TNxPrimitiveAttr, 2, kCounted, 25
                  463237064u)
 TNX_PRIMATTR_ROW(TNx3DABillboardPrimAttr, TNxBillboardPrimAttr, 1, kCounted, 2991970567u, 3257356023u, 2840058791u,
                  1115148130u)
-TNX_PRIMATTR_ROW(TNx3DANonScalablePrimAttr, TNxNonScalablePrimAttr, 2, kCounted, 1847028662u, 234638148u,
-                 2668983223u, 1295561361u)
+TNX_PRIMATTR_ROW(TNx3DANonScalablePrimAttr, TNxNonScalablePrimAttr, 2, kCounted, 1847028662u, 234638148u, 2668983223u,
+                 1295561361u)
 TNX_PRIMATTR_ROW(TNxEnableDepthModifyPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2213072791u, 3370535595u, 2410837951u,
                  2105052u)
-TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 657068886u, 1569408421u,
-                 2182488129u, 3646158978u)
+TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 657068886u, 1569408421u, 2182488129u,
+                 3646158978u)
 TNX_PRIMATTR_ROW(TNxRelativePositionPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2036636117u, 2082686268u, 2266300233u,
                  304087805u)
+TNX_PRIMATTR_ROW(TNxTextureTypePrimAttr, TNxPrimitiveAttr, 0, kCounted, 4236658851u, 2407746749u, 2422946074u,
+                 1636750011u)
 
 /// Mesh aspects are typed for the runtime but never stored.
 PKeMetaType* _InitMeta(const TNxMeshAspectsPrimAttr*) {
@@ -142,6 +144,7 @@ TNX_GET_META(TNxEnableDepthModifyPrimAttr)
 TNX_GET_META(TNxChildrenAreSelectablePrimAttr)
 TNX_GET_META(TNxRelativePositionPrimAttr)
 TNX_GET_META(TNxMeshAspectsPrimAttr)
+TNX_GET_META(TNxTextureTypePrimAttr)
 
 void TNxRegisterPrimAttrMetaTypes() {
     // In registration order.
@@ -177,6 +180,12 @@ void TNxRegisterPrimAttrMetaTypes() {
     _InitMeta(static_cast<const TNxEnableDepthModifyPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxChildrenAreSelectablePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxRelativePositionPrimAttr*>(nullptr));
+    _InitMeta(static_cast<const TNxTextureTypePrimAttr*>(nullptr));
+    // The projection records the texture-type attribute owns.
+    _InitMeta(static_cast<const MeshTextureSphereData*>(nullptr));
+    _InitMeta(static_cast<const MeshTextureCylinderData*>(nullptr));
+    _InitMeta(static_cast<const MeshTextureBoxData*>(nullptr));
+    _InitMeta(static_cast<const MeshTexturePlaneData*>(nullptr));
 }
 
 // ---- stored forms named once ----
@@ -200,12 +209,29 @@ TNX_FIELDS_STORED(TNxTransparencyOverridePrimAttr)
 TNX_FIELDS_STORED(TNxBillboardPrimAttr)
 TNX_FIELDS_STORED(TNx3DAAlwaysReadablePrimAttr)
 TNX_FIELDS_STORED(TNxViewPlacementPrimAttr)
-TNX_FIELDS_STORED(TNxColorMaterialPrimAttr)
-TNX_FIELDS_STORED(TNxBackfaceMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeColorMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeLineStylePrimAttr)
 
 // ---- the forms written out by hand ----
+
+// Colours and materials are copied as values: the meta of a plain value copies nothing on its own.
+void TNxColorMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxColorMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
+WBxResult TNxColorMaterialPrimAttr::Clone(TNxColorMaterialPrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    clone->m_color = m_color;
+    clone->m_material = m_material;
+    clone->m_bUseColor = m_bUseColor;
+    return r;
+}
+
+void TNxBackfaceMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxBackfaceMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
+WBxResult TNxBackfaceMaterialPrimAttr::Clone(TNxBackfaceMaterialPrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    clone->m_material = m_material;
+    return r;
+}
 
 void TNxMarkerStylePrimAttr::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
@@ -380,11 +406,42 @@ void TNxTextStyleManagerPrimAttr::Load(PKeStream& s) {
 }
 void TNxTextStyleManagerPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixPtr(m_manager, context);
+    // Only an object of the table's class is taken.
+    PKeMetaType* meta = PKeMeta<TNxTextStyleManager>::Get();
+    const auto index = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m_manager));
+    void* found = meta ? context.GetAddrVector().Checked(index, meta) : nullptr;
+    m_manager = found ? static_cast<TNxTextStyleManager*>(static_cast<PKeVMeta*>(found)) : nullptr;
 }
 WBxResult TNxTextStyleManagerPrimAttr::Clone(TNxTextStyleManagerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
     c->ClonePtr(m_manager, clone->m_manager);
+    return r;
+}
+
+// ---- the texture type: its record is stored beside it and taken along by copies ----
+
+void TNxTextureTypePrimAttr::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    s._WriteHelper(static_cast<const PKeVMeta*>(GetMeshTextureData()));
+}
+void TNxTextureTypePrimAttr::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    PKeLoadField(s, m_pMeshTextureData);
+    m_pLogicalContext.reset();
+}
+void TNxTextureTypePrimAttr::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    m_pMeshTextureData = nullptr;
+    m_pLogicalContext.reset();
+}
+void TNxTextureTypePrimAttr::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    PKeFixRef(m_pMeshTextureData, context);
+}
+void TNxTextureTypePrimAttr::FixPtrsMigrate(PKeMetaContext& context) { PKeFixBase(this, context); }
+WBxResult TNxTextureTypePrimAttr::Clone(TNxTextureTypePrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    c->CloneRef(m_pMeshTextureData, clone->m_pMeshTextureData);
     return r;
 }
 

@@ -86,7 +86,9 @@ public:
     void AddToDump(CStringArray& lines) const override;
     PKeMetaType* GetMeta() const override;
 
-    template <class Io> void Fields(Io& io) { io(m_colorItem, m_ambientItem, m_diffuseItem, m_emissiveItem, m_specularItem); }
+    template <class Io> void Fields(Io& io) {
+        io(m_colorItem, m_ambientItem, m_diffuseItem, m_emissiveItem, m_specularItem);
+    }
     TNX_PRIMATTR_STORED(TNxColorSchemeColorMaterialPrimAttr);
 
 private:
@@ -154,3 +156,8 @@ public:
 private:
     QGxMaterial m_material{};
 };
+
+TNX_PRIMATTR_META(TNxColorMaterialPrimAttr);
+TNX_PRIMATTR_META(TNxColorSchemeColorMaterialPrimAttr);
+TNX_PRIMATTR_META(TNxTransparencyOverridePrimAttr);
+TNX_PRIMATTR_META(TNxBackfaceMaterialPrimAttr);

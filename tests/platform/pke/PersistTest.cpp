@@ -1,6 +1,6 @@
 #include "pke/Persist.h"
 
-#include "RawStream.h"
+#include "support/pke/RawStream.h"
 #include "pke/Database.h"
 #include "pke/Migration.h"
 #include "support/pke/TestClasses.h"
@@ -11,13 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-void RawStream::RepairChecksum(std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 8)
-        return;
-    const std::uint64_t sum = XXH3_64bits(bytes.data(), bytes.size() - 8);
-    std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
-}
 
 namespace {
 
