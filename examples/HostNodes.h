@@ -32,8 +32,11 @@ public:
     BBox BoundingBox(TNxSceneContext*) override { return m_box; }
 
     int renders = 0;
+    /// How many boxes heard their document end.
+    static inline int terminated = 0;
 
 private:
+    void OnTerminate() override { ++terminated; }
     BBox m_box{};
 };
 

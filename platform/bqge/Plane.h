@@ -50,6 +50,7 @@ public:
     bool operator==(const BqGePlane& other) const { return isEqualTo(other); }
 
 private:
+    using UnitNormalTag = UnitNormal;
     constexpr BqGePlane(const BqGePoint3d& origin, const BqGeVector3d& unitNormal, UnitNormal tag)
         : BqGePlanarEnt(origin, unitNormal, tag) {}
     friend struct BqGePlaneConstants;
@@ -57,7 +58,7 @@ private:
 
 struct BqGePlaneConstants {
     static constexpr BqGePlane make(const BqGeVector3d& unitNormal) {
-        return BqGePlane(BqGePoint3d::kOrigin, unitNormal, BqGePlanarEnt::UnitNormal{});
+        return BqGePlane(BqGePoint3d::kOrigin, unitNormal, BqGePlane::UnitNormalTag{});
     }
 };
 

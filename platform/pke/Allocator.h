@@ -12,10 +12,6 @@
 /// one in the transient segment. A copy made outside segment memory (a container's temporaries) keeps
 /// its source's segment. It never travels with the container's contents: assignment, move and swap
 /// keep each container's own segment.
-// The allocator asks the segment table about its own address, never its contents; g++ takes those calls
-// for reads of a container's allocator that is not yet constructed.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T> class PKeAllocator {
 public:
     using value_type = T;
@@ -56,4 +52,3 @@ private:
     }
     PKeSegment* m_segment = nullptr;
 };
-#pragma GCC diagnostic pop

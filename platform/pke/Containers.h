@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <type_traits>
 #include <vector>
 
@@ -166,11 +167,9 @@ template <class E, class A> void PKeSaveVector(PKeStream& s, const std::vector<E
         PKeMetaContext* ctx = s.GetMetaContext();
         PKeMetaType* meta = MemberMeta<E>(*ctx);
         s.WriteElementMarker(MetaOf<E>());
-        for (const E& e : v) {
+        for (const E& e : v)
             meta->_Save(PKeCanonical(&e), s);
-            ctx->DecrementEmbeddedOffset();
-        }
-        ctx->IncrementEmbeddedOffset();
+        ctx->IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
         if constexpr (Number<E> && sizeof(E) == 4)
@@ -219,9 +218,8 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
             if (!s.IsOk() || !meta)
                 break;
             meta->_Load(PKeCanonical(&e), s);
-            ctx->DecrementEmbeddedOffset();
         }
-        ctx->IncrementEmbeddedOffset();
+        ctx->IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         s.ReadElementMarker(code);
         if constexpr (std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)
@@ -251,7 +249,20 @@ template <class E, class A> void PKeFixVector(std::vector<E, A>& v, PKeMetaConte
     } else if constexpr (ObjectPtr<E>) {
         for (E& e : v)
             PKeFixPtr(e, ctx);
+    } else if constexpr (Embedded<E>) {
+        PKeMetaType* meta = MemberMeta<E>(ctx);
+        for (E& e : v)
+            meta->_vFixPtrs(PKeCanonical(&e), ctx);
+        ctx.IncrementEmbeddedOffset(); // the whole vector is one embedded member
     }
+}
+
+/// The reference instances of the vector reader and fix-up.
+template <class T, class A> void PKeLoadRefVector(PKeStream& s, std::vector<PKeRef<T>, A>& v, std::uint32_t count) {
+    PKeLoadVector(s, v, count);
+}
+template <class T, class A> void PKeFixRefVector(std::vector<PKeRef<T>, A>& v, PKeMetaContext& ctx) {
+    PKeFixVector(v, ctx);
 }
 
 template <class E, class A>
@@ -273,11 +284,9 @@ void PKeCloneVector(const std::vector<E, A>& source, std::vector<E, A>& target, 
         PKeMetaContext& ctx = cmd->GetMetaContext();
         PKeMetaType* meta = MemberMeta<E>(ctx);
         target.resize(source.size());
-        for (std::size_t i = 0; i < source.size(); ++i) {
+        for (std::size_t i = 0; i < source.size(); ++i)
             cmd->Fail(meta->_Clone(PKeCanonical(&source[i]), PKeCanonical(&target[i]), cmd));
-            ctx.DecrementEmbeddedOffset();
-        }
-        ctx.IncrementEmbeddedOffset();
+        ctx.IncrementEmbeddedOffset(); // the whole vector is one embedded member
     } else {
         target.assign(source.begin(), source.end());
     }
@@ -307,6 +316,56 @@ template <class E, class A> void PKeLoadList(PKeStream& s, std::list<E, A>& l, s
         l.emplace_back();
         s.Read(static_cast<PKeRefBase&>(l.back()));
     }
+}
+
+// ---- maps from references to counts (no capacity is stored) ----
+
+template <class K, class C, class A> void PKeSaveRefMap(PKeStream& s, const std::map<K, std::int32_t, C, A>& m) {
+    s.Write(PKeTypeCode::kSetOrMap);
+    s.Write(static_cast<std::uint32_t>(m.size()));
+    if (m.empty())
+        return;
+    s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+    s.WriteElementMarker(_GetMeta(static_cast<const void*>(nullptr)));
+    for (const auto& [key, value] : m) {
+        s.Write(static_cast<const PKeRefBase&>(key));
+        s.Write(value);
+    }
+}
+/// The stored pairs after the caller read the kind code and the count. Keys hold stored indices: the
+/// owner enters the pairs into its ordered map in its fix-up (`PKeFixRefPairs`), once they are resolved.
+template <class K, class A>
+void PKeLoadRefPairs(PKeStream& s, std::vector<std::pair<K, std::int32_t>, A>& pairs, std::uint32_t count) {
+    pairs.clear();
+    if (count == 0)
+        return;
+    const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
+    count = s.CheckCount(count, 8);
+    PKeTypeCode code;
+    s.Read(code);
+    s.ReadElementMarker(code);
+    s.Read(code);
+    s.ReadElementMarker(code);
+    if (!s.IsOk())
+        return;
+    pairs.resize(count);
+    for (auto& [key, value] : pairs) {
+        s.Read(static_cast<PKeRefBase&>(key));
+        s.Read(value);
+    }
+    if (!s.IsOk())
+        pairs.clear();
+}
+/// Resolves the keys and moves the pairs into `map`; a key that resolves to null is dropped.
+template <class K, class C, class MA, class A>
+void PKeFixRefPairs(std::vector<std::pair<K, std::int32_t>, A>& pairs, std::map<K, std::int32_t, C, MA>& map,
+                    PKeMetaContext& ctx) {
+    for (auto& [key, value] : pairs) {
+        PKeFixRef(key, ctx);
+        if (key.IsNotNull())
+            map[key] += value;
+    }
+    pairs.clear();
 }
 
 // ---- one name per field ----

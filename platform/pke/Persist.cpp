@@ -138,9 +138,11 @@ public:
         auto it = m_index.find(object);
         if (it != m_index.end())
             return it->second;
-        // A pointer brings its target along (that is how counted objects are saved); a reference
-        // does not.
-        if (pointer && PKe::CanPersist(object))
+        // A pointer brings along a counted target, or one in transient memory that only the pointer
+        // holds (that is how shared attributes and owned parts are saved); a reference brings nothing,
+        // and neither does a pointer into another document.
+        if (pointer && PKe::CanPersist(object) &&
+            (dynamic_cast<const PKeCountedObj*>(object) || PKe::SegmentOf(object)->IsTransient()))
             return Enter(const_cast<PKeVMeta*>(object));
         return 0;
     }
@@ -304,6 +306,7 @@ struct PKe::LoadSession::Impl {
     std::map<std::pair<PKeSegment*, const void*>, std::unique_ptr<PKeSegmentMigrationContext>> migrationContexts;
     std::vector<std::pair<PKeSegment*, const void*>> contextOrder;
     bool ran = false;
+    bool outermost = false; ///< not run inside another load (that one owns the packets)
 
     WBxResult ReadInput(Input& in);
     WBxResult ReadClassTable(Input& in, std::uint64_t offset, std::uint64_t end, std::uint32_t count);
@@ -516,10 +519,13 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFix
 void PKe::LoadSession::Impl::Release() {
     migrationContexts.clear();
     contextOrder.clear();
-    // Packets that their migrations did not finish are dropped.
-    auto* manager = PKeMigrationPacket::GetManager();
-    while (!manager->empty())
-        delete manager->begin()->second;
+    // Packets that their migrations did not finish are dropped when the outermost load ends.
+    if (outermost) {
+        auto* manager = PKeMigrationPacket::GetManager();
+        while (!manager->empty())
+            delete manager->begin()->second;
+        outermost = false;
+    }
     for (auto& in : inputs) {
         for (ClassEntry& e : in->classes) {
             if (e.ownsReader)
@@ -556,6 +562,7 @@ WBxResult PKe::LoadSession::Run() {
         return WBxErrorN(PKeStreamError::kBadValue, L"a load session runs once");
     impl.ran = true;
     Impl* outer = g_activeLoad;
+    impl.outermost = outer == nullptr;
     g_activeLoad = &impl;
     struct Restore {
         Impl* outer;

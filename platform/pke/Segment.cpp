@@ -1,5 +1,6 @@
 #include "pke/Segment.h"
 
+#include "pke/Clone.h"
 #include "pke/CountedObj.h"
 #include "pke/Database.h"
 #include "pke/Ref.h"
@@ -171,6 +172,11 @@ void PKeSegment::Free(void* block) {
     delete info;
 }
 
+void PKeSegment::Abandon(PKeVMeta* object) {
+    if (object)
+        object->Abandon();
+}
+
 void PKeSegment::Enlist(PKeVMeta* object) {
     object->m_segment = this;
     object->m_prev = m_last;
@@ -214,19 +220,35 @@ void PKeSegment::End(std::uint32_t reason) {
         t->Terminate(reason);
         delete t;
     }
-    // Objects that nobody counts, one at a time (a destructor may delete others of the segment).
-    for (PKeVMeta* o = m_first; o;) {
-        if (dynamic_cast<PKeCountedObj*>(o)) {
-            o = o->m_next;
-            continue;
-        }
-        delete o;
-        o = m_first;
+    // Objects that nobody counts, one at a time. A destructor may delete others of the segment, so
+    // each is reached through a handle, which knows when it died: one pass, whatever the order.
+    std::vector<PKeRefBase> plain;
+    plain.reserve(m_objectCount);
+    for (PKeVMeta* o = m_first; o; o = o->m_next) {
+        if (!dynamic_cast<PKeCountedObj*>(o))
+            plain.emplace_back(o);
     }
-    // Counted objects that have lost their holders above go with their last release; those still
-    // held (cycles, holders elsewhere) are deleted outright.
+    for (PKeRefBase& r : plain) {
+        if (PKeVMeta* o = r.GetLoadedTarget())
+            delete o;
+    }
+    plain.clear();
+    // Counted objects: first those nobody holds any more (each takes what only it held along). What is
+    // left is held only inside cycles, which no order of deletion can undo safely: those objects are
+    // abandoned (their handles die and the deletion listener hears of them, but their destructors do
+    // not run) and their memory goes with the pages.
+    std::vector<PKeRefBase> counted;
+    for (PKeVMeta* o = m_first; o; o = o->m_next)
+        counted.emplace_back(o);
+    PKeDeleteUnheld(counted);
+    for (PKeVMeta* o = m_first; o;) {
+        PKeVMeta* next = o->m_next;
+        if (auto* c = dynamic_cast<PKeCountedObj*>(o); c && c->GetUseCount() != 0)
+            o->Abandon();
+        o = next;
+    }
     while (m_first)
-        delete m_first;
+        delete m_first; // anything a destructor made meanwhile
     if (m_impl) {
         for (PageInfo* info : m_impl->pages) {
             for (std::uint32_t i = 0; i < info->pages; ++i)

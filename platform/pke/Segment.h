@@ -42,8 +42,12 @@ public:
     /// Memory for one object or array, aligned to 16 bytes. Never null; the block is tagged with this
     /// segment, so `PKe::SegmentOf` answers for any address inside it.
     void* Allocate(std::size_t bytes);
-    /// Frees a block of any segment (the block knows its own).
+    /// Frees a block of any segment (the block knows its own). Memory that no segment holds (heap
+    /// memory, or a block whose segment has ended) stops the process rather than corrupt a heap.
     static void Free(void* block);
+    /// Gives up an object held only inside a cycle of counted objects: its handles die and the deletion
+    /// listener hears of it, but no destructor runs; its memory goes when its segment ends.
+    static void Abandon(PKeVMeta* object);
     /// The segment whose memory holds `address`, or null for stack, static and heap memory.
     static PKeSegment* HomeOf(const void* address) { return HomeOfAddress(reinterpret_cast<std::uintptr_t>(address)); }
     static PKeSegment* HomeOfAddress(std::uintptr_t address);
@@ -91,6 +95,15 @@ public:
     static void* operator new(std::size_t bytes, PKeMetaType* meta, PKeSegment* segment);
     static void operator delete(void* block, PKeMetaType* meta, PKeSegment* segment);
     static void operator delete(void* block);
+};
+
+/// Queries on the kinds of segment.
+struct PKeSegmentType {
+    /// The document segment that holds `object`, or null when it lives in transient memory.
+    static PKeSegment* FindDCSegment(const void* object) {
+        PKeSegment* s = PKeSegment::HomeOf(object);
+        return s && !s->IsTransient() ? s : nullptr;
+    }
 };
 
 /// Storage services reachable from any address.

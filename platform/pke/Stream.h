@@ -298,6 +298,7 @@ public:
     explicit PKeIRefAllocDisable(PKeSegment* segment) : m_segment(segment) {}
     PKeIRefAllocDisable(const PKeIRefAllocDisable&) = delete;
     PKeIRefAllocDisable& operator=(const PKeIRefAllocDisable&) = delete;
+    PKeSegment* GetSegment() const { return m_segment; }
 
 private:
     PKeSegment* m_segment = nullptr;

@@ -17,7 +17,9 @@ PKeVMeta::PKeVMeta() {
 
 PKeVMeta::PKeVMeta(const PKeVMeta&) : PKeVMeta() {}
 
-PKeVMeta::~PKeVMeta() {
+PKeVMeta::~PKeVMeta() { Abandon(); }
+
+void PKeVMeta::Abandon() {
     if (g_deletionListener)
         g_deletionListener(*this);
     delete m_aux;

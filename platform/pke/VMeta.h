@@ -10,7 +10,8 @@ class PKeMetaType;
 class PKeMetaContext;
 struct PKeIRef;
 
-/// Data that another library attaches to a persistent object; stored and fixed with it.
+/// Data that another library attaches to a persistent object. The object owns it; the runtime calls its
+/// fix-up after a load (the library that attaches it stores it).
 class PKeAuxData {
 public:
     virtual ~PKeAuxData() = default;
@@ -86,6 +87,9 @@ public:
 
 private:
     friend class PKeSegment;
+    /// What the destructor of this part does, without destroying the object (an ending segment's
+    /// cycles of counted objects).
+    void Abandon();
     enum : std::uint32_t { kTransientObject = 1u << 0, kInSegment = 1u << 1 };
 
     mutable PKeIRef* m_iref = nullptr;

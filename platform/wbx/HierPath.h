@@ -4,7 +4,7 @@
 /// that a selection can hand out its path without knowing its kind.
 class WBxHierPath {
 public:
-    virtual ~WBxHierPath() = default;
+    virtual ~WBxHierPath();
     /// A path that names something.
     virtual bool IsValid() const = 0;
 

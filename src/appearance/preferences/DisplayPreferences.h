@@ -370,7 +370,8 @@ private:
     double m_screenSpaceScales[kScreenSpaceScaleCount] = {1.0, 1.0, 1.0};
     double m_triadSizeScale = 1.0;
     std::uint32_t m_meshCoalesceOptions = 100;
-    std::uint32_t m_viewingCommandOptions = 3;
+    /// Zoom to cursor; the constructor adds the bits of the edition: 3 in all but the classic one, 5 there.
+    std::uint32_t m_viewingCommandOptions = 1;
     std::uint32_t m_shadowOptions = 0;
     unsigned char m_applicationFontSize = 0;
     bool m_sliceContent = false;

@@ -5,6 +5,7 @@
 #include "graphics/RenderEvents.h"
 #include "pke/Notifier.h"
 #include "qg/DriverSettings.h"
+#include "wbx/Locale.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ struct TNxVisualStyleRows {
 };
 
 WBxResult TNxVisualStyle::Read(HKEY key) {
+    const WBxLocaleEnglishSwitch english;
     TNxRegKey display;
     if (!display.Open(key, L"Display").IsOk()) {
         if (!TNxPref::IsRegistering())
@@ -235,6 +237,7 @@ WBxResult TNxVisualStyle::Read(HKEY key) {
 }
 
 WBxResult TNxVisualStyle::Write(HKEY key) {
+    const WBxLocaleEnglishSwitch english;
     TNxRegKey display;
     if (WBxResult opened = display.OpenOrCreate(key, L"Display"); !opened.IsOk())
         return opened;

@@ -21,7 +21,8 @@ TNxTraversalAttributeStack* TNxSceneContext::TraversalStack() {
         PKeSegment* segment = PKeSegment::HomeOf(this);
         if (!segment)
             segment = PKe::TransientSegment();
-        m_traversalStack = new (static_cast<PKeMetaType*>(nullptr), segment) TNxTraversalAttributeStack();
+        m_traversalStack = new (_GetMeta(static_cast<const TNxTraversalAttributeStack*>(nullptr)), segment)
+            TNxTraversalAttributeStack();
     }
     return m_traversalStack;
 }
@@ -35,9 +36,11 @@ void TNxSceneContext::Push(PKeRef<TNxSceneNode> node) {
     TNxTraversalAttributeStack* stack = TraversalStack();
     stack->MarkAll();
     stack->CarryPendingStates(m_path);
-    if (const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack())
+    const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack();
+    if (own)
         stack->PushAttributeStack(own, m_path);
     stack->UpdateForPath(m_path);
+    stack->PushDesignView(own, m_path);
 }
 
 void TNxSceneContext::PretendToPush(PKeRef<TNxSceneNode> node) {

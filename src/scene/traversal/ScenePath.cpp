@@ -1,10 +1,113 @@
 #include "scene/traversal/ScenePath.h"
 
 #include "jp/Path.h"
+#include "pke/HostServices.h"
+#include "pke/ufr/Occurrence.h"
+#include "scene/HostServices.h"
+#include "scene/attributes/OccSpecAttribute.h"
+#include "scene/attributes/TraversalAttributeStack.h"
 #include "scene/nodes/SceneNode.h"
 #include "scene/traversal/SceneContext.h"
 
 #include <algorithm>
+
+namespace {
+
+/// A traversal stack that keeps only the scene attributes concerning one path: those whose occurrence lies
+/// on the path below the node being entered.
+class OnePathOnlyTAS : public TNxTraversalAttributeStack {
+public:
+    explicit OnePathOnlyTAS(const TNxScenePath* path) : m_path(path) {
+        if (!path || !path->IsValid())
+            return;
+        if (auto* util = PKe::StaticInterfaceSet().Query<IFxAssemblyPathUtil>(IFxAssemblyPathUtil::kId))
+            if (!util->ToActiveOccPath(*path, m_activeOccPath))
+                m_activeOccPath.Clear();
+    }
+
+    void Push(SmartPtr<TNxAttribute> attribute, const TNxScenePath* path) override {
+        if (attribute && (!PassesOccurrenceTest(*attribute) || !PassesPathTest(*attribute)))
+            return;
+        TNxTraversalAttributeStack::Push(std::move(attribute), path);
+    }
+
+    /// The number of nodes pushed before the one being entered.
+    void SetDepth(std::int32_t depth) { m_depth = depth; }
+    std::int32_t Depth() const { return m_depth; }
+
+private:
+    bool PassesOccurrenceTest(const TNxAttribute& attribute) const {
+        if (m_activeOccPath.IsEmpty())
+            return true;
+        const auto* occ = dynamic_cast<const TNxOccSpecAttribute*>(&attribute);
+        if (!occ || !occ->GetPersistentOccurrencePath() || occ->IsLocal() || occ->IsTransient())
+            return true;
+        const UFRxOccurrence* occurrence = occ->GetUFRxOccurrence();
+        UFRxActiveOccPath a;
+        if (!occurrence)
+            return true;
+        occurrence->ActiveOccPath(a);
+        if (a.IsEmpty())
+            return true;
+        const UFRxActiveOccPath& s = m_activeOccPath;
+        for (std::size_t k = 0; k < s.Count(); ++k) {
+            if (s[k] != a[0])
+                continue;
+            // A must follow S from k on and end before S's last element.
+            if (k + a.Count() >= s.Count())
+                return false;
+            for (std::size_t i = 1; i < a.Count(); ++i)
+                if (s[k + i] != a[i])
+                    return false;
+            return true;
+        }
+        return false;
+    }
+
+    bool PassesPathTest(const TNxAttribute& attribute) const {
+        const TNxScenePath* occurrence = attribute.GetOccurrencePath();
+        if (!occurrence)
+            return true;
+        const std::size_t from = static_cast<std::size_t>(m_depth) + 1;
+        if (!m_path || from + occurrence->Size() > m_path->Size())
+            return false;
+        for (std::size_t i = 0; i < occurrence->Size(); ++i)
+            if ((*occurrence)[i] != (*m_path)[from + i])
+                return false;
+        return true;
+    }
+
+    const TNxScenePath* m_path = nullptr;
+    std::int32_t m_depth = 0;
+    UFRxActiveOccPath m_activeOccPath{};
+};
+
+/// The one-path stack further limited to the attributes that affect matrices.
+class MatrixOnlyTAS : public OnePathOnlyTAS {
+public:
+    static constexpr std::uint32_t kAffectsMatrices = 0x80000000u;
+    using OnePathOnlyTAS::OnePathOnlyTAS;
+    std::uint32_t GetInclusionFilter() const override { return kAffectsMatrices; }
+    bool AllowsLightWeightSkip() const override { return false; }
+};
+
+/// A private context that pushes nodes at a given depth of its one-path stack.
+class TNxSceneContextWmoTAS : public TNxSceneContext {
+public:
+    explicit TNxSceneContextWmoTAS(const TNxScenePath* path) : TNxSceneContext(nullptr) {
+        m_stack = new (static_cast<PKeMetaType*>(nullptr), PKe::TransientSegment()) MatrixOnlyTAS(path);
+        SetTraversalAttributeStack(m_stack); // the context deletes it
+    }
+    void PushAt(PKeRef<TNxSceneNode> node, std::int32_t depth) {
+        m_stack->SetDepth(depth);
+        Push(std::move(node));
+    }
+
+private:
+    MatrixOnlyTAS* m_stack = nullptr;
+};
+
+} // namespace
 
 TNxScenePath::TNxScenePath(const TNxScenePath& other) : WBxHierPath(other) {
     m_nodes.assign(other.m_nodes.begin(), other.m_nodes.end());
@@ -148,14 +251,16 @@ BqGeMatrix3d TNxScenePath::NetXformDirect() const {
                 net *= node->Matrix(nullptr);
         return net;
     }
-    // A node whose matrix depends on the attributes in force is asked with the nodes above it pushed.
-    TNxSceneContext context(nullptr);
+    // A node whose matrix depends on the attributes in force is asked with the nodes above it pushed, under
+    // the attributes of this path that affect matrices.
+    TNxSceneContextWmoTAS context(this);
+    std::int32_t pushed = 0;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         TNxSceneNode* node = m_nodes[i].GetTarget();
         if (!node)
             continue;
         if (i <= lastSensitive)
-            context.Push(m_nodes[i]);
+            context.PushAt(m_nodes[i], pushed++);
         net *= node->Matrix(&context);
     }
     return net;

@@ -1,10 +1,10 @@
-#include "TestClasses.h"
 #include "pke/Allocator.h"
 #include "pke/CountedObj.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Ref.h"
 #include "pke/SmartPtr.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,30 @@ TEST(PKeSegment, EndingRunsTerminatorsThenFreesEverything) {
     EXPECT_EQ(TstAttr::s_alive, aliveBefore);
 }
 
+TEST(PKeSegment, EndingDeletesCountedObjectsInAnyOrderOfHolding) {
+    PKeDatabase db;
+    PKeSegment* s = db.GetSegment();
+    const int before = TstAttr::s_alive;
+    // Made before its holder: deleting in order of construction would free it while held.
+    auto* inner = new (nullptr, s) TstAttr(1);
+    auto* outer = new (nullptr, s) TstAttr(2);
+    outer->Hold(inner);
+    auto* holder = new (nullptr, s) TstNode();
+    holder->SetAttr(outer);
+    // A cycle that no holder outside it keeps.
+    auto* a = new (nullptr, s) TstAttr(3);
+    auto* b = new (nullptr, s) TstAttr(4);
+    a->Hold(b);
+    b->Hold(a);
+    const PKeRef<TstAttr> watchInner(inner), watchCycle(a);
+    s->End();
+    EXPECT_EQ(s->ObjectCount(), 0u);
+    EXPECT_FALSE(watchInner.HasTarget());
+    EXPECT_FALSE(watchCycle.HasTarget());
+    EXPECT_EQ(TstAttr::s_alive, before + 2); // the cycle's members are abandoned, not destroyed
+    TstAttr::s_alive = before;
+}
+
 TEST(SmartPtr, CountsUsesAndDeletesAtTheLast) {
     const int before = TstAttr::s_alive;
     PKeRef<TstAttr> watch;
@@ -225,4 +249,54 @@ TEST(SmartPtr, CountsUsesAndDeletesAtTheLast) {
     }
     EXPECT_FALSE(watch.HasTarget());
     EXPECT_EQ(TstAttr::s_alive, before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(PKeSegmentDeathTest, AFreedObjectIsSeenAsFreed) {
+    PKeDatabase db;
+    auto* attr = new (nullptr, db.GetSegment()) TstAttr(3);
+    volatile std::int32_t* value = &attr->value;
+    delete attr;
+    EXPECT_DEATH((void)*value, "use-after-poison");
+}
+#endif
+
+namespace {
+class FixCounter : public PKeAuxData {
+public:
+    explicit FixCounter(int* fixes, int* alive) : m_fixes(fixes), m_alive(alive) { ++*m_alive; }
+    ~FixCounter() override { --*m_alive; }
+    void FixPtrs(PKeMetaContext&) override { ++*m_fixes; }
+
+private:
+    int* m_fixes;
+    int* m_alive;
+};
+} // namespace
+
+TEST(PKeMetaType, AuxiliaryDataLivesInThePersistenceBaseOrInTheClassesOwnHolder) {
+    int fixes = 0, alive = 0;
+    PKeMetaContext context;
+    TstPriority plain;
+    PKeMetaType* priority = PKeMeta<TstPriority>::Get();
+    auto* onPlain = new FixCounter(&fixes, &alive);
+    priority->SetObAuxData(&plain, onPlain);
+    EXPECT_EQ(plain.aux.Get(), onPlain);
+    EXPECT_EQ(priority->GetObAuxData(&plain), onPlain);
+    priority->FixPtrsAuxData(&plain, context);
+    EXPECT_EQ(fixes, 1);
+
+    TstNode node;
+    PKeMetaType* meta = node.GetMeta();
+    auto* onNode = new FixCounter(&fixes, &alive);
+    meta->SetObAuxData(PKeCanonical(&node), onNode);
+    EXPECT_EQ(node.GetObAuxData(), onNode);
+    meta->FixPtrsAuxData(PKeCanonical(&node), context);
+    EXPECT_EQ(fixes, 2);
+
+    TstPriority without;
+    priority->FixPtrsAuxData(&without, context); // no auxiliary data: nothing happens
+    EXPECT_EQ(fixes, 2);
+    priority->SetObAuxData(&plain, nullptr); // replacing frees the old data
+    EXPECT_EQ(alive, 1);
 }

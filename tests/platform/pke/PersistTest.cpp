@@ -1,9 +1,9 @@
 #include "pke/Persist.h"
 
-#include "RawStream.h"
-#include "TestClasses.h"
+#include "support/pke/RawStream.h"
 #include "pke/Database.h"
 #include "pke/Migration.h"
+#include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -11,13 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-void RawStream::RepairChecksum(std::vector<std::uint8_t>& bytes) {
-    if (bytes.size() < 8)
-        return;
-    const std::uint64_t sum = XXH3_64bits(bytes.data(), bytes.size() - 8);
-    std::memcpy(bytes.data() + bytes.size() - 8, &sum, 8);
-}
 
 namespace {
 
@@ -392,6 +385,7 @@ struct NodeMigrator : PKeSegmentMigrator {
         for (std::uint32_t i = 0; refs && i < refs->Objects(); ++i) {
             auto* n = static_cast<TstNode*>(refs->Object(i).GetTarget());
             restoredBeforeMigration += n ? n->restored : 0;
+            new PKeMigrationPacket(n); // left for the loader to drop
             if (deferDeletion && n) {
                 deferred = n;
                 PKe::DeleteASAP(static_cast<PKeVMeta*>(n), [](void* p) { delete static_cast<PKeVMeta*>(p); });
@@ -516,4 +510,67 @@ TEST(PKeDatabase, UnloadedHandlesLoadTheirDatabaseAndKeepTheirIdentity) {
     TstNode* b = ObjectsOf<TstGroup>(*db.GetSegment())[0]->children[1].GetTarget();
     EXPECT_EQ(b->link, child);
     ExpectDocument(db);
+}
+
+namespace {
+/// Keeps a map of node handles to use counts, as a data set remembers the nodes that show it.
+class TstUsers : public PKeIDed {
+public:
+    TstUsers() = default;
+    explicit TstUsers(const PKeStream*) {}
+    PKeMetaType* GetMeta() const override { return PKeMeta<TstUsers>::Get(); }
+    std::map<PKeRef<TstNode>, std::int32_t> users;
+    std::vector<std::pair<PKeRef<TstNode>, std::int32_t>> pending;
+    void Save(PKeStream& s) const {
+        PKeSaveBase(this, s);
+        PKeSaveRefMap(s, users);
+    }
+    void Load(PKeStream& s) {
+        PKeLoadBase(this, s);
+        PKeTypeCode kind;
+        std::uint32_t count = 0;
+        s.Read(kind);
+        s.Read(count);
+        PKeLoadRefPairs(s, pending, count);
+    }
+    void FixPtrs(PKeMetaContext& c) {
+        PKeFixBase(this, c);
+        PKeFixRefPairs(pending, users, c);
+    }
+};
+} // namespace
+PKeMetaType* _InitMeta(const TstUsers*) {
+    return PKeMeta<TstUsers>::InitPersistent<PKeIDed>(L"TstUsers", 0, 0xF18, {0x7e570017, 1, 2, 3}, &kTestLibrary, {});
+}
+
+TEST(PKeStream, MapsOfReferencesAndWhatCanBeStored) {
+    _InitMeta(static_cast<const TstUsers*>(nullptr));
+    PKeDatabase db;
+    auto* a = new (nullptr, db.GetSegment()) TstNode();
+    auto* b = new (nullptr, db.GetSegment()) TstNode();
+    a->name = L"a";
+    b->name = L"b";
+    auto* users = new (nullptr, db.GetSegment()) TstUsers();
+    users->users[PKeRef<TstNode>(a)] = 2;
+    users->users[PKeRef<TstNode>(b)] = 5;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*db.GetSegment(), bytes).IsOk());
+    PKeDatabase into;
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *into.GetSegment()).IsOk());
+    auto loaded = ObjectsOf<TstUsers>(*into.GetSegment());
+    ASSERT_EQ(loaded.size(), 1u);
+    std::map<WBxString16, std::int32_t> seen;
+    for (const auto& [node, uses] : loaded[0]->users)
+        seen[node->name] = uses;
+    EXPECT_EQ(seen, (std::map<WBxString16, std::int32_t>{{L"a", 2}, {L"b", 5}}));
+
+    auto* transient = new (nullptr, db.GetSegment()) TstNode();
+    transient->SetTransient();
+    TstCompiledNode compiled;
+    EXPECT_TRUE(PKe::CanPersist(a));
+    EXPECT_FALSE(PKe::CanPersist(transient));
+    EXPECT_FALSE(PKe::CanPersist(&compiled));
+    EXPECT_FALSE(PKe::CanPersist(nullptr));
+    EXPECT_EQ(PKeSegmentType::FindDCSegment(a), db.GetSegment());
+    EXPECT_EQ(PKeSegmentType::FindDCSegment(&compiled), nullptr);
 }

@@ -1,3 +1,5 @@
+#include "examples/HostServices.h"
+#include "pke/ufr/Rep.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/traversal/NodeVisitFilter.h"
@@ -139,4 +141,56 @@ TEST_F(SceneTest, NodeBasics) {
     CStringArray lines;
     Box()->AddToDump(lines);
     EXPECT_EQ(lines.GetSize(), 14);
+}
+
+TEST_F(SceneTest, InitializedNodesHearTheirDocumentEnd) {
+    ExBoxNode* box = Box();
+    box->Initialize(PKeRef<PKeIDed>());
+    Box(); // not initialized
+    ExBoxNode onStack;
+    onStack.Initialize(PKeRef<PKeIDed>()); // the transient segment takes no terminator
+    const int before = ExBoxNode::terminated;
+    doc.reset();
+    EXPECT_EQ(ExBoxNode::terminated, before + 1);
+}
+
+TEST_F(SceneTest, InstanceActivationReachesTheInstanceNodeAndItsCopy) {
+    PKeDatabase part(L"scene-test-activated-part");
+    auto* partRoot = ExMake<ExRootNode>(part.GetSegment());
+    UFRxInstance* placed = UFRx::RepOf(doc.get())->Component()->AddInstance(L"part-1", L"scene-test-activated-part");
+    auto* inst = ExMake<ExInstanceNode>(seg(), placed, PKeRef<TNxSceneNode>(partRoot));
+    auto* copy = ExMake<ExInstanceNode>(seg(), *inst);
+    EXPECT_EQ(inst->GetUFRxInstance(), placed);
+    EventLog log(inst, PKeNotifier::eImmediate), copyLog(copy, PKeNotifier::eImmediate);
+    placed->SetSuppressed(true);
+    placed->SetSuppressed(false);
+    EXPECT_EQ(log.Codes(), Codes{0});
+    EXPECT_EQ(copyLog.Codes(), Codes{0});
+    {
+        ExFileUtil files;
+        files.handled.insert(placed->RootRep());
+        placed->SetSuppressed(true);
+        placed->SetSuppressed(false);
+    }
+    EXPECT_EQ(log.Codes(), Codes{0});
+}
+
+TEST(SceneNodeEvents, EqualityAndOwnerlessObservers) {
+    PKeDatabase doc(L"scene-test-events");
+    ExRegisterMetaTypes();
+    auto* a = ExMake<ExBoxNode>(doc.GetSegment());
+    TNxSceneNodeUpdateEvent e1(a, 0), e2(a, 0), e3(a, 1);
+    e2.SetObservedSceneNode(a);
+    EXPECT_TRUE(e1.Equal(e2));
+    EXPECT_FALSE(e1.Equal(e3));
+    EXPECT_FALSE(e1.Equal(PKeEvent(static_cast<PKeIDed*>(a), 0)));
+    TNxScenePath p1, p2;
+    EXPECT_TRUE(TNxOccSpecEvent(a, 8, &p1).Equal(TNxOccSpecEvent(a, 8, &p1)));
+    EXPECT_FALSE(TNxOccSpecEvent(a, 8, &p1).Equal(TNxOccSpecEvent(a, 8, &p2)));
+    EXPECT_TRUE(e2.Clone()->Equal(e1));
+
+    TNxSceneNodeObjectObserver ownerless;
+    PKeNotifier::NotifyOnEventTo(a, PKeEventSet::Of({7}), &ownerless, PKeNotifier::eImmediate);
+    a->Destroy(false); // nothing to tell
+    EXPECT_FALSE(ownerless.HasSubject());
 }

@@ -20,7 +20,9 @@ protected:
     }
     PKeSegment* seg() { return doc->GetSegment(); }
     ExRootNode* Group() { return ExMake<ExRootNode>(seg()); }
-    ExBoxNode* Box(double lo = 0, double hi = 1) { return ExMake<ExBoxNode>(seg(), BqGePoint3d(lo, lo, lo), BqGePoint3d(hi, hi, hi)); }
+    ExBoxNode* Box(double lo = 0, double hi = 1) {
+        return ExMake<ExBoxNode>(seg(), BqGePoint3d(lo, lo, lo), BqGePoint3d(hi, hi, hi));
+    }
     std::unique_ptr<PKeDatabase> doc;
 };
 

@@ -2,6 +2,8 @@
 #include "examples/HostServices.h"
 #include "scene/SelectionController.h"
 #include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/OccSpecAttribute.h"
+#include "scene/attributes/SceneAttributes.h"
 #include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/ScenePath.h"
@@ -114,17 +116,13 @@ TEST(SelectionController, ReplaysWhatWasRecorded) {
 }
 
 namespace {
-/// A stack whose winning attributes make a light-weight scene, visible or not.
-class LightWeightStack : public TNxAttributeStack {
-public:
-    explicit LightWeightStack(bool visible = true) : m_visible(visible) {}
-    bool IsEmpty() const override { return false; }
-    bool IsLightWeightScene() const override { return true; }
-    bool IsVisible() const override { return m_visible; }
-
-private:
-    bool m_visible;
-};
+/// A stack whose attributes make a light-weight scene, visible or not.
+SmartPtr<TNxAttributeStack> LightWeightStack(bool visible = true) {
+    SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+    stack->Push(SmartPtr<TNxAttribute>(new TNxLightWeightSceneAttr(true)));
+    stack->Push(SmartPtr<TNxAttribute>(new TNxSceneVisibilityAttr(visible)));
+    return stack;
+}
 } // namespace
 
 TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
@@ -133,7 +131,7 @@ TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
     part->AddChild(box);
     auto* inst = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(part));
     root->AddChild(inst);
-    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack()), nullptr);
+    root->SetAttributeStack(LightWeightStack(), nullptr);
     const auto renders = [&] {
         box->renders = 0;
         TNxRenderContext context(nullptr);
@@ -154,8 +152,8 @@ TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
         EXPECT_EQ(renders(), 0);
     }
     // A hidden group still lets its children be visited; the hidden box is not drawn.
-    root->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
-    part->SetAttributeStack(SmartPtr<TNxAttributeStack>(new LightWeightStack(false)), nullptr);
+    root->SetAttributeStack(LightWeightStack(false), nullptr);
+    part->SetAttributeStack(LightWeightStack(false), nullptr);
     TNxVisibilityVisitor visibility(nullptr);
     visibility.SetTargetPath(PathOf({root}));
     root->Accept(&visibility);
@@ -177,4 +175,71 @@ TEST_F(SceneTest, VisibilityChangesArePostedWhereTheSceneCrossesDocuments) {
     ASSERT_EQ(onG.entries.size(), 1u);
     EXPECT_EQ(onG.entries[0].code, 0u);
     EXPECT_EQ(onG.entries[0].child, PKeRef<TNxSceneNode>(foreign));
+}
+
+TEST_F(SceneTest, ContextsPushOnlyLiveNodesButPretendAny) {
+    TNxSceneContext context(nullptr);
+    EXPECT_FALSE(context.IsLightWeightScene());
+    context.Push(PKeRef<TNxSceneNode>());
+    EXPECT_TRUE(context.Path()->Empty());
+    context.PretendToPush(PKeRef<TNxSceneNode>());
+    EXPECT_EQ(context.Path()->Size(), 1u);
+    context.Pop();
+    ExRootNode* g = Group();
+    g->SetAttributeStack(LightWeightStack(false), nullptr);
+    context.Push(g);
+    EXPECT_FALSE(context.IsVisible(PKeRef<TNxSceneNode>(Box())));
+    EXPECT_TRUE(context.IsLightWeightScene());
+    context.Pop();
+    EXPECT_TRUE(context.IsVisible());
+    context.SetPath(PathOf({g}));
+    context.SetCompiledNode(nullptr);
+    EXPECT_TRUE(context.Path()->Empty());
+
+    TNxSelectionContextBase pick(nullptr);
+    EXPECT_EQ(pick.GetSelectionTol(), 0.0);
+    EXPECT_EQ(pick.GetSelectionFilter(), nullptr);
+    EXPECT_TRUE(pick.IsSelectingHidden());
+}
+
+namespace {
+/// An attribute that affects matrices (or not), bound to an occurrence below the node that holds it.
+class MatrixAttr : public TNxOccSpecAttribute {
+public:
+    explicit MatrixAttr(bool affectsMatrices) : m_affects(affectsMatrices) {}
+    std::uint32_t GetInclusionFilter() const override { return m_affects ? 0x80000000u : 0x1u; }
+
+private:
+    bool m_affects;
+};
+
+/// A node whose matrix is a shift while any attribute is in force at it.
+class ShiftNode : public ExBoxNode {
+public:
+    bool IsMatrixContextSensitive() const override { return true; }
+    const BqGeMatrix3d& Matrix(TNxSceneContext* context) override {
+        static const BqGeMatrix3d shift = BqGeMatrix3d::translation({5, 0, 0});
+        const TNxAttributeStack* stack = context ? context->GetAttributeStack() : nullptr;
+        return stack && !stack->IsEmpty() ? shift : BqGeMatrix3d::kIdentity;
+    }
+};
+} // namespace
+
+TEST_F(SceneTest, ContextSensitiveMatricesSeeOnlyTheMatrixAttributesOfTheirPath) {
+    ExRootNode* root = Group();
+    auto* a = new (_GetMeta(static_cast<const ExBoxNode*>(nullptr)), seg()) ShiftNode();
+    auto* b = new (_GetMeta(static_cast<const ExBoxNode*>(nullptr)), seg()) ShiftNode();
+    root->AddChild(a);
+    root->AddChild(b);
+    SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+    SmartPtr<MatrixAttr> matrix(new MatrixAttr(true));
+    matrix->SetPendingPath(PathOf({a}));
+    stack->Push(SmartPtr<TNxAttribute>(matrix.Get()));
+    SmartPtr<MatrixAttr> other(new MatrixAttr(false));
+    other->SetPendingPath(PathOf({b}));
+    stack->Push(SmartPtr<TNxAttribute>(other.Get()));
+    root->SetAttributeStack(stack, nullptr);
+
+    EXPECT_DOUBLE_EQ(PathOf({root, a}).NetXformDirect().entry[0][3], 5.0); // its matrix attribute is in force
+    EXPECT_DOUBLE_EQ(PathOf({root, b}).NetXformDirect().entry[0][3], 0.0); // only a non-matrix one is bound here
 }

@@ -95,9 +95,8 @@ TEST(XmlExport, SharedObjectsAreDefinedOnce) {
 
 TEST(XmlExport, NumberTexts) {
     const std::vector<std::pair<double, const wchar_t*>> doubles = {
-        {-0.0, L"0.000000"},      {2.5e-7, L"0.000000"},   {-2.5e-7, L"-0.000001"}, {-1e-300, L"-0.000001"},
-        {1.005, L"1.004999"},     {1.5, L"1.500000"},      {-1.0 / 3, L"-0.333334"},
-        {1e20, L"100000000000000000000.000000"},
+        {-0.0, L"0.000000"},  {2.5e-7, L"0.000000"}, {-2.5e-7, L"-0.000001"},  {-1e-300, L"-0.000001"},
+        {1.005, L"1.004999"}, {1.5, L"1.500000"},    {-1.0 / 3, L"-0.333334"}, {1e20, L"100000000000000000000.000000"},
     };
     for (const auto& [v, text] : doubles)
         EXPECT_EQ(DoubleToXMLText(v), WBxString16(text)) << v;

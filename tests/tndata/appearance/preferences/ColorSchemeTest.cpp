@@ -107,6 +107,13 @@ TEST_F(ColorSchemeStoreTest, RegistrySchemeStartsTransparentAndDerivesTheWorkCol
     EXPECT_TRUE(missing.GetKeyName().IsEmpty());
     EXPECT_EQ(missing.GetSupplementalSelectColor(), kTransparentBlack);
     EXPECT_EQ(missing.GetZeltdraftForegroundColor(), kTransparentBlack);
+    // What is not a colour keeps the built-in value.
+    EXPECT_EQ(missing.GetThinLineWidth(), 1);
+    EXPECT_EQ(missing.GetThickLineWidth(), 2);
+    EXPECT_EQ(missing.GetAmCommonHighlightOpts(), 26u);
+    EXPECT_EQ(missing.GetPmFaceSelHighlightOpts(), 25u);
+    EXPECT_EQ(missing.GetTranslucencyForCompHighlight(), 1.0f);
+    EXPECT_FALSE(missing.IsEnhancedHighlightingEnabled());
 
     const FWxColorScheme numbered(schemes->Get(), L"3");
     EXPECT_EQ(numbered.GetSchemeNumber(), 3);
@@ -148,6 +155,7 @@ TEST_F(ColorSchemeStoreTest, EmptyRegistryAlertsAndRefusesToWrite) {
     TestKey::Preferences();
     auto preferences = TNxPreferencesTestAccess::Make<FWxColorSchemePreferences>();
     EXPECT_EQ(m_alerts.size(), 1u);
+    EXPECT_TRUE(AlertSays(0, L"color scheme preferences", L"ColorSchemePreferences.cpp"));
     EXPECT_FALSE(TNxPreferencesTestAccess::IsValid(*preferences));
     const auto key = TestKey::Preferences();
     EXPECT_EQ(preferences->Write(key->Get()).Code(), FWxColorSchemePreferences::kInvalidPreferences);
@@ -280,6 +288,40 @@ TEST_F(ColorSchemeStoreTest, OptionsAndValuesRoundTrip) {
     EXPECT_TRUE(read->GetUseMavrinStyle());
     EXPECT_TRUE(read->GetUseEnvironmentTexturePath());
     EXPECT_EQ(read->GetPartColor(), QGxColor(0.1f, 0.2f, 0.3f, 0.4f));
+}
+
+TEST_F(ColorSchemeStoreTest, CurrentTexturePathsGoToTheOptionsAndTheSchemeKey) {
+    Install();
+    const auto key = TestKey::Preferences();
+    {
+        const auto schemes = Schemes();
+        TestKey::Create(schemes->Get(), L"Alpha");
+        TestKey::Create(schemes->Get(), L"Beta");
+    }
+    auto written = TNxPreferencesTestAccess::Make<FWxColorSchemePreferences>();
+    ASSERT_EQ(written->GetCurrentSchemeIndex(), 1);
+    FWxColorScheme* alpha = written->GetColorSchemes()[1];
+    alpha->SetBackgroundTexturePath(L"C:\\Back\\sky.png");
+    alpha->SetEnvironmentTexturePath(L"C:\\Env\\room.hdr");
+    ASSERT_TRUE(written->Write(key->Get()).IsOk());
+
+    WBxOptionGroup group = WBxGetOptionSettings()->GetGroup(L"ColorScheme");
+    EXPECT_EQ(group.Get(L"BackgroundImagePath", WBxString16()), WBxString16(L"C:\\Back\\sky.png"));
+    EXPECT_EQ(group.Get(L"EnvironmentCubePath", WBxString16(L"unset")), WBxString16());
+    const auto alphaKey = TestKey::Create(key->Get(), L"ColorSchemes\\Schemes\\Alpha");
+    WBxString16 stored;
+    ASSERT_TRUE(WBxPref_Reg::Read(alphaKey->Get(), L"EnvironmentTexturePath", stored, 260).IsOk());
+    EXPECT_EQ(stored, WBxString16(L"C:\\Env\\room.hdr"));
+    EXPECT_FALSE(WBxPref_Reg::Read(alphaKey->Get(), L"EnvironmentCubeTexturePath", stored, 260).IsOk())
+        << "an empty path is not written";
+
+    // The options give the current scheme its paths; the key gives the others theirs.
+    ASSERT_TRUE(group.Set(L"SchemeNumber", std::int32_t{1}).IsOk());
+    ASSERT_TRUE(group.Set(L"BackgroundImagePath", WBxString16(L"D:\\beta.png")).IsOk());
+    auto read = TNxPreferencesTestAccess::Make<FWxColorSchemePreferences>();
+    ASSERT_EQ(read->GetCurrentSchemeIndex(), 2);
+    EXPECT_EQ(read->GetCurrentScheme()->GetBackgroundTexturePath(), WBxString16(L"D:\\beta.png"));
+    EXPECT_EQ(read->GetColorSchemes()[1]->GetEnvironmentTexturePath(), WBxString16(L"C:\\Env\\room.hdr"));
 }
 
 TEST_F(ColorSchemeStoreTest, FailedWriteIsReportedAndMissingSchemesAreNot) {

@@ -1,13 +1,13 @@
 #include "PreferenceStore.h"
 #include "jp/SceneOptions.h"
+#include "platform/win/CommaLocale.h"
 #include "qg/Util.h"
 #include "wbx/Options.h"
 #include "wbx/Path.h"
 #include "win/Format.h"
 
-#include <clocale>
+#include <cstdio>
 #include <fstream>
-#include <locale>
 
 namespace {
 
@@ -181,29 +181,6 @@ void ChangeEverything(Prefs& p) {
     p.GetVisualStyle().IllustrationLineWeight(3.0f);
 }
 
-/// A decimal comma for the C++ streams, and for the C library when a comma locale is installed.
-class CommaLocale {
-public:
-    CommaLocale() : m_previous(std::locale::global(std::locale(std::locale::classic(), new Comma))) {
-        const char* previous = std::setlocale(LC_ALL, nullptr);
-        m_previousC = previous ? previous : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-            if (std::setlocale(LC_ALL, name))
-                break;
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_ALL, m_previousC.c_str());
-        std::locale::global(m_previous);
-    }
-
-private:
-    struct Comma : std::numpunct<wchar_t> {
-        wchar_t do_decimal_point() const override { return L','; }
-    };
-    std::locale m_previous;
-    std::string m_previousC;
-};
-
 class DisplayPreferencesTest : public PreferenceStoreTest {};
 
 TEST_F(DisplayPreferencesTest, FreshInstallationHasTheDefaults) {
@@ -246,6 +223,14 @@ TEST_F(DisplayPreferencesTest, FreshInstallationHasTheDefaults) {
 TEST_F(DisplayPreferencesTest, SecondWriteAndReadChangeNothingUnderACommaLocale) {
     Install();
     const CommaLocale comma;
+    char runtime[8];
+    std::snprintf(runtime, sizeof runtime, "%.1f", 0.5);
+#ifdef TND_TEST_LOCALES
+    if (std::filesystem::exists(TND_TEST_LOCALES "/de_DE.UTF-8/LC_NUMERIC")) {
+        EXPECT_TRUE(comma.RuntimeHasComma()) << "the comma locale the build made is not in force";
+    }
+#endif
+    EXPECT_STREQ(runtime, comma.RuntimeHasComma() ? "0,5" : "0.5"); // the locale really is in force
     const auto key = TestKey::Preferences();
     auto first = TNxPreferencesTestAccess::Make<Prefs>();
     ChangeEverything(*first);
@@ -386,6 +371,7 @@ TEST_F(DisplayPreferencesTest, EmptyRegistryAlertsAndRefusesToWrite) {
     TestKey::Preferences();
     auto p = TNxPreferencesTestAccess::Make<Prefs>();
     EXPECT_EQ(m_alerts.size(), 1u);
+    EXPECT_TRUE(AlertSays(0, L"display preferences", L"DisplayPreferenceStorage.cpp"));
     // The constructor validates again, so that registration can write.
     EXPECT_TRUE(TNxPreferencesTestAccess::IsValid(*p));
     const auto key = TestKey::Preferences();
@@ -396,6 +382,22 @@ TEST_F(DisplayPreferencesTest, EmptyRegistryAlertsAndRefusesToWrite) {
     EXPECT_TRUE(p->Write(key->Get()).IsOk());
     p->Read(key->Get());
     EXPECT_EQ(m_alerts.size(), 2u);
+}
+
+TEST_F(DisplayPreferencesTest, ViewingCommandsFollowTheEdition) {
+    const struct {
+        WBxUtil::EEdition edition;
+        std::uint32_t bits;
+    } cases[] = {{WBxUtil::EEdition::kStandard, 3}, {WBxUtil::EEdition::kX, 3}, {WBxUtil::EEdition::kClassic, 5}};
+    for (const auto& c : cases) {
+        WBxUtil::SetEdition(c.edition);
+        const auto p = TNxPreferencesTestAccess::Make<Prefs>(); // an empty store: only the constructor's values
+        std::uint32_t bits = 0;
+        for (int bit = 0; bit < 32; ++bit)
+            bits |= std::uint32_t{p->GetViewCommandOption(bit)} << bit;
+        EXPECT_EQ(bits, c.bits) << "edition " << static_cast<int>(c.edition);
+    }
+    WBxUtil::SetEdition(WBxUtil::EEdition::kStandard);
 }
 
 TEST_F(DisplayPreferencesTest, FailedWritesAreReported) {

@@ -94,6 +94,17 @@ protected:
     /// A folder of this test's own.
     const std::filesystem::path& Folder() const { return m_folder; }
 
+    /// Whether alert `index` says that `what` could not be read, with the source line and file.
+    bool AlertSays(std::size_t index, const std::wstring& what, const std::wstring& file) const {
+        if (index >= m_alerts.size())
+            return false;
+        const std::wstring& text = m_alerts[index];
+        const std::wstring start = L"Cannot read " + what + L". Line: ";
+        const std::size_t in = text.find(L" in ");
+        return text.rfind(start, 0) == 0 && in != std::wstring::npos && in > start.size() &&
+               text.find_first_not_of(L"0123456789", start.size()) == in && text.find(file, in) != std::wstring::npos;
+    }
+
     std::vector<std::wstring> m_alerts;
 
 private:

@@ -49,6 +49,7 @@ TEST_F(TirvanPreferencesTest, MissingKeyKeepsTheViewsAndRefusesToWrite) {
     const auto key = TestKey::Preferences();
     p->Read(key->Get());
     EXPECT_EQ(m_alerts.size(), 2u); // the constructor's read and this one
+    EXPECT_TRUE(AlertSays(1, L"Tirvan preferences", L"TirvanPreferences.cpp"));
     EXPECT_FALSE(TNxPreferencesTestAccess::IsValid(*p));
     EXPECT_EQ(p->GetCubitorPreferences().FrontViewIndex(), 0);
     EXPECT_EQ(p->GetCubitorPreferences().UpViewIndex(), 2);
@@ -113,6 +114,29 @@ TEST_F(TirvanPreferencesTest, RoundTripAndTheOneWayValues) {
     ASSERT_TRUE(read->Write(key->Get()).IsOk());
     ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"HRWheelDocking", value).IsOk());
     EXPECT_EQ(value, 1u);
+}
+
+TEST_F(TirvanPreferencesTest, CleanScreenModeKeepsTheValuesItChanges) {
+    Install();
+    const auto key = TestKey::Preferences();
+    auto p = TNxPreferencesTestAccess::Make<TNxTirvanPreferences>();
+    p->GetNavigationBarPreferences().inactiveOpacity = 0.75f;
+    p->GetHelmringPreferences().textScale = 2.0;
+    WBxUtil::SetCleanScreenMode(true);
+    const WBxResult written = p->Write(key->Get());
+    WBxUtil::SetCleanScreenMode(false);
+    ASSERT_TRUE(written.IsOk());
+
+    const auto tirvan = TestKey::Create(key->Get(), L"TirvanNavTools");
+    float opacity = 0.0f;
+    double scale = 0.0;
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"HRTextScale", scale).IsOk());
+    EXPECT_EQ(scale, 2.0);
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"NBInactiveOpacity", opacity).IsOk());
+    EXPECT_EQ(opacity, 0.5f) << "the installed value stays while the screen is clean";
+    ASSERT_TRUE(p->WriteBeforeCleanScreen().IsOk());
+    ASSERT_TRUE(WBxPref_Reg::Read(tirvan->Get(), L"NBInactiveOpacity", opacity).IsOk());
+    EXPECT_EQ(opacity, 0.75f);
 }
 
 TEST_F(TirvanPreferencesTest, FailedWriteIsReportedAfterTheCleanScreenValues) {

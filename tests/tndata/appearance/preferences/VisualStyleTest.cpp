@@ -174,6 +174,7 @@ TEST_F(PreferenceStoreTest, VisualStyleRoundTripsAndAlertsWithoutItsKey) {
         TNxVisualStyle style;
         EXPECT_TRUE(style.Read(key->Get()).IsOk());
         EXPECT_EQ(m_alerts.size(), 1u);
+        EXPECT_TRUE(AlertSays(0, L"visual styles", L" in Visualstyles"));
         EXPECT_EQ(style, TNxVisualStyle());
 
         style.SetRenderingMode(9);

@@ -1,7 +1,9 @@
-#include "TestClasses.h"
+#include "support/pke/TestClasses.h"
 
 #include "pke/Migration.h"
 #include "pke/Segment.h"
+
+#include <cmath>
 
 const WBxGUID kTestLibrary{0x7e570001, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
@@ -97,5 +99,5 @@ void TstReparented::LoadMigrate(PKeStream& s) {
     PKeLoadBase(this, s);
     double old = 0;
     s.Read(old);
-    mark = static_cast<std::int32_t>(old);
+    mark = std::isfinite(old) && std::fabs(old) < 2147483647.0 ? static_cast<std::int32_t>(old) : 0;
 }

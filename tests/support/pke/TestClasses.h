@@ -26,6 +26,8 @@ struct TstPriority {
     explicit TstPriority(const PKeStream*) {}
     std::int32_t level = 0;
     std::uint16_t bias = 0;
+    PKeAuxDataPtr aux; ///< not stored
+    PKeAuxDataPtr& AuxDataPtr() { return aux; }
     template <class Io> void Fields(Io& io) { io(level, bias); }
     void Save(PKeStream& s) const {
         PKeFieldSaver io{s};
@@ -49,6 +51,15 @@ public:
     std::int32_t value = 0;
     TstPriority priority;
     WBxResult restoreResult; ///< what PostRestore answers (not stored)
+    TstAttr* held = nullptr; ///< another attribute this one holds a use of (not stored)
+    ~TstAttr() override {
+        if (held)
+            held->Release();
+    }
+    void Hold(TstAttr* other) {
+        other->AddRef();
+        held = other;
+    }
     static inline int s_alive = 0;
     struct Alive {
         Alive() { ++s_alive; }
@@ -119,7 +130,10 @@ public:
     WBxResult PostRestore(PKeMetaContext& c);
     WBxResult Clone(TstNode* target, PKeCloneCommander* cmd) const {
         ++s_cloneCalls;
-        return PKeCloneFields(this, target, cmd);
+        WBxResult r = PKeCloneFields(this, target, cmd);
+        if (name == L"refuse to copy")
+            r.Merge(WBxErrorN(0x4321, L"this node cannot be copied"));
+        return r;
     }
     WBxResult PostClone(TstNode* source, PKeCloneCommander* cmd);
 };

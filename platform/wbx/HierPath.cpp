@@ -1,0 +1,3 @@
+#include "wbx/HierPath.h"
+
+WBxHierPath::~WBxHierPath() = default;

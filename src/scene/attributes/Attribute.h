@@ -1,0 +1,113 @@
+#pragma once
+
+#include "pke/Allocator.h"
+#include "pke/CountedObj.h"
+#include "pke/SmartPtr.h"
+#include "pke/VMeta.h"
+#include "scene/traversal/ScenePath.h"
+#include "wbx/Result.h"
+
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+class CStringArray;
+class PKeCloneCommander;
+class PKeMetaContext;
+class PKeStream;
+class TNxAttributeStack;
+class TNxXMLContext;
+
+/// The priority of a scene attribute. The larger magnitude wins; on equal magnitudes a negative priority on
+/// either side lets the attribute met later in a scan win. Stored inside every attribute as an embedded value.
+class TNxAttributePriority : public PKeAuxDataPtr {
+public:
+    TNxAttributePriority(std::int32_t priority = 0) : m_priority(priority) {}
+    TNxAttributePriority(const TNxAttributePriority& other) = default;
+    TNxAttributePriority& operator=(const TNxAttributePriority& other) = default;
+
+    std::int32_t GetPriority() const { return m_priority; }
+    /// Compares the priorities only.
+    bool operator==(TNxAttributePriority other) const { return m_priority == other.m_priority; }
+
+    /// Whether `a` wins over `b` in a scan that meets `a` after `b`. The magnitude of -2147483648 stays
+    /// negative, so that priority ranks below every other.
+    static bool Outranks(const TNxAttributePriority& a, TNxAttributePriority b);
+    /// The start value of a search: every candidate outranks it.
+    static constexpr std::int32_t kLowest = INT32_MIN;
+
+    // Stored form.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    WBxResult Clone(TNxAttributePriority* clone, PKeCloneCommander* commander) const;
+
+private:
+    std::int32_t m_priority = 0;
+};
+
+/// Base of every scene attribute, and of the attribute stack: a counted object that a node contributes to
+/// itself and to the occurrences below it. Which attribute of a kind is in force is decided by priority; a
+/// doc-specific attribute applies only at the top of a walk.
+class TNxAttribute : public PKeCountedObj {
+public:
+    using PathVector = std::vector<TNxScenePath, PKeAllocator<TNxScenePath>>;
+
+    TNxAttribute() = default;
+    TNxAttribute(const TNxAttribute& other);
+    /// For loading: the stored values are read by the loader.
+    explicit TNxAttribute(const PKeStream*) {}
+    TNxAttribute& operator=(const TNxAttribute& other);
+    ~TNxAttribute() override;
+    /// Priority ints and doc-specific flags; the dynamic types are not compared.
+    bool operator==(const TNxAttribute& other) const;
+    bool operator!=(const TNxAttribute& other) const { return !(*this == other); }
+
+    void Dump_Attributes(PKeDumpAttrs& attrs) const override;
+    PKeMetaType* GetMeta() const override;
+
+    virtual TNxAttributePriority GetPriority() const;
+    virtual void SetPriority(TNxAttributePriority priority);
+    /// Takes the other's priority and doc-specific flag unless this attribute's priority outranks it.
+    virtual void Merge(const TNxAttribute& other);
+    /// The run-time type of the most derived class.
+    virtual const std::type_info& GetTypeId() const;
+    /// The occurrence the attribute is bound to, relative to its holder; null for a plain attribute.
+    virtual const TNxScenePath* GetOccurrencePath() const;
+    /// Occurrences, relative to the holder, below which the attribute does not apply.
+    virtual PathVector GetExceptionPaths() const;
+    virtual void InvalidatePaths() const;
+    /// Pushes this attribute on `stack`.
+    virtual void AddTo(SmartPtr<TNxAttributeStack> stack);
+    virtual void SetDocSpecific(bool docSpecific);
+    virtual bool IsDocSpecific() const;
+    virtual bool IsVisibilityAttr() const;
+    virtual bool IsSelectabilityAttr() const;
+    virtual bool IsSlicingAttr() const;
+    virtual bool IsEditTargetAttr() const;
+    virtual bool IsLightWeightSceneAttr() const;
+    virtual bool IsLightWeightVisibilityAttr() const;
+    virtual void AddToDump(CStringArray& lines) const;
+    virtual void AddToXML(TNxXMLContext* context) const;
+    virtual std::uint32_t GetInclusionFilter() const;
+    virtual std::uint32_t GetExclusionFilter() const;
+    virtual bool IsAlwaysRelevant() const;
+    virtual bool HasBadPendingPathTarget() const;
+    virtual bool HasBadExceptionPathTarget() const;
+
+    // Stored form.
+    template <class Io> void Fields(Io& io);
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxAttribute* clone, PKeCloneCommander* commander) const;
+    void SeedPtrs(PKeAddrMap& map, std::uint32_t index);
+
+private:
+    TNxAttributePriority m_priority{};
+    bool m_docSpecific = false;
+};
+
+PKeMetaType* _InitMeta(const TNxAttributePriority*);
+PKeMetaType* _GetMeta(const TNxAttributePriority*);
+PKeMetaType* _InitMeta(const TNxAttribute*);
+PKeMetaType* _GetMeta(const TNxAttribute*);
