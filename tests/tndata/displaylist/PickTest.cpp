@@ -1,11 +1,13 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/Selection.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
+#include "primattr/VisibilityAttrs.h"
 #include "qg/Camera.h"
 #include "scene/traversal/RenderContext.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
@@ -400,4 +402,70 @@ TEST_F(PickTest, TheTreeDrawsWhatTheViewTubeMeets) {
     EXPECT_EQ(drawn, expected);
     EXPECT_GT(expected.size(), 10u);
     EXPECT_LT(expected.size(), 100u);
+}
+
+namespace {
+/// A node whose translated attributes hide either the whole list or one item.
+class HidingNode : public TNxDisplayListNode {
+public:
+    explicit HidingNode(TNxDisplayListItem* aim) : m_aim(aim) {}
+    int translations = 0;
+    std::size_t stackDuringDraw = 0;
+
+protected:
+    void OnTranslateAttributes(TNxSceneContext*, TNxDLNodePrimAttrStack* stack) override {
+        ++translations;
+        stack->Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), m_aim);
+    }
+    void OnRender(TNxRenderContext* context, TNxPrimAttrCtx* attrs) override {
+        if (m_aim)
+            stackDuringDraw = m_aim->GetAttributes()->GetStackSize();
+        TNxDisplayListNode::OnRender(context, attrs);
+    }
+
+private:
+    TNxDisplayListItem* m_aim;
+};
+
+/// A walk that carries a compiled attribute.
+class CompiledRenderContext : public TNxRenderContext {
+public:
+    using TNxRenderContext::TNxRenderContext;
+    TNxCompiledAttribute* GetCompiledAttribute() override { return compiled; }
+    TNxCompiledAttribute* compiled = nullptr;
+};
+} // namespace
+
+TEST_F(PickTest, NodeAttributesApplyAroundTheListOrToTheirItem) {
+    for (const bool aimed : {false, true}) {
+        auto* first = Line({0, 0, 0}, {1, 0, 0});
+        auto* node = Make<HidingNode>(aimed ? first : nullptr);
+        node->GetDisplayList()->Add(first);
+        node->GetDisplayList()->Add(Line({0, 0, 0}, {0, 1, 0}));
+        CompiledRenderContext rc(&graphics);
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), aimed ? 1u : 0u);
+        EXPECT_EQ(node->translations, 1);
+        if (aimed) {
+            EXPECT_EQ(node->stackDuringDraw, 2u); // the mark and the attribute
+            EXPECT_EQ(first->GetAttributes()->GetStackSize(), 0u);
+        }
+        // A compiled primitive attribute brings its stack; the node does not translate again.
+        TNxDLNodePrimAttrStack compiled;
+        compiled.Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), nullptr);
+        TNxCompiledPrimAttribute attribute(compiled);
+        rc.compiled = &attribute;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_TRUE(target->OfKind(RecordedPrimitive::eLine).empty());
+        EXPECT_EQ(node->translations, 1);
+        // One of another kind stands for no attributes at all.
+        TNxCompiledAttribute other;
+        rc.compiled = &other;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 2u);
+        EXPECT_EQ(node->translations, 1);
+    }
 }
