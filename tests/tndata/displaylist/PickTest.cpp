@@ -469,3 +469,44 @@ TEST_F(PickTest, NodeAttributesApplyAroundTheListOrToTheirItem) {
         EXPECT_EQ(node->translations, 1);
     }
 }
+
+TEST_F(PickTest, UnselectableItemsArePickedOnlyByPoint) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({0, 0, 0}, {2, 0, 0});
+    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxSelectablePrimAttr(false, 1)));
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    graphics.GetCamera()->SetPerspective(false);
+    for (const bool pointSelect : {false, true}) {
+        TestSelectionContext sc(&graphics);
+        sc.point = {1, 0.05, 5};
+        sc.direction = {0, 0, -1};
+        sc.tolerance = 0.1;
+        sc.pointSelect = pointSelect;
+        // The point pick measures from the pick point itself; put it on the line for that mode.
+        if (pointSelect)
+            sc.point = {1, 0.05, 0};
+        EXPECT_EQ(Pick(node, sc).size(), pointSelect ? 1u : 0u) << pointSelect;
+    }
+}
+
+TEST_F(PickTest, ScreenSpaceItemsAreHitWithinTheToleranceOfTheirDeviceBox) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({-0.5, -0.5, 0}, {0.5, 0.5, 0});
+    line->Enable2DComponent(true);
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    TNxDLContext dl(&graphics, &graphics.GetPrimAttrCtx());
+    const BBox device = line->BoundingBox2d(&dl);
+    ASSERT_FALSE(device.IsEmpty());
+    const double midY = (device.Min().y + device.Max().y) / 2;
+    struct Case {
+        double dx;
+        bool hit;
+    } cases[] = {{1.5, true}, {2.5, false}, {-1.5, true}};
+    for (const Case& c : cases) {
+        TestSelectionContext sc(&graphics);
+        sc.point2d = {c.dx > 0 ? device.Max().x + c.dx : device.Min().x + c.dx, midY, 0};
+        EXPECT_EQ(Pick(node, sc).size(), c.hit ? 1u : 0u) << c.dx;
+    }
+}
