@@ -2,6 +2,7 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "pke/Dump.h"
 #include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
@@ -254,4 +255,31 @@ TEST_F(DisplayListTest, StoredFormsKeepIdsFlagsAttributesTransformsAndBoxes) {
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->GetBoundingBox().Max().isEqualTo({2, 3, 4}));
     EXPECT_EQ(list->ItemAt(2), nullptr);
+}
+
+TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {
+    auto* node = Make<TNxSpatialDLNode>();
+    TNxDisplayList* list = node->GetDisplayList().GetTarget();
+    auto* flat = Line({0, 0, 0}, {1, 0, 0});
+    flat->Enable2DComponent(true);
+    list->Add(flat, 3);
+    list->Add(Line({0, 0, 0}, {0, 1, 0}), 4);
+    list->SetTransform(BqGeMatrix3d::scaling(2));
+    node->CheckSpatialDB(&graphics, &graphics.GetPrimAttrCtx());
+    std::wstring text;
+    for (const WBxString16& line : PKeDumper::Write(node, IDumpObj::eOwnedChildren))
+        text += std::wstring(line.c_str()) + L"\n";
+    EXPECT_NE(text.find(L"items=2"), std::wstring::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"2DComponent"), std::wstring::npos);
+    EXPECT_NE(text.find(L"[2dItems]"), std::wstring::npos);
+    EXPECT_NE(text.find(L"SpatialDBValid"), std::wstring::npos);
+
+    CStringArray lines;
+    list->AddToDump(lines);
+    std::vector<std::wstring> labels;
+    for (int i = 0; i + 1 < lines.GetSize(); i += 2)
+        labels.emplace_back(lines[i].GetString());
+    EXPECT_EQ(labels.front(), L"TNxDisplayListItem info");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), L"TNxDisplayList info"), labels.end());
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), L".."), 3);
 }
