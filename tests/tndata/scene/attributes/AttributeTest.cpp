@@ -361,6 +361,9 @@ TEST_F(AttributeTest, DumpsNameEveryKindAndNeverIndexOutOfRange) {
     EXPECT_TRUE(compiled.IsVisible());
 }
 
+/// Made by the classes that use it.
+class MadeScenePrimAttrStack : public TNxScenePrimAttrStack {};
+
 TEST_F(AttributeTest, XMLFormsNestTheBaseParts) {
     auto stack = Make<TNxAttributeStack>();
     auto visible = Make<TNxSceneVisibilityAttr>(true);
@@ -369,6 +372,8 @@ TEST_F(AttributeTest, XMLFormsNestTheBaseParts) {
     stack->Push(visible);
     stack->Mark();
     stack->Push(role);
+    stack->Push(SmartPtr<TNxAttribute>(new (_GetMeta(static_cast<const TNxScenePrimAttrStack*>(nullptr)), seg())
+                                           MadeScenePrimAttrStack()));
     TNxXMLContext context(nullptr);
     stack->AddToXML(&context);
     const std::string xml = context.RootXmlElement().ToXml(false);
@@ -376,7 +381,9 @@ TEST_F(AttributeTest, XMLFormsNestTheBaseParts) {
          {"type=\"TNxAttributeStack\"", "<base type=\"TNxSceneVisibilityAttr\"", "<base type=\"TNxOccSpecAttribute\"",
           "rtti=\"class TNxSceneVisibilityAttr\"", "<member name=\"m_bVisible\">true</member>",
           "<member name=\"m_pPendingPath\">class TNxGroupNode, class TNxGroupNode</member>",
-          "<attr type=\"PMxPartRoleAttr\"", "<member name=\"m_nRole\">eBackground</member>", "<attr/>"})
+          "<attr type=\"PMxPartRoleAttr\"", "<member name=\"m_nRole\">eBackground</member>", "<attr/>",
+          "<attr type=\"TNxScenePrimAttrStack\"><base rtti=",
+          "MadeScenePrimAttrStack\" type=\"TNxAttribute\"/><primattrstack/></attr>"})
         EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
 }
 
