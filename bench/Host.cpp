@@ -1,7 +1,7 @@
-#include "Figure.h"
-
-#include "appearance/preferences/DisplayPreferences.h"
 #include "wbx/Host.h"
+
+#include "Figure.h"
+#include "appearance/preferences/DisplayPreferences.h"
 
 void TndPrepareHost() {
     // What an installer does before the first run: the preferences then read without alerts.
