@@ -31,15 +31,14 @@ PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
 void TNxRegisterDisplayListMetaTypes();
+void TNxRegisterDataSetMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
-<<<<<<< HEAD
-    TNxRegisterSceneAttributeMetaTypes();
-=======
     TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterSceneAttributeMetaTypes();
     TNxRegisterDisplayListMetaTypes();
->>>>>>> wip/displaylist
+    TNxRegisterDataSetMetaTypes();
 }
