@@ -156,7 +156,7 @@ bool TNxColorSet::Set(std::int32_t index, const QGxColor& c) {
     if (!InRange(m_colors, index))
         return false;
     m_auxValue += static_cast<std::int32_t>(IsTranslucent(c)) -
-        static_cast<std::int32_t>(IsTranslucent(m_colors[static_cast<std::size_t>(index)]));
+                  static_cast<std::int32_t>(IsTranslucent(m_colors[static_cast<std::size_t>(index)]));
     m_colors[static_cast<std::size_t>(index)] = c;
     return true;
 }
