@@ -10,6 +10,10 @@
 #include "qg/ValueMetas.h"
 #include "scene/nodes/SceneNode.h"
 
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
 // ---- meta types, a row per class ----
 
 namespace {
@@ -20,6 +24,86 @@ std::uint16_t StoredVersion(const PKeMetaContext* context) {
     const PKeMetaType* meta = context ? context->GetMT() : nullptr;
     return meta ? meta->GetRevID() : 0;
 }
+/// The runtime's vector of embedded values for arrays of float records (colours, points, vectors,
+/// texture coordinates), moved without a meta call per element: each element is its class's level
+/// record, the record's length and the value's floats, exactly as the element meta writes it.
+template <class E>
+constexpr bool kFloatRecord = std::is_trivially_copyable_v<E> && sizeof(E) % sizeof(float) == 0 && sizeof(E) <= 16;
+
+template <class E, class A> void SaveFloatRecords(PKeStream& s, const std::vector<E, A>& v) {
+    static_assert(kFloatRecord<E>);
+    s.Write(PKeTypeCode::kVector);
+    const auto count = static_cast<std::uint32_t>(v.size());
+    s.Write(count);
+    if (count != 0) {
+        s.Write(static_cast<std::uint32_t>(v.capacity()));
+        s.WriteElementMarker(MetaOfValue<E>());
+        constexpr std::uint32_t kLength = sizeof(E);
+        // Records are built in a small buffer and moved in runs, so the stream grows once per run.
+        constexpr std::size_t kRecord = sizeof(kLength) + sizeof(E);
+        constexpr std::size_t kRun = 1024;
+        std::uint8_t buffer[kRun * kRecord];
+        for (std::size_t first = 0; first < v.size(); first += kRun) {
+            const std::size_t n = std::min(kRun, v.size() - first);
+            std::uint8_t* out = buffer;
+            for (std::size_t i = first; i < first + n; ++i, out += kRecord) {
+                std::memcpy(out, &kLength, sizeof(kLength));
+                std::memcpy(out + sizeof(kLength), &v[i], sizeof(E));
+            }
+            s.WriteBytes(buffer, n * kRecord);
+        }
+    }
+    s.GetMetaContext()->IncrementEmbeddedOffset(); // the whole vector is one embedded member
+}
+
+/// Reads what `SaveFloatRecords` writes, and any other stored form of the elements through their meta.
+template <class E, class A> void LoadFloatRecords(PKeStream& s, std::vector<E, A>& v) {
+    static_assert(kFloatRecord<E>);
+    PKeTypeCode kind;
+    s.Read(kind); // not compared, as for every container
+    std::uint32_t count = 0;
+    s.Read(count);
+    v.clear();
+    PKeMetaContext* ctx = s.GetMetaContext();
+    if (count == 0) {
+        ctx->IncrementEmbeddedOffset();
+        return;
+    }
+    const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
+    std::uint32_t capacity = 0;
+    s.Read(capacity);
+    count = s.CheckCount(count, sizeof(std::uint32_t));
+    if (!s.IsOk())
+        return;
+    v.reserve(s.CapHint(capacity, count, sizeof(E)));
+    v.resize(count);
+    PKeTypeCode code;
+    s.Read(code);
+    PKeMetaType* meta = s.ReadElementMarker(code);
+    PKeMetaType* own = MetaOfValue<E>();
+    if (meta && meta->CurrentInst() != own) {
+        s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
+        meta = nullptr;
+    }
+    for (E& e : v) {
+        if (!s.IsOk() || !meta)
+            break;
+        if (meta == own) { // the current version: a record of exactly the value's floats
+            std::uint32_t length = 0;
+            s.Read(length);
+            if (length == sizeof(E) && s.BytesLeft() >= sizeof(E)) {
+                s.ReadBytes(&e, sizeof(E));
+                continue;
+            }
+            s.Seek(s.Position() - sizeof(length));
+        }
+        meta->_Load(PKeCanonical(&e), s);
+    }
+    ctx->IncrementEmbeddedOffset();
+    if (!s.IsOk())
+        v.clear();
+}
+
 } // namespace
 
 #define TNX_DATASET_ROW(Class, version, w0, w1, w2, w3, ...)                                                           \
@@ -89,14 +173,14 @@ void TNxDataSet::CloneUsers(const TNxDataSet& source, PKeCloneCommander* command
 
 void TNxColorSet::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
-    PKeSaveVector(s, m_colors);
+    SaveFloatRecords(s, m_colors);
     s.Write(m_id);
     s.Write(m_auxValue);
     SaveUsers(s);
 }
 void TNxColorSet::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    PKeLoadVector(s, m_colors);
+    LoadFloatRecords(s, m_colors);
     s.Read(m_id);
     s.Read(m_auxValue);
     LoadUsers(s);
@@ -107,7 +191,7 @@ void TNxColorSet::LoadMigrate(PKeStream& s) {
     m_id = 0;
     m_auxValue = 0;
     if (version >= 1) {
-        PKeLoadVector(s, m_colors);
+        LoadFloatRecords(s, m_colors);
         s.Read(m_id);
     }
     if (version >= 2)
@@ -134,13 +218,13 @@ WBxResult TNxColorSet::PostClone(TNxColorSet* source, PKeCloneCommander* command
 
 void TNxCoordinateSet::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
-    PKeSaveVector(s, m_points);
+    SaveFloatRecords(s, m_points);
     s.Write(m_id);
     SaveUsers(s);
 }
 void TNxCoordinateSet::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    PKeLoadVector(s, m_points);
+    LoadFloatRecords(s, m_points);
     s.Read(m_id);
     LoadUsers(s);
 }
@@ -149,7 +233,7 @@ void TNxCoordinateSet::LoadMigrate(PKeStream& s) {
     m_sceneNodes.clear();
     m_id = 0;
     if (StoredVersion(s.GetMetaContext()) >= 1) {
-        PKeLoadVector(s, m_points);
+        LoadFloatRecords(s, m_points);
         s.Read(m_id);
     }
 }
@@ -207,13 +291,13 @@ WBxResult TNxIndexSet::PostClone(TNxIndexSet* source, PKeCloneCommander* command
 
 void TNxNormalSet::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
-    PKeSaveVector(s, m_normals);
+    SaveFloatRecords(s, m_normals);
     s.Write(m_id);
     SaveUsers(s);
 }
 void TNxNormalSet::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    PKeLoadVector(s, m_normals);
+    LoadFloatRecords(s, m_normals);
     s.Read(m_id);
     LoadUsers(s);
 }
@@ -221,7 +305,7 @@ void TNxNormalSet::LoadMigrate(PKeStream& s) {
     PKeLoadBase(this, s);
     m_id = 0;
     if (StoredVersion(s.GetMetaContext()) >= 1) {
-        PKeLoadVector(s, m_normals);
+        LoadFloatRecords(s, m_normals);
         s.Read(m_id);
     }
 }
@@ -243,14 +327,14 @@ WBxResult TNxNormalSet::PostClone(TNxNormalSet* source, PKeCloneCommander* comma
 
 void TNxTexCoordSet::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
-    PKeSaveVector(s, m_texCoords);
+    SaveFloatRecords(s, m_texCoords);
     s.Write(m_id);
     s.Write(static_cast<std::uint8_t>(m_dimension & 0xFF));
     SaveUsers(s);
 }
 void TNxTexCoordSet::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    PKeLoadVector(s, m_texCoords);
+    LoadFloatRecords(s, m_texCoords);
     s.Read(m_id);
     std::uint8_t dimension = 0;
     s.Read(dimension);
@@ -263,7 +347,7 @@ void TNxTexCoordSet::LoadMigrate(PKeStream& s) {
     m_id = 0;
     m_dimension = eOneDimension;
     if (version >= 1) {
-        PKeLoadVector(s, m_texCoords);
+        LoadFloatRecords(s, m_texCoords);
         s.Read(m_id);
     }
     if (version >= 2) {
@@ -292,14 +376,14 @@ WBxResult TNxTexCoordSet::PostClone(TNxTexCoordSet* source, PKeCloneCommander* c
 void TNxCoordinatesPairSet::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
     PKeSaveVector(s, m_screenCoords);
-    PKeSaveVector(s, m_modelCoords);
+    SaveFloatRecords(s, m_modelCoords);
     s.Write(m_id);
     SaveUsers(s);
 }
 void TNxCoordinatesPairSet::Load(PKeStream& s) {
     PKeLoadBase(this, s);
     PKeLoadVector(s, m_screenCoords);
-    PKeLoadVector(s, m_modelCoords);
+    LoadFloatRecords(s, m_modelCoords);
     s.Read(m_id);
     LoadUsers(s);
 }

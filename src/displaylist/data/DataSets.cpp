@@ -176,7 +176,8 @@ bool TNxColorSet::Remove(std::int32_t index) {
     return true;
 }
 void TNxColorSet::Set(const Array& colors) {
-    m_colors.assign(colors.begin(), colors.end());
+    if (&colors != &m_colors)
+        m_colors.assign(colors.begin(), colors.end());
     Recount();
 }
 void TNxColorSet::Reserve(std::int32_t count) {

@@ -164,7 +164,10 @@ public:
     void Get(Array& out) const { out.assign(m_points.begin(), m_points.end()); }
     /// Appends the points, widened.
     void Get(std::vector<BqGePoint3d>& out) const;
-    void Set(const Array& points) { m_points.assign(points.begin(), points.end()); }
+    void Set(const Array& points) {
+        if (&points != &m_points)
+            m_points.assign(points.begin(), points.end());
+    }
     /// Replaces the points, narrowed.
     void Set(const std::vector<BqGePoint3d>& points);
     /// Ignores a count not above the size.
@@ -207,7 +210,10 @@ public:
     bool Insert(std::int32_t index, std::uint32_t i);
     bool Remove(std::int32_t index);
     void Get(Array& out) const { out.assign(m_coordIndices.begin(), m_coordIndices.end()); }
-    void Set(const Array& indices) { m_coordIndices.assign(indices.begin(), indices.end()); }
+    void Set(const Array& indices) {
+        if (&indices != &m_coordIndices)
+            m_coordIndices.assign(indices.begin(), indices.end());
+    }
     /// Ignores a negative count.
     void Reserve(std::int32_t count);
     std::int32_t Size() const { return static_cast<std::int32_t>(m_coordIndices.size()); }
@@ -245,7 +251,10 @@ public:
     bool Insert(std::int32_t index, const QGxVector3f& n);
     bool Remove(std::int32_t index);
     void Get(Array& out) const { out.assign(m_normals.begin(), m_normals.end()); }
-    void Set(const Array& normals) { m_normals.assign(normals.begin(), normals.end()); }
+    void Set(const Array& normals) {
+        if (&normals != &m_normals)
+            m_normals.assign(normals.begin(), normals.end());
+    }
     /// Ignores a count below 1.
     void Reserve(std::int32_t count);
     std::int32_t Size() const { return static_cast<std::int32_t>(m_normals.size()); }
@@ -285,7 +294,10 @@ public:
     bool Insert(std::int32_t index, const QGxTexCoord2& t);
     bool Remove(std::int32_t index);
     void Get(Array& out) const { out.assign(m_texCoords.begin(), m_texCoords.end()); }
-    void Set(const Array& coords) { m_texCoords.assign(coords.begin(), coords.end()); }
+    void Set(const Array& coords) {
+        if (&coords != &m_texCoords)
+            m_texCoords.assign(coords.begin(), coords.end());
+    }
     /// Ignores a count not above the size.
     void Reserve(std::int32_t count);
     std::int32_t Size() const { return static_cast<std::int32_t>(m_texCoords.size()); }

@@ -149,8 +149,19 @@ TEST_F(DataSetPersistenceTest, AnEmptySetStoresItsFieldsInOrder) {
     const auto* c = OnlyIn<TNxColorSet>(Loaded(bytes));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->Size(), 0);
+    EXPECT_EQ(c->GetTranslucentCount(), 0);
     EXPECT_TRUE(c->GetSceneNodes().empty());
     EXPECT_EQ(c->GetId(), 0x1234567);
+}
+
+TEST_F(DataSetPersistenceTest, EachElementIsALevelRecordOfItsFloats) {
+    auto* colors = Make<TNxColorSet>();
+    colors->Add(QGxColor(0.25f, 0.5f, 0.75f, 1.0f));
+    auto* tex = Make<TNxTexCoordSet>();
+    tex->Add(QGxTexCoord2(0.125f, 8.0f));
+    const std::vector<std::uint8_t> bytes = Saved();
+    EXPECT_NE(Find(bytes, Bytes(16u, 0.25f, 0.5f, 0.75f, 1.0f)), std::string::npos);
+    EXPECT_NE(Find(bytes, Bytes(8u, 0.125f, 8.0f)), std::string::npos);
 }
 
 TEST_F(DataSetPersistenceTest, AUserStoredTwiceKeepsItsFirstEntryAndANullUserIsSkipped) {
