@@ -1,6 +1,7 @@
 // Stored forms, migrations and clones of the geometry data sets.
 
 #include "displaylist/data/DataSets.h"
+#include "displaylist/data/ImageSet.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
@@ -123,6 +124,7 @@ TNX_DATASET_ROW(TNxTexCoordSet, 3, 3740904708u, 2494697940u, 2382037008u, 304137
 #undef TNX_DATASET_ROW
 
 void TNxRegisterDataSetMetaTypes() {
+    _InitMeta(static_cast<const TNxImageSet*>(nullptr)); // transient
     _InitMeta(static_cast<const TNxCoordinateSet*>(nullptr));
     _InitMeta(static_cast<const TNxCoordinatesPairSet*>(nullptr));
     _InitMeta(static_cast<const TNxIndexSet*>(nullptr));
