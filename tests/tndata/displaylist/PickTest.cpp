@@ -1,10 +1,20 @@
+#include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/core/SwitchLists.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/Selection.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "pke/Persist.h"
+#include "primattr/PrimAttrCtx.h"
+#include "primattr/VisibilityAttrs.h"
 #include "qg/Camera.h"
+#include "scene/traversal/RenderContext.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -141,5 +151,362 @@ TEST_F(PickTest, PointPicksEqualBruteForceInPlainAndSpatialNodes) {
             CheckRayPicks(*this, spatial, spatialLeaves, graphics, perspective, rng, clearHits);
             EXPECT_GT(clearHits, 0);
         }
+    }
+}
+
+TEST_F(PickTest, AreaPicksEqualBruteForceAndSurviveEditsAndReload) {
+    Build(5);
+    QGxWorldCamera camera;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-4, 4), w(0.5, 3);
+    const auto check = [&](TNxDisplayListNode* node, const std::vector<Leaf>& leaves, const char* what) {
+        int picked = 0;
+        for (int q = 0; q < 12; ++q) {
+            camera.SetPerspective(q % 2 == 1);
+            camera.SetView({u(rng), u(rng), 25}, {u(rng), u(rng), 0}, {0, 1, 0});
+            const double x0 = u(rng) * 0.5, y0 = u(rng) * 0.5;
+            camera.SetFieldOfView(x0, x0 + w(rng), y0, y0 + w(rng));
+            const TNxFrustumContext frustum(&camera, nullptr, nullptr, 0, 0.0);
+            TestSelectionContext sc(&graphics);
+            sc.area = true;
+            sc.net = net;
+            sc.frustum = frustum;
+            const std::set<const TNxDisplayListItem*> got = Pick(node, sc);
+            std::set<const TNxDisplayListItem*> expected;
+            for (const Leaf& leaf : leaves)
+                if (frustum.IntersectsSegment(leaf.a, leaf.b))
+                    expected.insert(leaf.item);
+            EXPECT_EQ(got, expected) << what << " query " << q;
+            picked += int(got.size());
+        }
+        EXPECT_GT(picked, 0) << what;
+    };
+    check(plain, plainLeaves, "plain");
+    check(spatial, spatialLeaves, "spatial");
+
+    // An edit is seen once the spatial node is invalidated.
+    auto* extra = Line({0, 0, 0}, {0.5, 0.5, 0.5});
+    spatial->GetDisplayList()->Add(extra, 999);
+    spatial->Invalidate(true, 0);
+    spatialLeaves.push_back({extra, world * BqGePoint3d(0, 0, 0), world * BqGePoint3d(0.5, 0.5, 0.5)});
+    check(spatial, spatialLeaves, "edited");
+
+    // A reloaded node has no selector and an index to build; its picks are the same.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"displaylist-reload");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    TNxSpatialDLNode* loaded = nullptr;
+    for (PKeVMeta* object : copy.GetSegment()->Objects())
+        if (auto* node = dynamic_cast<TNxSpatialDLNode*>(object))
+            loaded = node;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetSelector(), nullptr);
+    EXPECT_FALSE(loaded->IsSpatialDBValid());
+    loaded->SetSelector(new RecordingSelector(&hits));
+    // Map the leaves onto the loaded items by their ids and end points.
+    std::vector<Leaf> loadedLeaves;
+    std::vector<const TNxDisplayListItem*> loadedItems;
+    const std::function<void(TNxDisplayList*)> collect = [&](TNxDisplayList* list) {
+        for (std::size_t i = 0; i < list->Size(); ++i)
+            if (TNxDisplayListItem* item = list->ItemAt(i)) {
+                if (TNxDisplayList* nested = item->display_list())
+                    collect(nested);
+                else
+                    loadedItems.push_back(item);
+            }
+    };
+    collect(loaded->GetDisplayList().GetTarget());
+    ASSERT_EQ(loadedItems.size(), spatialLeaves.size());
+    for (const TNxDisplayListItem* item : loadedItems) {
+        const auto* line = static_cast<const TNxDisplayListLine*>(item);
+        BqGeMatrix3d m;
+        line->GetNetXform(m);
+        loadedLeaves.push_back({item, world * m * line->GetStartPt(), world * m * line->GetEndPt()});
+    }
+    rng.seed(11);
+    check(loaded, loadedLeaves, "reloaded");
+}
+
+TEST(FrustumContext, ConstructorsAgreeWithProjectingThroughTheCamera) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1), w(0.2, 2);
+    int total = 0;
+    for (int c = 0; c < 40; ++c) {
+        QGxCamera camera;
+        camera.SetPerspective(c % 2 == 1);
+        camera.SetView({u(rng) * 5, u(rng) * 5, 10 + u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), 1, 0});
+        const double x0 = u(rng), y0 = u(rng); // off-centre windows
+        const double x1 = x0 + w(rng), y1 = y0 + w(rng);
+        camera.SetFieldOfView(x0, x1, y0, y1);
+        camera.SetDepthLimits(-2, -20);
+        FrustumTraverserContext f = TNxFrustumContext(&camera, nullptr, nullptr, 0, 0.0);
+        f.AddHalfspace(TNxFrustumContext::Plane(&camera, 5).point, TNxFrustumContext::Plane(&camera, 5).normal);
+        f.AddHalfspace(TNxFrustumContext::Plane(&camera, 6).point, TNxFrustumContext::Plane(&camera, 6).normal);
+        const BqGeMatrix3d view = camera.GetViewingMatrix();
+        const double D = camera.GetDistance();
+        int inside = 0;
+        for (int i = 0; i < 300; ++i) {
+            const BqGePoint3d p(u(rng) * 6, u(rng) * 6, u(rng) * 15);
+            const BqGePoint3d v = view * p;
+            const double scale = camera.IsPerspective() ? D / -v.z : 1.0;
+            const double x = v.x * scale, y = v.y * scale;
+            const bool expected = (!camera.IsPerspective() || v.z < 0) && x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
+                                  v.z <= -2 && v.z >= -20;
+            const double margin = std::min({x - x0, x1 - x, y - y0, y1 - y, -2 - v.z, v.z + 20});
+            if (std::fabs(margin) < 1e-9)
+                continue;
+            EXPECT_EQ(f.ContainsPoint(p), expected) << "camera " << c << " point " << i;
+            inside += expected;
+        }
+        total += inside;
+    }
+    EXPECT_GT(total, 30);
+
+    // The tube and the pyramid around a pick ray, and the prism of two points.
+    for (int c = 0; c < 20; ++c) {
+        const BqGeVector3d dir = BqGeVector3d(u(rng), u(rng), u(rng) + 1.5).normal();
+        const BqGePoint3d origin(u(rng), u(rng), u(rng));
+        const double h = w(rng);
+        const TNxFrustumContext tube(dir, origin, h, origin, false);
+        const BqGePoint3d apex = origin - dir * 5.0;
+        const TNxFrustumContext pyramid(dir, origin, h, apex, true);
+        const BqGeVector3d uAxis = dir.perpVector().normal();
+        const BqGeVector3d wAxis = dir.crossProduct(uAxis).normal();
+        for (int i = 0; i < 200; ++i) {
+            const BqGePoint3d p = origin + BqGeVector3d(u(rng), u(rng), u(rng)) * 4.0;
+            const BqGeVector3d r = p - origin;
+            const double a = std::fabs(r.dotProduct(uAxis)), b = std::fabs(r.dotProduct(wAxis));
+            if (std::fabs(a - h) > 1e-9 && std::fabs(b - h) > 1e-9) {
+                EXPECT_EQ(tube.ContainsPoint(p), a <= h && b <= h);
+            }
+            const double along = (p - apex).dotProduct(dir);
+            const double pa = std::fabs((p - apex).dotProduct(uAxis)) * 5.0 / along;
+            const double pb = std::fabs((p - apex).dotProduct(wAxis)) * 5.0 / along;
+            if (along > 1e-6 && std::fabs(pa - h) > 1e-9 && std::fabs(pb - h) > 1e-9) {
+                EXPECT_EQ(pyramid.ContainsPoint(p), pa <= h && pb <= h);
+            }
+        }
+    }
+    const TNxFrustumContext prism(BqGePoint3d(1, 2, 5), BqGePoint3d(-1, 4, 5));
+    EXPECT_TRUE(prism.ContainsPoint({0, 3, -100}));
+    EXPECT_FALSE(prism.ContainsPoint({0, 4.5, 0}));
+    EXPECT_FALSE(prism.ContainsPoint({1.5, 3, 0}));
+}
+
+TEST_F(PickTest, ReplacingTheListOfAnIndexedNodeDropsTheIndex) {
+    Build(9);
+    QGxWorldCamera camera;
+    camera.SetView({0, 0, 25}, {0, 0, 0}, {0, 1, 0});
+    camera.SetFieldOfView(-50, 50, -50, 50);
+    TestSelectionContext sc(&graphics);
+    sc.area = true;
+    sc.frustum = TNxFrustumContext(&camera, nullptr, nullptr, 0, 0.0);
+    EXPECT_FALSE(Pick(spatial, sc).empty());
+    EXPECT_TRUE(spatial->IsSpatialDBValid());
+    // The old items die with the old list; the index must not walk them.
+    auto* list = Make<TNxDisplayList>();
+    auto* line = Line({0, 0, 0}, {1, 0, 0});
+    list->Add(line);
+    spatial->SetDisplayList(list);
+    EXPECT_FALSE(spatial->IsSpatialDBValid());
+    EXPECT_EQ(Pick(spatial, sc), (std::set<const TNxDisplayListItem*>{line}));
+    // Setting the selector it already holds keeps it.
+    TNxDisplayListSelector* selector = spatial->GetSelector();
+    spatial->SetSelector(selector);
+    EXPECT_EQ(Pick(spatial, sc).size(), 1u);
+    // Without a list a node draws, bounds and picks nothing.
+    auto* bare = Make<TNxDisplayListNode>();
+    bare->SetDisplayList(nullptr);
+    bare->SetSelector(new RecordingSelector(&hits));
+    EXPECT_TRUE(Pick(bare, sc).empty());
+    EXPECT_TRUE(bare->BoundingBox2d(&sc).IsEmpty());
+    EXPECT_TRUE(TNxConstraintBarDL::GetDLNode(bare, true).IsNull());
+}
+
+TEST_F(DisplayListTest, AListThatHoldsItselfFailsToLoad) {
+    auto* outer = Make<TNxDisplayList>();
+    auto* inner = Make<TNxDisplayList>();
+    outer->Add(inner);
+    inner->AddRemoteItem(outer);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    inner->RemoveAll(false);
+    PKeDatabase copy(L"displaylist-cycle");
+    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+}
+
+TEST(SelectionExtra, HooksUnlinkOnlyThemselvesInAnyOrder) {
+    TNxSelection::Extra* before = TNxSelection::Extra::Head();
+    auto* a = new TNxSelection::Extra();
+    auto* b = new TNxSelection::Extra();
+    {
+        const TNxSelection::Extra copy(*b); // a copy joins nothing
+    }
+    EXPECT_EQ(TNxSelection::Extra::Head(), b);
+    delete a; // out of order
+    EXPECT_EQ(TNxSelection::Extra::Head(), b);
+    delete b;
+    EXPECT_EQ(TNxSelection::Extra::Head(), before);
+}
+
+TEST_F(PickTest, DrawAndDrawInContextAgree) {
+    Build(21);
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    TNxDisplayList* root = plain->GetDisplayList().GetTarget();
+    const auto ends = [this] {
+        std::vector<std::pair<long long, long long>> out;
+        for (const RecordedPrimitive* line : target->OfKind(RecordedPrimitive::eLine))
+            out.emplace_back(std::llround(line->m_world[0].x * 1e6), std::llround(line->m_world[1].y * 1e6));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    target->Forget();
+    root->Draw(&graphics, &attrs);
+    const auto whole = ends();
+    target->Forget();
+    for (const Leaf& leaf : plainLeaves)
+        const_cast<TNxDisplayListItem*>(leaf.item)->DrawInContext(&graphics, &attrs, 0);
+    EXPECT_EQ(ends(), whole);
+    EXPECT_EQ(whole.size(), plainLeaves.size());
+    EXPECT_EQ(attrs.GetUndoDepth(), 0u);
+}
+
+TEST_F(PickTest, TheTreeDrawsWhatTheViewTubeMeets) {
+    auto* node = Make<TNxSpatialDLNode>();
+    TNxDisplayList* list = node->GetDisplayList().GetTarget();
+    std::vector<BBox> boxes;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = i % 50, y = i / 50;
+        list->Add(Line({x, y, 0}, {x + 0.5, y + 0.5, 0}), i);
+        boxes.emplace_back(BqGePoint3d(x, y, 0), BqGePoint3d(x + 0.5, y + 0.5, 0));
+    }
+    TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
+    const std::uint32_t saved = prefs->GetDisplayListOptions();
+    prefs->SetDisplayListOptions(1); // always through the tree
+    QGxWorldCamera* camera = graphics.GetCamera();
+    camera->SetPerspective(false);
+    camera->SetView({20, 15, 5}, {20, 15, 0}, {0, 1, 0});
+    camera->SetFieldOfView(-2, 2, -1.5, 1.5);
+    TNxRenderContext rc(&graphics);
+    target->Forget();
+    node->Render(&rc);
+    prefs->SetDisplayListOptions(saved);
+    std::set<std::pair<long long, long long>> drawn, expected;
+    for (const RecordedPrimitive* line : target->OfKind(RecordedPrimitive::eLine))
+        drawn.emplace(std::llround(line->m_world[0].x), std::llround(line->m_world[0].y));
+    const RayTraverserContext tube({20, 15, 5}, {20, 15, -5}, {0, 0, -1}, 2.5);
+    for (const BBox& b : boxes)
+        if (tube.IntersectsBox(b))
+            expected.emplace(std::llround(b.Min().x), std::llround(b.Min().y));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_LT(expected.size(), 100u);
+}
+
+namespace {
+/// A node whose translated attributes hide either the whole list or one item.
+class HidingNode : public TNxDisplayListNode {
+public:
+    explicit HidingNode(TNxDisplayListItem* aim) : m_aim(aim) {}
+    int translations = 0;
+    std::size_t stackDuringDraw = 0;
+
+protected:
+    void OnTranslateAttributes(TNxSceneContext*, TNxDLNodePrimAttrStack* stack) override {
+        ++translations;
+        stack->Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), m_aim);
+    }
+    void OnRender(TNxRenderContext* context, TNxPrimAttrCtx* attrs) override {
+        if (m_aim)
+            stackDuringDraw = m_aim->GetAttributes()->GetStackSize();
+        TNxDisplayListNode::OnRender(context, attrs);
+    }
+
+private:
+    TNxDisplayListItem* m_aim;
+};
+
+/// A walk that carries a compiled attribute.
+class CompiledRenderContext : public TNxRenderContext {
+public:
+    using TNxRenderContext::TNxRenderContext;
+    TNxCompiledAttribute* GetCompiledAttribute() override { return compiled; }
+    TNxCompiledAttribute* compiled = nullptr;
+};
+} // namespace
+
+TEST_F(PickTest, NodeAttributesApplyAroundTheListOrToTheirItem) {
+    for (const bool aimed : {false, true}) {
+        auto* first = Line({0, 0, 0}, {1, 0, 0});
+        auto* node = Make<HidingNode>(aimed ? first : nullptr);
+        node->GetDisplayList()->Add(first);
+        node->GetDisplayList()->Add(Line({0, 0, 0}, {0, 1, 0}));
+        CompiledRenderContext rc(&graphics);
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), aimed ? 1u : 0u);
+        EXPECT_EQ(node->translations, 1);
+        if (aimed) {
+            EXPECT_EQ(node->stackDuringDraw, 2u); // the mark and the attribute
+            EXPECT_EQ(first->GetAttributes()->GetStackSize(), 0u);
+        }
+        // A compiled primitive attribute brings its stack; the node does not translate again.
+        TNxDLNodePrimAttrStack compiled;
+        compiled.Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), nullptr);
+        TNxCompiledPrimAttribute attribute(compiled);
+        rc.compiled = &attribute;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_TRUE(target->OfKind(RecordedPrimitive::eLine).empty());
+        EXPECT_EQ(node->translations, 1);
+        // One of another kind stands for no attributes at all.
+        TNxCompiledAttribute other;
+        rc.compiled = &other;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 2u);
+        EXPECT_EQ(node->translations, 1);
+    }
+}
+
+TEST_F(PickTest, UnselectableItemsArePickedOnlyByPoint) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({0, 0, 0}, {2, 0, 0});
+    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxSelectablePrimAttr(false, 1)));
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    graphics.GetCamera()->SetPerspective(false);
+    for (const bool pointSelect : {false, true}) {
+        TestSelectionContext sc(&graphics);
+        sc.point = {1, 0.05, 5};
+        sc.direction = {0, 0, -1};
+        sc.tolerance = 0.1;
+        sc.pointSelect = pointSelect;
+        // The point pick measures from the pick point itself; put it on the line for that mode.
+        if (pointSelect)
+            sc.point = {1, 0.05, 0};
+        EXPECT_EQ(Pick(node, sc).size(), pointSelect ? 1u : 0u) << pointSelect;
+    }
+}
+
+TEST_F(PickTest, ScreenSpaceItemsAreHitWithinTheToleranceOfTheirDeviceBox) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({-0.5, -0.5, 0}, {0.5, 0.5, 0});
+    line->Enable2DComponent(true);
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    TNxDLContext dl(&graphics, &graphics.GetPrimAttrCtx());
+    const BBox device = line->BoundingBox2d(&dl);
+    ASSERT_FALSE(device.IsEmpty());
+    const double midY = (device.Min().y + device.Max().y) / 2;
+    struct Case {
+        double dx;
+        bool hit;
+    } cases[] = {{1.5, true}, {2.5, false}, {-1.5, true}};
+    for (const Case& c : cases) {
+        TestSelectionContext sc(&graphics);
+        sc.point2d = {c.dx > 0 ? device.Max().x + c.dx : device.Min().x + c.dx, midY, 0};
+        EXPECT_EQ(Pick(node, sc).size(), c.hit ? 1u : 0u) << c.dx;
     }
 }
