@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "persistence/PrimAttrPersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -29,9 +30,16 @@ PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
+void TNxRegisterDisplayListMetaTypes();
+
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
+<<<<<<< HEAD
     TNxRegisterSceneAttributeMetaTypes();
+=======
+    TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterDisplayListMetaTypes();
+>>>>>>> wip/displaylist
 }

@@ -1,6 +1,5 @@
 #include "persistence/PrimAttrPersistence.h"
 
-#include "wbx/Result.h" // before the style table, whose header leans on it
 #include "appearance/styles/TextStyleManager.h"
 #include "persistence/MetaTypes.h"
 #include "persistence/MigrationPackets.h"
@@ -21,6 +20,7 @@
 #include "primattr/VisibilityAttrs.h"
 #include "qg/ValueMetas.h"
 #include "wbx/InterfaceIds.h"
+#include "wbx/Result.h" // before the style table, whose header leans on it
 
 #include <algorithm>
 
@@ -33,10 +33,10 @@ constexpr std::uint32_t kCountedBase = 0x8F08;
 template <class T> PKeMetaType* MetaOfValue() { return _InitMeta(static_cast<const T*>(nullptr)); }
 } // namespace
 
-#define TNX_PRIMATTR_ROW(Class, Parent, version, flags, w0, w1, w2, w3, ...)                                          \
+#define TNX_PRIMATTR_ROW(Class, Parent, version, flags, w0, w1, w2, w3, ...)                                           \
     PKeMetaType* _InitMeta(const Class*) {                                                                             \
-        return PKeMeta<Class>::InitPersistent<Parent>(L## #Class, version, flags, GUIDWords{w0, w1, w2, w3},            \
-                                                      GetLibraryGUID(), {__VA_ARGS__});                                 \
+        return PKeMeta<Class>::InitPersistent<Parent>(L## #Class, version, flags, GUIDWords{w0, w1, w2, w3},           \
+                                                      GetLibraryGUID(), {__VA_ARGS__});                                \
     }                                                                                                                  \
     PKeMetaType* _GetMeta(const Class*) { return _InitMeta(static_cast<const Class*>(nullptr)); }
 
@@ -44,8 +44,8 @@ TNX_PRIMATTR_ROW(TNxPrimitiveAttr, PKeCountedObj, 0, kCountedBase, 1223394822u, 
 TNX_PRIMATTR_ROW(TNxPrimAttrStack, PKeCountedObj, 2, kCounted, 1223394823u, 118231506u, 2600009824u, 2954507973u)
 TNX_PRIMATTR_ROW(TNxColorMaterialPrimAttr, TNxPrimitiveAttr, 0, kCounted, 1223394824u, 118231506u, 2600009824u,
                  2954507973u, &MetaOfValue<QGxColor>, &MetaOfValue<QGxMaterial>)
-TNX_PRIMATTR_ROW(TNxTransparencyOverridePrimAttr, TNxPrimitiveAttr, 0, kCounted, 2884535324u, 2950188666u,
-                 2323837095u, 3253111405u)
+TNX_PRIMATTR_ROW(TNxTransparencyOverridePrimAttr, TNxPrimitiveAttr, 0, kCounted, 2884535324u, 2950188666u, 2323837095u,
+                 3253111405u)
 TNX_PRIMATTR_ROW(TNxVisibilityPrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002851u, 166990290u, 2600009824u,
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxPrintablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 1299142106u, 1571966011u, 2530292634u,
@@ -60,12 +60,11 @@ TNX_PRIMATTR_ROW(TNxFaceCullingPrimAttr, TNxPrimitiveAttr, 0, kCounted, 30060028
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxNonScalablePrimAttr, TNxPrimitiveAttr, 1, kCounted, 3006002855u, 166990290u, 2600009824u,
                  2954507973u)
-TNX_PRIMATTR_ROW(TNxLineStylePrimAttr, TNxPrimitiveAttr, 2, kCounted, 3006002860u, 166990290u, 2600009824u,
-                 2954507973u, &MetaOfValue<QGxLineStyle>)
+TNX_PRIMATTR_ROW(TNxLineStylePrimAttr, TNxPrimitiveAttr, 2, kCounted, 3006002860u, 166990290u, 2600009824u, 2954507973u,
+                 &MetaOfValue<QGxLineStyle>)
 TNX_PRIMATTR_ROW(TNxMarkerStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002856u, 166990290u, 2600009824u,
                  2954507973u)
-TNX_PRIMATTR_ROW(TNxTextStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002861u, 166990290u, 2600009824u,
-                 2954507973u)
+TNX_PRIMATTR_ROW(TNxTextStylePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002861u, 166990290u, 2600009824u, 2954507973u)
 TNX_PRIMATTR_ROW(TNxSlicingPlanePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002862u, 166990290u, 2600009824u,
                  2954507973u)
 TNX_PRIMATTR_ROW(TNxSwitchCasePrimAttr, TNxPrimitiveAttr, 0, kCounted, 3006002857u, 166990290u, 2600009824u,
@@ -77,8 +76,8 @@ TNX_PRIMATTR_ROW(TNxMultiPassPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2186121177
                  3037350592u)
 TNX_PRIMATTR_ROW(TNxTextStyleManagerPrimAttr, TNxPrimitiveAttr, 0, 0x2F18, 823256230u, 2432585392u, 2284156856u,
                  428595032u)
-TNX_PRIMATTR_ROW(TNxColorSchemeColorMaterialPrimAttr, TNxColorMaterialPrimAttr, 0, kCounted, 2399868427u,
-                 1035407830u, 2388000784u, 3037350592u)
+TNX_PRIMATTR_ROW(TNxColorSchemeColorMaterialPrimAttr, TNxColorMaterialPrimAttr, 0, kCounted, 2399868427u, 1035407830u,
+                 2388000784u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxColorSchemeLineStylePrimAttr, TNxLineStylePrimAttr, 1, kCounted, 2399868428u, 1035407830u,
                  2388000784u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxViewPlacementPrimAttr, TNxPrimitiveAttr, 1, kCounted, 2311995188u, 2878687936u, 2197608192u,
@@ -91,12 +90,12 @@ TNX_PRIMATTR_ROW(TNx3DAAlwaysReadablePrimAttr, TNxPrimitiveAttr, 2, kCounted, 25
                  463237064u)
 TNX_PRIMATTR_ROW(TNx3DABillboardPrimAttr, TNxBillboardPrimAttr, 1, kCounted, 2991970567u, 3257356023u, 2840058791u,
                  1115148130u)
-TNX_PRIMATTR_ROW(TNx3DANonScalablePrimAttr, TNxNonScalablePrimAttr, 2, kCounted, 1847028662u, 234638148u,
-                 2668983223u, 1295561361u)
+TNX_PRIMATTR_ROW(TNx3DANonScalablePrimAttr, TNxNonScalablePrimAttr, 2, kCounted, 1847028662u, 234638148u, 2668983223u,
+                 1295561361u)
 TNX_PRIMATTR_ROW(TNxEnableDepthModifyPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2213072791u, 3370535595u, 2410837951u,
                  2105052u)
-TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 657068886u, 1569408421u,
-                 2182488129u, 3646158978u)
+TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted, 657068886u, 1569408421u, 2182488129u,
+                 3646158978u)
 TNX_PRIMATTR_ROW(TNxRelativePositionPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2036636117u, 2082686268u, 2266300233u,
                  304087805u)
 
@@ -380,7 +379,11 @@ void TNxTextStyleManagerPrimAttr::Load(PKeStream& s) {
 }
 void TNxTextStyleManagerPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixPtr(m_manager, context);
+    // Only an object of the table's class is taken.
+    PKeMetaType* meta = PKeMeta<TNxTextStyleManager>::Get();
+    const auto index = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m_manager));
+    void* found = meta ? context.GetAddrVector().Checked(index, meta) : nullptr;
+    m_manager = found ? static_cast<TNxTextStyleManager*>(static_cast<PKeVMeta*>(found)) : nullptr;
 }
 WBxResult TNxTextStyleManagerPrimAttr::Clone(TNxTextStyleManagerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);

@@ -226,8 +226,8 @@ void TNx3DANonScalablePrimAttr::AddToXML(TNxXMLContext* context) const {
 // ---- always readable ----
 
 BqGeMatrix3d TNx3DAAlwaysReadablePrimAttr::GetAlwaysReadableXform(const BqGeMatrix3d& viewing,
-                                                                   const BqGeMatrix3d& model,
-                                                                   const BqGeMatrix3d& extra) {
+                                                                  const BqGeMatrix3d& model,
+                                                                  const BqGeMatrix3d& extra) {
     const BqGeVector3d d = m_direction.isZeroLength() ? BqGeVector3d::kXAxis : m_direction;
     const BqGeVector3d xd = model * d;
     BqGePoint3d origin;
@@ -239,9 +239,7 @@ BqGeMatrix3d TNx3DAAlwaysReadablePrimAttr::GetAlwaysReadableXform(const BqGeMatr
     const bool flip = (viewing * zAxis).z < 0.0;
     if (flip)
         r = BqGeMatrix3d::rotation(std::numbers::pi, xd, p);
-    auto readingSense = [&](const BqGeMatrix3d& v) {
-        return (v * r * yd.normal()).y + (v * r * xd.normal()).x;
-    };
+    auto readingSense = [&](const BqGeMatrix3d& v) { return (v * r * yd.normal()).y + (v * r * xd.normal()).x; };
     double s = readingSense(viewing);
     if (std::fabs(s) < kUndecided) {
         const double tilt = flip ? std::numbers::pi / 4 : -std::numbers::pi / 4;
@@ -253,15 +251,14 @@ BqGeMatrix3d TNx3DAAlwaysReadablePrimAttr::GetAlwaysReadableXform(const BqGeMatr
 }
 
 BqGeMatrix3d TNx3DAAlwaysReadablePrimAttr::GetAlwaysReadableXform(QGxDrawTarget* target, const BqGeMatrix3d& model,
-                                                                   const BqGeMatrix3d& extra) {
+                                                                  const BqGeMatrix3d& extra) {
     return GetAlwaysReadableXform(target->GetDirectCamera().GetViewingMatrix(), model, extra);
 }
 
 void TNx3DAAlwaysReadablePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
     target->Push(QGxState::kModelingMatrix, 0);
     if (TNxDisplayPreferences::Get3daDisplayOption() == 1)
-        target->SetModelingMatrix(
-            GetAlwaysReadableXform(target, target->GetModelingMatrix(), BqGeMatrix3d::kIdentity));
+        target->SetModelingMatrix(GetAlwaysReadableXform(target, target->GetModelingMatrix(), BqGeMatrix3d::kIdentity));
 }
 
 bool TNx3DAAlwaysReadablePrimAttr::operator==(TNxPrimitiveAttr& other) {

@@ -21,8 +21,8 @@ public:
     const BqGePoint3d& GetOrigin() const { return m_anchor; }
     /// The modelling matrix that faces the camera about `anchor`: `model` is the matrix in force, `scale`
     /// its axis lengths; with `nonScalable` the anchor is scaled too.
-    virtual BqGeMatrix3d GetBillBoardXform(QGxDrawTarget* target, const BqGeMatrix3d& model,
-                                           const BqGeMatrix3d& scale, bool nonScalable, const BqGePoint3d& anchor);
+    virtual BqGeMatrix3d GetBillBoardXform(QGxDrawTarget* target, const BqGeMatrix3d& model, const BqGeMatrix3d& scale,
+                                           bool nonScalable, const BqGePoint3d& anchor);
     BqGeMatrix3d GetBillBoardXform(QGxDrawTarget* target, const BqGeMatrix3d& model, const BqGeMatrix3d& scale,
                                    bool nonScalable) {
         return GetBillBoardXform(target, model, scale, nonScalable, m_anchor);
@@ -72,7 +72,8 @@ public:
 
     explicit TNxNonScalablePrimAttr(int priority = 1) : TNxPrimitiveAttr(priority) {}
     TNxNonScalablePrimAttr(double screenExtent, const BqGePoint3d& origin, double modelSpaceSize, int priority = 1)
-        : TNxPrimitiveAttr(priority), m_screenExtent(screenExtent), m_origin(origin), m_modelSpaceSize(modelSpaceSize) {}
+        : TNxPrimitiveAttr(priority), m_screenExtent(screenExtent), m_origin(origin), m_modelSpaceSize(modelSpaceSize) {
+    }
     explicit TNxNonScalablePrimAttr(const PKeStream* s) : TNxPrimitiveAttr(s) {}
     TNxNonScalablePrimAttr(const TNxNonScalablePrimAttr&) = default;
     TNxNonScalablePrimAttr& operator=(const TNxNonScalablePrimAttr&) = default;

@@ -105,8 +105,8 @@ void TNxColorMaterialPrimAttr::AddToDump(CStringArray& lines) const {
              static_cast<double>(m_color.b));
     } else {
         const QGxColor& d = m_material.GetDiffuseColor();
-        Line(lines, L"material, diffuse = %6.4f %6.4f %6.4f %6.4f", static_cast<double>(d.r),
-             static_cast<double>(d.g), static_cast<double>(d.b), static_cast<double>(d.a));
+        Line(lines, L"material, diffuse = %6.4f %6.4f %6.4f %6.4f", static_cast<double>(d.r), static_cast<double>(d.g),
+             static_cast<double>(d.b), static_cast<double>(d.a));
     }
     AddBaseDumpLines(lines);
 }

@@ -86,7 +86,9 @@ public:
     void AddToDump(CStringArray& lines) const override;
     PKeMetaType* GetMeta() const override;
 
-    template <class Io> void Fields(Io& io) { io(m_colorItem, m_ambientItem, m_diffuseItem, m_emissiveItem, m_specularItem); }
+    template <class Io> void Fields(Io& io) {
+        io(m_colorItem, m_ambientItem, m_diffuseItem, m_emissiveItem, m_specularItem);
+    }
     TNX_PRIMATTR_STORED(TNxColorSchemeColorMaterialPrimAttr);
 
 private:

@@ -31,8 +31,7 @@ const wchar_t* const kPatternNames[] = {L"Client", L"Solid", L"LongDash", L"Shor
 
 // ---- line style ----
 
-void TNxLineStylePrimAttr::GetMergedLineStyle(QGxLineStyle& target, const QGxLineStyle& source,
-                                              std::uint32_t aspects) {
+void TNxLineStylePrimAttr::GetMergedLineStyle(QGxLineStyle& target, const QGxLineStyle& source, std::uint32_t aspects) {
     if (aspects == eAll) {
         target = source;
         return;
@@ -63,8 +62,8 @@ void TNxLineStylePrimAttr::GetMergedLineStyle(QGxLineStyle& target, const QGxLin
             } else {
                 target.SetDashPattern(source.GetDashPattern());
                 target.SetDashOffset(source.GetDashOffset());
-                target.SetScalePatternBaseWidth(WithSign(source.GetScalePatternBaseWidth(),
-                                                         target.GetScalePatternBaseWidth() > 0.0f));
+                target.SetScalePatternBaseWidth(
+                    WithSign(source.GetScalePatternBaseWidth(), target.GetScalePatternBaseWidth() > 0.0f));
             }
         }
     }
@@ -236,7 +235,8 @@ void TNxMarkerStylePrimAttr::AddToDump(CStringArray& lines) const {
 void TNxMarkerStylePrimAttr::AddToXML(TNxXMLContext* context) const {
     TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kPrimAttr);
     if (TNxBeginPrimAttrXML(context, node, this, L"TNxMarkerStylePrimAttr"))
-        TNxWritePrimAttrMember(context, L"m_markerId", L"uint32", UInt32ToXMLText(static_cast<std::uint32_t>(m_markerId)));
+        TNxWritePrimAttrMember(context, L"m_markerId", L"uint32",
+                               UInt32ToXMLText(static_cast<std::uint32_t>(m_markerId)));
 }
 
 bool TNxTextStylePrimAttr::operator==(TNxPrimitiveAttr& other) {

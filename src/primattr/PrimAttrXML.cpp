@@ -17,9 +17,7 @@ bool TNxBeginPrimAttrXML(TNxXMLContext* context, TNxXMLContext::XMLNode& node, c
     return true;
 }
 
-
-void TNxWritePrimAttrMember(TNxXMLContext* context, const wchar_t* name, const wchar_t* type,
-                            const WBxString16& text) {
+void TNxWritePrimAttrMember(TNxXMLContext* context, const wchar_t* name, const wchar_t* type, const WBxString16& text) {
     TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kMember);
     node[TNxXMLKeys::kName] = WBxString16(name);
     if (type)

@@ -45,4 +45,3 @@ void TNxPrimitiveAttr::AddToXML(TNxXMLContext* context) const {
     node[TNxXMLKeys::kRtti] = GetRuntimeTypeName(this);
     node[TNxXMLKeys::kTypeAttr] = WBxString16(L"TNxPrimitiveAttr");
 }
-

@@ -42,6 +42,8 @@ public:
         attribute operator[](const WBxString16& name) { return attribute(*this, name); }
         void setText(const WBxString16& text) { m_element.text(text); }
         JPxXmlElement& Element() { return m_element; }
+        /// The context the node was made in; children of the node are made through it.
+        TNxXMLContext* Context() const { return m_context; }
 
     private:
         friend class TNxXMLContext;

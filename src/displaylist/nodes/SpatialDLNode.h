@@ -1,0 +1,70 @@
+#pragma once
+
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/picking/RTree.h"
+
+/// A display-list node that keeps a transient R-tree over the boxes of its 3D items (in the node's own
+/// space) and a list of the items that cannot be indexed (2D, billboarded, non-scalable, without a box).
+/// The index is built on the first draw, pick or bound after construction, load, clone or `Invalidate`;
+/// edits of the list need `Invalidate` to be seen.
+class TNxSpatialDLNode : public TNxDisplayListNode {
+public:
+    using ItemVector = std::vector<PKeRef<TNxDisplayListItem>, PKeAllocator<PKeRef<TNxDisplayListItem>>>;
+
+    TNxSpatialDLNode() = default;
+    explicit TNxSpatialDLNode(const PKeStream* stream) : TNxDisplayListNode(stream) {}
+    ~TNxSpatialDLNode() override;
+
+    void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const override;
+    void Dump_Attributes(PKeDumpAttrs& attrs) const override;
+    PKeMetaType* GetMeta() const override;
+    void Invalidate(bool flag, std::int32_t code) override;
+
+    CRTree* GetSpatialDB() { return &m_tree; }
+    bool GetUseSpatialDbForRender() const { return m_useSpatialDbForRender; }
+    void SetUseSpatialDbForRender(bool on) { m_useSpatialDbForRender = on; }
+    const ItemVector& Get2dItems() const { return m_2dItems; }
+    const BBox& Get2dItemsExtent() const { return m_2dItemsExtent; }
+    bool IsSpatialDBValid() const { return m_spatialDBValid; }
+
+    /// Makes the tree, the 2D items and their extent current.
+    virtual void CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
+    virtual void InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
+    virtual void InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TNxDisplayList* list, TNxDLContext* context);
+    /// Frees the tree; the 2D items stay.
+    virtual void CleanupSpatialDB();
+    virtual void Compute2dItemsExtent();
+
+    // Stored form.
+    template <class Io> void Fields(Io& io) { io(m_useSpatialDbForRender); }
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void LoadMigrate(PKeStream& stream);
+    void FixPtrsMigrate(PKeMetaContext& context);
+    WBxResult PostRestore(PKeMetaContext& context);
+    WBxResult PostRestoreMigrate(PKeMetaContext& context);
+    WBxResult Clone(TNxSpatialDLNode* clone, PKeCloneCommander* commander) const;
+    WBxResult PostClone(TNxSpatialDLNode* source, PKeCloneCommander* commander);
+
+protected:
+    void OnRender(TNxRenderContext* context, TNxPrimAttrCtx* attrs) override;
+    void OnSelect(TNxSelectionContextBase* context, TNxDisplayList* list, TNxPrimAttrCtx* attrs) override;
+    BBox OnBoundingBox(TNxSceneContext* context, TNxPrimAttrCtx* attrs) override;
+    void OnDisplayListReplaced() override { ResetIndex(); }
+    virtual void OnRender(CRTree& tree, TNxDisplayList* list, TNxRenderContext* context, TNxPrimAttrCtx* attrs);
+    virtual void OnSelect(TNxSelectionContextBase* context, CRTree* tree, TNxPrimAttrCtx* attrs);
+
+private:
+    /// Drops the index, the 2D items and the extent: the state after `Invalidate`, with the tree freed.
+    void ResetIndex();
+
+    CRTree m_tree;
+    ItemVector m_2dItems{};
+    BBox m_2dItemsExtent{};
+    bool m_spatialDBValid = false;
+    bool m_2dItemsExtentValid = false;
+    bool m_useSpatialDbForRender = true;
+};
+
+PKeMetaType* _InitMeta(const TNxSpatialDLNode*);
+PKeMetaType* _GetMeta(const TNxSpatialDLNode*);

@@ -1,0 +1,169 @@
+#include "displaylist/core/DLContext.h"
+#include "displaylist/core/SwitchLists.h"
+#include "primattr/PrimAttrCtx.h"
+#include "primattr/VisibilityAttrs.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+
+#include <algorithm>
+
+namespace {
+std::vector<std::uint64_t> Slots(const TNxDisplayList& list) {
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        ids.push_back(list.ItemAt(i) ? std::uint64_t(list.ItemAt(i)->GetItemID()) : 0);
+    return ids;
+}
+} // namespace
+
+TEST_F(DisplayListTest, SlotsFillEmptyAndCompact) {
+    auto* list = Make<TNxDisplayList>();
+    auto* a = Line({0, 0, 0}, {1, 0, 0});
+    auto* b = Line({0, 0, 0}, {2, 0, 0});
+    auto* c = Line({0, 0, 0}, {3, 0, 0});
+    EXPECT_EQ(list->Add(a, 1), 0);
+    EXPECT_EQ(list->Add(nullptr, 9), 1); // an empty slot
+    EXPECT_EQ(list->Add(b, 2), 2);
+    EXPECT_EQ(list->Add(c, 3), 3);
+    list->Add(nullptr);
+    EXPECT_EQ(b->GetParent(), PKeRef<TNxDisplayList>(list));
+    EXPECT_FALSE(list->Add(-1, a, 1));
+    EXPECT_FALSE(list->Add(0, b, 2)); // occupied
+    list->Compact();
+    EXPECT_EQ(Slots(*list), (std::vector<std::uint64_t>{1, 3, 2}));
+
+    list->Add(nullptr);
+    list->Insert(1, nullptr);
+    list->Compact2();
+    EXPECT_EQ(Slots(*list), (std::vector<std::uint64_t>{1, 3, 2}));
+
+    // An item that dies leaves an empty slot; a remote item is not the list's to destroy.
+    auto* other = Make<TNxDisplayList>();
+    auto* remote = Line({0, 0, 0}, {0, 1, 0});
+    other->Add(remote, 7);
+    list->AddRemoteItem(remote);
+    TNxDestroyItem(c);
+    EXPECT_EQ(Slots(*list), (std::vector<std::uint64_t>{1, 0, 2, 7}));
+    EXPECT_EQ(list->RemoveAt(3, true), PKeRef<TNxDisplayListItem>(remote));
+    EXPECT_EQ(remote->GetParent(), PKeRef<TNxDisplayList>(other));
+    EXPECT_EQ(list->FindItem(2), PKeRef<TNxDisplayListItem>(b));
+    list->Remove(2, true, 0xF);
+    EXPECT_TRUE(list->FindItem(2).IsNull());
+
+    // Insert past the end grows with empty slots; empty lists compact to nothing.
+    auto* fresh = Make<TNxDisplayList>();
+    fresh->Compact();
+    EXPECT_TRUE(fresh->Insert(5, a, 4));
+    EXPECT_EQ(fresh->Size(), 6u);
+    fresh->Append(nullptr);
+    fresh->Append(fresh);
+    EXPECT_EQ(fresh->Size(), 6u);
+}
+
+TEST_F(DisplayListTest, TransformsBoundsAndCopies) {
+    auto* root = Make<TNxDisplayList>();
+    auto* inner = Make<TNxDisplayList>();
+    root->Add(inner, 1);
+    inner->Add(Line({0, 0, 0}, {1, 1, 1}), 2);
+    auto* flat = Line({5, 5, 5}, {6, 6, 6});
+    flat->Enable2DComponent(true);
+    inner->Add(flat, 3);
+    inner->SetTransform(BqGeMatrix3d::scaling(2));
+    root->SetTransform(BqGeMatrix3d::translation({10, 0, 0}));
+    const BBox box = root->BoundingBox(nullptr);
+    EXPECT_TRUE(box.Min().isEqualTo({10, 0, 0}));
+    EXPECT_TRUE(box.Max().isEqualTo({12, 2, 2}));
+    BqGeMatrix3d net;
+    EXPECT_TRUE(flat->GetNetXform(net));
+    EXPECT_TRUE((net * BqGePoint3d(1, 0, 0)).isEqualTo({12, 0, 0}));
+    EXPECT_TRUE(root->Has2DComponent());
+
+    root->SetTransform(BqGeMatrix3d::kIdentity);
+    EXPECT_TRUE(root->IsTransformIdentity());
+    BqGeMatrix3d m;
+    EXPECT_FALSE(root->GetTransform(m));
+
+    flat->SetFlags(0x13);
+    flat->Enable2DComponent(false);
+    EXPECT_EQ(flat->GetFlags(), 0x12u);
+
+    // A copy of a list takes clones of its items, under their ids; a line clone has a fresh item part.
+    const PKeRef<TNxDisplayListItem> copy = inner->Clone(seg());
+    auto* copied = static_cast<TNxDisplayList*>(copy.GetTarget());
+    ASSERT_EQ(copied->Size(), 2u);
+    EXPECT_EQ(copied->ItemAt(1)->GetItemID(), 3);
+    EXPECT_EQ(copied->ItemAt(1)->GetFlags(), 0u);
+    EXPECT_TRUE(copied->GetTransform().isEqualTo(BqGeMatrix3d::scaling(2)));
+}
+
+TEST_F(DisplayListTest, SwitchesChooseOneChildAndKeepEmptyCases) {
+    auto* sw = Make<TNxDisplayListSwitch>();
+    auto* shared = Line({0, 0, 0}, {1, 0, 0});
+    sw->Add(shared, 0);
+    sw->Add(nullptr);
+    sw->Add(Line({0, 0, 0}, {0, 1, 0}), 2);
+    sw->AddRemoteItem(shared);
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    // Without a case nothing is drawn.
+    sw->Draw(&graphics, &attrs);
+    EXPECT_TRUE(target->OfKind(RecordedPrimitive::eLine).empty());
+    sw->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxSwitchCasePrimAttr(2, 1)));
+    sw->Draw(&graphics, &attrs);
+    ASSERT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 1u);
+    EXPECT_TRUE(target->OfKind(RecordedPrimitive::eLine)[0]->m_world[1].isEqualTo({0, 1, 0}));
+
+    // The copy keeps the empty slot, so that case 2 still names the same child.
+    const PKeRef<TNxDisplayListItem> copy = sw->Clone(seg());
+    auto* copied = static_cast<TNxDisplayListSwitch*>(copy.GetTarget());
+    ASSERT_EQ(copied->Size(), 4u);
+    EXPECT_EQ(copied->ItemAt(1), nullptr);
+    EXPECT_EQ(copied->ItemAt(2)->GetItemID(), 2);
+
+    auto* lod = Make<TNxDisplayListLOD>();
+    lod->Add(Line({0, 0, 0}, {100, 100, 100}));
+    EXPECT_TRUE(lod->BoundingBox(nullptr).IsEmpty());
+    const auto lodCopy = lod->Clone(seg());
+    EXPECT_TRUE(static_cast<TNxDisplayListLOD*>(lodCopy.GetTarget())->GetBoundingBox().IsEmpty());
+    // Deleting the switch ends the shared item once: the switch, its attribute stack and two lines go.
+    const std::size_t before = seg()->ObjectCount();
+    TNxDestroyItem(sw);
+    EXPECT_EQ(seg()->ObjectCount(), before - 4);
+}
+
+TEST_F(DisplayListTest, HiddenListsSkipOnlyAtTopPriority) {
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    for (const int priority : {1, 0x7fffffff}) {
+        target->Forget();
+        auto* list = Make<TNxDisplayList>();
+        list->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, priority)));
+        auto* shown = Line({0, 0, 0}, {1, 0, 0});
+        shown->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(true, 0x7fffffff)));
+        list->Add(shown);
+        list->Add(Line({0, 0, 0}, {0, 1, 0}));
+        list->Draw(&graphics, &attrs);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), priority == 1 ? 1u : 0u) << priority;
+        EXPECT_EQ(attrs.GetUndoDepth(), 0u);
+    }
+}
+
+TEST_F(DisplayListTest, DrawInContextAppliesTheKeptAncestors) {
+    auto* root = Make<TNxDisplayList>();
+    auto* inner = Make<TNxDisplayList>();
+    root->Add(inner);
+    auto* line = Line({0, 0, 0}, {1, 0, 0});
+    inner->Add(line);
+    root->SetTransform(BqGeMatrix3d::translation({0, 5, 0}));
+    inner->SetTransform(BqGeMatrix3d::scaling(3));
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    struct Case {
+        int levels;
+        BqGePoint3d end;
+    } cases[] = {{0, {3, 5, 0}}, {1, {3, 0, 0}}, {2, {1, 0, 0}}, {7, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        target->Forget();
+        line->DrawInContext(&graphics, &attrs, c.levels);
+        const auto lines = target->OfKind(RecordedPrimitive::eLine);
+        ASSERT_EQ(lines.size(), 1u) << c.levels;
+        EXPECT_TRUE(lines[0]->m_world[1].isEqualTo(c.end)) << c.levels;
+        EXPECT_TRUE(target->GetModelingMatrix().isEqualTo(BqGeMatrix3d::kIdentity));
+    }
+}

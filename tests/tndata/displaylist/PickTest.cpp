@@ -1,0 +1,344 @@
+#include "displaylist/core/DLContext.h"
+#include "displaylist/core/SwitchLists.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/Selection.h"
+#include "displaylist/nodes/SpatialDLNode.h"
+#include "pke/Persist.h"
+#include "qg/Camera.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+
+#include <functional>
+#include <random>
+
+namespace {
+
+/// One leaf of a random scene with its world-space end points.
+struct Leaf {
+    const TNxDisplayListItem* item;
+    BqGePoint3d a, b;
+};
+
+BqGeMatrix3d RandomTransform(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1, 1), s(0.7, 1.4);
+    BqGeMatrix3d m = BqGeMatrix3d::rotation(u(rng) * 3.1, BqGeVector3d(u(rng), u(rng), u(rng) + 2).normal());
+    BqGeMatrix3d scale;
+    scale[0][0] = s(rng);
+    scale[1][1] = s(rng) * (u(rng) < 0 ? -1 : 1); // mirroring
+    scale[2][2] = s(rng);
+    m = m * scale;
+    return BqGeMatrix3d::translation({u(rng) * 3, u(rng) * 3, u(rng) * 3}) * m;
+}
+
+/// Fills `list` with random lines and nested lists, two levels deep, and records the leaves in world space.
+void Fill(TNxDisplayList* list, const BqGeMatrix3d& toWorld, int depth, std::mt19937& rng, PKeSegment* seg,
+          std::vector<Leaf>& leaves) {
+    std::uniform_real_distribution<double> u(-6, 6), d(-1, 1);
+    for (int i = 0; i < 40; ++i) {
+        const BqGePoint3d a(u(rng), u(rng), u(rng));
+        const BqGePoint3d b = a + BqGeVector3d(d(rng), d(rng), d(rng));
+        auto* line = TNxNewIn<TNxDisplayListLine>(seg, a, b);
+        list->Add(line, i);
+        leaves.push_back({line, toWorld * a, toWorld * b});
+    }
+    if (depth == 0)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        auto* child = TNxNewIn<TNxDisplayList>(seg);
+        const BqGeMatrix3d m = RandomTransform(rng);
+        child->SetTransform(m);
+        list->Add(child, 100 + i);
+        Fill(child, toWorld * m, depth - 1, rng, seg, leaves);
+    }
+}
+
+/// The distance between a half-line and a segment, and the segment's point of the closest pair.
+double Distance(const BqGePoint3d& start, const BqGeVector3d& dir, const Leaf& leaf, BqGePoint3d& onLeaf) {
+    const BqGeRay3d ray(start, dir);
+    const BqGeLineSeg3d seg(leaf.a, leaf.b);
+    double tr = 0, ts = 0;
+    BqGeLinearEnt3d::closestParams(ray, seg, tr, ts);
+    onLeaf = seg.evalPoint(ts);
+    return ray.evalPoint(tr).distanceTo(onLeaf);
+}
+
+class PickTest : public DisplayListTest {
+public:
+    /// Builds the same random scene in a plain and a spatial node.
+    void Build(unsigned seed) {
+        std::mt19937 rng(seed);
+        plain = Make<TNxDisplayListNode>();
+        spatial = Make<TNxSpatialDLNode>();
+        world = RandomTransform(rng);
+        net = world;
+        std::mt19937 copy = rng;
+        Fill(plain->GetDisplayList().GetTarget(), world, 2, rng, seg(), plainLeaves);
+        Fill(spatial->GetDisplayList().GetTarget(), world, 2, copy, seg(), spatialLeaves);
+        plain->SetSelector(new RecordingSelector(&hits));
+        spatial->SetSelector(new RecordingSelector(&hits));
+    }
+
+    std::set<const TNxDisplayListItem*> Pick(TNxDisplayListNode* node, TestSelectionContext& sc) {
+        hits.clear();
+        node->Select(&sc);
+        return hits;
+    }
+
+public:
+    BqGeMatrix3d Net() const { return net; }
+    BqGeMatrix3d net;
+
+protected:
+    TNxDisplayListNode* plain = nullptr;
+    TNxSpatialDLNode* spatial = nullptr;
+    BqGeMatrix3d world;
+    std::vector<Leaf> plainLeaves, spatialLeaves;
+    std::set<const TNxDisplayListItem*> hits;
+};
+
+/// Compares a node's ray picks with brute force over its leaves, on clear hits and clear misses only.
+void CheckRayPicks(PickTest& test, TNxDisplayListNode* node, const std::vector<Leaf>& leaves, TNxGraphicsContext& gc,
+                   bool perspective, std::mt19937& rng, int& clearHits) {
+    std::uniform_real_distribution<double> u(-5, 5);
+    QGxWorldCamera* camera = gc.GetCamera();
+    camera->SetPerspective(perspective);
+    for (int q = 0; q < 25; ++q) {
+        const BqGePoint3d target(u(rng), u(rng), u(rng));
+        camera->SetView(target + BqGeVector3d(u(rng), u(rng), 30), target, {0, 1, 0});
+        TestSelectionContext sc(&gc);
+        sc.net = test.Net();
+        sc.tolerance = 0.3;
+        // The pick point lies on the near side of the scene, so that the whole scene is in front of it.
+        const BqGeVector3d dir = camera->GetViewDirection();
+        sc.point = target - dir * 12.0;
+        sc.direction = dir;
+        const BqGePoint3d eye = perspective ? camera->GetPosition() : sc.point - dir * (2 * 9.0);
+        const BqGePoint3d start = sc.point; // in world space, since the node's net transform is applied
+        const std::set<const TNxDisplayListItem*> got = test.Pick(node, sc);
+        for (const Leaf& leaf : leaves) {
+            BqGePoint3d onLeaf;
+            const BqGePoint3d rayStart = perspective ? start : eye;
+            const double dist = Distance(rayStart, dir, leaf, onLeaf);
+            const double tol = perspective ? 0.3 * onLeaf.distanceTo(eye) / start.distanceTo(eye) : 0.3;
+            if (dist < tol * 0.2) {
+                EXPECT_TRUE(got.count(leaf.item)) << "clear hit missed, query " << q;
+                ++clearHits;
+            } else if (dist > tol * 5) {
+                EXPECT_FALSE(got.count(leaf.item)) << "clear miss hit, query " << q;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The node's own net transform applies on top of the list transforms.
+TEST_F(PickTest, PointPicksEqualBruteForceInPlainAndSpatialNodes) {
+    for (const unsigned seed : {1u, 2u}) {
+        plainLeaves.clear();
+        spatialLeaves.clear();
+        Build(seed);
+        std::mt19937 rng(seed * 7);
+        for (const bool perspective : {false, true}) {
+            int clearHits = 0;
+            CheckRayPicks(*this, plain, plainLeaves, graphics, perspective, rng, clearHits);
+            CheckRayPicks(*this, spatial, spatialLeaves, graphics, perspective, rng, clearHits);
+            EXPECT_GT(clearHits, 0);
+        }
+    }
+}
+
+TEST_F(PickTest, AreaPicksEqualBruteForceAndSurviveEditsAndReload) {
+    Build(5);
+    QGxWorldCamera camera;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-4, 4), w(0.5, 3);
+    const auto check = [&](TNxDisplayListNode* node, const std::vector<Leaf>& leaves, const char* what) {
+        int picked = 0;
+        for (int q = 0; q < 12; ++q) {
+            camera.SetPerspective(q % 2 == 1);
+            camera.SetView({u(rng), u(rng), 25}, {u(rng), u(rng), 0}, {0, 1, 0});
+            const double x0 = u(rng) * 0.5, y0 = u(rng) * 0.5;
+            camera.SetFieldOfView(x0, x0 + w(rng), y0, y0 + w(rng));
+            const TNxFrustumContext frustum(&camera, nullptr, nullptr, 0, 0.0);
+            TestSelectionContext sc(&graphics);
+            sc.area = true;
+            sc.net = net;
+            sc.frustum = frustum;
+            const std::set<const TNxDisplayListItem*> got = Pick(node, sc);
+            std::set<const TNxDisplayListItem*> expected;
+            for (const Leaf& leaf : leaves)
+                if (frustum.IntersectsSegment(leaf.a, leaf.b))
+                    expected.insert(leaf.item);
+            EXPECT_EQ(got, expected) << what << " query " << q;
+            picked += int(got.size());
+        }
+        EXPECT_GT(picked, 0) << what;
+    };
+    check(plain, plainLeaves, "plain");
+    check(spatial, spatialLeaves, "spatial");
+
+    // An edit is seen once the spatial node is invalidated.
+    auto* extra = Line({0, 0, 0}, {0.5, 0.5, 0.5});
+    spatial->GetDisplayList()->Add(extra, 999);
+    spatial->Invalidate(true, 0);
+    spatialLeaves.push_back({extra, world * BqGePoint3d(0, 0, 0), world * BqGePoint3d(0.5, 0.5, 0.5)});
+    check(spatial, spatialLeaves, "edited");
+
+    // A reloaded node has no selector and an index to build; its picks are the same.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"displaylist-reload");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    TNxSpatialDLNode* loaded = nullptr;
+    for (PKeVMeta* object : copy.GetSegment()->Objects())
+        if (auto* node = dynamic_cast<TNxSpatialDLNode*>(object))
+            loaded = node;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetSelector(), nullptr);
+    EXPECT_FALSE(loaded->IsSpatialDBValid());
+    loaded->SetSelector(new RecordingSelector(&hits));
+    // Map the leaves onto the loaded items by their ids and end points.
+    std::vector<Leaf> loadedLeaves;
+    std::vector<const TNxDisplayListItem*> loadedItems;
+    const std::function<void(TNxDisplayList*)> collect = [&](TNxDisplayList* list) {
+        for (std::size_t i = 0; i < list->Size(); ++i)
+            if (TNxDisplayListItem* item = list->ItemAt(i)) {
+                if (TNxDisplayList* nested = item->display_list())
+                    collect(nested);
+                else
+                    loadedItems.push_back(item);
+            }
+    };
+    collect(loaded->GetDisplayList().GetTarget());
+    ASSERT_EQ(loadedItems.size(), spatialLeaves.size());
+    for (const TNxDisplayListItem* item : loadedItems) {
+        const auto* line = static_cast<const TNxDisplayListLine*>(item);
+        BqGeMatrix3d m;
+        line->GetNetXform(m);
+        loadedLeaves.push_back({item, world * m * line->GetStartPt(), world * m * line->GetEndPt()});
+    }
+    rng.seed(11);
+    check(loaded, loadedLeaves, "reloaded");
+}
+
+TEST(FrustumContext, ConstructorsAgreeWithProjectingThroughTheCamera) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-1, 1), w(0.2, 2);
+    int total = 0;
+    for (int c = 0; c < 40; ++c) {
+        QGxCamera camera;
+        camera.SetPerspective(c % 2 == 1);
+        camera.SetView({u(rng) * 5, u(rng) * 5, 10 + u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), 1, 0});
+        const double x0 = u(rng), y0 = u(rng); // off-centre windows
+        const double x1 = x0 + w(rng), y1 = y0 + w(rng);
+        camera.SetFieldOfView(x0, x1, y0, y1);
+        camera.SetDepthLimits(-2, -20);
+        FrustumTraverserContext f = TNxFrustumContext(&camera, nullptr, nullptr, 0, 0.0);
+        f.AddHalfspace(TNxFrustumContext::Plane(&camera, 5).point, TNxFrustumContext::Plane(&camera, 5).normal);
+        f.AddHalfspace(TNxFrustumContext::Plane(&camera, 6).point, TNxFrustumContext::Plane(&camera, 6).normal);
+        const BqGeMatrix3d view = camera.GetViewingMatrix();
+        const double D = camera.GetDistance();
+        int inside = 0;
+        for (int i = 0; i < 300; ++i) {
+            const BqGePoint3d p(u(rng) * 6, u(rng) * 6, u(rng) * 15);
+            const BqGePoint3d v = view * p;
+            const double scale = camera.IsPerspective() ? D / -v.z : 1.0;
+            const double x = v.x * scale, y = v.y * scale;
+            const bool expected = (!camera.IsPerspective() || v.z < 0) && x >= x0 && x <= x1 && y >= y0 && y <= y1 &&
+                                  v.z <= -2 && v.z >= -20;
+            const double margin = std::min({x - x0, x1 - x, y - y0, y1 - y, -2 - v.z, v.z + 20});
+            if (std::fabs(margin) < 1e-9)
+                continue;
+            EXPECT_EQ(f.ContainsPoint(p), expected) << "camera " << c << " point " << i;
+            inside += expected;
+        }
+        total += inside;
+    }
+    EXPECT_GT(total, 30);
+
+    // The tube and the pyramid around a pick ray, and the prism of two points.
+    for (int c = 0; c < 20; ++c) {
+        const BqGeVector3d dir = BqGeVector3d(u(rng), u(rng), u(rng) + 1.5).normal();
+        const BqGePoint3d origin(u(rng), u(rng), u(rng));
+        const double h = w(rng);
+        const TNxFrustumContext tube(dir, origin, h, origin, false);
+        const BqGePoint3d apex = origin - dir * 5.0;
+        const TNxFrustumContext pyramid(dir, origin, h, apex, true);
+        const BqGeVector3d uAxis = dir.perpVector().normal();
+        const BqGeVector3d wAxis = dir.crossProduct(uAxis).normal();
+        for (int i = 0; i < 200; ++i) {
+            const BqGePoint3d p = origin + BqGeVector3d(u(rng), u(rng), u(rng)) * 4.0;
+            const BqGeVector3d r = p - origin;
+            const double a = std::fabs(r.dotProduct(uAxis)), b = std::fabs(r.dotProduct(wAxis));
+            if (std::fabs(a - h) > 1e-9 && std::fabs(b - h) > 1e-9) {
+                EXPECT_EQ(tube.ContainsPoint(p), a <= h && b <= h);
+            }
+            const double along = (p - apex).dotProduct(dir);
+            const double pa = std::fabs((p - apex).dotProduct(uAxis)) * 5.0 / along;
+            const double pb = std::fabs((p - apex).dotProduct(wAxis)) * 5.0 / along;
+            if (along > 1e-6 && std::fabs(pa - h) > 1e-9 && std::fabs(pb - h) > 1e-9) {
+                EXPECT_EQ(pyramid.ContainsPoint(p), pa <= h && pb <= h);
+            }
+        }
+    }
+    const TNxFrustumContext prism(BqGePoint3d(1, 2, 5), BqGePoint3d(-1, 4, 5));
+    EXPECT_TRUE(prism.ContainsPoint({0, 3, -100}));
+    EXPECT_FALSE(prism.ContainsPoint({0, 4.5, 0}));
+    EXPECT_FALSE(prism.ContainsPoint({1.5, 3, 0}));
+}
+
+TEST_F(PickTest, ReplacingTheListOfAnIndexedNodeDropsTheIndex) {
+    Build(9);
+    QGxWorldCamera camera;
+    camera.SetView({0, 0, 25}, {0, 0, 0}, {0, 1, 0});
+    camera.SetFieldOfView(-50, 50, -50, 50);
+    TestSelectionContext sc(&graphics);
+    sc.area = true;
+    sc.frustum = TNxFrustumContext(&camera, nullptr, nullptr, 0, 0.0);
+    EXPECT_FALSE(Pick(spatial, sc).empty());
+    EXPECT_TRUE(spatial->IsSpatialDBValid());
+    // The old items die with the old list; the index must not walk them.
+    auto* list = Make<TNxDisplayList>();
+    auto* line = Line({0, 0, 0}, {1, 0, 0});
+    list->Add(line);
+    spatial->SetDisplayList(list);
+    EXPECT_FALSE(spatial->IsSpatialDBValid());
+    EXPECT_EQ(Pick(spatial, sc), (std::set<const TNxDisplayListItem*>{line}));
+    // Setting the selector it already holds keeps it.
+    TNxDisplayListSelector* selector = spatial->GetSelector();
+    spatial->SetSelector(selector);
+    EXPECT_EQ(Pick(spatial, sc).size(), 1u);
+    // Without a list a node draws, bounds and picks nothing.
+    auto* bare = Make<TNxDisplayListNode>();
+    bare->SetDisplayList(nullptr);
+    bare->SetSelector(new RecordingSelector(&hits));
+    EXPECT_TRUE(Pick(bare, sc).empty());
+    EXPECT_TRUE(bare->BoundingBox2d(&sc).IsEmpty());
+    EXPECT_TRUE(TNxConstraintBarDL::GetDLNode(bare, true).IsNull());
+}
+
+TEST_F(DisplayListTest, AListThatHoldsItselfFailsToLoad) {
+    auto* outer = Make<TNxDisplayList>();
+    auto* inner = Make<TNxDisplayList>();
+    outer->Add(inner);
+    inner->AddRemoteItem(outer);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    inner->RemoveAll(false);
+    PKeDatabase copy(L"displaylist-cycle");
+    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+}
+
+TEST(SelectionExtra, HooksUnlinkOnlyThemselvesInAnyOrder) {
+    TNxSelection::Extra* before = TNxSelection::Extra::Head();
+    auto* a = new TNxSelection::Extra();
+    auto* b = new TNxSelection::Extra();
+    {
+        const TNxSelection::Extra copy(*b); // a copy joins nothing
+    }
+    EXPECT_EQ(TNxSelection::Extra::Head(), b);
+    delete a; // out of order
+    EXPECT_EQ(TNxSelection::Extra::Head(), b);
+    delete b;
+    EXPECT_EQ(TNxSelection::Extra::Head(), before);
+}
