@@ -36,10 +36,7 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
-<<<<<<< HEAD
     TNxRegisterSceneAttributeMetaTypes();
-=======
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
->>>>>>> wip/displaylist
 }
