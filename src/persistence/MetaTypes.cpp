@@ -31,6 +31,7 @@ PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
 void TNxRegisterDisplayListMetaTypes();
+void TNxRegisterMeshMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
@@ -39,4 +40,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterSceneAttributeMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
+    TNxRegisterMeshMetaTypes();
 }
