@@ -31,14 +31,16 @@ PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
 void TNxRegisterDisplayListMetaTypes();
+void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
-    TNxRegisterSceneAttributeMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
+    TNxRegisterSceneAttributeMetaTypes();
     TNxRegisterDisplayListMetaTypes();
+    TNxRegisterDataSetMetaTypes();
     TNxRegisterMeshMetaTypes();
 }
