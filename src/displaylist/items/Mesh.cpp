@@ -506,9 +506,22 @@ void TNxDisplayListMesh::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx* at
         const std::span<const QGxTexCoord2> texCoords = withTex ? SpanOf(m_TexCoords) : std::span<const QGxTexCoord2>();
         const std::uint32_t kind = m_Style & kKindMask;
         if (m_Connectivity.empty()) {
-            // Lengths are unsigned counts; the draw target takes them as signed and checks them.
-            const std::span<const std::int32_t> lengths(reinterpret_cast<const std::int32_t*>(m_MultiplePrimLen.data()),
-                                                        m_MultiplePrimLen.size());
+            // Lengths are clamped to the points, as the walk clamps them, so that what is drawn is what is
+            // picked. Only a mesh whose lengths overrun its points pays for a copy.
+            std::vector<std::int32_t> clamped;
+            std::span<const std::int32_t> lengths(reinterpret_cast<const std::int32_t*>(m_MultiplePrimLen.data()),
+                                                  m_MultiplePrimLen.size());
+            std::size_t left = m_Points.size();
+            for (std::size_t i = 0; i < m_MultiplePrimLen.size(); ++i) {
+                const std::size_t l = std::min<std::size_t>(m_MultiplePrimLen[i], left);
+                if (l != m_MultiplePrimLen[i] && clamped.empty())
+                    clamped.assign(lengths.begin(), lengths.end());
+                if (!clamped.empty())
+                    clamped[i] = static_cast<std::int32_t>(l);
+                left -= l;
+            }
+            if (!clamped.empty())
+                lengths = clamped;
             if (kind == QGxDrawTarget::eTriangles)
                 dt->DrawTriangles(points, normals, colors, texCoords, nullptr);
             else if (kind == QGxDrawTarget::eTriangleStrip)
