@@ -336,6 +336,11 @@ void TNxDisplayListMesh::Trim() {
 
 // ---- Texture-coordinate sets ----
 
+void TNxDisplayListMesh::SetTextureCoordinates(const std::vector<QGxTexCoord2>& coords) {
+    InvalidateCachedGeometry();
+    m_TexCoords.assign(coords.begin(), coords.end());
+}
+
 int TNxDisplayListMesh::GetNumTextureCoordinateSets() const {
     return m_Points.empty() ? 0 : static_cast<int>(m_TexCoords.size() / m_Points.size());
 }
