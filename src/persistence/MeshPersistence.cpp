@@ -4,6 +4,7 @@
 #include "bqge/Point2d.h"
 #include "bqge/Vector3d.h"
 #include "displaylist/items/EnhancedMesh.h"
+#include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Mesh.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
@@ -15,6 +16,11 @@
 
 // ---- Meta types, a row per class ----
 
+PKeMetaType* _InitMeta(const TNxDisplayListIndexedMesh*) {
+    return PKeMeta<TNxDisplayListIndexedMesh>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListIndexedMesh", 1, 0xF18, {3790301276u, 2483556820u, 2381971472u, 3041377272u}, GetLibraryGUID(),
+        {});
+}
 PKeMetaType* _InitMeta(const TNxDisplayListMesh*) {
     return PKeMeta<TNxDisplayListMesh>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListMesh", 5, 0xF18, {2812194002u, 3263238609u, 2325938272u, 2966318004u}, GetLibraryGUID(),
@@ -28,6 +34,10 @@ PKeMetaType* _InitMeta(const TNxDisplayListEnhancedMesh*) {
         {});
 }
 
+PKeMetaType* _GetMeta(const TNxDisplayListIndexedMesh*) {
+    return _InitMeta(static_cast<const TNxDisplayListIndexedMesh*>(nullptr));
+}
+PKeMetaType* TNxDisplayListIndexedMesh::GetMeta() const { return _GetMeta(this); }
 PKeMetaType* _GetMeta(const TNxDisplayListMesh*) { return _InitMeta(static_cast<const TNxDisplayListMesh*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxDisplayListEnhancedMesh*) {
     return _InitMeta(static_cast<const TNxDisplayListEnhancedMesh*>(nullptr));
@@ -35,6 +45,7 @@ PKeMetaType* _GetMeta(const TNxDisplayListEnhancedMesh*) {
 PKeMetaType* TNxDisplayListMesh::GetMeta() const { return _GetMeta(this); }
 
 void TNxRegisterMeshMetaTypes() {
+    _InitMeta(static_cast<const TNxDisplayListIndexedMesh*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListMesh*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEnhancedMesh*>(nullptr));
 }
@@ -157,5 +168,75 @@ void TNxDisplayListEnhancedMesh::LoadMigrate(PKeStream& s) {
 
 WBxResult TNxDisplayListEnhancedMesh::Clone(TNxDisplayListEnhancedMesh* copy, PKeCloneCommander* commander) const {
     (void)PKeCloneFields(this, copy, commander);
+    return {};
+}
+
+// ---- Indexed mesh ----
+
+void TNxDisplayListIndexedMesh::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    const_cast<TNxDisplayListIndexedMesh*>(this)->ForEachSlot(
+        [&](auto*& slot, EDataSetType) { s._WriteHelper(static_cast<const PKeVMeta*>(slot)); });
+    s.Write(static_cast<std::int32_t>(m_meshStyle));
+    PKeSaveVector(s, m_stripLengths);
+    s.Write(static_cast<std::int32_t>(m_normalBinding));
+    s.Write(static_cast<std::int32_t>(m_colorBinding));
+}
+
+void TNxDisplayListIndexedMesh::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    ForEachSlot([&](auto*& slot, EDataSetType) {
+        void* stored = nullptr;
+        s.Read(stored);
+        slot = static_cast<std::remove_reference_t<decltype(slot)>>(stored);
+    });
+    s.Read(m_meshStyle);
+    PKeLoadVector(s, m_stripLengths);
+    std::int32_t normal = 0, color = 0;
+    s.Read(normal);
+    s.Read(color);
+    m_normalBinding = static_cast<QGxDrawTarget::ENormalBinding>(normal);
+    m_colorBinding = static_cast<QGxDrawTarget::EColorBinding>(color);
+    m_imageIndex = -1;
+    m_bPreCheck = 1;
+}
+
+void TNxDisplayListIndexedMesh::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    // Version 0 stored eight pointers to data sets of an older kind, which are not read back.
+    for (int i = 0; i < 8; ++i) {
+        void* dropped = nullptr;
+        s.Read(dropped);
+    }
+    ForEachSlot([](auto*& slot, EDataSetType) { slot = nullptr; });
+    m_meshStyle = QGxDrawTarget::eTriangles;
+    m_colorBinding = QGxDrawTarget::eOverallColor;
+    m_normalBinding = QGxDrawTarget::ePerVertexNormals;
+    m_stripLengths.clear();
+    m_imageIndex = -1;
+    m_bPreCheck = 1;
+}
+
+void TNxDisplayListIndexedMesh::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    ForEachSlot([&](auto*& slot, EDataSetType) { PKeFixPtr(slot, context); });
+}
+
+WBxResult TNxDisplayListIndexedMesh::Clone(TNxDisplayListIndexedMesh* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    commander->ClonePtr(m_pCoordSet, copy->m_pCoordSet);
+    commander->ClonePtr(m_pCoordIndexSet, copy->m_pCoordIndexSet);
+    commander->ClonePtr(m_pNormalSet, copy->m_pNormalSet);
+    commander->ClonePtr(m_pNormalIndexSet, copy->m_pNormalIndexSet);
+    commander->ClonePtr(m_pColorSet, copy->m_pColorSet);
+    commander->ClonePtr(m_pColorIndexSet, copy->m_pColorIndexSet);
+    commander->ClonePtr(m_pTexCoordSet, copy->m_pTexCoordSet);
+    commander->ClonePtr(m_pTexCoordIndexSet, copy->m_pTexCoordIndexSet);
+    copy->m_meshStyle = m_meshStyle;
+    copy->m_stripLengths.assign(m_stripLengths.begin(), m_stripLengths.end());
+    copy->m_normalBinding = m_normalBinding;
+    copy->m_colorBinding = m_colorBinding;
+    copy->m_imageIndex = m_imageIndex;
+    copy->m_bPreCheck = 1;
     return {};
 }
