@@ -1,4 +1,5 @@
 #include "displaylist/items/EnhancedMesh.h"
+#include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Mesh.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
@@ -330,4 +331,24 @@ TEST_F(MeshPersistenceTest, OlderEnhancedMeshesRepackTheirWords) {
             k.curvatures)
             << k.version;
     }
+}
+
+TEST_F(MeshPersistenceTest, AnIndexedMeshOfTheFirstVersionLoadsWithoutDataSets) {
+    auto* mesh = Make<TNxDisplayListIndexedMesh>();
+    mesh->SetStyle(0x205);
+    mesh->SetStripLengths({3, 4});
+    mesh->SetColorBinding(QGxDrawTarget::ePerVertexColors);
+    Bytes old = Splice(Saved(), 0, Bytes(32, 0)); // eight pointer words, nothing else
+    StoreAsVersion(old, MetaOf<TNxDisplayListIndexedMesh>(), 0);
+    Rehash(old);
+    auto* back = OnlyIn<TNxDisplayListIndexedMesh>(Loaded(old));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetStyleWord(), 3u);
+    EXPECT_EQ(back->GetColorBinding(), QGxDrawTarget::eOverallColor);
+    EXPECT_EQ(back->GetNormalBinding(), QGxDrawTarget::ePerVertexNormals);
+    EXPECT_EQ(back->GetCoordinateSet(), nullptr);
+    std::vector<std::int32_t> lengths{1};
+    back->GetStripLengths(lengths);
+    EXPECT_TRUE(lengths.empty());
+    EXPECT_TRUE(back->IsPreCheckPending());
 }
