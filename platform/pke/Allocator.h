@@ -12,12 +12,6 @@
 /// one in the transient segment. A copy made outside segment memory (a container's temporaries) keeps
 /// its source's segment. It never travels with the container's contents: assignment, move and swap
 /// keep each container's own segment.
-// The allocator asks the segment table about its own address, never its contents; g++ takes those calls
-// for reads of a container's allocator that is not yet constructed.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 template <class T> class PKeAllocator {
 public:
     using value_type = T;
@@ -58,6 +52,3 @@ private:
     }
     PKeSegment* m_segment = nullptr;
 };
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif

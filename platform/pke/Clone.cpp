@@ -65,6 +65,8 @@ void PKeCloneCommander::CloneRef(const PKeRefBase& source, PKeRefBase& target, F
 
 PKeVMeta* PKeCloneCommander::Run(const PKeVMeta* source) {
     m_result = WBxResult();
+    // Clones of earlier runs stay shared with this one, but only this run's are completed or undone.
+    const std::size_t first = m_made.size();
     PKeVMeta* root = CloneTarget(source, Follow::kFollow);
     if (!root)
         return nullptr;
@@ -80,20 +82,23 @@ PKeVMeta* PKeCloneCommander::Run(const PKeVMeta* source) {
     }
     m_kept.clear();
     if (m_result.IsOk()) {
-        for (const Pending& p : m_made)
+        for (std::size_t i = first; i < m_made.size(); ++i) {
+            const Pending& p = m_made[i];
             m_result.Merge(p.meta->_PostClone(p.clone, const_cast<PKeVMeta*>(p.source), this));
+        }
     }
     if (!m_result.IsOk()) {
         // Nothing of a failed copy stays. Holders were made before what they follow, so deleting
         // unheld clones in creation order lets each counted clone go with its last holder.
         std::vector<PKeRefBase> made;
-        made.reserve(m_made.size());
-        for (const Pending& p : m_made)
-            made.emplace_back(p.clone);
+        made.reserve(m_made.size() - first);
+        for (std::size_t i = first; i < m_made.size(); ++i) {
+            made.emplace_back(m_made[i].clone);
+            m_clones.erase(m_made[i].source);
+        }
         PKeDeleteUnheld(made);
-        m_made.clear();
-        m_clones.clear();
-        m_nextToClone = 0;
+        m_made.resize(first);
+        m_nextToClone = first;
         return nullptr;
     }
     return root;

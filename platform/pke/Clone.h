@@ -32,8 +32,9 @@ public:
     PKeCloneCommander& operator=(const PKeCloneCommander&) = delete;
     ~PKeCloneCommander();
 
-    /// Copies `source` and everything it follows. Null when the copy failed (the clones made are
-    /// deleted then; `Result` tells why) or when the source cannot be cloned.
+    /// Copies `source` and everything it follows. Null when the copy failed (the clones this run made
+    /// are deleted then; `Result` tells why) or when the source cannot be cloned. Later runs of one
+    /// commander share the clones of earlier ones and complete (`PostClone`) only their own.
     PKeVMeta* Run(const PKeVMeta* source);
     template <class T> PKeRef<T> Run(const PKeRef<T>& source) {
         PKeVMeta* clone = Run(static_cast<const PKeVMeta*>(source.GetTarget()));

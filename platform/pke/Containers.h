@@ -257,6 +257,14 @@ template <class E, class A> void PKeFixVector(std::vector<E, A>& v, PKeMetaConte
     }
 }
 
+/// The reference instances of the vector reader and fix-up.
+template <class T, class A> void PKeLoadRefVector(PKeStream& s, std::vector<PKeRef<T>, A>& v, std::uint32_t count) {
+    PKeLoadVector(s, v, count);
+}
+template <class T, class A> void PKeFixRefVector(std::vector<PKeRef<T>, A>& v, PKeMetaContext& ctx) {
+    PKeFixVector(v, ctx);
+}
+
 template <class E, class A>
 void PKeCloneVector(const std::vector<E, A>& source, std::vector<E, A>& target, PKeCloneCommander* cmd,
                     PKeCloneCommander::Follow follow = PKeCloneCommander::Follow::kFollow) {

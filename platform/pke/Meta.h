@@ -75,6 +75,12 @@ concept StoresNothing = requires {
 };
 template <class T>
 concept LoadConstructible = std::is_constructible_v<T, const PKeStream*>;
+/// A class without a persistence base keeps its auxiliary data in a `PKeAuxDataPtr` member that
+/// `AuxDataPtr()` answers.
+template <class T>
+concept OwnAuxData = !std::is_base_of_v<PKeVMeta, T> && requires(T & t) {
+    { t.AuxDataPtr() } -> std::same_as<PKeAuxDataPtr&>;
+};
 } // namespace PKeMetaDetail
 
 /// The object `T` passes to meta operations: its `PKeVMeta` part, or itself for plain classes.
@@ -90,7 +96,8 @@ template <class T> void* PKeCanonical(const T* object) {
 /// `T`'s stored form is given by members that `T` declares itself (inherited ones do not count):
 /// `Save(PKeStream&) const`, `Load(PKeStream&)`, `LoadMigrate(PKeStream&)`, `FixPtrs(PKeMetaContext&)`,
 /// `FixPtrsMigrate`, `PostRestore(PKeMetaContext&)`, `PostRestoreMigrate`, `Clone(T*,
-/// PKeCloneCommander*) const`, `PostClone(T* source, PKeCloneCommander*)`. A missing one passes to
+/// PKeCloneCommander*) const`, `PostClone(T* source, PKeCloneCommander*)`, and for a class without a
+/// persistence base `PKeAuxDataPtr& AuxDataPtr()`, where its auxiliary data lives. A missing one passes to
 /// the base part only; a missing migrating member reads as the current one. `static constexpr bool
 /// kStoresNothing = true` makes a class store nothing at all, not even its base part. The load
 /// constructor `T(const PKeStream*)` makes `Construct` available; a class without one is abstract.
@@ -227,6 +234,19 @@ public:
             PKeMetaType* base = commander->GetMetaContext().GetBaseMT();
             return base ? base->_PostClone(clone, source, commander) : WBxResult();
         }
+    }
+
+    void SetObAuxData(void* object, PKeAuxData* data) override {
+        if constexpr (PKeMetaDetail::OwnAuxData<T>)
+            Cast(object)->AuxDataPtr() = data;
+        else
+            PKeMetaType::SetObAuxData(object, data);
+    }
+    PKeAuxData* GetObAuxData(void* object) override {
+        if constexpr (PKeMetaDetail::OwnAuxData<T>)
+            return Cast(object)->AuxDataPtr().Get();
+        else
+            return PKeMetaType::GetObAuxData(object);
     }
 
     PKeVMeta* AsVMeta(void* object) const override {

@@ -220,15 +220,19 @@ void PKeSegment::End(std::uint32_t reason) {
         t->Terminate(reason);
         delete t;
     }
-    // Objects that nobody counts, one at a time (a destructor may delete others of the segment).
-    for (PKeVMeta* o = m_first; o;) {
-        if (dynamic_cast<PKeCountedObj*>(o)) {
-            o = o->m_next;
-            continue;
-        }
-        delete o;
-        o = m_first;
+    // Objects that nobody counts, one at a time. A destructor may delete others of the segment, so
+    // each is reached through a handle, which knows when it died: one pass, whatever the order.
+    std::vector<PKeRefBase> plain;
+    plain.reserve(m_objectCount);
+    for (PKeVMeta* o = m_first; o; o = o->m_next) {
+        if (!dynamic_cast<PKeCountedObj*>(o))
+            plain.emplace_back(o);
     }
+    for (PKeRefBase& r : plain) {
+        if (PKeVMeta* o = r.GetLoadedTarget())
+            delete o;
+    }
+    plain.clear();
     // Counted objects: first those nobody holds any more (each takes what only it held along). What is
     // left is held only inside cycles, which no order of deletion can undo safely: those objects are
     // abandoned (their handles die and the deletion listener hears of them, but their destructors do

@@ -42,8 +42,8 @@ public:
     /// Memory for one object or array, aligned to 16 bytes. Never null; the block is tagged with this
     /// segment, so `PKe::SegmentOf` answers for any address inside it.
     void* Allocate(std::size_t bytes);
-    /// Frees a block of any segment (the block knows its own). A block whose segment has ended is
-    /// already gone: nothing happens.
+    /// Frees a block of any segment (the block knows its own). Memory that no segment holds (heap
+    /// memory, or a block whose segment has ended) stops the process rather than corrupt a heap.
     static void Free(void* block);
     /// Gives up an object held only inside a cycle of counted objects: its handles die and the deletion
     /// listener hears of it, but no destructor runs; its memory goes when its segment ends.

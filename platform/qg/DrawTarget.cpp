@@ -415,6 +415,30 @@ void QGxDrawTarget::SetTiling(std::int32_t tileCount, const QGxCamera& fullCamer
     m_state.m_fullViewport = fullExtent;
 }
 
+void QGxDrawTarget::AdjustCameraForTile(QGxCamera& camera, const CRect& viewport) const {
+    if (GetNumberOfTiles() <= 1)
+        return;
+    // The tile's field is a window of the full camera's field; the same window of `camera`'s field is
+    // what the tile shows of it.
+    const CRect full = GetFullViewportExtent();
+    const Frame whole = MakeFrame(GetFullDirectCamera(), full);
+    const Frame tile = MakeFrame(GetDirectCamera(), GetViewport());
+    const Frame own = MakeFrame(camera, full);
+    const auto window = [](double at, double from, double to, double ownFrom, double ownTo) {
+        return ownFrom + (at - from) / (to - from) * (ownTo - ownFrom);
+    };
+    double left = window(tile.left, whole.left, whole.right, own.left, own.right);
+    double right = window(tile.right, whole.left, whole.right, own.left, own.right);
+    double bottom = window(tile.bottom, whole.bottom, whole.top, own.bottom, own.top);
+    double top = window(tile.top, whole.bottom, whole.top, own.bottom, own.top);
+    // Drawn into a viewport of another shape than the tile's, the window is widened about its centre.
+    const double width = viewport.Width() > 0 ? viewport.Width() : 1.0;
+    const double height = viewport.Height() > 0 ? viewport.Height() : 1.0;
+    camera.SetFieldOfView(left, right, bottom, top);
+    camera.GetFittedFieldOfView(width / height, left, right, bottom, top);
+    camera.SetFieldOfView(left, right, bottom, top);
+}
+
 CRect QGxDrawTarget::GetViewport() const { return m_state.m_viewport; }
 
 void QGxDrawTarget::SetViewport(const CRect& viewport) {

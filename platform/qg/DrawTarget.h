@@ -88,13 +88,15 @@ public:
         eBlendSourceAlpha = 6,
         eBlendInvSourceAlpha = 7,
     };
-    /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`.
+    /// What drawing does with the mask (stencil) between `BeginMask` and `EndMask`. Marking, clearing and
+    /// toggling change the mask wherever a primitive covers, whatever the depth test says; the primitive
+    /// itself shows as usual unless `SetDrawTo(eDrawToMaskOnly)` turns the frame off.
     enum EMaskFunction : std::int32_t {
-        eMaskWrite = 0,       ///< drawing marks the mask (what shows follows `SetDrawTo`)
-        eMaskClear = 1,       ///< drawing clears the mask
+        eMaskWrite = 0,       ///< drawing marks the mask and shows
+        eMaskClear = 1,       ///< drawing clears the mask and shows
         eMaskDrawOutside = 2, ///< drawing shows only outside the marked mask
         eMaskDrawInside = 3,  ///< drawing shows only inside the marked mask
-        eMaskInvert = 4,      ///< drawing toggles the mask (capping parity)
+        eMaskInvert = 4,      ///< drawing toggles the mask and shows (the capper's parity pass)
         eMaskIgnore = 7,      ///< the mask has no effect
     };
     enum EDrawTo : std::int32_t { eDrawToMaskOnly = 0, eDrawToFrame = 1 };
@@ -286,6 +288,10 @@ public:
     /// Draws the picture of `fullCamera` over `fullExtent` in `tileCount` tiles; the direct camera and
     /// the viewport are then those of the current tile. A count of 1 ends tiling.
     virtual void SetTiling(std::int32_t tileCount, const QGxCamera& fullCamera, const CRect& fullExtent);
+    /// Narrows `camera`, which frames the whole picture, to the part of it that the current tile shows, so
+    /// that drawing it into the tile's `viewport` puts everything where the whole picture has it. The field
+    /// is first fitted to the full extent's shape. Unchanged while the target does not draw in tiles.
+    void AdjustCameraForTile(QGxCamera& camera, const CRect& viewport) const;
     virtual CRect GetViewport() const;
     virtual void SetViewport(const CRect& viewport);
     virtual CRect GetFullViewportExtent() const;

@@ -2,6 +2,7 @@
 
 #include <stb_image_resize.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,11 @@ bool ValidSize(std::int32_t width, std::int32_t height) {
     return width > 0 && height > 0 && width <= QGxImage::kMaxSide && height <= QGxImage::kMaxSide;
 }
 } // namespace
+
+std::uint32_t QGxImage::NextRevision() {
+    static std::atomic<std::uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 QGxImage::QGxImage(std::int32_t width, std::int32_t height) { SetSize(width, height); }
 

@@ -48,10 +48,14 @@ public:
     void SetAddressModes(std::int32_t u, std::int32_t v) {
         m_addressU = u;
         m_addressV = v;
+        Touch();
     }
     /// Pixels of this colour are drawn transparent; `QGxColor::notAColor` for none.
     const QGxColor& GetTransparentColor() const { return m_transparent; }
-    void SetTransparentColor(const QGxColor& color) { m_transparent = color; }
+    void SetTransparentColor(const QGxColor& color) {
+        m_transparent = color;
+        Touch();
+    }
     /// The image's size in model units, where it has one.
     bool GetModelSize(double& width, double& height) const;
     void SetModelSize(double width, double height);
@@ -59,15 +63,22 @@ public:
     void SetUseLighting(bool on) { m_useLighting = on; }
     /// 0 nearest, 1 linear, 2 and 3 mipmapped.
     std::int32_t GetTextureFilter() const { return m_filter; }
-    void SetTextureFilter(std::int32_t filter) { m_filter = filter; }
-    /// Counts every change of the pixels, so that targets holding a copy know when to refresh it.
+    void SetTextureFilter(std::int32_t filter) {
+        m_filter = filter;
+        Touch();
+    }
+    /// Changes with every change of the pixels, the key colour, the address modes or the filter, so that
+    /// targets holding a texture of the image know when to refresh it.
+    /// Revisions are unique in the process: a new image at a freed one's address never takes its revision.
     std::uint32_t GetRevision() const { return m_revision; }
-    void Touch() { ++m_revision; }
+    void Touch() { m_revision = NextRevision(); }
 
     /// The largest side an image may have.
     static constexpr std::int32_t kMaxSide = 16384;
 
 private:
+    static std::uint32_t NextRevision();
+
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::vector<std::uint8_t> m_pixels;
@@ -81,5 +92,5 @@ private:
     double m_modelHeight = 0.0;
     bool m_useLighting = false;
     std::int32_t m_filter = 1;
-    std::uint32_t m_revision = 0;
+    std::uint32_t m_revision = NextRevision();
 };

@@ -14,12 +14,10 @@ class QGxColor;
 class QGxDrawTarget;
 class QGxEyepointCamera;
 class QGxFactory;
-class QGxImage;
 class QGxMaterial;
 class QGxWorldCamera;
 class TNxGraphicsContext;
 class TNxGroupNode;
-class TNxImageSet;
 class TNxSceneManager;
 class TNxScenePath;
 class TNxSceneNode;
@@ -67,8 +65,6 @@ public:
     /// The product of the transforms of the path without its last `trim` nodes; false when the path is
     /// shorter than `trim` or `trim` is negative.
     static bool NetXformTrimN(const TNxScenePath* path, int trim, BqGeMatrix3d& matrix);
-    /// Entry `index` (counted from 1) of the image set, or null.
-    static QGxImage* GetImageFromSet(const PKeRef<TNxImageSet>& set, std::int32_t index);
 
     static int GetFrameCounter() { return s_iFrameCounter; }
     static void SetFrameCounter(int counter) { s_iFrameCounter = counter; }

@@ -216,6 +216,9 @@ public:
     void PopAttachment() { m_attachments.Pop(); }
     /// The top attachment, or null.
     TNxGCAttachment* CurrentAttachment() const { return m_attachments.Attachment(); }
+    /// The head entry (id 0) that the chain hangs from: `AttachmentHead().Attachment(id)` searches the whole
+    /// chain, the top included.
+    TNxGCAttachment& AttachmentHead() { return m_attachments; }
     /// The first attachment with the id; for 4096 without one, the shared observer rendering cache emptied
     /// (not pushed); else null.
     TNxGCAttachment* GetAttachment(std::uint32_t id) const;

@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "persistence/StylePersistence.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
@@ -38,8 +39,10 @@ void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
     _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
     _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
-    TNxRegisterPrimAttrMetaTypes();
     TNxRegisterSceneAttributeMetaTypes();
+    // The text style entry and table, the scene manager, the marker and texture tables.
+    TNxRegisterStyleMetaTypes();
+    TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
     TNxRegisterDataSetMetaTypes();
     TNxRegisterMeshMetaTypes();

@@ -16,6 +16,7 @@
 #include "primattr/LineTypeUtil.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
+#include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
 #include "qg/ValueMetas.h"
@@ -98,6 +99,8 @@ TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted
                  3646158978u)
 TNX_PRIMATTR_ROW(TNxRelativePositionPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2036636117u, 2082686268u, 2266300233u,
                  304087805u)
+TNX_PRIMATTR_ROW(TNxTextureTypePrimAttr, TNxPrimitiveAttr, 0, kCounted, 4236658851u, 2407746749u, 2422946074u,
+                 1636750011u)
 
 /// Mesh aspects are typed for the runtime but never stored.
 PKeMetaType* _InitMeta(const TNxMeshAspectsPrimAttr*) {
@@ -141,6 +144,7 @@ TNX_GET_META(TNxEnableDepthModifyPrimAttr)
 TNX_GET_META(TNxChildrenAreSelectablePrimAttr)
 TNX_GET_META(TNxRelativePositionPrimAttr)
 TNX_GET_META(TNxMeshAspectsPrimAttr)
+TNX_GET_META(TNxTextureTypePrimAttr)
 
 void TNxRegisterPrimAttrMetaTypes() {
     // In registration order.
@@ -176,6 +180,12 @@ void TNxRegisterPrimAttrMetaTypes() {
     _InitMeta(static_cast<const TNxEnableDepthModifyPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxChildrenAreSelectablePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxRelativePositionPrimAttr*>(nullptr));
+    _InitMeta(static_cast<const TNxTextureTypePrimAttr*>(nullptr));
+    // The projection records the texture-type attribute owns.
+    _InitMeta(static_cast<const MeshTextureSphereData*>(nullptr));
+    _InitMeta(static_cast<const MeshTextureCylinderData*>(nullptr));
+    _InitMeta(static_cast<const MeshTextureBoxData*>(nullptr));
+    _InitMeta(static_cast<const MeshTexturePlaneData*>(nullptr));
 }
 
 // ---- stored forms named once ----
@@ -199,12 +209,29 @@ TNX_FIELDS_STORED(TNxTransparencyOverridePrimAttr)
 TNX_FIELDS_STORED(TNxBillboardPrimAttr)
 TNX_FIELDS_STORED(TNx3DAAlwaysReadablePrimAttr)
 TNX_FIELDS_STORED(TNxViewPlacementPrimAttr)
-TNX_FIELDS_STORED(TNxColorMaterialPrimAttr)
-TNX_FIELDS_STORED(TNxBackfaceMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeColorMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeLineStylePrimAttr)
 
 // ---- the forms written out by hand ----
+
+// Colours and materials are copied as values: the meta of a plain value copies nothing on its own.
+void TNxColorMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxColorMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
+WBxResult TNxColorMaterialPrimAttr::Clone(TNxColorMaterialPrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    clone->m_color = m_color;
+    clone->m_material = m_material;
+    clone->m_bUseColor = m_bUseColor;
+    return r;
+}
+
+void TNxBackfaceMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxBackfaceMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
+WBxResult TNxBackfaceMaterialPrimAttr::Clone(TNxBackfaceMaterialPrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    clone->m_material = m_material;
+    return r;
+}
 
 void TNxMarkerStylePrimAttr::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
@@ -388,6 +415,33 @@ void TNxTextStyleManagerPrimAttr::FixPtrs(PKeMetaContext& context) {
 WBxResult TNxTextStyleManagerPrimAttr::Clone(TNxTextStyleManagerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
     c->ClonePtr(m_manager, clone->m_manager);
+    return r;
+}
+
+// ---- the texture type: its record is stored beside it and taken along by copies ----
+
+void TNxTextureTypePrimAttr::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    s._WriteHelper(static_cast<const PKeVMeta*>(GetMeshTextureData()));
+}
+void TNxTextureTypePrimAttr::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    PKeLoadField(s, m_pMeshTextureData);
+    m_pLogicalContext.reset();
+}
+void TNxTextureTypePrimAttr::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    m_pMeshTextureData = nullptr;
+    m_pLogicalContext.reset();
+}
+void TNxTextureTypePrimAttr::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    PKeFixRef(m_pMeshTextureData, context);
+}
+void TNxTextureTypePrimAttr::FixPtrsMigrate(PKeMetaContext& context) { PKeFixBase(this, context); }
+WBxResult TNxTextureTypePrimAttr::Clone(TNxTextureTypePrimAttr* clone, PKeCloneCommander* c) const {
+    WBxResult r = PKeCloneBase(this, clone, c);
+    c->CloneRef(m_pMeshTextureData, clone->m_pMeshTextureData);
     return r;
 }
 

@@ -36,6 +36,10 @@ PKeMetaType* _InitMeta(const TNxAttributeStack*) {
     return PKeMeta<TNxAttributeStack>::InitPersistent<TNxAttribute>(
         L"TNxAttributeStack", 1, 0xF08, {302154991u, 24318418u, 2600009824u, 2954507973u}, GetLibraryGUID(), {});
 }
+PKeMetaType* _InitMeta(const TNxScenePrimAttrStack*) {
+    return PKeMeta<TNxScenePrimAttrStack>::InitPersistent<TNxOccSpecAttribute>(
+        L"TNxScenePrimAttrStack", 0, 0xF18, {411138033u, 406786514u, 2600206432u, 2954507973u}, GetLibraryGUID(), {});
+}
 PKeMetaType* _InitMeta(const TNxSceneVisibilityAttr*) {
     return PKeMeta<TNxSceneVisibilityAttr>::InitPersistent<TNxOccSpecAttribute>(
         L"TNxSceneVisibilityAttr", 0, 0xF08, {1989699617u, 1551765970u, 2600730720u, 2954507973u}, GetLibraryGUID(),
@@ -101,6 +105,7 @@ TND_META_GETTER(TNxAttributePriority)
 TND_META_GETTER(TNxAttribute)
 TND_META_GETTER(TNxOccSpecAttribute)
 TND_META_GETTER(TNxAttributeStack)
+TND_META_GETTER(TNxScenePrimAttrStack)
 TND_META_GETTER(TNxSceneVisibilityAttr)
 TND_META_GETTER(TNxSceneSelectabilityAttr)
 TND_META_GETTER(TNxSceneSlicingAttr)
@@ -120,6 +125,7 @@ TND_META_GETTER(TNxLightWeightVisibilityAttr)
 #define TND_GET_META(T)                                                                                                \
     PKeMetaType* T::GetMeta() const { return _GetMeta(this); }
 TND_GET_META(TNxOccSpecAttribute)
+TND_GET_META(TNxScenePrimAttrStack)
 TND_GET_META(TNxSceneVisibilityAttr)
 TND_GET_META(TNxLightWeightVisibilityAttr)
 TND_GET_META(TNxSceneSelectabilityAttr)

@@ -6,6 +6,7 @@
 #include "pke/Persist.h"
 #include "pke/Segment.h"
 #include "pke/Stowage.h"
+#include "primattr/PrimAttrStack.h"
 #include "qg/ValueMetas.h"
 #include "scene/attributes/Attribute.h"
 #include "scene/attributes/AttributeStack.h"
@@ -282,5 +283,13 @@ void PMxPartRoleAttr::Save(PKeStream& stream) const { PKeSaveFields(this, stream
 void PMxPartRoleAttr::Load(PKeStream& stream) { PKeLoadFields(this, stream); }
 void PMxPartRoleAttr::LoadMigrate(PKeStream& stream) { PKeLoadBase(this, stream); }
 WBxResult PMxPartRoleAttr::Clone(PMxPartRoleAttr* clone, PKeCloneCommander* commander) const {
+    return PKeCloneFields(this, clone, commander);
+}
+
+template <class Io> void TNxScenePrimAttrStack::Fields(Io& io) { io(m_primAttrStack); }
+void TNxScenePrimAttrStack::Save(PKeStream& stream) const { PKeSaveFields(this, stream); }
+void TNxScenePrimAttrStack::Load(PKeStream& stream) { PKeLoadFields(this, stream); }
+void TNxScenePrimAttrStack::FixPtrs(PKeMetaContext& context) { PKeFixFields(this, context); }
+WBxResult TNxScenePrimAttrStack::Clone(TNxScenePrimAttrStack* clone, PKeCloneCommander* commander) const {
     return PKeCloneFields(this, clone, commander);
 }

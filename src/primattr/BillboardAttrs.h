@@ -181,3 +181,9 @@ private:
     BqGePoint3d m_origin{};
     BqGeVector3d m_direction{1.0, 0.0, 0.0};
 };
+
+TNX_PRIMATTR_META(TNxBillboardPrimAttr);
+TNX_PRIMATTR_META(TNx3DABillboardPrimAttr);
+TNX_PRIMATTR_META(TNxNonScalablePrimAttr);
+TNX_PRIMATTR_META(TNx3DANonScalablePrimAttr);
+TNX_PRIMATTR_META(TNx3DAAlwaysReadablePrimAttr);

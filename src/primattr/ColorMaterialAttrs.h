@@ -156,3 +156,8 @@ public:
 private:
     QGxMaterial m_material{};
 };
+
+TNX_PRIMATTR_META(TNxColorMaterialPrimAttr);
+TNX_PRIMATTR_META(TNxColorSchemeColorMaterialPrimAttr);
+TNX_PRIMATTR_META(TNxTransparencyOverridePrimAttr);
+TNX_PRIMATTR_META(TNxBackfaceMaterialPrimAttr);

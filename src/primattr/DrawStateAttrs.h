@@ -298,3 +298,16 @@ public:
 private:
     std::uint32_t m_flags = 0;
 };
+
+TNX_PRIMATTR_META(TNxLineStylePrimAttr);
+TNX_PRIMATTR_META(TNxColorSchemeLineStylePrimAttr);
+TNX_PRIMATTR_META(TNxMarkerStylePrimAttr);
+TNX_PRIMATTR_META(TNxTextStylePrimAttr);
+TNX_PRIMATTR_META(TNxTextStyleManagerPrimAttr);
+TNX_PRIMATTR_META(TNxDepthPriorityPrimAttr);
+TNX_PRIMATTR_META(TNxDepthRangePrimAttr);
+TNX_PRIMATTR_META(TNxEnableDepthModifyPrimAttr);
+TNX_PRIMATTR_META(TNxFaceCullingPrimAttr);
+TNX_PRIMATTR_META(TNxSlicingPlanePrimAttr);
+TNX_PRIMATTR_META(TNxMeshAspectsPrimAttr);
+TNX_PRIMATTR_META(TNxNXDExportPrimAttr);

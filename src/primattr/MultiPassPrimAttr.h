@@ -56,3 +56,5 @@ public:
 private:
     std::int32_t m_id = 0;
 };
+
+TNX_PRIMATTR_META(TNxMultiPassPrimAttr);

@@ -7,6 +7,7 @@
 #include "win/String.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class PKeCloneCommander;
 class PKeMetaContext;
@@ -126,6 +127,17 @@ PKeMetaType* _GetMeta(const TNxPrimitiveAttr*);
 /// `other` as a `T` when it is of the same kind as `self` (the start of every `operator==`), else null.
 template <class T> const T* TNxSameKindAs(const TNxPrimitiveAttr& self, const TNxPrimitiveAttr& other) {
     return self.GetPrimitiveType() == other.GetPrimitiveType() ? dynamic_cast<const T*>(&other) : nullptr;
+}
+
+/// `a == b` for attributes of any two classes: the left operand's override decides. Without this the
+/// members of two different classes would both match (one of them reversed) and neither would win.
+template <class L, class R>
+requires std::is_base_of_v<TNxPrimitiveAttr, std::remove_cv_t<L>> &&
+    std::is_base_of_v<TNxPrimitiveAttr, std::remove_cv_t<R>> &&
+    (!std::is_same_v<std::remove_cv_t<L>, TNxPrimitiveAttr> ||
+     !std::is_same_v<std::remove_cv_t<R>, TNxPrimitiveAttr>)bool
+    operator==(L& left, R& right) {
+    return static_cast<const TNxPrimitiveAttr&>(left).IsEqual(right);
 }
 
 /// An empty base of debug data views.

@@ -92,3 +92,7 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
     PKeMetaType* GetMeta() const override;
 };
+
+TNX_PRIMATTR_META(TNxViewPlacementPrimAttr);
+TNX_PRIMATTR_META(TNxRelativeViewPlacementPrimAttr);
+TNX_PRIMATTR_META(TNxRelativePositionPrimAttr);

@@ -146,3 +146,9 @@ public:
 private:
     std::uint16_t m_iCase = 0;
 };
+
+TNX_PRIMATTR_META(TNxVisibilityPrimAttr);
+TNX_PRIMATTR_META(TNxSelectablePrimAttr);
+TNX_PRIMATTR_META(TNxPrintablePrimAttr);
+TNX_PRIMATTR_META(TNxChildrenAreSelectablePrimAttr);
+TNX_PRIMATTR_META(TNxSwitchCasePrimAttr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class PKeCloneCommander;
 class PKeMetaContext;
 class PKeStream;
 class QGxDrawTarget;
@@ -82,6 +83,12 @@ public:
     /// Adds the default text styles 43000 to 43005.
     void PopulateDefaultTextStyleManager();
 
+    // Stored form: the text style table pointer.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxSceneManager* copy, PKeCloneCommander* commander) const;
+
 private:
     void MakeGraphicsFactory();
     void MakeBuiltInStyles();
@@ -97,3 +104,6 @@ private:
     std::unique_ptr<TNxUndoRedoTxnObserver> m_txnObserver;
     bool m_hardware = true;
 };
+
+PKeMetaType* _InitMeta(const TNxSceneManager*);
+PKeMetaType* _GetMeta(const TNxSceneManager*);

@@ -8,7 +8,13 @@ namespace {
 
 /// Window depth one step of depth priority moves a primitive toward the viewer.
 constexpr double kPriorityStep = 1.0 / 4096.0;
-constexpr GLint kMaskValue = 1;
+/// The stencil bit that holds the mask, and the mask functions of the draw target.
+constexpr GLuint kMaskBit = 0x1;
+constexpr int kMaskWrite = 0;
+constexpr int kMaskClear = 1;
+constexpr int kMaskDrawOutside = 2;
+constexpr int kMaskDrawInside = 3;
+constexpr int kMaskInvert = 4;
 constexpr QGxGLPipeline::Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 GLenum ToGL(QGxGLRenderer::Mode mode) {
@@ -188,27 +194,36 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     Enable(GL_POLYGON_OFFSET_POINT, offset);
     glPolygonOffset(state.offsetFactor, state.offsetUnits);
 
-    const bool stencil = state.masking && state.maskFunction != 7;
-    Enable(GL_STENCIL_TEST, stencil);
-    glStencilMask(0xFF);
+    // The mask is the stencil's low bit. Marking, unmarking and toggling change it wherever a fragment lands,
+    // in front of what is drawn or behind it, so that a toggled mask counts every surface along the ray.
+    bool stencil = state.masking;
+    glStencilMask(kMaskBit);
     switch (state.maskFunction) {
-    case 0: // marks where it draws
-        glStencilFunc(GL_ALWAYS, kMaskValue, 0xFF);
+    case kMaskWrite:
+        glStencilFunc(GL_ALWAYS, kMaskBit, kMaskBit);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
-    case 1: // unmarks where it draws
-        glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    case kMaskClear:
+        glStencilFunc(GL_ALWAYS, 0, kMaskBit);
         glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
         break;
-    case 3: // draws only on the marks
-        glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    case kMaskDrawOutside:
+        glStencilFunc(GL_EQUAL, 0, kMaskBit);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         break;
-    default: // 2: draws only outside the marks
-        glStencilFunc(GL_EQUAL, 0, 0xFF);
+    case kMaskDrawInside:
+        glStencilFunc(GL_EQUAL, kMaskBit, kMaskBit);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
+    case kMaskInvert:
+        glStencilFunc(GL_ALWAYS, 0, kMaskBit);
+        glStencilOp(GL_KEEP, GL_INVERT, GL_INVERT);
+        break;
+    default: // 7 and anything unknown: the mask has no effect
+        stencil = false;
         break;
     }
+    Enable(GL_STENCIL_TEST, stencil);
     const GLboolean color = state.colorWrite ? GL_TRUE : GL_FALSE;
     glColorMask(color, color, color, color);
 

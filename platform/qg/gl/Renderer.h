@@ -56,7 +56,7 @@ struct QGxGLPipeline {
     std::vector<std::array<double, 4>> clipPlanes; ///< world space; a*x + b*y + c*z + d >= 0 is kept
 
     bool masking = false; ///< between the target's BeginMask and EndMask
-    int maskFunction = 7; ///< 0 writes, 1 clears, 2 draws outside, 3 draws inside, 7 ignores the mask
+    int maskFunction = 7; ///< 0 marks, 1 unmarks, 2 draws outside, 3 draws inside, 4 toggles, others ignore the mask
     bool colorWrite = true;
 
     float lineWidth = 1.0f;

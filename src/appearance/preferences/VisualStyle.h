@@ -54,7 +54,8 @@ public:
     friend bool operator==(const TNxVisualStyle&, const TNxVisualStyle&) = default;
 
     /// The enable bit of a type in the ray-tracing settings word.
-    static std::uint32_t LumetraMask(std::uint32_t type) { return type < 32 ? std::uint32_t{1} << type : 0; }
+    /// The single bit of a style type (taken modulo 32) in the ray-tracing settings word.
+    static std::uint32_t LumetraMask(std::uint32_t type) { return std::uint32_t{1} << (type % 32); }
 
     std::uint32_t GetProjectionType() const { return m_projectionType; }
     void SetProjectionType(std::uint32_t type) { m_projectionType = type; }

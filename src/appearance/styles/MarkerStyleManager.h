@@ -2,11 +2,13 @@
 
 #include "pke/Allocator.h"
 #include "pke/VMeta.h"
+#include "wbx/Result.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+class PKeCloneCommander;
 class PKeMetaContext;
 class PKeStream;
 class QGxMarkerSource;
@@ -29,6 +31,12 @@ public:
     /// Removes the key's entry and gives its style back to the source; false when absent.
     bool RemoveStyle(std::int64_t key);
     QGxMarkerSource* GetSource() const { return m_source; }
+
+    // Stored form: the source pointer; the entries are made again by their users.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxMarkerStyleManager* copy, PKeCloneCommander* commander) const;
     std::size_t GetCount() const { return m_entries.size(); }
 
 private:

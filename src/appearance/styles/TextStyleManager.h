@@ -3,6 +3,7 @@
 #include "pke/Allocator.h"
 #include "pke/IDed.h"
 #include "qg/TextStyle.h"
+#include "wbx/Result.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,20 @@ class TNxXMLContext;
 class TNxTextStyleMapItem : public PKeAuxDataPtr {
 public:
     TNxTextStyleMapItem() = default;
+    /// Load path of the persistence runtime.
+    explicit TNxTextStyleMapItem(const PKeStream*) {}
     TNxTextStyleMapItem(std::int32_t id, const QGxTextStyleTemplate& style, std::int32_t binding)
         : m_id(id), m_template(style), m_binding(binding) {}
 
     std::int32_t m_id = -1;
     QGxTextStyleTemplate m_template;
     std::int32_t m_binding = -1;
+
+    // Stored form: the id, then the template; the binding is made again on use.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    /// A clone is the whole entry.
+    WBxResult Clone(TNxTextStyleMapItem* copy, PKeCloneCommander* commander) const;
 };
 
 /// The table from the small text style ids that items and attributes store to the live text styles of
@@ -55,6 +64,9 @@ public:
     virtual bool GetStyleTemplate(std::int32_t id, QGxTextStyleTemplate& out);
     /// The largest id plus 1; 1 when no id is positive.
     virtual std::int32_t GetAvailableId(bool unused = false) const;
+    /// A "textstylemanager" element with one "textstyle" per id that yields a style, in id order; only a
+    /// reference when the table was written before.
+    virtual void AddToXML(TNxXMLContext* context);
     /// Removes the entry; later entries keep their order.
     bool DeleteStyle(std::int32_t id);
     /// Whether an entry matches the template as `Find` does; its id goes to `id` when given.
@@ -71,6 +83,14 @@ public:
 
     void ForgetBindings();
     void UpdateBindings();
+
+    // Stored form: the base part, then the entries.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    /// Binds every loaded entry to the current font manager.
+    void FixPtrs(PKeMetaContext& context);
+    /// The entries and the generation are copied; the clone's lookup cache starts empty.
+    WBxResult Clone(TNxTextStyleManager* copy, PKeCloneCommander* commander) const;
 
     /// The scene manager's current font manager, or null.
     static QGxFontManager* GetFontManager();

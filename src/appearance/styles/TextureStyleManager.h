@@ -2,11 +2,13 @@
 
 #include "pke/Allocator.h"
 #include "pke/VMeta.h"
+#include "wbx/Result.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+class PKeCloneCommander;
 class PKeMetaContext;
 class PKeStream;
 class QGxTextureSource;
@@ -27,6 +29,12 @@ public:
     EAddResult AddStyle(std::int32_t id);
     QGxTextureStyle* GetStyle(std::int32_t id) const;
     QGxTextureSource* GetSource() const { return m_source; }
+
+    // Stored form: the source pointer; the entries are made again by their users.
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxTextureStyleManager* copy, PKeCloneCommander* commander) const;
 
 private:
     QGxTextureSource* m_source = nullptr;

@@ -241,14 +241,28 @@ void TNxDisplayListIndexedMesh::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttr
                           m_normalBinding == QGxDrawTarget::ePerVertexNormals;
         if (fast) {
             // The strips as the walk sees them: lengths of 0 or less left out, the last clamped to the points.
-            std::vector<std::int32_t> lengths;
+            // Only lengths that need it are copied.
+            std::span<const std::int32_t> lengths(m_stripLengths.data(), m_stripLengths.size());
+            std::vector<std::int32_t> adjusted;
             std::size_t left = a.points.size();
+            bool asStored = true;
             for (std::int32_t length : m_stripLengths)
-                if (length > 0) {
-                    const std::size_t l = std::min<std::size_t>(static_cast<std::size_t>(length), left);
-                    lengths.push_back(static_cast<std::int32_t>(l));
-                    left -= l;
+                if (length <= 0 || static_cast<std::size_t>(length) > left) {
+                    asStored = false;
+                    break;
+                } else {
+                    left -= static_cast<std::size_t>(length);
                 }
+            if (!asStored) {
+                left = a.points.size();
+                for (std::int32_t length : m_stripLengths)
+                    if (length > 0) {
+                        const std::size_t l = std::min<std::size_t>(static_cast<std::size_t>(length), left);
+                        adjusted.push_back(static_cast<std::int32_t>(l));
+                        left -= l;
+                    }
+                lengths = adjusted;
+            }
             if (kind == QGxDrawTarget::eTriangleStrip)
                 dt->DrawTriStrip(a.points, a.normals, a.colors, a.texCoords, lengths, nullptr);
             else

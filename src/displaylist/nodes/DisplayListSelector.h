@@ -29,3 +29,30 @@ protected:
     TNxDisplayListSelector(const TNxDisplayListSelector&) = default;
     TNxDisplayListSelector& operator=(const TNxDisplayListSelector&) = default;
 };
+
+class TNxSelectionContextBase;
+
+/// The host's pick hook for cached view graphics: what a pick of the cached graphics becomes.
+class TNxCacheGraphicsSelectorBase {
+public:
+    virtual ~TNxCacheGraphicsSelectorBase() = default;
+    virtual void SelectorOperation() = 0;
+    /// True when a selection was made into `selection`.
+    virtual bool OnSelection(SmartPtr<TNxSelection>*, TNxSelectionContextBase*, BqGePoint3d&) { return false; }
+
+protected:
+    TNxCacheGraphicsSelectorBase() = default;
+    TNxCacheGraphicsSelectorBase(const TNxCacheGraphicsSelectorBase&) = default;
+    TNxCacheGraphicsSelectorBase& operator=(const TNxCacheGraphicsSelectorBase&) = default;
+};
+
+/// Asks a cache-graphics selector for its selection and hands an accepted one to the pick.
+class TNxCacheGraphicsSelector {
+public:
+    TNxCacheGraphicsSelector() = default;
+    TNxCacheGraphicsSelector(const TNxCacheGraphicsSelector&) = default;
+    TNxCacheGraphicsSelector& operator=(const TNxCacheGraphicsSelector&) = default;
+    virtual ~TNxCacheGraphicsSelector() = default;
+
+    void Select(TNxSelectionContextBase* context, TNxCacheGraphicsSelectorBase* selector);
+};

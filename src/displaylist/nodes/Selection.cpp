@@ -2,6 +2,7 @@
 
 #include "bqge/LinearEnt3d.h"
 #include "displaylist/nodes/DisplayListSelector.h"
+#include "scene/traversal/SelectionContextBase.h"
 
 #include <cmath>
 
@@ -119,4 +120,13 @@ BqGePoint3d TNxSelection::PositionForSelectionTag(const BqGePoint3d& q, const Bq
         }
     }
     return best;
+}
+
+void TNxCacheGraphicsSelector::Select(TNxSelectionContextBase* context, TNxCacheGraphicsSelectorBase* selector) {
+    if (!context || !selector)
+        return;
+    SmartPtr<TNxSelection> selection;
+    BqGePoint3d point;
+    if (selector->OnSelection(&selection, context, point))
+        context->AddSelectionToSelectionSet(selection);
 }

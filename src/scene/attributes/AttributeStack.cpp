@@ -152,11 +152,13 @@ const TNxAttribute* TNxAttributeStack::FindLightWeightVisibilityAttr() const {
 bool TNxAttributeStack::Remove(const TNxAttribute* attribute) {
     if (!attribute)
         return false;
+    const auto held = [&](const SmartPtr<TNxAttribute>& e) { return e.Get() == attribute; };
+    if (std::none_of(m_entries.begin(), m_entries.end(), held))
+        return false;
     // Held until the entries are closed up: the last use may be one of them.
     const SmartPtr<TNxAttribute> keep(const_cast<TNxAttribute*>(attribute));
-    const auto before = m_entries.size();
-    std::erase_if(m_entries, [&](const SmartPtr<TNxAttribute>& e) { return e.Get() == attribute; });
-    return m_entries.size() != before;
+    std::erase_if(m_entries, held);
+    return true;
 }
 
 SmartPtr<TNxAttribute> TNxAttributeStack::Remove(const std::type_info& type, const TNxScenePath* path) {

@@ -3,6 +3,7 @@
 #include "pke/Dump.h"
 #include "pke/Meta.h"
 #include "pke/Segment.h"
+#include "primattr/PrimAttrStack.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/nodes/SceneNode.h"
 #include "win/String.h"
@@ -312,3 +313,42 @@ SmartPtr<TNxAttributeStack> TNxDVAttribute::GetCache(const WBxString16& name) co
 }
 
 void TNxDVAttribute::RemoveCache(const WBxString16& name) { m_cache.erase(name); }
+
+// ---- primitive attributes at an occurrence ----
+
+TNxScenePrimAttrStack::TNxScenePrimAttrStack(const TNxScenePrimAttrStack& other) : TNxOccSpecAttribute(other) {
+    SetPrimAttrStack(other.m_primAttrStack);
+}
+
+TNxScenePrimAttrStack::~TNxScenePrimAttrStack() { SetPrimAttrStack(nullptr); }
+
+void TNxScenePrimAttrStack::SetPrimAttrStack(TNxPrimAttrStack* stack) {
+    if (stack)
+        stack->AddRef();
+    if (TNxPrimAttrStack* old = std::exchange(m_primAttrStack, stack))
+        old->Release();
+}
+
+void TNxScenePrimAttrStack::Dump_Children(ChildrenType type, WBxString16& label,
+                                          std::vector<IDumpObj*>& children) const {
+    TNxOccSpecAttribute::Dump_Children(type, label, children);
+    if (type == eOwnedChildren && m_primAttrStack)
+        children.push_back(m_primAttrStack);
+}
+
+void TNxScenePrimAttrStack::AddToDump(CStringArray& lines) const {
+    TNxOccSpecAttribute::AddToDump(lines);
+    lines.Add(L"TNxScenePrimAttrStack");
+    lines.Add(L"(?)");
+}
+
+void TNxScenePrimAttrStack::AddToXML(TNxXMLContext* context) const {
+    TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kAttr);
+    node[TNxXMLKeys::kTypeAttr] = L"TNxScenePrimAttrStack";
+    context->nextIsBase();
+    TNxAttribute::AddToXML(context);
+    if (m_primAttrStack)
+        m_primAttrStack->AddToXML(context);
+    else
+        TNxXMLContext::XMLNode empty = context->makeNewNode(TNxXMLKeys::kPrimAttrStack);
+}

@@ -14,6 +14,7 @@
 #include <map>
 
 class TNxAttributeStack;
+class TNxPrimAttrStack;
 class TNxSceneNode;
 
 // The concrete scene attributes that a node's owner puts on a node's attribute stack.
@@ -301,6 +302,38 @@ private:
     Cache m_cache{};
 };
 
+/// Primitive attributes bound to an occurrence: the stack (counted, one use held here) that drawing applies
+/// there. Made by the classes that use it and by loading.
+class TNxScenePrimAttrStack : public TNxOccSpecAttribute {
+public:
+    explicit TNxScenePrimAttrStack(const PKeStream* stream) : TNxOccSpecAttribute(stream) {}
+    ~TNxScenePrimAttrStack() override;
+
+    void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const override;
+    PKeMetaType* GetMeta() const override;
+    void AddToDump(CStringArray& lines) const override;
+    void AddToXML(TNxXMLContext* context) const override;
+
+    TNxPrimAttrStack* GetPrimAttrStack() const { return m_primAttrStack; }
+    /// Holds a use of the new stack and releases the old one.
+    void SetPrimAttrStack(TNxPrimAttrStack* stack);
+
+    template <class Io> void Fields(Io& io);
+    void Save(PKeStream& stream) const;
+    void Load(PKeStream& stream);
+    void FixPtrs(PKeMetaContext& context);
+    WBxResult Clone(TNxScenePrimAttrStack* clone, PKeCloneCommander* commander) const;
+
+protected:
+    TNxScenePrimAttrStack() = default;
+    TNxScenePrimAttrStack(const TNxScenePrimAttrStack& other);
+
+private:
+    TNxPrimAttrStack* m_primAttrStack = nullptr;
+};
+
+PKeMetaType* _InitMeta(const TNxScenePrimAttrStack*);
+PKeMetaType* _GetMeta(const TNxScenePrimAttrStack*);
 PKeMetaType* _InitMeta(const TNxSceneVisibilityAttr*);
 PKeMetaType* _GetMeta(const TNxSceneVisibilityAttr*);
 PKeMetaType* _InitMeta(const TNxLightWeightVisibilityAttr*);

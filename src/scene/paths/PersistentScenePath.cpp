@@ -73,6 +73,8 @@ TNxPersistentScenePath& TNxPersistentScenePath::operator=(const TNxScenePath& pa
         return *this;
     }
     m_valid = m_current = true;
+    // A reference to the earlier path must not outlive it when no reference can be built for this one.
+    Target(UFRxRefTarget());
     BuildRefFromPath();
     return *this;
 }

@@ -21,7 +21,8 @@ TNxTraversalAttributeStack* TNxSceneContext::TraversalStack() {
         PKeSegment* segment = PKeSegment::HomeOf(this);
         if (!segment)
             segment = PKe::TransientSegment();
-        m_traversalStack = new (static_cast<PKeMetaType*>(nullptr), segment) TNxTraversalAttributeStack();
+        m_traversalStack = new (_GetMeta(static_cast<const TNxTraversalAttributeStack*>(nullptr)), segment)
+            TNxTraversalAttributeStack();
     }
     return m_traversalStack;
 }

@@ -85,3 +85,32 @@ TEST(PKeCloneCommander, AFailureOfAnyPartFailsTheCopyAndLeavesNothing) {
         EXPECT_EQ(TstAttr::s_alive, attrs);
     }
 }
+
+TEST(PKeCloneCommander, ALaterRunSharesEarlierClonesAndCompletesOrUndoesOnlyItsOwn) {
+    PKeDatabase db, target;
+    auto* first = new (nullptr, db.GetSegment()) TstNode();
+    auto* second = new (nullptr, db.GetSegment()) TstNode();
+    auto* bad = new (nullptr, db.GetSegment()) TstNode();
+    auto* shared = new (nullptr, db.GetSegment()) TstNode();
+    first->AddChild(shared);
+    second->AddChild(shared);
+    bad->AddChild(shared);
+    bad->name = L"refuse to copy";
+
+    PKeCloneCommander commander(target.GetSegment());
+    TstNode::s_postCloneCalls = 0;
+    auto* c1 = static_cast<TstNode*>(commander.Run(first));
+    ASSERT_NE(c1, nullptr);
+    EXPECT_EQ(TstNode::s_postCloneCalls, 2);
+    auto* c2 = static_cast<TstNode*>(commander.Run(second));
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->children[0], c1->children[0]); // one clone per source across runs
+    EXPECT_EQ(TstNode::s_postCloneCalls, 3);     // the earlier clones are not completed again
+
+    // A failed run undoes its own clones only.
+    EXPECT_EQ(commander.Run(bad), nullptr);
+    EXPECT_EQ(target.GetSegment()->ObjectCount(), 3u);
+    EXPECT_TRUE(PKeRef<TstNode>(c1).IsLoaded());
+    EXPECT_TRUE(c1->children[0].IsLoaded());
+    EXPECT_EQ(commander.CloneOf(bad), nullptr);
+}

@@ -260,3 +260,43 @@ TEST(PKeSegmentDeathTest, AFreedObjectIsSeenAsFreed) {
     EXPECT_DEATH((void)*value, "use-after-poison");
 }
 #endif
+
+namespace {
+class FixCounter : public PKeAuxData {
+public:
+    explicit FixCounter(int* fixes, int* alive) : m_fixes(fixes), m_alive(alive) { ++*m_alive; }
+    ~FixCounter() override { --*m_alive; }
+    void FixPtrs(PKeMetaContext&) override { ++*m_fixes; }
+
+private:
+    int* m_fixes;
+    int* m_alive;
+};
+} // namespace
+
+TEST(PKeMetaType, AuxiliaryDataLivesInThePersistenceBaseOrInTheClassesOwnHolder) {
+    int fixes = 0, alive = 0;
+    PKeMetaContext context;
+    TstPriority plain;
+    PKeMetaType* priority = PKeMeta<TstPriority>::Get();
+    auto* onPlain = new FixCounter(&fixes, &alive);
+    priority->SetObAuxData(&plain, onPlain);
+    EXPECT_EQ(plain.aux.Get(), onPlain);
+    EXPECT_EQ(priority->GetObAuxData(&plain), onPlain);
+    priority->FixPtrsAuxData(&plain, context);
+    EXPECT_EQ(fixes, 1);
+
+    TstNode node;
+    PKeMetaType* meta = node.GetMeta();
+    auto* onNode = new FixCounter(&fixes, &alive);
+    meta->SetObAuxData(PKeCanonical(&node), onNode);
+    EXPECT_EQ(node.GetObAuxData(), onNode);
+    meta->FixPtrsAuxData(PKeCanonical(&node), context);
+    EXPECT_EQ(fixes, 2);
+
+    TstPriority without;
+    priority->FixPtrsAuxData(&without, context); // no auxiliary data: nothing happens
+    EXPECT_EQ(fixes, 2);
+    priority->SetObAuxData(&plain, nullptr); // replacing frees the old data
+    EXPECT_EQ(alive, 1);
+}

@@ -365,6 +365,46 @@ TEST(DrawTargetMapping, PerspectiveLengthsShrinkWithDistanceAndTakeViewSpaceDept
     EXPECT_NEAR(b - a, t.ModelToDevice(1.0, 11.0), 1e-9);
 }
 
+TEST(DrawTargetMapping, ACameraAdjustedForATilePutsPointsWhereTheWholePictureHasThem) {
+    // The whole picture is 200 × 100 pixels over the field (-2, 2, -1, 1); each tile is a quarter of it.
+    QGxCamera whole;
+    whole.SetFieldOfView(-2, 2, -1, 1);
+    const CRect extent(0, 0, 200, 100);
+    // A camera framing the unit square, whose shape the full extent widens.
+    QGxCamera background;
+    background.SetDepthLimits(1.0, -1.001);
+    background.SetFieldOfView(0, 1, 0, 1);
+    QGxDrawTarget reference;
+    reference.SetViewport(extent);
+    reference.SetCamera(background);
+    struct Tile {
+        double left, right, bottom, top; // the tile's field
+        int offsetX, offsetY;            // its top-left pixel in the whole picture
+    };
+    for (const Tile tile : {Tile{0, 2, 0, 1, 100, 0}, Tile{-2, 0, -1, 0, 0, 50}}) {
+        QGxDrawTarget t;
+        t.SetTiling(4, whole, extent);
+        QGxCamera tileCamera = whole;
+        tileCamera.SetFieldOfView(tile.left, tile.right, tile.bottom, tile.top);
+        t.SetCamera(tileCamera);
+        t.SetViewport(CRect(0, 0, 100, 50));
+        QGxCamera adjusted = background;
+        t.AdjustCameraForTile(adjusted, t.GetViewport());
+        t.SetCamera(adjusted);
+        for (const BqGePoint3d p : {BqGePoint3d(0, 0, -1), BqGePoint3d(1, 1, -1), BqGePoint3d(0.7, 0.2, -1)}) {
+            const BqGePoint3d expected = reference.WorldToDevice(p);
+            const BqGePoint3d actual = t.WorldToDevice(p);
+            EXPECT_NEAR(actual.x, expected.x - tile.offsetX, 1e-9) << tile.offsetX;
+            EXPECT_NEAR(actual.y, expected.y - tile.offsetY, 1e-9) << tile.offsetY;
+        }
+    }
+    // Without tiles the camera is left as it is.
+    QGxDrawTarget single;
+    QGxCamera unchanged = background;
+    single.AdjustCameraForTile(unchanged, CRect(0, 0, 10, 20));
+    EXPECT_TRUE(unchanged == background);
+}
+
 TEST(DrawTargetMapping, ClipMatrixAgreesWithTheDeviceMapping) {
     QGxDrawTarget t;
     t.SetViewport(CRect(0, 0, 300, 200));

@@ -26,6 +26,8 @@ struct TstPriority {
     explicit TstPriority(const PKeStream*) {}
     std::int32_t level = 0;
     std::uint16_t bias = 0;
+    PKeAuxDataPtr aux; ///< not stored
+    PKeAuxDataPtr& AuxDataPtr() { return aux; }
     template <class Io> void Fields(Io& io) { io(level, bias); }
     void Save(PKeStream& s) const {
         PKeFieldSaver io{s};

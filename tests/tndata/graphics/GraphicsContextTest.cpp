@@ -111,8 +111,8 @@ TEST_F(GraphicsContext, LevelOfDetailFactorStaysFinite) {
     preferences.SetMinFullLODFrameRate(1000.0);
     preferences.SetMinIcosaWrapTolerance(0.0);
     preferences.SetDynamicLODFactor(4.0);
-    TNxBridgeUtility::EnableConsolidation(false);
     TNxGraphicsContext gc;
+    TNxBridgeUtility::EnableConsolidation(false); // degradation is for views drawn without consolidation
     gc.SetIsAnimating(true);
     for (int frame = 0; frame < 2000 && !gc.GetDegradedAsFarAsPossible(); ++frame)
         gc.SetLastDrawTimeMillis(100);
@@ -145,6 +145,7 @@ TEST_F(GraphicsContext, AttachmentsOfOneClassNeverLoop) {
     ASSERT_NE(gc.GetAttachment(9), nullptr);
     EXPECT_EQ(gc.GetAttachment(7), nullptr);
     EXPECT_EQ(gc.GetAttachment(4096), cache);
+    EXPECT_EQ(gc.AttachmentHead().Attachment(9), gc.CurrentAttachment());
     int length = 0;
     for (TNxGCAttachment* a = gc.CurrentAttachment(); a && length < 10; a = a->Attachment())
         ++length;
@@ -250,6 +251,7 @@ TEST_F(GraphicsContext, VolumeMapKeepsTheFiveLargestKeys) {
 }
 
 TEST_F(GraphicsContext, ConsolidationBookkeepingFromSeveralThreads) {
+    QGxDriverSettings::SetHardwareDriverType(5); // targets that draw nothing: only the bookkeeping runs
     TNxGraphicsContext a;
     TNxGraphicsContext b;
     a.SetConsolidationState(eQGxConsolidationPending);
@@ -357,6 +359,14 @@ TEST_F(GraphicsContext, ShadesOffScreenAndUnregistersItsTarget) {
     EXPECT_EQ(manager->GetFontManager()->GetDrawTarget(), shaded);
     gc.EndDrawShaded(image);
     EXPECT_EQ(gc.GetDrawTarget(), view);
+    QGxPixels pixels;
+    if (view->ReadPixels(pixels).IsOk() && pixels.m_width > 2) {
+        // The shaded picture (its background) was drawn onto the view at its top-left corner.
+        const std::size_t at = (1 * static_cast<std::size_t>(pixels.m_width) + 1) * 4;
+        EXPECT_NEAR(pixels.m_rgba[at + 0], 51, 2);
+        EXPECT_NEAR(pixels.m_rgba[at + 1], 77, 2);
+        EXPECT_NEAR(pixels.m_rgba[at + 2], 102, 2);
+    }
     EXPECT_NE(manager->GetFontManager()->GetDrawTarget(), shaded) << "the destroyed target is unregistered";
     DestroyWindow(window);
 }
@@ -381,6 +391,37 @@ TEST_F(GraphicsContext, ReinitializeAndGlobalContexts) {
     EXPECT_EQ(gc.GetDrawTarget(), nullptr);
     EXPECT_EQ(gc.GetDisplay(), nullptr);
     EXPECT_EQ(gc.GetIBLBackDrop(), nullptr);
+}
+
+} // namespace
+
+#include "qg/Display.h"
+
+namespace {
+
+TEST_F(GraphicsContext, AttachForcesSoftwareAsTheSettingsSay) {
+    struct Case {
+        std::int32_t level;
+        bool userForce;
+        int cached; // 0 none, 1 good, 2 bad rating, 3 failed
+        bool forced;
+    };
+    const Case cases[] = {
+        {3, false, 0, false}, {0, false, 0, true},  {3, true, 0, true},  {2, true, 0, false},
+        {3, false, 2, true},  {2, false, 2, false}, {2, false, 3, true}, {3, false, 1, false},
+    };
+    HWND window = MakeWindow();
+    for (const Case& c : cases) {
+        QGxDriverSettings::ResetToDefaults();
+        QGxDriverSettings::SetUserOptimizationLevel(c.level);
+        QGxDriverSettings::SetUserForceSoftware(c.userForce, L"test");
+        if (c.cached)
+            QGxDriverSettings::SetCachedGraphicsInfo(c.cached != 3, c.cached == 2 ? 1 : 3, 3);
+        TNxGraphicsContext gc;
+        ASSERT_EQ(gc.Attach(window, false), 1);
+        EXPECT_EQ(gc.GetDisplay()->IsSoftwareForced(), c.forced) << c.level << " " << c.userForce << " " << c.cached;
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -113,3 +113,33 @@ TEST_F(StyleTables, MarkerTableAsksTheSourceOnceAndGivesStylesBack) {
 }
 
 } // namespace
+
+#include "wbx/XmlElement.h"
+#include "xmlexport/XMLContext.h"
+
+namespace {
+
+TEST_F(StyleTables, XmlFormListsStylesByIdWithCurrentBindings) {
+    TNxSceneManager* manager = TNxDataUtil::GetSceneManager();
+    TNxTextStyleManager table;
+    table.AddStyle(9, Template(3.0f, L"C"));
+    table.AddStyle(2, Template(1.0f, L"A"));
+    manager->GetFontManager()->Reset(); // bindings made before are stale now
+    manager->GetFontManager()->Bind(Template(5.0f, L"Z"));
+    manager->GetFontManager()->Bind(Template(6.0f, L"Y"));
+    TNxXMLContext context(nullptr);
+    table.AddToXML(&context);
+    table.AddToXML(&context);
+    const std::string xml = context.RootXmlElement().ToXml(false);
+    ASSERT_NE(xml.find("<textstylemanager"), std::string::npos) << xml;
+    const auto two = xml.find(">A<");
+    const auto nine = xml.find(">C<");
+    ASSERT_NE(two, std::string::npos) << xml;
+    ASSERT_NE(nine, std::string::npos);
+    EXPECT_LT(two, nine) << "ordered by id";
+    EXPECT_EQ(xml.find(">Z<"), std::string::npos) << "no stale binding";
+    EXPECT_EQ(xml.find(">Y<"), std::string::npos) << "no stale binding";
+    EXPECT_EQ(xml.find(">C<", nine + 1), std::string::npos) << "the second write is only a reference";
+}
+
+} // namespace

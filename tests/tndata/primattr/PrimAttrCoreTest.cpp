@@ -308,3 +308,25 @@ TEST_F(PrimAttrTest, DumpLinesOfAStack) {
     EXPECT_EQ(attrs.Find(L"CullFace"), nullptr);
     EXPECT_NE(attrs.Find(L"Priority"), nullptr);
 }
+
+namespace {
+/// Equal to everything: an override that only the left operand's call can answer true for.
+class AgreeingVisibility : public TNxVisibilityPrimAttr {
+public:
+    using TNxVisibilityPrimAttr::TNxVisibilityPrimAttr;
+    bool operator==(TNxPrimitiveAttr&) override { return true; }
+};
+} // namespace
+
+TEST_F(PrimAttrTest, TheLeftOperandsEqualityDecides) {
+    SmartPtr<AgreeingVisibility> agreeing(new AgreeingVisibility(true, 1));
+    SmartPtr<TNxVisibilityPrimAttr> hidden = Make<TNxVisibilityPrimAttr>(false, 1);
+    TNxPrimitiveAttr& a = *agreeing;
+    TNxPrimitiveAttr& b = *hidden;
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(b == a);
+    EXPECT_TRUE(*agreeing == *hidden);
+    EXPECT_FALSE(*hidden == *agreeing);
+    EXPECT_TRUE(agreeing->IsEqual(*hidden));
+    EXPECT_FALSE(hidden->IsEqual(*agreeing));
+}

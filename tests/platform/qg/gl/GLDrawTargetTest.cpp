@@ -8,6 +8,7 @@
 #include "qg/ImageStyle.h"
 #include "qg/OffScreen.h"
 #include "qg/Resources.h"
+#include "qg/SlicerCapper.h"
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/Png.h"
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -147,6 +150,49 @@ void TexturedSquare(QGxDrawTarget& t) {
     const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
     t.DrawIndexedMesh(0x103, points, corners, {}, {}, uvs, 0, -1);
+}
+
+/// The six faces of an axis-aligned box, two triangles each.
+void Box(QGxDrawTarget& t, float lo, float hi) {
+    const QGxPoint3f c[8] = {{lo, lo, lo}, {hi, lo, lo}, {hi, hi, lo}, {lo, hi, lo},
+                             {lo, lo, hi}, {hi, lo, hi}, {hi, hi, hi}, {lo, hi, hi}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+    for (const auto& f : faces) {
+        const QGxPoint3f points[] = {c[f[0]], c[f[1]], c[f[2]], c[f[0]], c[f[2]], c[f[3]]};
+        t.DrawTriangles(points, {}, {}, {});
+    }
+}
+
+/// A closed red box around the origin, optionally with a box-shaped cavity, for the slicer-capper.
+class RedBox : public QGxSliceCapObject {
+public:
+    RedBox(QGxDrawTarget& target, float half, float cavity) : m_target(target), m_half(half), m_cavity(cavity) {}
+    void Draw() override {
+        m_target.SetColor(kRed);
+        Box(m_target, -m_half, m_half);
+        if (m_cavity > 0.0f) {
+            Box(m_target, -m_cavity, m_cavity);
+        }
+    }
+    void GetBoundingBox(BqGePoint3d& min, BqGePoint3d& max) const override {
+        min.set(-m_half, -m_half, -m_half);
+        max.set(m_half, m_half, m_half);
+    }
+
+private:
+    QGxDrawTarget& m_target;
+    float m_half = 0.0f;
+    float m_cavity = 0.0f;
+};
+
+/// Draws the box cut by the plane z = 0, keeping the far half, with an unlit green cap.
+void CappedCut(QGxDrawTarget& t, float cavity) {
+    RedBox box(t, 0.5f, cavity);
+    QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
+    capper.SetPlane(0, BqGePlane(BqGePoint3d::kOrigin, BqGeVector3d(0, 0, -1)));
+    const QGxColor black{0, 0, 0};
+    capper.SetCapMaterial(QGxMaterial(black, black, black, kGreen, 0.0f));
+    capper.Draw(box, &t);
 }
 
 TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
@@ -288,6 +334,21 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              t.EndMask();
          },
          {{-0.25, 0, kGreenPixel}, {0.25, 0, kRedPixel}, {-0.75, 0, kRedPixel}, {-0.25, 0.8, kBluePixel}}},
+        {"a capped cut fills the inside of a closed box on the plane, and only there",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kBlue);
+             Square(t, 0.25, -0.9, 0.9, -0.25, 0.75); // in front of the cap
+             CappedCut(t, 0.0f);
+             EXPECT_EQ(t.GetMaskFunc(), QGxDrawTarget::eMaskIgnore);
+         },
+         {{0, 0, kGreenPixel},
+          {-0.4, 0.4, kGreenPixel},
+          {0.4, -0.4, kBluePixel},
+          {0.75, 0.75, kBackground},
+          {-0.6, 0, kBackground}}},
+        {"a cut through a hollow box caps the wall and leaves the cavity open",
+         [](QGxDrawTarget& t) { CappedCut(t, 0.25f); },
+         {{-0.4, 0.4, kGreenPixel}, {0.4, -0.35, kGreenPixel}, {0, 0, kRedPixel}, {0.75, 0, kBackground}}},
         {"a decal texture shows its pixels where the coordinates say",
          [](QGxDrawTarget& t) {
              t.EnableTexture(true, &checker, true);
@@ -594,6 +655,26 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
     EXPECT_TRUE(Near(At(-0.5 + 0.15, -0.5 + 0.15), kBackground));
 }
 
+TEST_F(GLScene, ANewImageWhereAFreedOneWasIsNotDrawnWithTheOldPixels) {
+    // Two images of the same size, as often changed, made one after the other in the same storage.
+    alignas(QGxImage) std::byte storage[sizeof(QGxImage)];
+    const auto drawSolid = [&](const QGxColor& color) {
+        QGxImage* image = std::construct_at(reinterpret_cast<QGxImage*>(storage), 2, 2);
+        for (int i = 0; i < 4; ++i) {
+            image->SetPixel(i % 2, i / 2, color.ToRGBA8());
+        }
+        Target().EnableTexture(true, image, true);
+        TexturedSquare(Target());
+        Target().EnableTexture(false, nullptr, false);
+        std::destroy_at(image);
+    };
+    drawSolid(kRed);
+    EXPECT_TRUE(Near(At(0, 0), kRedPixel));
+    drawSolid(kGreen);
+    Redraw();
+    EXPECT_TRUE(Near(At(0, 0), kGreenPixel));
+}
+
 TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
     QGxImage image = Checker();
     image.SetTransparentColor(kWhite);
@@ -613,6 +694,14 @@ TEST_F(GLScene, ImagesAreDrawnAtTheirPointAndAlongTheirAxes) {
     EXPECT_TRUE(Near(At(0.25, -0.25), kRedPixel)) << "the top row lies along the y axis";
     EXPECT_TRUE(Near(At(0.75, -0.75), kBackground));
     EXPECT_TRUE(Near(At(0.25, -0.75), kBluePixel));
+
+    // A new key colour reaches the next drawing.
+    image.SetTransparentColor(kRed);
+    Target().Clear();
+    Target().DrawImage2D({-0.5, 0.5, 0}, &image, 8.0);
+    Redraw();
+    EXPECT_TRUE(Near(Pixel(cx + 4, cy + 4), kBackground));
+    EXPECT_TRUE(Near(Pixel(cx + 12, cy + 12), kWhitePixel));
 }
 
 /// Whether every pixel with some red lies in the device box (one pixel of slack for antialiasing), and some do.

@@ -53,6 +53,7 @@ public:
     void U32(std::uint32_t v) { Put(m_body, v); }
     void I32(std::int32_t v) { Put(m_body, v); }
     void U16(std::uint16_t v) { Put(m_body, v); }
+    void U8(std::uint8_t v) { Put(m_body, v); }
     void F32(float v) { Put(m_body, v); }
     void F64(double v) { Put(m_body, v); }
     void Str(const WBxString16& s) { PutString(m_body, s); }

@@ -1,0 +1,75 @@
+#include "qg/Point3f.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+#include "xmlexport/GeometryWriters.h"
+#include "xmlexport/XMLContext.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+
+namespace {
+pugi::xml_node Parse(const TNxXMLContext& context, pugi::xml_document& doc) {
+    const std::string text = context.RootXmlElement().ToXml(false);
+    EXPECT_TRUE(doc.load_string(text.c_str()));
+    return doc.child("root");
+}
+} // namespace
+
+TEST_F(DisplayListTest, ListsWriteTheirItemPartAsBaseAndTheirSlotsInOrder) {
+    auto* list = Make<TNxDisplayList>();
+    list->SetTransform(BqGeMatrix3d::translation({1, 2, 3}));
+    list->Add(Line({0, 0, 0}, {1, 2, 3}), 7);
+    list->Add(nullptr);
+    TNxXMLContext context(nullptr);
+    list->AddToXML(&context);
+    pugi::xml_document doc;
+    const pugi::xml_node xml = Parse(context, doc);
+    const pugi::xml_node dl = xml.child("dlitem");
+    EXPECT_STREQ(dl.attribute("type").value(), "TNxDisplayList");
+    const pugi::xml_node base = dl.child("base");
+    EXPECT_STREQ(base.attribute("type").value(), "TNxDisplayListItem");
+    EXPECT_STREQ(base.attribute("rtti").value(), "class TNxDisplayList");
+    EXPECT_TRUE(base.child("primattrstack"));
+    const pugi::xml_node member = dl.child("member");
+    EXPECT_STREQ(member.attribute("name").value(), "m_pTransform");
+    EXPECT_STREQ(member.child("r0").attribute("c3").value(), "1.000000");
+    EXPECT_STREQ(member.child("r2").attribute("c3").value(), "3.000000");
+    // The line, then an empty element for the empty slot.
+    std::vector<pugi::xml_node> items;
+    for (pugi::xml_node item : dl.children("dlitem"))
+        items.push_back(item);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_STREQ(items[0].attribute("type").value(), "TNxDisplayListLine");
+    EXPECT_STREQ(items[0].child("base").attribute("itemid").value(), "7");
+    // An identity transform is written as its type alone.
+    EXPECT_STREQ(items[0].child("base").child("transform").attribute("type").value(), "BqGeMatrix3d");
+    EXPECT_FALSE(items[0].child("base").child("transform").child("r0"));
+    pugi::xml_node end = items[0].find_child_by_attribute("member", "name", "m_end");
+    EXPECT_STREQ(end.attribute("type").value(), "BqGePoint3d");
+    EXPECT_STREQ(end.attribute("Z").value(), "3.000000");
+    EXPECT_FALSE(items[1].first_child());
+}
+
+TEST_F(DisplayListTest, ContainersAndDashPatternsWriteIndexedChildren) {
+    TNxXMLContext context(nullptr);
+    {
+        TNxXMLContext::XMLNode node = context.makeNewNode(L"value");
+        const double pattern[] = {0.5, -0.25, 1.0};
+        WriteDashPatternToXML(node, pattern);
+    }
+    {
+        TNxXMLContext::XMLNode node = context.makeNewNode(L"points");
+        std::vector<QGxPoint3f, PKeAllocator<QGxPoint3f>> points{{1, 2, 3}, {4, 5, 6}};
+        WriteContainerToXML(node, points);
+    }
+    pugi::xml_document doc;
+    const pugi::xml_node xml = Parse(context, doc);
+    const pugi::xml_node dash = xml.child("value");
+    EXPECT_STREQ(dash.attribute("type").value(), "QGxDashPattern");
+    EXPECT_STREQ(dash.attribute("continuous").value(), "false");
+    EXPECT_STREQ(dash.child("gap").text().get(), "0.250000");
+    EXPECT_STREQ(dash.child("gap").attribute("index").value(), "1");
+    const pugi::xml_node points = xml.child("points");
+    EXPECT_STREQ(points.attribute("type").value(), "std::vector");
+    EXPECT_STREQ(points.find_child_by_attribute("elem", "index", "1").attribute("Y").value(), "5.000000");
+}

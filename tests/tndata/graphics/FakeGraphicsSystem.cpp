@@ -1,0 +1,40 @@
+// A stand-in for the graphics-system module: a few exports that record their calls. It refuses to load
+// when TND_NO_GRAPHICS_SYSTEM is set, so that a run can go without it.
+
+#include "tndata/graphics/FakeGraphicsSystem.h"
+
+#include "wbx/String16.h"
+#include "win/Module.h"
+
+#include <cstdlib>
+
+namespace {
+FakeGraphicsSystemState g_state;
+}
+
+extern "C" {
+
+BOOL DllMain(HINSTANCE, DWORD reason, void*) {
+    return reason == DLL_PROCESS_ATTACH && std::getenv("TND_NO_GRAPHICS_SYSTEM") ? FALSE : TRUE;
+}
+
+FakeGraphicsSystemState* FakeGraphicsSystemState() { return &g_state; }
+
+int SupportsFeatureLevel() {
+    ++g_state.featureCalls;
+    return g_state.featureLevel;
+}
+
+void TerminateVXR() { ++g_state.terminateCalls; }
+
+void SetGraphicsFactory(const void* factory) {
+    ++g_state.factoryCalls;
+    g_state.factory = factory;
+}
+
+void* MakeUniqueString(const wchar_t* text) { return const_cast<wchar_t*>(text); }
+
+void GetMavrinAssetID(const WBxString16* name, const WBxString16* language, WBxString16* result) {
+    *result = *name + L"@" + *language;
+}
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+/// What the stand-in graphics-system module of the tests was asked.
+struct FakeGraphicsSystemState {
+    std::int32_t featureLevel = 0;
+    std::int32_t featureCalls = 0;
+    std::int32_t terminateCalls = 0;
+    std::int32_t factoryCalls = 0;
+    const void* factory = nullptr;
+};
+
+/// The state, from the module's export "FakeGraphicsSystemState".
+using FakeGraphicsSystemStateFn = FakeGraphicsSystemState* (*)();
