@@ -568,7 +568,7 @@ void TNxDisplayListMesh::DrawSilhouettes(TNxGraphicsContext* graphics) const {
     const bool wireframe = (options & kDebugWireAlways) != 0 ||
                            ((options & kDebugWireInStyle) != 0 && graphics->IsRenderStyleOn(kDebugWireStyle));
     if (!wireframe)
-        return; // silhouette edges are drawn by the silhouettes object, which meshes do not build yet
+        return; // only the debug wireframe: this mesh keeps no silhouette edges of its own
     dt->Push(kFaceCullingState, 0);
     QGxDrawTarget* innermost = dt;
     while (QGxDrawTarget* inner = innermost->GetTarget())
