@@ -25,7 +25,9 @@ PKeMetaType* _InitMeta(const DUxDisplayListHotPoint*) {
         {});
 }
 
-PKeMetaType* _GetMeta(const TNxDisplayListPoint*) { return _InitMeta(static_cast<const TNxDisplayListPoint*>(nullptr)); }
+PKeMetaType* _GetMeta(const TNxDisplayListPoint*) {
+    return _InitMeta(static_cast<const TNxDisplayListPoint*>(nullptr));
+}
 PKeMetaType* _GetMeta(const DUxDisplayListHotPoint*) {
     return _InitMeta(static_cast<const DUxDisplayListHotPoint*>(nullptr));
 }
@@ -110,7 +112,8 @@ WBxResult DUxDisplayListHotPoint::Clone(DUxDisplayListHotPoint* copy, PKeCloneCo
 
 // ---- Block hot-point migrator ----
 
-DLxRemoveBlockHotPointMigrator::DLxRemoveBlockHotPointMigrator() : PKeSegmentMigrator(L"DLxRemoveBlockHotPointMigrator") {}
+DLxRemoveBlockHotPointMigrator::DLxRemoveBlockHotPointMigrator()
+    : PKeSegmentMigrator(L"DLxRemoveBlockHotPointMigrator") {}
 
 DLxRemoveBlockHotPointMigrator& DLxRemoveBlockHotPointMigrator::Get() {
     static auto* migrator = new DLxRemoveBlockHotPointMigrator(); // registered for the process

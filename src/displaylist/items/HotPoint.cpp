@@ -21,16 +21,11 @@ constexpr float kHotPointFarDepth = 0.1f;
 /// The name the XML form gives a kind: read as a symbol number, the default handle otherwise.
 const wchar_t* KindXMLName(std::int32_t kind) {
     switch (kind) {
-    case kSymbolRotation:
-        return L"eSymbolRotation";
-    case kSymbolScale:
-        return L"eSymbolScale";
-    case kSymbolInsertion:
-        return L"eSymbolInsertion";
-    case kSymbolConnection:
-        return L"eSymbolConnection";
-    default:
-        return L"eFilledCircle(default)";
+    case kSymbolRotation: return L"eSymbolRotation";
+    case kSymbolScale: return L"eSymbolScale";
+    case kSymbolInsertion: return L"eSymbolInsertion";
+    case kSymbolConnection: return L"eSymbolConnection";
+    default: return L"eFilledCircle(default)";
     }
 }
 } // namespace
@@ -41,17 +36,12 @@ std::int32_t DUxDisplayListHotPoint::SymbolForKind(std::int32_t kind) {
     switch (kind) {
     case 1:
     case 5:
-    case 7:
-        return kSymbolRotation;
+    case 7: return kSymbolRotation;
     case 2:
-    case 6:
-        return kSymbolScale;
-    case 3:
-        return kSymbolInsertion;
-    case 4:
-        return kSymbolConnection;
-    default:
-        return kSymbolFilledCircle;
+    case 6: return kSymbolScale;
+    case 3: return kSymbolInsertion;
+    case 4: return kSymbolConnection;
+    default: return kSymbolFilledCircle;
     }
 }
 
