@@ -33,6 +33,7 @@ PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<con
 
 void TNxRegisterDisplayListMetaTypes();
 void TNxRegisterPointItemMetaTypes();
+void TNxRegisterCurveItemMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
@@ -44,4 +45,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
     TNxRegisterPointItemMetaTypes();
+    TNxRegisterCurveItemMetaTypes();
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "bqge/Matrix3d.h"
+#include "bqge/Point3d.h"
+#include "scene/BBox.h"
+
+class BqGeCircArc3d;
+class BqGeCurve3d;
+class QGxCurve;
+class TNxDLSelectionContext;
+class TNxDisplayListItem;
+
+// What the curve items share in their picks and bounds.
+namespace TNxCurveQueries {
+
+/// The curve's axis-aligned box in its own space.
+BBox BoxOf(const BqGeCurve3d& curve);
+/// The arc's box after `m`: exact for every affine map (the arc is carried as an ellipse).
+BBox BoxOf(const BqGeCircArc3d& arc, const BqGeMatrix3d& m);
+
+/// The closest pair of the curve and the context's pick ray (a half-line from its start): the curve's
+/// point goes to `onCurve`; answers the pair's distance.
+double RayDistance(const BqGeCurve3d& curve, TNxDLSelectionContext* context, BqGePoint3d& onCurve, BqGePoint3d& onRay);
+
+/// The host's point pick carried into the item's model space (through its scene path and its lists).
+/// False without a host selection context.
+bool ModelPickPoint(const TNxDisplayListItem& item, TNxDLSelectionContext* context, BqGePoint3d& p);
+
+/// The area test of a curve item of box `box`: a frustum that holds the box qualifies, one that cannot
+/// meet it fails, and otherwise the curve's tessellation for the context's draw target decides,
+/// segment by segment.
+bool FrustumQualify(QGxCurve& curve, const BBox& box, TNxDLSelectionContext* context);
+
+} // namespace TNxCurveQueries

@@ -1,0 +1,126 @@
+// Stored forms and meta types of the circular curve items.
+
+#include "displaylist/items/Arc.h"
+#include "persistence/MetaTypes.h"
+#include "pke/Clone.h"
+#include "pke/Meta.h"
+#include "pke/Stowage.h"
+#include "pke/Stream.h"
+
+// ---- Meta types, a row per class ----
+
+PKeMetaType* _InitMeta(const TNxDisplayListArc*) {
+    return PKeMeta<TNxDisplayListArc>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListArc", 1, 0xF18, {2812193996u, 3263238609u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
+}
+PKeMetaType* _InitMeta(const TNxDisplayListCircle*) {
+    return PKeMeta<TNxDisplayListCircle>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListCircle", 1, 0xF18, {2812193997u, 3263238609u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
+}
+
+PKeMetaType* _GetMeta(const TNxDisplayListArc*) { return _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr)); }
+PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
+    return _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
+}
+
+void TNxRegisterCurveItemMetaTypes() {
+    _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
+}
+
+// ---- Arc ----
+
+void TNxDisplayListArc::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    PKeSaveData(m_arc.center(), s);
+    PKeSaveData(m_arc.normal(), s);
+    PKeSaveData(m_arc.refVec(), s);
+    s.Write(m_arc.radius());
+    s.Write(m_arc.startAng());
+    s.Write(m_arc.endAng());
+    s.Write(GetFilled());
+}
+
+namespace {
+/// The arc values every stored version holds.
+void LoadArc(PKeStream& s, BqGeCircArc3d& arc) {
+    BqGePoint3d center;
+    BqGeVector3d normal, refVec;
+    double radius = 0, startAng = 0, endAng = 0;
+    PKeLoadData(center, s);
+    PKeLoadData(normal, s);
+    PKeLoadData(refVec, s);
+    s.Read(radius);
+    s.Read(startAng);
+    s.Read(endAng);
+    arc.set(center, normal, refVec, radius, startAng, endAng);
+}
+
+void LoadCircle(PKeStream& s, BqGeCircArc3d& circle) {
+    BqGePoint3d center;
+    BqGeVector3d normal;
+    double radius = 0;
+    PKeLoadData(center, s);
+    PKeLoadData(normal, s);
+    s.Read(radius);
+    circle.set(center, normal, radius);
+}
+} // namespace
+
+void TNxDisplayListArc::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadArc(s, m_arc);
+    m_curve.SetCurve(&m_arc);
+    bool filled = false;
+    s.Read(filled);
+    SetFilled(filled);
+}
+
+void TNxDisplayListArc::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadArc(s, m_arc);
+    m_curve.SetCurve(&m_arc);
+    SetFilled(false);
+}
+
+WBxResult TNxDisplayListArc::Clone(TNxDisplayListArc* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->m_arc = m_arc;
+    copy->m_curve.SetCurve(&copy->m_arc);
+    copy->m_curve.SetFilled(GetFilled());
+    return {};
+}
+
+// ---- Circle ----
+
+void TNxDisplayListCircle::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    PKeSaveData(m_circle.center(), s);
+    PKeSaveData(m_circle.normal(), s);
+    s.Write(m_circle.radius());
+    s.Write(GetFilled());
+}
+
+void TNxDisplayListCircle::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadCircle(s, m_circle);
+    m_curve.SetCurve(&m_circle);
+    bool filled = false;
+    s.Read(filled);
+    SetFilled(filled);
+}
+
+void TNxDisplayListCircle::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadCircle(s, m_circle);
+    m_curve.SetCurve(&m_circle);
+    SetFilled(false);
+}
+
+WBxResult TNxDisplayListCircle::Clone(TNxDisplayListCircle* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->m_circle = m_circle;
+    copy->m_curve.SetCurve(&copy->m_circle);
+    copy->m_curve.SetFilled(GetFilled());
+    return {};
+}

@@ -1,0 +1,387 @@
+#include "bqge/EllipArc3d.h"
+#include "displaylist/core/DLContext.h"
+#include "displaylist/items/Arc.h"
+#include "pke/Clone.h"
+#include "pke/Dump.h"
+#include "pke/Persist.h"
+#include "support/pke/RawStream.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+#include "xmlexport/XMLContext.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <typeinfo>
+
+namespace {
+
+template <class T> PKeMetaType* MetaOf() { return _InitMeta(static_cast<const T*>(nullptr)); }
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kSamples = 20000;
+
+/// Dense samples of the arc, independent of the geometry library's own queries.
+std::vector<BqGePoint3d> Sample(const BqGeCircArc3d& arc, const BqGeMatrix3d& m = BqGeMatrix3d::kIdentity) {
+    const BqGeVector3d x = arc.refVec().normal();
+    const BqGeVector3d y = arc.normal().normal().crossProduct(x);
+    double sweep = arc.endAng() - arc.startAng();
+    if (sweep < 0)
+        sweep += 2 * kPi;
+    std::vector<BqGePoint3d> points;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double a = arc.startAng() + sweep * i / kSamples;
+        points.push_back(m * (arc.center() + (x * std::cos(a) + y * std::sin(a)) * arc.radius()));
+    }
+    return points;
+}
+
+double HalfLineDistance(const BqGePoint3d& p, const BqGePoint3d& start, const BqGeVector3d& dir) {
+    const BqGeVector3d v = p - start;
+    const double t = std::max(0.0, v.dotProduct(dir) / dir.dotProduct(dir));
+    return (v - dir * t).length();
+}
+
+BqGeCircArc3d RandomArc(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1, 1), r(0.3, 2), a(0, 2 * kPi);
+    const BqGeVector3d normal = BqGeVector3d(u(rng), u(rng), u(rng) + 1.5).normal();
+    return BqGeCircArc3d({u(rng), u(rng), u(rng)}, normal, BqGeVector3d(u(rng), u(rng), u(rng)), r(rng), a(rng),
+                         a(rng));
+}
+
+std::vector<BqGePoint3d> Lines(const RecordingDrawTarget& target) {
+    std::vector<BqGePoint3d> out;
+    for (const RecordedPrimitive& p : target.m_primitives)
+        out.insert(out.end(), p.m_world.begin(), p.m_world.end());
+    return out;
+}
+
+/// A host pick whose tolerance is the same at every point.
+class FixedToleranceSelection : public TestSelectionContext {
+public:
+    using TestSelectionContext::GetSelectionTol;
+    using TestSelectionContext::TestSelectionContext;
+    double GetSelectionTol(const BqGePoint3d&) override { return tolerance; }
+};
+
+class CurveItemsTest : public DisplayListTest {
+protected:
+    std::vector<BqGePoint3d> Drawn(TNxDisplayListItem* item) {
+        target->Forget();
+        item->OnDraw(&graphics, nullptr);
+        return Lines(*target);
+    }
+    std::size_t Triangles() const { return target->OfKind(RecordedPrimitive::eTriangle).size(); }
+};
+
+} // namespace
+
+// Random arcs and circles against random perspective rays: the hit agrees with the distance of the
+// densely sampled curve to the half-line, and the hit point lies on the curve.
+TEST_F(CurveItemsTest, RayPicksAgreeWithDenseSampling) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-2, 2);
+    TestSelectionContext selection(&graphics);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 120; ++i) {
+        const BqGeCircArc3d arc = RandomArc(rng);
+        const bool asCircle = i % 2 == 1;
+        const BqGeCircArc3d curve = asCircle ? BqGeCircArc3d(arc.center(), arc.normal(), arc.radius()) : arc;
+        TNxDisplayListItem* item = asCircle ? static_cast<TNxDisplayListItem*>(Make<TNxDisplayListCircle>(curve, false))
+                                            : Make<TNxDisplayListArc>(curve, i % 4 == 0);
+        const BqGePoint3d eye(u(rng), u(rng), 8);
+        // Aimed near a point of the curve, so that about half the rays hit.
+        const std::vector<BqGePoint3d> samples = Sample(curve);
+        const BqGePoint3d aim = samples[static_cast<std::size_t>(i * 7919) % samples.size()];
+        const BqGePoint3d start = eye + (aim - eye) * 0.75;
+        const BqGeVector3d dir = aim + BqGeVector3d(u(rng), u(rng), u(rng)) * 0.06 - start;
+        const double tolerance = 0.03;
+        TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d(start, start + dir), eye, tolerance);
+        BqGePoint3d hit;
+        const bool picked = item->OnQualify(&context, hit);
+
+        // The smallest margin of a sample beyond its tolerance decides; cases too close to call are skipped.
+        double margin = 1e300;
+        for (const BqGePoint3d& p : samples) {
+            const double allowed = tolerance * p.distanceTo(eye) / start.distanceTo(eye);
+            margin = std::min(margin, HalfLineDistance(p, start, dir) - allowed);
+        }
+        if (std::abs(margin) < 2e-3)
+            continue;
+        EXPECT_EQ(picked, margin < 0) << i;
+        if (picked) {
+            EXPECT_NEAR(curve.center().distanceTo(hit), curve.radius(), 1e-6);
+            hits++;
+        } else {
+            misses++;
+        }
+    }
+    EXPECT_GT(hits, 5);
+    EXPECT_GT(misses, 5);
+}
+
+TEST_F(CurveItemsTest, RayPickRulesOfDegenerateArcsAndFilledCircles) {
+    TestSelectionContext selection(&graphics);
+    const BqGeLineSeg3d down({0, 0, 5}, {0, 0, 4});
+    TNxDLSelectionContext context(&selection, nullptr, down, {0, 0, 6}, 0.1);
+    BqGePoint3d hit;
+    // The ray passes through the rim point at angle 0 of both arcs.
+    auto* degenerate = Make<TNxDisplayListArc>(BqGeCircArc3d({-1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, 0), false);
+    auto* sweep = Make<TNxDisplayListArc>(BqGeCircArc3d({-1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, 1), true);
+    EXPECT_FALSE(degenerate->OnQualify(&context, hit));
+    EXPECT_TRUE(sweep->OnQualify(&context, hit));
+
+    // Through the centre: only the filled circle is hit; the filled arc is hit only on its rim.
+    auto* filled = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), true);
+    auto* rim = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), false);
+    auto* filledArc = Make<TNxDisplayListArc>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, 3), true);
+    EXPECT_TRUE(filled->OnQualify(&context, hit));
+    EXPECT_FALSE(rim->OnQualify(&context, hit));
+    EXPECT_FALSE(filledArc->OnQualify(&context, hit));
+}
+
+TEST_F(CurveItemsTest, PointPicksSetTheirOwnHitPoint) {
+    auto* list = Make<TNxDisplayList>();
+    list->SetTransform(BqGeMatrix3d::translation({0, 0, 3}));
+    auto* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), false);
+    auto* arc = Make<TNxDisplayListArc>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, kPi / 2), false);
+    list->Add(circle);
+    list->Add(arc);
+    FixedToleranceSelection selection(&graphics);
+    selection.tolerance = 0.1;
+    TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d({0, 0, 1}, {0, 0, 0}), {0, 0, 1}, 0.1);
+    context.SetPointSelect(true);
+    const struct {
+        BqGePoint3d world;
+        bool circleHit, arcHit;
+    } cases[] = {
+        {{1.05, 0, 3}, true, true},
+        {{-1.05, 0, 3}, true, false}, // beyond the arc's sweep
+        {{1, 0, 3.2}, false, false},
+        {{0, 0, 3}, false, false},
+    };
+    for (const auto& c : cases) {
+        selection.point = c.world;
+        BqGePoint3d hit(9, 9, 9);
+        EXPECT_EQ(circle->OnQualify(&context, hit), c.circleHit);
+        if (c.circleHit) {
+            EXPECT_TRUE(hit.isEqualTo(c.world - BqGeVector3d(0, 0, 3)));
+        }
+        BqGePoint3d arcHit;
+        EXPECT_EQ(arc->OnQualify(&context, arcHit), c.arcHit);
+    }
+}
+
+// Area picks: a frustum that holds the box, one that misses it, and boxes inside the circle's bounds
+// that the rim does or does not cross.
+TEST_F(CurveItemsTest, AreaPicksFollowTheCurveNotItsBox) {
+    auto* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), true);
+    auto* arc = Make<TNxDisplayListArc>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, kPi / 2), false);
+    TestSelectionContext selection(&graphics);
+    auto box = [](double x0, double x1, double y0, double y1) {
+        FrustumTraverserContext f;
+        f.AddHalfspace({x0, 0, 0}, {1, 0, 0});
+        f.AddHalfspace({x1, 0, 0}, {-1, 0, 0});
+        f.AddHalfspace({0, y0, 0}, {0, 1, 0});
+        f.AddHalfspace({0, y1, 0}, {0, -1, 0});
+        return f;
+    };
+    const struct {
+        FrustumTraverserContext frustum;
+        bool circleHit, arcHit;
+    } cases[] = {
+        {box(-2, 2, -2, 2), true, true},
+        {box(3, 4, 0, 1), false, false},
+        {box(-0.3, 0.3, -0.3, 0.3), false, false}, // inside the disc, away from the rim: rim-only
+        {box(0.65, 0.75, 0.65, 0.75), true, true}, // across the rim at 45 degrees
+        {box(-0.75, -0.65, -0.75, -0.65), true, false},
+    };
+    for (const auto& c : cases) {
+        TNxDLSelectionContext context(&selection, nullptr, c.frustum);
+        BqGePoint3d hit;
+        EXPECT_EQ(circle->OnQualify(&context, hit), c.circleHit);
+        EXPECT_EQ(arc->OnQualify(&context, hit), c.arcHit);
+    }
+}
+
+// World boxes under rotation, non-uniform scale and shear hold the sampled arc tightly.
+TEST_F(CurveItemsTest, WorldBoxesHoldTheTransformedArcTightly) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int i = 0; i < 20; ++i) {
+        auto* list = Make<TNxDisplayList>();
+        BqGeMatrix3d m = BqGeMatrix3d::rotation(u(rng) * 3, BqGeVector3d(u(rng), u(rng), 1).normal());
+        m[0][0] *= 2.5;
+        m[1][2] += 0.7 * u(rng);
+        m[2][3] = 4;
+        list->SetTransform(m);
+        const BqGeCircArc3d geometry = RandomArc(rng);
+        auto* arc = Make<TNxDisplayListArc>(geometry, false);
+        list->Add(arc);
+        BBox sampled;
+        for (const BqGePoint3d& p : Sample(geometry, m))
+            sampled.Extend(p);
+        const BBox world = arc->BoundingBoxInWorld(nullptr);
+        EXPECT_LT(world.Min().distanceTo(sampled.Min()), 1e-4) << i;
+        EXPECT_LT(world.Max().distanceTo(sampled.Max()), 1e-4) << i;
+
+        BBox local;
+        for (const BqGePoint3d& p : Sample(geometry))
+            local.Extend(p);
+        EXPECT_LT(arc->BoundingBox(nullptr).Min().distanceTo(local.Min()), 1e-4);
+        EXPECT_LT(arc->BoundingBox(nullptr).Max().distanceTo(local.Max()), 1e-4);
+    }
+}
+
+TEST_F(CurveItemsTest, ArcsDumpTheirAnglesOnlyWhenOpen) {
+    auto* full = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 2, 3}, {0, 0, 1}, 2), false);
+    auto* open = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 2, 3}, {0, 0, 1}, {1, 0, 0}, 2, 0, 1.5), false);
+    PKeDumpAttrs a, b;
+    full->Dump_Attributes(a);
+    open->Dump_Attributes(b);
+    EXPECT_EQ(a.Find(L"Radius")->value, L"2.000");
+    EXPECT_NE(a.Find(L"Center"), nullptr);
+    for (const wchar_t* name : {L"StartAngle", L"EndAngle", L"StartPnt", L"EndPnt"}) {
+        EXPECT_EQ(a.Find(name), nullptr) << name;
+        EXPECT_NE(b.Find(name), nullptr) << name;
+    }
+    EXPECT_EQ(b.Find(L"EndAngle")->value, L"1.500");
+
+    TNxDisplayListItem* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), true);
+    for (TNxDisplayListItem* item : {static_cast<TNxDisplayListItem*>(open), circle}) {
+        TNxXMLContext context(nullptr);
+        item->AddToXML(&context);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(context.RootXmlElement().ToXml(false).c_str()));
+        const pugi::xml_node dl = doc.child("root").child("dlitem");
+        const bool isArc = item == open;
+        EXPECT_STREQ(dl.attribute("type").value(), isArc ? "TNxDisplayListArc" : "TNxDisplayListCircle");
+        EXPECT_TRUE(dl.child("base"));
+        EXPECT_TRUE(dl.find_child_by_attribute("member", "name", isArc ? "m_arc" : "m_circle"));
+    }
+}
+
+// Copies by constructor, assignment, the item's clone, the clone commander and a reload draw their own
+// curve once the source is gone, and keep the fill flag.
+TEST_F(CurveItemsTest, CopiesAndReloadsDrawTheirOwnCurve) {
+    auto* list = Make<TNxDisplayList>();
+    auto* arc = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 0, 0}, {0, 1, 1}, {1, 0, 0}, 2, 0.5, 2), true);
+    auto* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 1, 0}, {1, 0, 0}, 1.5), true);
+    list->Add(arc);
+    list->Add(circle);
+    const std::vector<BqGePoint3d> arcLines = Drawn(arc);
+    const std::vector<BqGePoint3d> circleLines = Drawn(circle);
+    ASSERT_GT(arcLines.size(), 8u);
+    EXPECT_GT(Triangles(), 0u); // the filled circle
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase other(L"curves-other");
+    PKeCloneCommander commander(other.GetSegment());
+    const PKeRef<TNxDisplayList> copied = commander.Run(PKeRef<TNxDisplayList>(list));
+    auto* byCopy = TNxNewIn<TNxDisplayListArc>(other.GetSegment(), *arc);
+    auto* byAssignment = TNxNewIn<TNxDisplayListCircle>(other.GetSegment());
+    *byAssignment = *circle;
+    const PKeRef<TNxDisplayListItem> arcClone = arc->Clone(other.GetSegment());
+    const PKeRef<TNxDisplayListItem> circleClone = circle->Clone(other.GetSegment());
+    TNxDestroyItem(list);
+
+    PKeDatabase loaded(L"curves-loaded");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *loaded.GetSegment()).IsOk());
+    TNxDisplayList* reloaded = nullptr;
+    for (PKeVMeta* object : loaded.GetSegment()->Objects())
+        if (typeid(*object) == typeid(TNxDisplayList))
+            reloaded = static_cast<TNxDisplayList*>(object);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(copied.GetTarget(), nullptr);
+
+    const std::vector<TNxDisplayListItem*> arcs = {copied->ItemAt(0), reloaded->ItemAt(0), byCopy,
+                                                   arcClone.GetTarget()};
+    for (TNxDisplayListItem* copy : arcs) {
+        ASSERT_EQ(typeid(*copy), typeid(TNxDisplayListArc));
+        EXPECT_TRUE(static_cast<TNxDisplayListArc*>(copy)->GetFilled());
+        EXPECT_EQ(Drawn(copy), arcLines);
+    }
+    const std::vector<TNxDisplayListItem*> circles = {copied->ItemAt(1), reloaded->ItemAt(1), byAssignment,
+                                                      circleClone.GetTarget()};
+    for (TNxDisplayListItem* copy : circles) {
+        ASSERT_EQ(typeid(*copy), typeid(TNxDisplayListCircle));
+        EXPECT_TRUE(static_cast<TNxDisplayListCircle*>(copy)->GetFilled());
+        EXPECT_EQ(Drawn(copy), circleLines);
+    }
+}
+
+// Records of version 0 have no fill flag and load unfilled; version 1 keeps the stored flag.
+TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
+    for (std::uint16_t version : {0, 1}) {
+        RawStream raw;
+        const std::uint32_t vmeta = raw.Class(MetaOf<PKeVMeta>(), 0, RawStream::kNone);
+        const std::uint32_t ided = raw.Class(MetaOf<PKeIDed>(), 0, vmeta);
+        const std::uint32_t item = raw.Class(MetaOf<TNxDisplayListItem>(), 0, ided);
+        const std::uint32_t arcClass = raw.Class(MetaOf<TNxDisplayListArc>(), version, item);
+        const std::uint32_t circleClass = raw.Class(MetaOf<TNxDisplayListCircle>(), version, item);
+        auto itemPart = [&] {
+            raw.Begin(); // TNxDisplayListItem
+            raw.Begin(); // PKeIDed
+            raw.Begin(); // PKeVMeta
+            raw.End();
+            raw.End();
+            raw.I32(0);
+            raw.U32(0);
+            raw.U32(0);
+            raw.U32(0);
+            raw.U32(0);
+            raw.End();
+        };
+        auto triple = [&](double x, double y, double z) {
+            raw.F64(x);
+            raw.F64(y);
+            raw.F64(z);
+        };
+        raw.Object(arcClass);
+        raw.Begin();
+        itemPart();
+        triple(1, 2, 3); // centre
+        triple(0, 0, 1); // normal
+        triple(0, 1, 0); // reference vector
+        raw.F64(2);
+        raw.F64(0.25);
+        raw.F64(1.5);
+        if (version == 1)
+            raw.U8(1);
+        raw.End();
+        raw.Object(circleClass);
+        raw.Begin();
+        itemPart();
+        triple(0, 0, 0);
+        triple(1, 0, 0);
+        raw.F64(3);
+        if (version == 1)
+            raw.U8(1);
+        raw.End();
+
+        PKeDatabase into(L"old-curves");
+        const WBxResult r = PKe::LoadSegment(raw.Finish(), *into.GetSegment());
+        ASSERT_TRUE(r.IsOk()) << r.Describe().ToUtf8();
+        TNxDisplayListArc* arc = nullptr;
+        TNxDisplayListCircle* circle = nullptr;
+        for (PKeVMeta* object : into.GetSegment()->Objects()) {
+            if (auto* a = dynamic_cast<TNxDisplayListArc*>(object))
+                arc = a;
+            if (auto* c = dynamic_cast<TNxDisplayListCircle*>(object))
+                circle = c;
+        }
+        ASSERT_NE(arc, nullptr);
+        ASSERT_NE(circle, nullptr);
+        EXPECT_EQ(arc->GetFilled(), version == 1);
+        EXPECT_EQ(circle->GetFilled(), version == 1);
+        EXPECT_TRUE(arc->GetArc().center().isEqualTo({1, 2, 3}));
+        EXPECT_DOUBLE_EQ(arc->GetArc().radius(), 2);
+        EXPECT_DOUBLE_EQ(arc->GetArc().endAng(), 1.5);
+        EXPECT_TRUE(arc->GetArc().refVec().isEqualTo({0, 1, 0}));
+        EXPECT_DOUBLE_EQ(circle->GetCircle().radius(), 3);
+        EXPECT_TRUE(circle->GetCircle().normal().isEqualTo({1, 0, 0}));
+        EXPECT_FALSE(Drawn(arc).empty());
+    }
+}
