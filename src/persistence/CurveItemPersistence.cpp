@@ -1,6 +1,7 @@
-// Stored forms and meta types of the circular curve items.
+// Stored forms and meta types of the circular and elliptic curve items.
 
 #include "displaylist/items/Arc.h"
+#include "displaylist/items/EllipArc.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Meta.h"
@@ -17,15 +18,31 @@ PKeMetaType* _InitMeta(const TNxDisplayListCircle*) {
     return PKeMeta<TNxDisplayListCircle>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListCircle", 1, 0xF18, {2812193997u, 3263238609u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
 }
+PKeMetaType* _InitMeta(const TNxDisplayListEllipArc*) {
+    return PKeMeta<TNxDisplayListEllipArc>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListEllipArc", 1, 0xF18, {2950024939u, 3765506513u, 2760312832u, 165471494u}, GetLibraryGUID(), {});
+}
+PKeMetaType* _InitMeta(const TNxDisplayListEllipse*) {
+    return PKeMeta<TNxDisplayListEllipse>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListEllipse", 1, 0xF18, {2950024940u, 3765506513u, 2760312832u, 165471494u}, GetLibraryGUID(), {});
+}
 
 PKeMetaType* _GetMeta(const TNxDisplayListArc*) { return _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
     return _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
 }
+PKeMetaType* _GetMeta(const TNxDisplayListEllipArc*) {
+    return _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
+}
+PKeMetaType* _GetMeta(const TNxDisplayListEllipse*) {
+    return _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
+}
 
 void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
 }
 
 // ---- Arc ----
@@ -64,6 +81,37 @@ void LoadCircle(PKeStream& s, BqGeCircArc3d& circle) {
     PKeLoadData(normal, s);
     s.Read(radius);
     circle.set(center, normal, radius);
+}
+
+/// The elliptic values every stored version holds; the full ellipse stores no angles.
+void LoadEllipse(PKeStream& s, BqGeEllipArc3d& ellipse, bool withAngles) {
+    BqGePoint3d center;
+    BqGeVector3d majorAxis, minorAxis;
+    double majorRadius = 0, minorRadius = 0, startAng = 0, endAng = 0;
+    PKeLoadData(center, s);
+    s.Read(majorRadius);
+    s.Read(minorRadius);
+    PKeLoadData(majorAxis, s);
+    PKeLoadData(minorAxis, s);
+    if (withAngles) {
+        s.Read(startAng);
+        s.Read(endAng);
+        ellipse.set(center, majorAxis, minorAxis, majorRadius, minorRadius, startAng, endAng);
+    } else {
+        ellipse.set(center, majorAxis, minorAxis, majorRadius, minorRadius);
+    }
+}
+
+void SaveEllipse(PKeStream& s, const BqGeEllipArc3d& ellipse, bool withAngles) {
+    PKeSaveData(ellipse.center(), s);
+    s.Write(ellipse.majorRadius());
+    s.Write(ellipse.minorRadius());
+    PKeSaveData(ellipse.majorAxis(), s);
+    PKeSaveData(ellipse.minorAxis(), s);
+    if (withAngles) {
+        s.Write(ellipse.startAng());
+        s.Write(ellipse.endAng());
+    }
 }
 } // namespace
 
@@ -121,6 +169,70 @@ WBxResult TNxDisplayListCircle::Clone(TNxDisplayListCircle* copy, PKeCloneComman
     (void)PKeCloneBase(this, copy, commander);
     copy->m_circle = m_circle;
     copy->m_curve.SetCurve(&copy->m_circle);
+    copy->m_curve.SetFilled(GetFilled());
+    return {};
+}
+
+// ---- Elliptic arc ----
+
+void TNxDisplayListEllipArc::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    SaveEllipse(s, m_ellipse, true);
+    s.Write(GetFilled());
+}
+
+void TNxDisplayListEllipArc::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadEllipse(s, m_ellipse, true);
+    m_curve.SetCurve(&m_ellipse);
+    bool filled = false;
+    s.Read(filled);
+    SetFilled(filled);
+}
+
+void TNxDisplayListEllipArc::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadEllipse(s, m_ellipse, true);
+    m_curve.SetCurve(&m_ellipse);
+    SetFilled(false);
+}
+
+WBxResult TNxDisplayListEllipArc::Clone(TNxDisplayListEllipArc* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->m_ellipse = m_ellipse;
+    copy->m_curve.SetCurve(&copy->m_ellipse);
+    copy->m_curve.SetFilled(GetFilled());
+    return {};
+}
+
+// ---- Ellipse ----
+
+void TNxDisplayListEllipse::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    SaveEllipse(s, m_ellipse, false);
+    s.Write(GetFilled());
+}
+
+void TNxDisplayListEllipse::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadEllipse(s, m_ellipse, false);
+    m_curve.SetCurve(&m_ellipse);
+    bool filled = false;
+    s.Read(filled);
+    SetFilled(filled);
+}
+
+void TNxDisplayListEllipse::LoadMigrate(PKeStream& s) {
+    PKeLoadBase(this, s);
+    LoadEllipse(s, m_ellipse, false);
+    m_curve.SetCurve(&m_ellipse);
+    SetFilled(false);
+}
+
+WBxResult TNxDisplayListEllipse::Clone(TNxDisplayListEllipse* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->m_ellipse = m_ellipse;
+    copy->m_curve.SetCurve(&copy->m_ellipse);
     copy->m_curve.SetFilled(GetFilled());
     return {};
 }

@@ -27,14 +27,6 @@ BBox WorldBoxOf(const TNxDisplayListItem& item, const BqGeCircArc3d& arc) {
     return TNxCurveQueries::BoxOf(arc, net);
 }
 
-void WriteCurveItem(TNxXMLContext* context, const TNxDisplayListItem* item, const wchar_t* type, const wchar_t* member,
-                    const BqGeCircArc3d& curve) {
-    TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
-    node[L"type"] = WBxString16(type);
-    context->nextIsBase();
-    item->TNxDisplayListItem::AddToXML(context);
-    WriteMemberToXML(context, member, curve);
-}
 } // namespace
 
 // ---- Arc ----
@@ -108,7 +100,7 @@ void TNxDisplayListArc::Dump_Attributes(PKeDumpAttrs& attrs) const {
 
 void TNxDisplayListArc::AddToXML(TNxXMLContext* context) const {
     RecordNotHandledType(context, this);
-    WriteCurveItem(context, this, L"TNxDisplayListArc", L"m_arc", m_arc);
+    TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListArc", L"m_arc", m_arc);
 }
 
 // ---- Circle ----
@@ -171,5 +163,5 @@ PKeRef<TNxDisplayListItem> TNxDisplayListCircle::Clone(PKeSegment* segment) {
 
 void TNxDisplayListCircle::AddToXML(TNxXMLContext* context) const {
     RecordNotHandledType(context, this);
-    WriteCurveItem(context, this, L"TNxDisplayListCircle", L"m_circle", m_circle);
+    TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListCircle", L"m_circle", m_circle);
 }

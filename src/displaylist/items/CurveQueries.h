@@ -2,7 +2,10 @@
 
 #include "bqge/Matrix3d.h"
 #include "bqge/Point3d.h"
+#include "displaylist/core/DisplayListItem.h"
 #include "scene/BBox.h"
+#include "xmlexport/GeometryWriters.h"
+#include "xmlexport/XMLContext.h"
 
 class BqGeCircArc3d;
 class BqGeCurve3d;
@@ -30,5 +33,16 @@ bool ModelPickPoint(const TNxDisplayListItem& item, TNxDLSelectionContext* conte
 /// meet it fails, and otherwise the curve's tessellation for the context's draw target decides,
 /// segment by segment.
 bool FrustumQualify(QGxCurve& curve, const BBox& box, TNxDLSelectionContext* context);
+
+/// The XML form of a curve item: a "dlitem" of `type`, the item part as its base, the curve as `member`.
+template <class Curve>
+void WriteItemXML(TNxXMLContext* context, const TNxDisplayListItem* item, const wchar_t* type, const wchar_t* member,
+                  const Curve& curve) {
+    TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
+    node[L"type"] = WBxString16(type);
+    context->nextIsBase();
+    item->TNxDisplayListItem::AddToXML(context);
+    WriteMemberToXML(context, member, curve);
+}
 
 } // namespace TNxCurveQueries

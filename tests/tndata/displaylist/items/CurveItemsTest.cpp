@@ -1,6 +1,7 @@
 #include "bqge/EllipArc3d.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/items/Arc.h"
+#include "displaylist/items/EllipArc.h"
 #include "pke/Clone.h"
 #include "pke/Dump.h"
 #include "pke/Persist.h"
@@ -35,6 +36,28 @@ std::vector<BqGePoint3d> Sample(const BqGeCircArc3d& arc, const BqGeMatrix3d& m 
         points.push_back(m * (arc.center() + (x * std::cos(a) + y * std::sin(a)) * arc.radius()));
     }
     return points;
+}
+
+std::vector<BqGePoint3d> Sample(const BqGeEllipArc3d& e, const BqGeMatrix3d& m = BqGeMatrix3d::kIdentity) {
+    double sweep = e.endAng() - e.startAng();
+    if (sweep <= 0)
+        sweep += 2 * kPi;
+    std::vector<BqGePoint3d> points;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double a = e.startAng() + sweep * i / kSamples;
+        points.push_back(m * (e.center() + e.majorAxis().normal() * (e.majorRadius() * std::cos(a)) +
+                              e.minorAxis().normal() * (e.minorRadius() * std::sin(a))));
+    }
+    return points;
+}
+
+BqGeEllipArc3d RandomEllipse(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1, 1), r(0.3, 2), a(0, 2 * kPi);
+    const BqGeVector3d major = BqGeVector3d(u(rng), u(rng), u(rng) + 1.5).normal();
+    const BqGeVector3d minor = major.perpVector().rotateBy(a(rng), major);
+    const double big = r(rng);
+    return BqGeEllipArc3d({u(rng), u(rng), u(rng)}, major, minor, big, big * (0.2 + 0.7 * (u(rng) + 1) / 2), a(rng),
+                          a(rng));
 }
 
 double HalfLineDistance(const BqGePoint3d& p, const BqGePoint3d& start, const BqGeVector3d& dir) {
@@ -77,7 +100,7 @@ protected:
 
 } // namespace
 
-// Random arcs and circles against random perspective rays: the hit agrees with the distance of the
+// Random circular and elliptic curves against random perspective rays: the hit agrees with the distance of the
 // densely sampled curve to the half-line, and the hit point lies on the curve.
 TEST_F(CurveItemsTest, RayPicksAgreeWithDenseSampling) {
     std::mt19937 rng(11);
@@ -85,14 +108,25 @@ TEST_F(CurveItemsTest, RayPicksAgreeWithDenseSampling) {
     TestSelectionContext selection(&graphics);
     int hits = 0, misses = 0;
     for (int i = 0; i < 120; ++i) {
-        const BqGeCircArc3d arc = RandomArc(rng);
-        const bool asCircle = i % 2 == 1;
-        const BqGeCircArc3d curve = asCircle ? BqGeCircArc3d(arc.center(), arc.normal(), arc.radius()) : arc;
-        TNxDisplayListItem* item = asCircle ? static_cast<TNxDisplayListItem*>(Make<TNxDisplayListCircle>(curve, false))
-                                            : Make<TNxDisplayListArc>(curve, i % 4 == 0);
+        // Arcs (every other one filled), circles, elliptic arcs and ellipses in turn.
+        TNxDisplayListItem* item = nullptr;
+        std::vector<BqGePoint3d> samples;
+        if (i % 4 < 2) {
+            const BqGeCircArc3d arc = RandomArc(rng);
+            const BqGeCircArc3d circle(arc.center(), arc.normal(), arc.radius());
+            samples = Sample(i % 4 == 0 ? arc : circle);
+            item = i % 4 == 0 ? static_cast<TNxDisplayListItem*>(Make<TNxDisplayListArc>(arc, i % 8 == 0))
+                              : Make<TNxDisplayListCircle>(circle, false);
+        } else {
+            BqGeEllipArc3d ellipse = RandomEllipse(rng);
+            if (i % 4 == 3)
+                ellipse.setAngles(0, 2 * kPi);
+            samples = Sample(ellipse);
+            item = i % 4 == 2 ? static_cast<TNxDisplayListItem*>(Make<TNxDisplayListEllipArc>(ellipse, i % 8 == 2))
+                              : Make<TNxDisplayListEllipse>(ellipse, true);
+        }
         const BqGePoint3d eye(u(rng), u(rng), 8);
         // Aimed near a point of the curve, so that about half the rays hit.
-        const std::vector<BqGePoint3d> samples = Sample(curve);
         const BqGePoint3d aim = samples[static_cast<std::size_t>(i * 7919) % samples.size()];
         const BqGePoint3d start = eye + (aim - eye) * 0.75;
         const BqGeVector3d dir = aim + BqGeVector3d(u(rng), u(rng), u(rng)) * 0.06 - start;
@@ -111,7 +145,10 @@ TEST_F(CurveItemsTest, RayPicksAgreeWithDenseSampling) {
             continue;
         EXPECT_EQ(picked, margin < 0) << i;
         if (picked) {
-            EXPECT_NEAR(curve.center().distanceTo(hit), curve.radius(), 1e-6);
+            double onCurve = 1e300;
+            for (const BqGePoint3d& p : samples)
+                onCurve = std::min(onCurve, p.distanceTo(hit));
+            EXPECT_LT(onCurve, 1e-3) << i;
             hits++;
         } else {
             misses++;
@@ -205,7 +242,7 @@ TEST_F(CurveItemsTest, AreaPicksFollowTheCurveNotItsBox) {
     }
 }
 
-// World boxes under rotation, non-uniform scale and shear hold the sampled arc tightly.
+// World boxes under rotation, non-uniform scale and shear hold the sampled arcs tightly.
 TEST_F(CurveItemsTest, WorldBoxesHoldTheTransformedArcTightly) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(-1, 1);
@@ -226,6 +263,16 @@ TEST_F(CurveItemsTest, WorldBoxesHoldTheTransformedArcTightly) {
         EXPECT_LT(world.Min().distanceTo(sampled.Min()), 1e-4) << i;
         EXPECT_LT(world.Max().distanceTo(sampled.Max()), 1e-4) << i;
 
+        const BqGeEllipArc3d ellipseGeometry = RandomEllipse(rng);
+        auto* ellipse = Make<TNxDisplayListEllipArc>(ellipseGeometry, false);
+        list->Add(ellipse);
+        BBox sampledEllipse;
+        for (const BqGePoint3d& p : Sample(ellipseGeometry, m))
+            sampledEllipse.Extend(p);
+        const BBox ellipseWorld = ellipse->BoundingBoxInWorld(nullptr);
+        EXPECT_LT(ellipseWorld.Min().distanceTo(sampledEllipse.Min()), 1e-4) << i;
+        EXPECT_LT(ellipseWorld.Max().distanceTo(sampledEllipse.Max()), 1e-4) << i;
+
         BBox local;
         for (const BqGePoint3d& p : Sample(geometry))
             local.Extend(p);
@@ -234,7 +281,7 @@ TEST_F(CurveItemsTest, WorldBoxesHoldTheTransformedArcTightly) {
     }
 }
 
-TEST_F(CurveItemsTest, ArcsDumpTheirAnglesOnlyWhenOpen) {
+TEST_F(CurveItemsTest, ArcsDumpTheirAnglesOnlyWhenOpenAndCurvesWriteTheirMember) {
     auto* full = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 2, 3}, {0, 0, 1}, 2), false);
     auto* open = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 2, 3}, {0, 0, 1}, {1, 0, 0}, 2, 0, 1.5), false);
     PKeDumpAttrs a, b;
@@ -248,17 +295,25 @@ TEST_F(CurveItemsTest, ArcsDumpTheirAnglesOnlyWhenOpen) {
     }
     EXPECT_EQ(b.Find(L"EndAngle")->value, L"1.500");
 
-    TNxDisplayListItem* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), true);
-    for (TNxDisplayListItem* item : {static_cast<TNxDisplayListItem*>(open), circle}) {
+    const struct {
+        TNxDisplayListItem* item;
+        const char* type;
+        const char* member;
+    } xmlCases[] = {
+        {open, "TNxDisplayListArc", "m_arc"},
+        {Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), true), "TNxDisplayListCircle", "m_circle"},
+        {Make<TNxDisplayListEllipArc>(BqGeEllipArc3d(), false), "TNxDisplayListEllipArc", "m_ellipse"},
+        {Make<TNxDisplayListEllipse>(BqGeEllipArc3d(), true), "TNxDisplayListEllipse", "m_ellipse"},
+    };
+    for (const auto& c : xmlCases) {
         TNxXMLContext context(nullptr);
-        item->AddToXML(&context);
+        c.item->AddToXML(&context);
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_string(context.RootXmlElement().ToXml(false).c_str()));
         const pugi::xml_node dl = doc.child("root").child("dlitem");
-        const bool isArc = item == open;
-        EXPECT_STREQ(dl.attribute("type").value(), isArc ? "TNxDisplayListArc" : "TNxDisplayListCircle");
+        EXPECT_STREQ(dl.attribute("type").value(), c.type);
         EXPECT_TRUE(dl.child("base"));
-        EXPECT_TRUE(dl.find_child_by_attribute("member", "name", isArc ? "m_arc" : "m_circle"));
+        EXPECT_TRUE(dl.find_child_by_attribute("member", "name", c.member)) << c.type;
     }
 }
 
@@ -268,8 +323,16 @@ TEST_F(CurveItemsTest, CopiesAndReloadsDrawTheirOwnCurve) {
     auto* list = Make<TNxDisplayList>();
     auto* arc = Make<TNxDisplayListArc>(BqGeCircArc3d({1, 0, 0}, {0, 1, 1}, {1, 0, 0}, 2, 0.5, 2), true);
     auto* circle = Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 1, 0}, {1, 0, 0}, 1.5), true);
+    const BqGeEllipArc3d ellipseGeometry({0, 0, 1}, {1, 0, 0}, {0, 0.6, 0.8}, 2, 0.5, 0.3, 4);
+    auto* ellipArc = Make<TNxDisplayListEllipArc>(ellipseGeometry, true);
+    auto* ellipse = Make<TNxDisplayListEllipse>(BqGeEllipArc3d({0, 0, 1}, {1, 0, 0}, {0, 0.6, 0.8}, 2, 0.5), false);
     list->Add(arc);
     list->Add(circle);
+    list->Add(ellipArc);
+    list->Add(ellipse);
+    const std::vector<BqGePoint3d> ellipArcLines = Drawn(ellipArc);
+    const std::vector<BqGePoint3d> ellipseLines = Drawn(ellipse);
+    ASSERT_GT(ellipseLines.size(), 8u);
     const std::vector<BqGePoint3d> arcLines = Drawn(arc);
     const std::vector<BqGePoint3d> circleLines = Drawn(circle);
     ASSERT_GT(arcLines.size(), 8u);
@@ -285,6 +348,11 @@ TEST_F(CurveItemsTest, CopiesAndReloadsDrawTheirOwnCurve) {
     *byAssignment = *circle;
     const PKeRef<TNxDisplayListItem> arcClone = arc->Clone(other.GetSegment());
     const PKeRef<TNxDisplayListItem> circleClone = circle->Clone(other.GetSegment());
+    const PKeRef<TNxDisplayListItem> ellipArcClone = ellipArc->Clone(other.GetSegment());
+    const PKeRef<TNxDisplayListItem> ellipseClone = ellipse->Clone(other.GetSegment());
+    auto* ellipseByCopy = TNxNewIn<TNxDisplayListEllipse>(other.GetSegment(), *ellipse);
+    auto* ellipArcByAssignment = TNxNewIn<TNxDisplayListEllipArc>(other.GetSegment());
+    *ellipArcByAssignment = *ellipArc;
     TNxDestroyItem(list);
 
     PKeDatabase loaded(L"curves-loaded");
@@ -310,9 +378,23 @@ TEST_F(CurveItemsTest, CopiesAndReloadsDrawTheirOwnCurve) {
         EXPECT_TRUE(static_cast<TNxDisplayListCircle*>(copy)->GetFilled());
         EXPECT_EQ(Drawn(copy), circleLines);
     }
+    for (TNxDisplayListItem* copy :
+         {copied->ItemAt(2), reloaded->ItemAt(2), static_cast<TNxDisplayListItem*>(ellipArcByAssignment),
+          ellipArcClone.GetTarget()}) {
+        ASSERT_EQ(typeid(*copy), typeid(TNxDisplayListEllipArc));
+        EXPECT_TRUE(static_cast<TNxDisplayListEllipArc*>(copy)->GetFilled());
+        EXPECT_EQ(Drawn(copy), ellipArcLines);
+    }
+    for (TNxDisplayListItem* copy : {copied->ItemAt(3), reloaded->ItemAt(3),
+                                     static_cast<TNxDisplayListItem*>(ellipseByCopy), ellipseClone.GetTarget()}) {
+        ASSERT_EQ(typeid(*copy), typeid(TNxDisplayListEllipse));
+        EXPECT_FALSE(static_cast<TNxDisplayListEllipse*>(copy)->GetFilled());
+        EXPECT_EQ(Drawn(copy), ellipseLines);
+    }
 }
 
-// Records of version 0 have no fill flag and load unfilled; version 1 keeps the stored flag.
+// Records of version 0 of the circular and elliptic items have no fill flag and load unfilled; version 1 keeps the
+// stored flag.
 TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
     for (std::uint16_t version : {0, 1}) {
         RawStream raw;
@@ -321,6 +403,8 @@ TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
         const std::uint32_t item = raw.Class(MetaOf<TNxDisplayListItem>(), 0, ided);
         const std::uint32_t arcClass = raw.Class(MetaOf<TNxDisplayListArc>(), version, item);
         const std::uint32_t circleClass = raw.Class(MetaOf<TNxDisplayListCircle>(), version, item);
+        const std::uint32_t ellipArcClass = raw.Class(MetaOf<TNxDisplayListEllipArc>(), version, item);
+        const std::uint32_t ellipseClass = raw.Class(MetaOf<TNxDisplayListEllipse>(), version, item);
         auto itemPart = [&] {
             raw.Begin(); // TNxDisplayListItem
             raw.Begin(); // PKeIDed
@@ -361,6 +445,24 @@ TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
             raw.U8(1);
         raw.End();
 
+        for (const bool withAngles : {true, false}) {
+            raw.Object(withAngles ? ellipArcClass : ellipseClass);
+            raw.Begin();
+            itemPart();
+            triple(0, 0, 1); // centre
+            raw.F64(4);      // major radius
+            raw.F64(1);      // minor radius
+            triple(0, 1, 0); // major axis
+            triple(0, 0, 1); // minor axis
+            if (withAngles) {
+                raw.F64(0.5);
+                raw.F64(2.5);
+            }
+            if (version == 1)
+                raw.U8(1);
+            raw.End();
+        }
+
         PKeDatabase into(L"old-curves");
         const WBxResult r = PKe::LoadSegment(raw.Finish(), *into.GetSegment());
         ASSERT_TRUE(r.IsOk()) << r.Describe().ToUtf8();
@@ -374,6 +476,23 @@ TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
         }
         ASSERT_NE(arc, nullptr);
         ASSERT_NE(circle, nullptr);
+        std::size_t elliptic = 0;
+        for (PKeVMeta* object : into.GetSegment()->Objects()) {
+            if (auto* e = dynamic_cast<TNxDisplayListEllipArc*>(object)) {
+                EXPECT_EQ(e->GetFilled(), version == 1);
+                EXPECT_DOUBLE_EQ(e->GetArc().majorRadius(), 4);
+                EXPECT_DOUBLE_EQ(e->GetArc().endAng(), 2.5);
+                EXPECT_TRUE(e->GetArc().majorAxis().isEqualTo({0, 1, 0}));
+                ++elliptic;
+            }
+            if (auto* e = dynamic_cast<TNxDisplayListEllipse*>(object)) {
+                EXPECT_EQ(e->GetFilled(), version == 1);
+                EXPECT_DOUBLE_EQ(e->GetEllipse().minorRadius(), 1);
+                EXPECT_TRUE(e->GetEllipse().isClosed());
+                ++elliptic;
+            }
+        }
+        EXPECT_EQ(elliptic, 2u);
         EXPECT_EQ(arc->GetFilled(), version == 1);
         EXPECT_EQ(circle->GetFilled(), version == 1);
         EXPECT_TRUE(arc->GetArc().center().isEqualTo({1, 2, 3}));
