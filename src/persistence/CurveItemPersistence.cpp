@@ -1,7 +1,8 @@
-// Stored forms and meta types of the circular and elliptic curve items.
+// Stored forms and meta types of the circular, elliptic and spline curve items.
 
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/EllipArc.h"
+#include "displaylist/items/Spline3d.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Meta.h"
@@ -26,6 +27,11 @@ PKeMetaType* _InitMeta(const TNxDisplayListEllipse*) {
     return PKeMeta<TNxDisplayListEllipse>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListEllipse", 1, 0xF18, {2950024940u, 3765506513u, 2760312832u, 165471494u}, GetLibraryGUID(), {});
 }
+PKeMetaType* _InitMeta(const TNxDisplayListSpline3d*) {
+    return PKeMeta<TNxDisplayListSpline3d>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListSpline3d", 0, 0xF18, {3550828290u, 3954905553u, 2533535330u, 3663937624u}, GetLibraryGUID(),
+        {});
+}
 
 PKeMetaType* _GetMeta(const TNxDisplayListArc*) { return _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
@@ -37,12 +43,16 @@ PKeMetaType* _GetMeta(const TNxDisplayListEllipArc*) {
 PKeMetaType* _GetMeta(const TNxDisplayListEllipse*) {
     return _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
 }
+PKeMetaType* _GetMeta(const TNxDisplayListSpline3d*) {
+    return _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
+}
 
 void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
 }
 
 // ---- Arc ----
@@ -234,5 +244,29 @@ WBxResult TNxDisplayListEllipse::Clone(TNxDisplayListEllipse* copy, PKeCloneComm
     copy->m_ellipse = m_ellipse;
     copy->m_curve.SetCurve(&copy->m_ellipse);
     copy->m_curve.SetFilled(GetFilled());
+    return {};
+}
+
+// ---- 3D spline ----
+
+void TNxDisplayListSpline3d::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    PKeSaveData(m_spline, s);
+}
+
+void TNxDisplayListSpline3d::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    PKeLoadData(m_spline, s);
+}
+
+WBxResult TNxDisplayListSpline3d::PostRestore(PKeMetaContext& context) {
+    (void)PKeRestoreBase(this, context);
+    m_curve.SetCurve(&m_spline); // a fresh tessellation of the loaded curve
+    return {};
+}
+
+WBxResult TNxDisplayListSpline3d::Clone(TNxDisplayListSpline3d* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->SetSpline(m_spline);
     return {};
 }

@@ -2,6 +2,7 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/EllipArc.h"
+#include "displaylist/items/Spline3d.h"
 #include "pke/Clone.h"
 #include "pke/Dump.h"
 #include "pke/Persist.h"
@@ -502,5 +503,103 @@ TEST_F(CurveItemsTest, OldCurveRecordsLoadUnfilled) {
         EXPECT_DOUBLE_EQ(circle->GetCircle().radius(), 3);
         EXPECT_TRUE(circle->GetCircle().normal().isEqualTo({1, 0, 0}));
         EXPECT_FALSE(Drawn(arc).empty());
+    }
+}
+
+namespace {
+BqGeNurbCurve3d RandomSpline(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1.5, 1.5);
+    BqArray<BqGePoint3d> fit;
+    for (int i = 0; i < 5; ++i)
+        fit.append(BqGePoint3d(u(rng), u(rng), u(rng) * 0.5));
+    return BqGeNurbCurve3d(fit);
+}
+
+std::vector<BqGePoint3d> Sample(const BqGeCurve3d& curve, const BqGeMatrix3d& m = BqGeMatrix3d::kIdentity) {
+    double lo = 0, hi = 0;
+    curve.getInterval(lo, hi);
+    std::vector<BqGePoint3d> points;
+    for (int i = 0; i <= kSamples; ++i)
+        points.push_back(m * curve.evalPoint(lo + (hi - lo) * i / kSamples));
+    return points;
+}
+} // namespace
+
+// Splines: ray picks against the sampled curve (the tolerance taken at the ray's point), the world box
+// under a non-uniform transform, and copies and reloads that draw the same curve with the source gone.
+TEST_F(CurveItemsTest, SplinesPickBoxCopyAndReload) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-2, 2);
+    TestSelectionContext selection(&graphics);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 40; ++i) {
+        const BqGeNurbCurve3d spline = RandomSpline(rng);
+        auto* item = Make<TNxDisplayListSpline3d>(spline);
+        const std::vector<BqGePoint3d> samples = Sample(spline);
+        const BqGePoint3d aim = samples[static_cast<std::size_t>(i * 7919) % samples.size()];
+        const BqGePoint3d eye(u(rng), u(rng), 8);
+        const BqGePoint3d start = eye + (aim - eye) * 0.75;
+        const BqGeVector3d dir = aim + BqGeVector3d(u(rng), u(rng), u(rng)) * 0.06 - start;
+        const double tolerance = 0.03;
+        TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d(start, start + dir), eye, tolerance);
+        BqGePoint3d hit;
+        const bool picked = item->OnQualify(&context, hit);
+        double margin = 1e300;
+        for (const BqGePoint3d& p : samples) {
+            const double d = HalfLineDistance(p, start, dir);
+            const BqGePoint3d onRay = start + dir * std::max(0.0, (p - start).dotProduct(dir) / dir.dotProduct(dir));
+            margin = std::min(margin, d - tolerance * onRay.distanceTo(eye) / start.distanceTo(eye));
+        }
+        if (std::abs(margin) < 2e-3)
+            continue;
+        EXPECT_EQ(picked, margin < 0) << i;
+        (picked ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 3);
+    EXPECT_GT(misses, 3);
+
+    auto* list = Make<TNxDisplayList>();
+    BqGeMatrix3d m = BqGeMatrix3d::rotation(0.7, BqGeVector3d(1, 2, 3).normal());
+    m[1][1] *= 3;
+    m[0][2] += 0.5;
+    list->SetTransform(m);
+    const BqGeNurbCurve3d spline = RandomSpline(rng);
+    auto* item = Make<TNxDisplayListSpline3d>(spline);
+    list->Add(item);
+    BBox sampled;
+    for (const BqGePoint3d& p : Sample(spline, m))
+        sampled.Extend(p);
+    const BBox world = item->BoundingBoxInWorld(nullptr);
+    EXPECT_LT(world.Min().distanceTo(sampled.Min()), 1e-4);
+    EXPECT_LT(world.Max().distanceTo(sampled.Max()), 1e-4);
+
+    const std::vector<BqGePoint3d> drawn = Drawn(item);
+    ASSERT_GT(drawn.size(), 8u);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase other(L"splines-other");
+    PKeCloneCommander commander(other.GetSegment());
+    const PKeRef<TNxDisplayList> copied = commander.Run(PKeRef<TNxDisplayList>(list));
+    auto* byCopy = TNxNewIn<TNxDisplayListSpline3d>(other.GetSegment(), *item);
+    auto* byAssignment = TNxNewIn<TNxDisplayListSpline3d>(other.GetSegment());
+    *byAssignment = *item;
+    const PKeRef<TNxDisplayListItem> clone = item->Clone(other.GetSegment());
+    TNxDestroyItem(list);
+    PKeDatabase loaded(L"splines-loaded");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *loaded.GetSegment()).IsOk());
+    TNxDisplayListSpline3d* reloaded = nullptr;
+    for (PKeVMeta* object : loaded.GetSegment()->Objects())
+        if (auto* s = dynamic_cast<TNxDisplayListSpline3d*>(object))
+            reloaded = s;
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(copied.GetTarget(), nullptr);
+    for (TNxDisplayListItem* copy :
+         {copied->ItemAt(0), static_cast<TNxDisplayListItem*>(reloaded), static_cast<TNxDisplayListItem*>(byCopy),
+          static_cast<TNxDisplayListItem*>(byAssignment), clone.GetTarget()}) {
+        ASSERT_EQ(typeid(*copy), typeid(TNxDisplayListSpline3d));
+        const std::vector<BqGePoint3d> again = Drawn(copy);
+        ASSERT_EQ(again.size(), drawn.size());
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            EXPECT_LT(again[k].distanceTo(drawn[k]), 1e-9);
     }
 }
