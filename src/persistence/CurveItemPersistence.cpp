@@ -1,6 +1,7 @@
 // Stored forms and meta types of the circular, elliptic and spline curve items.
 
 #include "displaylist/items/Arc.h"
+#include "displaylist/items/Arc2.h"
 #include "displaylist/items/EllipArc.h"
 #include "displaylist/items/Spline3d.h"
 #include "persistence/MetaTypes.h"
@@ -8,6 +9,9 @@
 #include "pke/Meta.h"
 #include "pke/Stowage.h"
 #include "pke/Stream.h"
+
+#include <cmath>
+#include <numbers>
 
 // ---- Meta types, a row per class ----
 
@@ -32,6 +36,10 @@ PKeMetaType* _InitMeta(const TNxDisplayListSpline3d*) {
         L"TNxDisplayListSpline3d", 0, 0xF18, {3550828290u, 3954905553u, 2533535330u, 3663937624u}, GetLibraryGUID(),
         {});
 }
+PKeMetaType* _InitMeta(const TNxDisplayListArc2*) {
+    return PKeMeta<TNxDisplayListArc2>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListArc2", 0, 0xF18, {1264049237u, 628036050u, 3077046368u, 2968209819u}, GetLibraryGUID(), {});
+}
 
 PKeMetaType* _GetMeta(const TNxDisplayListArc*) { return _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
@@ -46,6 +54,7 @@ PKeMetaType* _GetMeta(const TNxDisplayListEllipse*) {
 PKeMetaType* _GetMeta(const TNxDisplayListSpline3d*) {
     return _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
 }
+PKeMetaType* _GetMeta(const TNxDisplayListArc2*) { return _InitMeta(static_cast<const TNxDisplayListArc2*>(nullptr)); }
 
 void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr));
@@ -53,6 +62,7 @@ void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListArc2*>(nullptr));
 }
 
 // ---- Arc ----
@@ -268,5 +278,55 @@ WBxResult TNxDisplayListSpline3d::PostRestore(PKeMetaContext& context) {
 WBxResult TNxDisplayListSpline3d::Clone(TNxDisplayListSpline3d* copy, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, copy, commander);
     copy->SetSpline(m_spline);
+    return {};
+}
+
+// ---- 2D arc ----
+
+namespace {
+/// The counter-clockwise angle of `p` about the arc's centre from its reference vector, in [0, 2 pi).
+double AngleOf(const BqGeCircArc2d& arc, const BqGePoint2d& p) {
+    const BqGeVector2d ref = arc.refVec().normal();
+    const BqGeVector2d v = p - arc.center();
+    double a = std::atan2(ref.x * v.y - ref.y * v.x, ref.x * v.x + ref.y * v.y);
+    if (a < 0)
+        a += 2 * std::numbers::pi;
+    return a;
+}
+} // namespace
+
+void TNxDisplayListArc2::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    double startAng = m_arc.startAng(), endAng = m_arc.endAng();
+    if (m_arc.isClockWise()) {
+        // Counter-clockwise from the end point to the start point: the same points.
+        const double start = AngleOf(m_arc, m_arc.startPoint());
+        startAng = m_arc.isClosed() ? start : AngleOf(m_arc, m_arc.endPoint());
+        endAng = m_arc.isClosed() ? start + 2 * std::numbers::pi : start;
+    }
+    PKeSaveData(m_arc.center(), s);
+    PKeSaveData(m_arc.refVec(), s);
+    s.Write(m_arc.radius());
+    s.Write(startAng);
+    s.Write(endAng);
+}
+
+void TNxDisplayListArc2::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    BqGePoint2d center;
+    BqGeVector2d refVec;
+    double radius = 0, startAng = 0, endAng = 0;
+    PKeLoadData(center, s);
+    PKeLoadData(refVec, s);
+    s.Read(radius);
+    s.Read(startAng);
+    s.Read(endAng);
+    m_arc.set(center, radius, startAng, endAng, refVec, false);
+    m_curve.SetCurve(&m_arc);
+}
+
+WBxResult TNxDisplayListArc2::Clone(TNxDisplayListArc2* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->SetArc(m_arc);
     return {};
 }

@@ -42,23 +42,46 @@ bool ModelPickPoint(const TNxDisplayListItem& item, TNxDLSelectionContext* conte
     return true;
 }
 
-bool FrustumQualify(QGxCurve& curve, const BBox& box, TNxDLSelectionContext* context) {
+namespace {
+/// 1 or 0 when the box decides the area test, -1 when the curve must.
+int BoxDecides(const BBox& box, TNxDLSelectionContext* context) {
     const FrustumTraverserContext& frustum = context->GetFrustum();
     if (box.IsEmpty())
-        return false;
+        return 0;
     if (frustum.ContainsBox(box))
-        return true;
-    if (!frustum.MayIntersectBox(box))
-        return false;
+        return 1;
+    return frustum.MayIntersectBox(box) ? -1 : 0;
+}
+
+QGxDrawTarget* TargetOf(TNxDLSelectionContext* context) {
     TNxGraphicsContext* graphics = context->GetGraphicsContext();
-    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
-    const std::vector<QGxPoint3f>& points = target ? curve.Tessellate(*target) : curve.GetPoints();
+    return graphics ? graphics->GetDrawTarget() : nullptr;
+}
+
+bool TessellationMeets(const std::vector<QGxPoint3f>& points, TNxDLSelectionContext* context) {
+    const FrustumTraverserContext& frustum = context->GetFrustum();
     if (points.size() == 1)
         return frustum.ContainsPoint(points[0].ToPoint3d());
     for (std::size_t i = 1; i < points.size(); ++i)
         if (frustum.IntersectsSegment(points[i - 1].ToPoint3d(), points[i].ToPoint3d()))
             return true;
     return false;
+}
+
+template <class Curve> bool CurveFrustumQualify(Curve& curve, const BBox& box, TNxDLSelectionContext* context) {
+    if (const int decided = BoxDecides(box, context); decided >= 0)
+        return decided == 1;
+    QGxDrawTarget* target = TargetOf(context);
+    return TessellationMeets(target ? curve.Tessellate(*target) : curve.GetPoints(), context);
+}
+} // namespace
+
+bool FrustumQualify(QGxCurve& curve, const BBox& box, TNxDLSelectionContext* context) {
+    return CurveFrustumQualify(curve, box, context);
+}
+
+bool FrustumQualify(QGxCurve2& curve, const BBox& box, TNxDLSelectionContext* context) {
+    return CurveFrustumQualify(curve, box, context);
 }
 
 } // namespace TNxCurveQueries

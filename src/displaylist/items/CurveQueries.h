@@ -10,6 +10,7 @@
 class BqGeCircArc3d;
 class BqGeCurve3d;
 class QGxCurve;
+class QGxCurve2;
 class TNxDLSelectionContext;
 class TNxDisplayListItem;
 
@@ -33,6 +34,7 @@ bool ModelPickPoint(const TNxDisplayListItem& item, TNxDLSelectionContext* conte
 /// meet it fails, and otherwise the curve's tessellation for the context's draw target decides,
 /// segment by segment.
 bool FrustumQualify(QGxCurve& curve, const BBox& box, TNxDLSelectionContext* context);
+bool FrustumQualify(QGxCurve2& curve, const BBox& box, TNxDLSelectionContext* context);
 
 /// The XML form of a curve item: a "dlitem" of `type`, the item part as its base, the curve as `member`.
 template <class Curve>

@@ -1,6 +1,7 @@
 #include "bqge/EllipArc3d.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/items/Arc.h"
+#include "displaylist/items/Arc2.h"
 #include "displaylist/items/EllipArc.h"
 #include "displaylist/items/Spline3d.h"
 #include "pke/Clone.h"
@@ -601,5 +602,116 @@ TEST_F(CurveItemsTest, SplinesPickBoxCopyAndReload) {
         ASSERT_EQ(again.size(), drawn.size());
         for (std::size_t k = 0; k < drawn.size(); ++k)
             EXPECT_LT(again[k].distanceTo(drawn[k]), 1e-9);
+    }
+}
+
+namespace {
+std::vector<BqGePoint2d> Sample2d(const BqGeCircArc2d& arc) {
+    double lo = 0, hi = 0;
+    arc.getInterval(lo, hi);
+    std::vector<BqGePoint2d> points;
+    for (int i = 0; i <= kSamples; ++i)
+        points.push_back(arc.evalPoint(lo + (hi - lo) * i / kSamples));
+    return points;
+}
+} // namespace
+
+// 2D arcs: ray picks where the ray meets z = 0 against the sampled arc, no hit for rays parallel to the
+// plane, the world box of the whole transformed circle, and the dump of an open arc.
+TEST_F(CurveItemsTest, PlaneArcsPickAndBoxInTheirPlane) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-2, 2), a(0, 2 * kPi), r(0.3, 2);
+    TestSelectionContext selection(&graphics);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 60; ++i) {
+        const BqGeCircArc2d arc({u(rng), u(rng)}, r(rng), a(rng), a(rng), BqGeVector2d(u(rng), u(rng)), i % 2 == 1);
+        auto* item = Make<TNxDisplayListArc2>(arc);
+        const std::vector<BqGePoint2d> samples = Sample2d(arc);
+        const BqGePoint2d aim = samples[static_cast<std::size_t>(i * 7919) % samples.size()];
+        const BqGePoint3d eye(u(rng), u(rng), 8);
+        const BqGePoint3d target(aim.x + u(rng) * 0.05, aim.y + u(rng) * 0.05, 0);
+        const BqGePoint3d start = eye + (target - eye) * 0.75;
+        const double tolerance = 0.03;
+        TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d(start, target), eye, tolerance);
+        BqGePoint3d hit;
+        const bool picked = item->OnQualify(&context, hit);
+        double nearest = 1e300;
+        for (const BqGePoint2d& p : samples)
+            nearest = std::min(nearest, std::hypot(p.x - target.x, p.y - target.y));
+        const double allowed = tolerance * target.distanceTo(eye) / start.distanceTo(eye);
+        if (std::abs(nearest - allowed) < 2e-3)
+            continue;
+        EXPECT_EQ(picked, nearest <= allowed) << i;
+        EXPECT_DOUBLE_EQ(hit.z, 0);
+        (picked ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 3);
+    EXPECT_GT(misses, 3);
+
+    auto* quarter = Make<TNxDisplayListArc2>(BqGeCircArc2d({5, 0}, 1, 0, kPi / 2));
+    TNxDLSelectionContext parallel(&selection, nullptr, BqGeLineSeg3d({0, 0, 0}, {6, 0, 0}), {-1, 0, 0}, 0.5);
+    BqGePoint3d hit;
+    EXPECT_FALSE(quarter->OnQualify(&parallel, hit));
+
+    auto* list = Make<TNxDisplayList>();
+    list->Add(quarter);
+    const struct {
+        BqGeMatrix3d m;
+        BqGePoint3d min, max;
+    } boxes[] = {
+        {BqGeMatrix3d::translation({10, 0, 7}), {14, -1, 0}, {16, 1, 0}},
+        {BqGeMatrix3d::scaling(2), {8, -2, 0}, {12, 2, 0}},
+    };
+    for (const auto& b : boxes) {
+        list->SetTransform(b.m);
+        const BBox world = quarter->BoundingBoxInWorld(nullptr);
+        EXPECT_LT(world.Min().distanceTo(b.min), 1e-9);
+        EXPECT_LT(world.Max().distanceTo(b.max), 1e-9);
+    }
+    const BBox local = quarter->BoundingBox(nullptr);
+    EXPECT_LT(local.Min().distanceTo({5, 0, 0}), 1e-9);
+    EXPECT_LT(local.Max().distanceTo({6, 1, 0}), 1e-9);
+
+    PKeDumpAttrs attrs;
+    quarter->Dump_Attributes(attrs);
+    EXPECT_NE(attrs.Find(L"EndPnt"), nullptr);
+    EXPECT_EQ(attrs.Find(L"EndAngle")->value, L"1.571");
+}
+
+// A clockwise arc is stored as the counter-clockwise arc over the same points; copies keep it as it is.
+TEST_F(CurveItemsTest, PlaneArcsReloadAndCopyOverTheSamePoints) {
+    const BqGeCircArc2d arcs[] = {
+        BqGeCircArc2d({1, 2}, 1.5, 0.3, 2.0, BqGeVector2d(1, 1), true),
+        BqGeCircArc2d({1, 2}, 1.5, 5.0, 1.0, BqGeVector2d(0, 1), true),
+        BqGeCircArc2d({1, 2}, 1.5, 0.3, 2.0, BqGeVector2d(1, 0), false),
+        BqGeCircArc2d({0, 0}, 2),
+    };
+    auto* list = Make<TNxDisplayList>();
+    for (const BqGeCircArc2d& arc : arcs)
+        list->Add(Make<TNxDisplayListArc2>(arc));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase other(L"arcs2-other");
+    std::vector<PKeRef<TNxDisplayListItem>> clones;
+    for (std::size_t i = 0; i < 4; ++i)
+        clones.push_back(list->ItemAt(i)->Clone(other.GetSegment()));
+    TNxDestroyItem(list);
+    PKeDatabase loaded(L"arcs2-loaded");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *loaded.GetSegment()).IsOk());
+    TNxDisplayList* reloaded = nullptr;
+    for (PKeVMeta* object : loaded.GetSegment()->Objects())
+        if (typeid(*object) == typeid(TNxDisplayList))
+            reloaded = static_cast<TNxDisplayList*>(object);
+    ASSERT_NE(reloaded, nullptr);
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (TNxDisplayListItem* copy : {reloaded->ItemAt(i), clones[i].GetTarget()}) {
+            const BqGeCircArc2d& back = static_cast<TNxDisplayListArc2*>(copy)->GetArc();
+            // Every point of either arc lies on the other.
+            for (const BqGePoint2d& p : Sample2d(arcs[i]))
+                ASSERT_LT(back.closestPointTo(p).distanceTo(p), 1e-7) << i;
+            for (const BqGePoint2d& p : Sample2d(back))
+                ASSERT_LT(arcs[i].closestPointTo(p).distanceTo(p), 1e-7) << i;
+            EXPECT_FALSE(Drawn(copy).empty());
+        }
     }
 }
