@@ -3,6 +3,8 @@
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Arc2.h"
 #include "displaylist/items/EllipArc.h"
+#include "displaylist/items/EllipArc2.h"
+#include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
@@ -40,6 +42,16 @@ PKeMetaType* _InitMeta(const TNxDisplayListArc2*) {
     return PKeMeta<TNxDisplayListArc2>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListArc2", 0, 0xF18, {1264049237u, 628036050u, 3077046368u, 2968209819u}, GetLibraryGUID(), {});
 }
+PKeMetaType* _InitMeta(const TNxDisplayListEllipArc2*) {
+    return PKeMeta<TNxDisplayListEllipArc2>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListEllipArc2", 0, 0xF18, {1264049238u, 628036050u, 3077046368u, 2968209819u}, GetLibraryGUID(),
+        {});
+}
+PKeMetaType* _InitMeta(const TNxDisplayListSpline2d*) {
+    return PKeMeta<TNxDisplayListSpline2d>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListSpline2d", 0, 0xF18, {3550828289u, 3954905553u, 2533535330u, 3663937624u}, GetLibraryGUID(),
+        {});
+}
 
 PKeMetaType* _GetMeta(const TNxDisplayListArc*) { return _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
@@ -55,6 +67,12 @@ PKeMetaType* _GetMeta(const TNxDisplayListSpline3d*) {
     return _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
 }
 PKeMetaType* _GetMeta(const TNxDisplayListArc2*) { return _InitMeta(static_cast<const TNxDisplayListArc2*>(nullptr)); }
+PKeMetaType* _GetMeta(const TNxDisplayListEllipArc2*) {
+    return _InitMeta(static_cast<const TNxDisplayListEllipArc2*>(nullptr));
+}
+PKeMetaType* _GetMeta(const TNxDisplayListSpline2d*) {
+    return _InitMeta(static_cast<const TNxDisplayListSpline2d*>(nullptr));
+}
 
 void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListArc*>(nullptr));
@@ -63,6 +81,8 @@ void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListArc2*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListEllipArc2*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListSpline2d*>(nullptr));
 }
 
 // ---- Arc ----
@@ -328,5 +348,64 @@ void TNxDisplayListArc2::Load(PKeStream& s) {
 WBxResult TNxDisplayListArc2::Clone(TNxDisplayListArc2* copy, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, copy, commander);
     copy->SetArc(m_arc);
+    return {};
+}
+
+// ---- 2D elliptic arc ----
+
+void TNxDisplayListEllipArc2::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    PKeSaveData(m_ellipse.center(), s);
+    s.Write(m_ellipse.minorRadius());
+    s.Write(m_ellipse.majorRadius());
+    PKeSaveData(m_ellipse.minorAxis(), s);
+    PKeSaveData(m_ellipse.majorAxis(), s);
+    s.Write(m_ellipse.startAng());
+    s.Write(m_ellipse.endAng());
+}
+
+void TNxDisplayListEllipArc2::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    BqGePoint2d center;
+    BqGeVector2d majorAxis, minorAxis;
+    double majorRadius = 0, minorRadius = 0, startAng = 0, endAng = 0;
+    PKeLoadData(center, s);
+    s.Read(minorRadius);
+    s.Read(majorRadius);
+    PKeLoadData(minorAxis, s);
+    PKeLoadData(majorAxis, s);
+    s.Read(startAng);
+    s.Read(endAng);
+    m_ellipse.set(center, majorAxis, minorAxis, majorRadius, minorRadius, startAng, endAng);
+    m_curve.SetCurve(&m_ellipse);
+}
+
+WBxResult TNxDisplayListEllipArc2::Clone(TNxDisplayListEllipArc2* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->SetArc(m_ellipse);
+    return {};
+}
+
+// ---- 2D spline ----
+
+void TNxDisplayListSpline2d::Save(PKeStream& s) const {
+    PKeSaveBase(this, s);
+    PKeSaveData(m_spline, s);
+}
+
+void TNxDisplayListSpline2d::Load(PKeStream& s) {
+    PKeLoadBase(this, s);
+    PKeLoadData(m_spline, s);
+}
+
+WBxResult TNxDisplayListSpline2d::PostRestore(PKeMetaContext& context) {
+    (void)PKeRestoreBase(this, context);
+    m_curve.SetCurve(&m_spline); // a fresh tessellation of the loaded curve
+    return {};
+}
+
+WBxResult TNxDisplayListSpline2d::Clone(TNxDisplayListSpline2d* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneBase(this, copy, commander);
+    copy->SetSpline(m_spline);
     return {};
 }

@@ -17,11 +17,6 @@ constexpr std::int32_t kDumpPrecision = 3;
 
 BqGePoint3d Lift(const BqGePoint2d& p) { return BqGePoint3d(p.x, p.y, 0); }
 
-BBox Flattened(const BBox& box) {
-    if (box.IsEmpty())
-        return box;
-    return BBox(BqGePoint3d(box.Min().x, box.Min().y, 0), BqGePoint3d(box.Max().x, box.Max().y, 0));
-}
 } // namespace
 
 TNxDisplayListArc2& TNxDisplayListArc2::operator=(const TNxDisplayListArc2& other) {
@@ -44,41 +39,21 @@ void TNxDisplayListArc2::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {
         target->DrawCurve(m_curve);
 }
 
-BBox TNxDisplayListArc2::BoundingBox(TNxDLContext*) {
-    BqGePoint2d min, max;
-    m_arc.boundBlock().getMinMaxPoints(min, max);
-    return BBox(Lift(min), Lift(max));
-}
+BBox TNxDisplayListArc2::BoundingBox(TNxDLContext*) { return TNxCurveQueries::BoxOf(m_arc); }
 
 BBox TNxDisplayListArc2::BoundingBoxInWorld(TNxDLContext*) {
     BqGeMatrix3d net;
     GetNetXform(net);
     const BqGeCircArc3d circle(Lift(m_arc.center()), BqGeVector3d(0, 0, 1), m_arc.radius());
-    return Flattened(TNxCurveQueries::BoxOf(circle, net));
+    return TNxCurveQueries::Flattened(TNxCurveQueries::BoxOf(circle, net));
 }
 
 bool TNxDisplayListArc2::OnQualify(TNxDLSelectionContext* context, BqGePoint3d& hit) {
     if (context->IsUsingAreaSelect())
         return OnFrustumQualify(context, nullptr);
-    if (context->IsUsingPointSelect()) {
-        BqGePoint3d p;
-        if (!TNxCurveQueries::ModelPickPoint(*this, context, p))
-            return false;
-        const BqGePoint2d q = m_arc.closestPointTo(BqGePoint2d(p.x, p.y));
-        const double dx = p.x - q.x, dy = p.y - q.y;
-        if (context->GetSelectionContext()->GetSelectionTol(p) < std::sqrt(p.z * p.z + dx * dx + dy * dy))
-            return false;
-        hit = p;
-        return true;
-    }
-    const BqGeLineSeg3d& ray = context->GetRay();
-    const BqGeRay3d halfLine(ray.startPoint(), ray.endPoint() - ray.startPoint());
-    BqGePoint3d p;
-    if (!BqGePlane::kXYPlane.intersectWith(halfLine, p))
-        return false;
-    const BqGePoint2d q = m_arc.closestPointTo(BqGePoint2d(p.x, p.y));
-    hit = Lift(q);
-    return std::hypot(p.x - q.x, p.y - q.y) <= context->GetTolerance(p);
+    if (context->IsUsingPointSelect())
+        return TNxCurveQueries::PlanePointQualify(*this, m_arc, context, hit);
+    return TNxCurveQueries::PlaneRayQualify(m_arc, context, hit);
 }
 
 bool TNxDisplayListArc2::OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext*) {

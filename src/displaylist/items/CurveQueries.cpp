@@ -1,13 +1,18 @@
 #include "displaylist/items/CurveQueries.h"
 
+#include "bqge/BoundBlock2d.h"
 #include "bqge/CircArc3d.h"
+#include "bqge/Curve2d.h"
 #include "bqge/EllipArc3d.h"
 #include "bqge/LinearEnt3d.h"
+#include "bqge/Plane.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "graphics/GraphicsContext.h"
 #include "qg/Curve.h"
 #include "scene/traversal/SelectionContextBase.h"
+
+#include <cmath>
 
 namespace TNxCurveQueries {
 
@@ -15,6 +20,42 @@ BBox BoxOf(const BqGeCurve3d& curve) {
     BqGePoint3d min, max;
     curve.orthoBoundBlock().getMinMaxPoints(min, max);
     return BBox(min, max);
+}
+
+BBox BoxOf(const BqGeCurve2d& curve) {
+    BqGePoint2d min, max;
+    curve.boundBlock().getMinMaxPoints(min, max);
+    return BBox(BqGePoint3d(min.x, min.y, 0), BqGePoint3d(max.x, max.y, 0));
+}
+
+BBox Flattened(const BBox& box) {
+    if (box.IsEmpty())
+        return box;
+    return BBox(BqGePoint3d(box.Min().x, box.Min().y, 0), BqGePoint3d(box.Max().x, box.Max().y, 0));
+}
+
+bool PlaneRayQualify(const BqGeCurve2d& curve, TNxDLSelectionContext* context, BqGePoint3d& hit) {
+    const BqGeLineSeg3d& ray = context->GetRay();
+    const BqGeRay3d halfLine(ray.startPoint(), ray.endPoint() - ray.startPoint());
+    BqGePoint3d p;
+    if (!BqGePlane::kXYPlane.intersectWith(halfLine, p))
+        return false;
+    const BqGePoint2d q = curve.closestPointTo(BqGePoint2d(p.x, p.y));
+    hit = BqGePoint3d(q.x, q.y, 0);
+    return std::hypot(p.x - q.x, p.y - q.y) <= context->GetTolerance(p);
+}
+
+bool PlanePointQualify(const TNxDisplayListItem& item, const BqGeCurve2d& curve, TNxDLSelectionContext* context,
+                       BqGePoint3d& hit) {
+    BqGePoint3d p;
+    if (!ModelPickPoint(item, context, p))
+        return false;
+    const BqGePoint2d q = curve.closestPointTo(BqGePoint2d(p.x, p.y));
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    if (context->GetSelectionContext()->GetSelectionTol(p) < std::sqrt(p.z * p.z + dx * dx + dy * dy))
+        return false;
+    hit = p;
+    return true;
 }
 
 BBox BoxOf(const BqGeCircArc3d& arc, const BqGeMatrix3d& m) {

@@ -8,6 +8,7 @@
 #include "xmlexport/XMLContext.h"
 
 class BqGeCircArc3d;
+class BqGeCurve2d;
 class BqGeCurve3d;
 class QGxCurve;
 class QGxCurve2;
@@ -21,6 +22,16 @@ namespace TNxCurveQueries {
 BBox BoxOf(const BqGeCurve3d& curve);
 /// The arc's box after `m`: exact for every affine map (the arc is carried as an ellipse).
 BBox BoxOf(const BqGeCircArc3d& arc, const BqGeMatrix3d& m);
+
+/// The curve's box in its plane, with z = 0.
+BBox BoxOf(const BqGeCurve2d& curve);
+/// The box with z = 0.
+BBox Flattened(const BBox& box);
+/// The ray pick of a curve in the plane z = 0: where the ray meets the plane, the curve's closest point.
+bool PlaneRayQualify(const BqGeCurve2d& curve, TNxDLSelectionContext* context, BqGePoint3d& hit);
+/// The point pick of a curve in the plane z = 0, the height above the plane included.
+bool PlanePointQualify(const TNxDisplayListItem& item, const BqGeCurve2d& curve, TNxDLSelectionContext* context,
+                       BqGePoint3d& hit);
 
 /// The closest pair of the curve and the context's pick ray (a half-line from its start): the curve's
 /// point goes to `onCurve`; answers the pair's distance.

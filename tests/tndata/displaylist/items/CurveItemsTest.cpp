@@ -3,6 +3,8 @@
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Arc2.h"
 #include "displaylist/items/EllipArc.h"
+#include "displaylist/items/EllipArc2.h"
+#include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "pke/Clone.h"
 #include "pke/Dump.h"
@@ -711,6 +713,111 @@ TEST_F(CurveItemsTest, PlaneArcsReloadAndCopyOverTheSamePoints) {
                 ASSERT_LT(back.closestPointTo(p).distanceTo(p), 1e-7) << i;
             for (const BqGePoint2d& p : Sample2d(back))
                 ASSERT_LT(arcs[i].closestPointTo(p).distanceTo(p), 1e-7) << i;
+            EXPECT_FALSE(Drawn(copy).empty());
+        }
+    }
+}
+
+namespace {
+std::vector<BqGePoint3d> SamplePlane(const BqGeCurve2d& curve, const BqGeMatrix3d& m = BqGeMatrix3d::kIdentity) {
+    double lo = 0, hi = 0;
+    curve.getInterval(lo, hi);
+    std::vector<BqGePoint3d> points;
+    for (int i = 0; i <= kSamples; ++i) {
+        const BqGePoint2d p = curve.evalPoint(lo + (hi - lo) * i / kSamples);
+        points.push_back(m * BqGePoint3d(p.x, p.y, 0));
+    }
+    return points;
+}
+} // namespace
+
+// Plane elliptic arcs (either sense) and plane splines: world boxes hold the rotated, scaled curve (tightly
+// for the ellipse), ray picks meet the plane, and copies and reloads keep every point.
+TEST_F(CurveItemsTest, PlaneEllipsesAndSplinesBoxPickCopyAndReload) {
+    BqArray<BqGePoint2d> fit;
+    for (const BqGePoint2d& p : {BqGePoint2d(0, 0), BqGePoint2d(1, 2), BqGePoint2d(2, -1), BqGePoint2d(4, 0.5)})
+        fit.append(p);
+    const BqGeNurbCurve2d splineGeometry(fit);
+    const BqGeEllipArc2d ccw({1, 1}, BqGeVector2d(1, 1), BqGeVector2d(-1, 1), 2, 0.5, 0.4, 3.5);
+    const BqGeEllipArc2d cw({1, 1}, BqGeVector2d(1, 1), BqGeVector2d(1, -1), 2, 0.5, 0.4, 3.5);
+    auto* list = Make<TNxDisplayList>();
+    std::vector<TNxDisplayListItem*> items = {Make<TNxDisplayListEllipArc2>(ccw), Make<TNxDisplayListEllipArc2>(cw),
+                                              Make<TNxDisplayListSpline2d>(splineGeometry)};
+    const std::vector<const BqGeCurve2d*> curves = {&ccw, &cw, &splineGeometry};
+    for (TNxDisplayListItem* item : items)
+        list->Add(item);
+
+    BqGeMatrix3d m = BqGeMatrix3d::rotation(kPi / 4, BqGeVector3d(0, 0, 1));
+    m[0][0] *= 1.5;
+    m[2][3] = 3;
+    list->SetTransform(m);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const BBox world = items[i]->BoundingBoxInWorld(nullptr);
+        EXPECT_DOUBLE_EQ(world.Min().z, 0);
+        EXPECT_DOUBLE_EQ(world.Max().z, 0);
+        BBox sampled;
+        for (const BqGePoint3d& p : SamplePlane(*curves[i], m))
+            sampled.Extend(BqGePoint3d(p.x, p.y, 0));
+        EXPECT_LE(world.Min().x, sampled.Min().x + 1e-9) << i;
+        EXPECT_LE(world.Min().y, sampled.Min().y + 1e-9) << i;
+        EXPECT_GE(world.Max().x, sampled.Max().x - 1e-9) << i;
+        EXPECT_GE(world.Max().y, sampled.Max().y - 1e-9) << i;
+        if (i < 2) {
+            EXPECT_LT(world.Min().distanceTo(sampled.Min()), 1e-4) << i;
+            EXPECT_LT(world.Max().distanceTo(sampled.Max()), 1e-4) << i;
+        }
+    }
+    list->SetTransform(BqGeMatrix3d::kIdentity);
+
+    TestSelectionContext selection(&graphics);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::vector<BqGePoint3d> samples = SamplePlane(*curves[i]);
+        const BqGePoint3d on = samples[kSamples / 3];
+        const struct {
+            BqGeVector3d offset;
+            bool hit;
+        } rays[] = {{{0, 0, 0}, true}, {{0.02, 0, 0}, true}, {{0, 0.5, 0}, false}};
+        for (const auto& r : rays) {
+            const BqGePoint3d target = on + r.offset;
+            double nearest = 1e300;
+            for (const BqGePoint3d& p : samples)
+                nearest = std::min(nearest, p.distanceTo(target));
+            const bool expected = nearest <= 0.05;
+            TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d(target + BqGeVector3d(0.3, 0, 2), target),
+                                          target + BqGeVector3d(0.3, 0, 2), 0.05);
+            BqGePoint3d hit;
+            EXPECT_EQ(items[i]->OnQualify(&context, hit), expected) << i;
+        }
+    }
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase other(L"plane-curves-other");
+    PKeCloneCommander commander(other.GetSegment());
+    const PKeRef<TNxDisplayList> copied = commander.Run(PKeRef<TNxDisplayList>(list));
+    std::vector<PKeRef<TNxDisplayListItem>> clones;
+    for (TNxDisplayListItem* item : items)
+        clones.push_back(item->Clone(other.GetSegment()));
+    TNxDestroyItem(list);
+    PKeDatabase loaded(L"plane-curves-loaded");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *loaded.GetSegment()).IsOk());
+    TNxDisplayList* reloaded = nullptr;
+    for (PKeVMeta* object : loaded.GetSegment()->Objects())
+        if (typeid(*object) == typeid(TNxDisplayList))
+            reloaded = static_cast<TNxDisplayList*>(object);
+    ASSERT_NE(reloaded, nullptr);
+    ASSERT_NE(copied.GetTarget(), nullptr);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (TNxDisplayListItem* copy : {reloaded->ItemAt(i), copied->ItemAt(i), clones[i].GetTarget()}) {
+            const BqGeCurve2d* back = nullptr;
+            if (auto* e = dynamic_cast<TNxDisplayListEllipArc2*>(copy))
+                back = &e->GetArc();
+            else if (auto* sp = dynamic_cast<TNxDisplayListSpline2d*>(copy))
+                back = &sp->GetSpline();
+            ASSERT_NE(back, nullptr) << i;
+            const std::vector<BqGePoint3d> a = SamplePlane(*curves[i]), b = SamplePlane(*back);
+            for (std::size_t k = 0; k < a.size(); k += 97)
+                ASSERT_LT(a[k].distanceTo(b[k]), 1e-9) << i;
             EXPECT_FALSE(Drawn(copy).empty());
         }
     }
