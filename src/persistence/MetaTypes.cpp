@@ -34,6 +34,8 @@ PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<con
 void TNxRegisterDisplayListMetaTypes();
 void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
+void TNxRegisterPointItemMetaTypes();
+void TNxRegisterCurveItemMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
@@ -46,4 +48,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterDisplayListMetaTypes();
     TNxRegisterDataSetMetaTypes();
     TNxRegisterMeshMetaTypes();
+    TNxRegisterPointItemMetaTypes();
+    TNxRegisterCurveItemMetaTypes();
 }
