@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "persistence/MetaTypes.h"
@@ -64,6 +65,10 @@ PKeMetaType* _InitMeta(const TNxSpatialDLNode*) {
         L"TNxSpatialDLNode", 1, 0xF18, {4217303737u, 3358331345u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
 }
 
+PKeMetaType* _InitMeta(const TNxCompiledPrimAttribute*) {
+    return PKeMeta<TNxCompiledPrimAttribute>::InitTransient<TNxCompiledAttribute>(L"TNxCompiledPrimAttribute", 0x8);
+}
+
 #define TND_META_GETTER(T)                                                                                             \
     PKeMetaType* _GetMeta(const T*) { return _InitMeta(static_cast<const T*>(nullptr)); }
 TND_META_GETTER(TNxDisplayListItem)
@@ -77,6 +82,7 @@ TND_META_GETTER(TNxConstraintBarDL)
 TND_META_GETTER(TNxDisplayListLine)
 TND_META_GETTER(TNxDisplayListNode)
 TND_META_GETTER(TNxSpatialDLNode)
+TND_META_GETTER(TNxCompiledPrimAttribute)
 #undef TND_META_GETTER
 
 void TNxRegisterDisplayListMetaTypes() {
@@ -91,6 +97,7 @@ void TNxRegisterDisplayListMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListLine*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListNode*>(nullptr));
     _InitMeta(static_cast<const TNxSpatialDLNode*>(nullptr));
+    _InitMeta(static_cast<const TNxCompiledPrimAttribute*>(nullptr));
 }
 
 // ---- Item ----

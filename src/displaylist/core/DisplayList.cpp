@@ -3,6 +3,7 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/picking/RTree.h"
+#include "displaylist/picking/SpatialTraversers.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "pke/Dump.h"
@@ -79,36 +80,6 @@ public:
 
 private:
     QGxDrawTarget* m_target;
-};
-
-/// Connects a ray walk of the tree to a render traverser.
-class RTreeRayConnectorContext : public RayTraverserContext {
-public:
-    RTreeRayConnectorContext(CRTreeTraverseContext& record, TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs)
-        : RayTraverserContext(record.start, record.end, record.direction.asVector(), record.tolerance),
-          m_record(record), m_graphics(graphics), m_attrs(attrs),
-          m_threshold((TNxDisplayPreferences::GetDisplayPreferences()->GetDisplayListOptions() >> 4) & 0xF) {}
-
-    int DataNodeCallback(const BBox& box, void* data) override {
-        m_record.box = box;
-        m_record.data = data;
-        auto* item = static_cast<TNxDisplayListItem*>(data);
-        if (m_threshold > 0) {
-            const double d = box.DiagonalLength();
-            QGxDrawTarget* target = TargetOf(m_graphics);
-            if (d > 0 && target && target->ModelToDevice(d, 0) < double(m_threshold))
-                return 1;
-        }
-        // Its root list's transform and attributes are already applied.
-        item->DrawInContext(m_graphics, m_attrs, 1);
-        return 1;
-    }
-
-private:
-    CRTreeTraverseContext& m_record;
-    TNxGraphicsContext* m_graphics;
-    TNxPrimAttrCtx* m_attrs;
-    std::uint32_t m_threshold;
 };
 
 bool Skips2D(const TNxDisplayListItem* item) { return item->Is2DByItself(); }
@@ -428,11 +399,8 @@ void TNxDisplayList::Draw(CRTree& tree, TNxGraphicsContext* graphics, TNxPrimAtt
 
     const ListTransformScope transform(target, m_transform);
     ApplyAttributes(graphics, attrs);
-    RTreeRayConnectorContext connector(record, graphics, attrs);
-    if (const CRTreeNode* root = tree.Root()) {
-        const bool inside = (tree.Flags() & CRTree::kRootInside) != 0 || connector.ContainsBox(root->box);
-        WalkRTreeNode(root, connector, inside);
-    }
+    TNxDLRenderSpatialDBTraverser traverser(TNxDLSpatialDBTraverser::kDataNodes, graphics, attrs);
+    TraverseRTreeAlongSegment(traverser, tree, record);
     UnApplyAttributes(graphics, attrs);
 }
 

@@ -1,6 +1,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 
 #include "displaylist/core/DLContext.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "graphics/DataUtil.h"
@@ -163,10 +164,13 @@ void TNxDisplayListNode::Invalidate(bool flag, std::int32_t code) { TNxGroupNode
 bool TNxDisplayListNode::IsCompilable() const { return TNxSceneNode::IsCompilable(); }
 
 void TNxDisplayListNode::ChooseNodeStack(TNxSceneContext* context, TNxDLNodePrimAttrStack& stack) {
-    // A compiled attribute carries its own node stack; compiled primitive attributes are not built yet, so
-    // any compiled attribute stands for an empty one.
-    if (context->GetCompiledAttribute())
+    // A compiled attribute of another kind stands for an empty stack. The compiled node attribute derives
+    // from the primitive one in C++ but not in its meta type, hence the run-time type test.
+    if (TNxCompiledAttribute* compiled = context->GetCompiledAttribute()) {
+        if (const auto* prim = dynamic_cast<const TNxCompiledPrimAttribute*>(compiled))
+            stack = *prim->GetAttributeStack();
         return;
+    }
     OnTranslateAttributes(context, &stack);
 }
 
@@ -307,9 +311,15 @@ BBox TNxDisplayListNode::BoundingBox2d(TNxSceneContext* context) {
 
 void TNxDisplayListNode::Compile(TNxCompileContext* context) {
     TNxGroupNode::Compile(context);
-    // Compiled primitive attributes join the compiled scene; until then the node stack is translated
-    // at each walk.
+    TNxDLNodePrimAttrStack stack;
+    OnTranslateAttributes(context, &stack);
+    if (stack.Empty())
+        return;
+    PKeSegment* transient = PKe::TransientSegment(0);
+    context->SetCompiledAttribute(TNxNewIn<TNxCompiledPrimAttribute>(transient, stack));
 }
+
+PKeMetaType* TNxCompiledPrimAttribute::GetMeta() const { return _GetMeta(this); }
 
 void TNxDisplayListNode::Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const {
     TNxGroupNode::Dump_Children(type, label, children);

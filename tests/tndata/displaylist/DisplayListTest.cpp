@@ -1,3 +1,4 @@
+#include "bqge/LinearEnt3d.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
 #include "primattr/PrimAttrCtx.h"
@@ -5,6 +6,7 @@
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 std::vector<std::uint64_t> Slots(const TNxDisplayList& list) {
@@ -166,4 +168,43 @@ TEST_F(DisplayListTest, DrawInContextAppliesTheKeptAncestors) {
         EXPECT_TRUE(lines[0]->m_world[1].isEqualTo(c.end)) << c.levels;
         EXPECT_TRUE(target->GetModelingMatrix().isEqualTo(BqGeMatrix3d::kIdentity));
     }
+}
+
+TEST_F(DisplayListTest, SelectionToleranceWidensWithDistanceOnlyInPerspectiveRayPicks) {
+    TestSelectionContext sc(&graphics);
+    TNxDLSelectionContext ray(&sc, &graphics.GetPrimAttrCtx(), BqGeLineSeg3d({0, 0, 1}, {0, 0, 5}), {0, 0, 0}, 0.1);
+    EXPECT_NEAR(ray.GetTolerance(BqGePoint3d(0, 0, 10)), 1.0, 1e-12);
+    ray.SetPointSelect(true);
+    EXPECT_DOUBLE_EQ(ray.GetTolerance(BqGePoint3d(0, 0, 10)), 0.1);
+    TNxDLSelectionContext parallel(&sc, &graphics.GetPrimAttrCtx(), BqGeLineSeg3d({0, 0, 1}, {0, 0, 5}), {0, 0, 1},
+                                   0.1);
+    EXPECT_DOUBLE_EQ(parallel.GetTolerance(BqGePoint3d(0, 0, 10)), 0.1);
+    // An area pick that selects hidden geometry keeps tolerance 0.
+    sc.area = true;
+    const TNxDLSelectionContext area(&sc, &graphics.GetPrimAttrCtx(), FrustumTraverserContext());
+    EXPECT_TRUE(area.IsUsingAreaSelect());
+    EXPECT_EQ(area.GetTolerance(), 0.0);
+}
+
+TEST_F(DisplayListTest, ActionsVisitWithTransformsPushedAroundTheList) {
+    class Log : public TNxDisplayListAction {
+    public:
+        void OnItem(TNxDisplayListItem*, TNxDLContext* c) override { Note("item", c); }
+        void OnListPre(TNxDisplayList*, TNxDLContext* c) override { Note("pre", c); }
+        void OnListPost(TNxDisplayList*, TNxDLContext* c) override { Note("post", c); }
+        void Note(const char* what, TNxDLContext* c) {
+            const double x = c->GetGraphicsContext()->GetDrawTarget()->GetModelingMatrix()[0][3];
+            events.push_back(std::string(what) + (x == 4 ? "+" : ""));
+        }
+        std::vector<std::string> events;
+    } log;
+    auto* list = Make<TNxDisplayList>();
+    list->SetTransform(BqGeMatrix3d::translation({4, 0, 0}));
+    list->Add(Line({0, 0, 0}, {1, 0, 0}));
+    list->Add(nullptr);
+    list->Add(Line({0, 0, 0}, {2, 0, 0}));
+    TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
+    log.Apply(list, &context);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"pre+", "item+", "item+", "post+"}));
+    EXPECT_EQ(target->GetModelingMatrix()[0][3], 0.0);
 }

@@ -24,16 +24,21 @@ public:
     double GetSelectionTol() override { return tolerance; }
     bool IsUsingAreaSelect() override { return area; }
     bool IsSelectingHidden() override { return true; }
-    bool IsUsingPointSelect() override { return false; }
+    bool IsUsingPointSelect() override { return pointSelect; }
     void GetFrustum(TNxFrustumContext& f) override { f.SetHalfspaces(frustum); }
     BqGeMatrix3d NetXform() override { return net; }
+    BqGePoint3d GetSelectionPoint2d() override { return point2d; }
+    double GetSelectionTol2d() override { return tolerance2d; }
 
     BqGePoint3d point;
     BqGeVector3d direction{0, 0, -1};
     double tolerance = 0.1;
     bool area = false;
+    bool pointSelect = false;
     FrustumTraverserContext frustum;
     BqGeMatrix3d net;
+    BqGePoint3d point2d;
+    double tolerance2d = 2;
 };
 
 /// Accepts every path and records the items it is told about.

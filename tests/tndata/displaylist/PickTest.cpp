@@ -1,11 +1,13 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/Selection.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
+#include "primattr/VisibilityAttrs.h"
 #include "qg/Camera.h"
 #include "scene/traversal/RenderContext.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
@@ -400,4 +402,111 @@ TEST_F(PickTest, TheTreeDrawsWhatTheViewTubeMeets) {
     EXPECT_EQ(drawn, expected);
     EXPECT_GT(expected.size(), 10u);
     EXPECT_LT(expected.size(), 100u);
+}
+
+namespace {
+/// A node whose translated attributes hide either the whole list or one item.
+class HidingNode : public TNxDisplayListNode {
+public:
+    explicit HidingNode(TNxDisplayListItem* aim) : m_aim(aim) {}
+    int translations = 0;
+    std::size_t stackDuringDraw = 0;
+
+protected:
+    void OnTranslateAttributes(TNxSceneContext*, TNxDLNodePrimAttrStack* stack) override {
+        ++translations;
+        stack->Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), m_aim);
+    }
+    void OnRender(TNxRenderContext* context, TNxPrimAttrCtx* attrs) override {
+        if (m_aim)
+            stackDuringDraw = m_aim->GetAttributes()->GetStackSize();
+        TNxDisplayListNode::OnRender(context, attrs);
+    }
+
+private:
+    TNxDisplayListItem* m_aim;
+};
+
+/// A walk that carries a compiled attribute.
+class CompiledRenderContext : public TNxRenderContext {
+public:
+    using TNxRenderContext::TNxRenderContext;
+    TNxCompiledAttribute* GetCompiledAttribute() override { return compiled; }
+    TNxCompiledAttribute* compiled = nullptr;
+};
+} // namespace
+
+TEST_F(PickTest, NodeAttributesApplyAroundTheListOrToTheirItem) {
+    for (const bool aimed : {false, true}) {
+        auto* first = Line({0, 0, 0}, {1, 0, 0});
+        auto* node = Make<HidingNode>(aimed ? first : nullptr);
+        node->GetDisplayList()->Add(first);
+        node->GetDisplayList()->Add(Line({0, 0, 0}, {0, 1, 0}));
+        CompiledRenderContext rc(&graphics);
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), aimed ? 1u : 0u);
+        EXPECT_EQ(node->translations, 1);
+        if (aimed) {
+            EXPECT_EQ(node->stackDuringDraw, 2u); // the mark and the attribute
+            EXPECT_EQ(first->GetAttributes()->GetStackSize(), 0u);
+        }
+        // A compiled primitive attribute brings its stack; the node does not translate again.
+        TNxDLNodePrimAttrStack compiled;
+        compiled.Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 0x7fffffff)), nullptr);
+        TNxCompiledPrimAttribute attribute(compiled);
+        rc.compiled = &attribute;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_TRUE(target->OfKind(RecordedPrimitive::eLine).empty());
+        EXPECT_EQ(node->translations, 1);
+        // One of another kind stands for no attributes at all.
+        TNxCompiledAttribute other;
+        rc.compiled = &other;
+        target->Forget();
+        node->Render(&rc);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 2u);
+        EXPECT_EQ(node->translations, 1);
+    }
+}
+
+TEST_F(PickTest, UnselectableItemsArePickedOnlyByPoint) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({0, 0, 0}, {2, 0, 0});
+    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxSelectablePrimAttr(false, 1)));
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    graphics.GetCamera()->SetPerspective(false);
+    for (const bool pointSelect : {false, true}) {
+        TestSelectionContext sc(&graphics);
+        sc.point = {1, 0.05, 5};
+        sc.direction = {0, 0, -1};
+        sc.tolerance = 0.1;
+        sc.pointSelect = pointSelect;
+        // The point pick measures from the pick point itself; put it on the line for that mode.
+        if (pointSelect)
+            sc.point = {1, 0.05, 0};
+        EXPECT_EQ(Pick(node, sc).size(), pointSelect ? 1u : 0u) << pointSelect;
+    }
+}
+
+TEST_F(PickTest, ScreenSpaceItemsAreHitWithinTheToleranceOfTheirDeviceBox) {
+    auto* node = Make<TNxDisplayListNode>();
+    auto* line = Line({-0.5, -0.5, 0}, {0.5, 0.5, 0});
+    line->Enable2DComponent(true);
+    node->GetDisplayList()->Add(line);
+    node->SetSelector(new RecordingSelector(&hits));
+    TNxDLContext dl(&graphics, &graphics.GetPrimAttrCtx());
+    const BBox device = line->BoundingBox2d(&dl);
+    ASSERT_FALSE(device.IsEmpty());
+    const double midY = (device.Min().y + device.Max().y) / 2;
+    struct Case {
+        double dx;
+        bool hit;
+    } cases[] = {{1.5, true}, {2.5, false}, {-1.5, true}};
+    for (const Case& c : cases) {
+        TestSelectionContext sc(&graphics);
+        sc.point2d = {c.dx > 0 ? device.Max().x + c.dx : device.Min().x + c.dx, midY, 0};
+        EXPECT_EQ(Pick(node, sc).size(), c.hit ? 1u : 0u) << c.dx;
+    }
 }
