@@ -310,7 +310,8 @@ struct PKe::LoadSession::Impl {
 
     WBxResult ReadInput(Input& in);
     WBxResult ReadClassTable(Input& in, std::uint64_t offset, std::uint64_t end, std::uint32_t count);
-    WBxResult Fail(const WBxResult& result, bool pointersFixed);
+    /// Undoes the load; the first `fixedInputs` inputs have had their pointers fixed.
+    WBxResult Fail(const WBxResult& result, std::size_t fixedInputs);
     void Release();
 };
 
@@ -481,7 +482,7 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
     return s.Result();
 }
 
-WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFixed) {
+WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixedInputs) {
     // Records of an unloaded database go back to waiting for the next load.
     for (auto& in : inputs) {
         for (PKeIRef* r : in->reattached) {
@@ -495,10 +496,11 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, bool pointersFix
     // Deferred deletions of this load go first; what is left is found through weak handles.
     FlushDeferred();
     std::vector<PKeRefBase> made;
-    for (auto& in : inputs) {
-        if (!pointersFixed) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        Input* in = inputs[i].get();
+        if (i >= fixedInputs) {
             // Fields still hold stored indices: fix them to null so that no destructor follows one.
-            context.Select(in.get());
+            context.Select(in);
             in->addresses.Blank();
             for (const Loaded& l : in->objects)
                 l.reader->_vFixPtrs(l.object, context);
@@ -571,7 +573,7 @@ WBxResult PKe::LoadSession::Run() {
 
     for (auto& in : impl.inputs) {
         if (WBxResult r = impl.ReadInput(*in); !r.IsOk()) {
-            WBxResult out = impl.Fail(r, false);
+            WBxResult out = impl.Fail(r, 0);
             impl.Release();
             return out;
         }
@@ -585,14 +587,16 @@ WBxResult PKe::LoadSession::Run() {
             }
         }
     }
-    for (auto& in : impl.inputs) {
-        impl.context.Select(in.get());
+    for (std::size_t i = 0; i < impl.inputs.size(); ++i) {
+        Impl::Input* in = impl.inputs[i].get();
+        impl.context.Select(in);
         for (const Impl::Loaded& l : in->objects) {
             l.reader->_vFixPtrs(l.object, impl.context);
             l.reader->FixPtrsAuxData(l.object, impl.context);
         }
         if (!in->stream.IsOk()) {
-            WBxResult out = impl.Fail(in->stream.Result(), true);
+            // Inputs after this one still hold stored indices.
+            WBxResult out = impl.Fail(in->stream.Result(), i + 1);
             impl.Release();
             return out;
         }
@@ -626,7 +630,7 @@ WBxResult PKe::LoadSession::Run() {
     }
     --g_restoreDepth;
     if (!result.IsOk()) {
-        WBxResult out = impl.Fail(result, true);
+        WBxResult out = impl.Fail(result, impl.inputs.size());
         impl.Release();
         return out;
     }

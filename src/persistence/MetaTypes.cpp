@@ -1,7 +1,7 @@
 #include "persistence/MetaTypes.h"
 
-#include "persistence/StylePersistence.h"
 #include "persistence/PrimAttrPersistence.h"
+#include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"

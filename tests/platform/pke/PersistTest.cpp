@@ -1,8 +1,8 @@
 #include "pke/Persist.h"
 
-#include "support/pke/RawStream.h"
 #include "pke/Database.h"
 #include "pke/Migration.h"
+#include "support/pke/RawStream.h"
 #include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +329,24 @@ TEST(PKeStream, IndexOfTheWrongClassLoadsAsAFailure) {
     const WBxResult r = PKe::LoadSegment(bytes, *into.GetSegment());
     EXPECT_EQ(r.Code(), PKeStreamError::kBadClass);
     EXPECT_EQ(into.GetSegment()->ObjectCount(), 0u);
+
+    // Loaded together with a sound stream whose pointers were not fixed yet: that one's fields still
+    // hold stored indices, and undoing the load must not follow them.
+    PKeDatabase good;
+    auto* holder = new (nullptr, good.GetSegment()) TstNode();
+    holder->SetAttr(new TstAttr(2));
+    holder->extra.push_back(new TstAttr(3));
+    holder->extra.back()->AddRef();
+    std::vector<std::uint8_t> sound;
+    ASSERT_TRUE(PKe::SaveSegment(*good.GetSegment(), sound).IsOk());
+    const int attrs = TstAttr::s_alive;
+    PKeDatabase into1, into2;
+    PKe::LoadSession session;
+    session.Add(bytes, *into1.GetSegment());
+    session.Add(sound, *into2.GetSegment());
+    EXPECT_EQ(session.Run().Code(), PKeStreamError::kBadClass);
+    EXPECT_EQ(into1.GetSegment()->ObjectCount() + into2.GetSegment()->ObjectCount(), 0u);
+    EXPECT_EQ(TstAttr::s_alive, attrs);
 }
 
 TEST(PKeStream, EveryTruncationAndCorruptionLoadsOrFailsCleanly) {

@@ -1,8 +1,11 @@
 #include "appearance/preferences/ColorScheme.h"
 #include "appearance/preferences/ColorSchemePreferences.h"
+#include "appearance/styles/MarkerStyleManager.h"
+#include "graphics/DataUtil.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "qg/Device.h"
+#include "scene/SceneManager.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
 namespace {
@@ -214,4 +217,30 @@ TEST_F(PrimAttrTest, ColourAndMaterialAccessors) {
     EXPECT_EQ(fromMaterial->GetMaterial(), QGxMaterial());
     fromMaterial->SetMaterial(QGxMaterial());
     EXPECT_EQ(fromMaterial->GetColor(), QGxColor(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(PrimAttrTest, MarkerStylesComeFromTheSceneManagersTable) {
+    TNxSceneManager* manager = TNxDataUtil::GetSceneManager();
+    ASSERT_NE(manager, nullptr);
+    TNxMarkerStyleManager* styles = manager->GetMarkerStyleMgr();
+    ASSERT_NE(styles, nullptr);
+    constexpr std::int64_t kKey = 0x5eed;
+    styles->AddStyle(kKey);
+    ASSERT_NE(styles->GetStyle(kKey), nullptr);
+    RecordingDrawTarget target;
+    TNxPrimAttrCtx ctx;
+    QGxMarkerStyle* before = target.GetMarkerStyle();
+    SmartPtr<TNxPrimitiveAttr> known = Make<TNxMarkerStylePrimAttr>(kKey, 1);
+    known->Apply(&target, &ctx);
+    EXPECT_EQ(target.GetMarkerStyle(), styles->GetStyle(kKey));
+    known->UnApply(&target, &ctx);
+    EXPECT_EQ(target.GetMarkerStyle(), before);
+    // An unknown key still pushes (and pops) the marker state and sets nothing.
+    SmartPtr<TNxPrimitiveAttr> unknown = Make<TNxMarkerStylePrimAttr>(std::int64_t{0x7fff0001}, 1);
+    unknown->Apply(&target, &ctx);
+    EXPECT_EQ(target.GetMarkerStyle(), before);
+    EXPECT_EQ(target.GetPushDepth(), 1);
+    unknown->UnApply(&target, &ctx);
+    EXPECT_EQ(target.GetPushDepth(), 0);
+    styles->RemoveStyle(kKey);
 }

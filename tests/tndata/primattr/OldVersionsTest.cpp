@@ -1,11 +1,11 @@
 #include "pke/CountedObj.h"
 #include "pke/Persist.h"
-#include "support/pke/RawStream.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
 #include "qg/ValueMetas.h"
+#include "support/pke/RawStream.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
 #include <typeinfo>

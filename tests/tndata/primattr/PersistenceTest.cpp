@@ -1,6 +1,6 @@
+#include "appearance/styles/TextStyleManager.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
-#include "support/pke/RawStream.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/DrawStateAttrs.h"
@@ -9,7 +9,9 @@
 #include "primattr/VisibilityAttrs.h"
 #include "qg/Device.h"
 #include "qg/ValueMetas.h"
+#include "support/pke/RawStream.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
+#include "wbx/Result.h"
 
 #include <xxhash.h>
 
@@ -200,4 +202,35 @@ TEST_F(PrimAttrTest, SavingAStackCompactsIt) {
     const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(Classes(*holders[0]->stacks[0]), Classes(*stack));
+}
+
+// The text-style manager attribute points at a table stored beside it: a load points it at the loaded
+// table, a copy at the copied one.
+TEST_F(PrimAttrTest, TextStyleManagerAttributesFollowTheirTable) {
+    auto* holder = Make<PaHolder>();
+    auto* stack = Make<TNxPrimAttrStack>();
+    holder->Hold(stack);
+    auto* table = Make<TNxTextStyleManager>();
+    stack->Push(Make<TNxTextStyleManagerPrimAttr>(table, 4));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"primattr-text-styles");
+    const WBxResult loaded = PKe::LoadSegment(bytes, *copy.GetSegment());
+    ASSERT_TRUE(loaded.IsOk()) << loaded.Describe().ToUtf8();
+    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+    const auto tables = ObjectsOf<TNxTextStyleManager>(*copy.GetSegment());
+    ASSERT_EQ(holders.size(), 1u);
+    ASSERT_EQ(tables.size(), 1u);
+    auto* back = dynamic_cast<TNxTextStyleManagerPrimAttr*>(holders[0]->stacks[0]->GetAttrs()[0].Get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTextStyleManager(), tables[0]);
+    EXPECT_EQ(back->GetPriority(), 4);
+
+    PKeCloneCommander commander;
+    SmartPtr<TNxPrimAttrStack> cloned(dynamic_cast<TNxPrimAttrStack*>(commander.Run(stack)));
+    ASSERT_TRUE(cloned);
+    auto* clone = dynamic_cast<TNxTextStyleManagerPrimAttr*>(cloned->GetAttrs()[0].Get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->GetTextStyleManager(), nullptr);
+    EXPECT_NE(clone->GetTextStyleManager(), table);
 }

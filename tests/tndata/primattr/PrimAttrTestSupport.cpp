@@ -1,7 +1,9 @@
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
+#include "graphics/DataUtil.h"
 #include "qg/Device.h"
 #include "qg/Point3f.h"
+#include "scene/SceneManager.h"
 
 #include <sstream>
 
@@ -14,6 +16,11 @@ void PrimAttrTest::SetUp() {
     TNxRegisterMetaTypes();
     _InitMeta(static_cast<const PaHolder*>(nullptr));
     doc = std::make_unique<PKeDatabase>(L"primattr-test-doc");
+}
+
+void PrimAttrTest::TearDown() {
+    if (TNxDataUtil::ExistingSceneManager())
+        TNxSceneManager::TerminateClass();
 }
 
 void PrimAttrTest::SetUpTarget(RecordingDrawTarget& target, bool perspective) {

@@ -48,6 +48,8 @@ PKeMetaType* _InitMeta(const PaHolder*);
 class PrimAttrTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    /// Ends the scene manager when the test made it (marker styles come from its table).
+    void TearDown() override;
 
 public:
     /// A draw target with an 800 by 600 viewport looking down -z at the origin.

@@ -16,10 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -655,22 +656,21 @@ TEST_F(GLScene, MarkersAreDrawnInPixelsAroundTheirPoint) {
 }
 
 TEST_F(GLScene, ANewImageWhereAFreedOneWasIsNotDrawnWithTheOldPixels) {
-    std::optional<QGxImage> slot;
-    slot.emplace(2, 2);
-    for (int i = 0; i < 4; ++i) {
-        slot->SetPixel(i % 2, i / 2, kRed.ToRGBA8());
-    }
-    Target().EnableTexture(true, &*slot, true);
-    TexturedSquare(Target());
+    // Two images of the same size, as often changed, made one after the other in the same storage.
+    alignas(QGxImage) std::byte storage[sizeof(QGxImage)];
+    const auto drawSolid = [&](const QGxColor& color) {
+        QGxImage* image = std::construct_at(reinterpret_cast<QGxImage*>(storage), 2, 2);
+        for (int i = 0; i < 4; ++i) {
+            image->SetPixel(i % 2, i / 2, color.ToRGBA8());
+        }
+        Target().EnableTexture(true, image, true);
+        TexturedSquare(Target());
+        Target().EnableTexture(false, nullptr, false);
+        std::destroy_at(image);
+    };
+    drawSolid(kRed);
     EXPECT_TRUE(Near(At(0, 0), kRedPixel));
-    // Same address, same size and as many changes: only the pixels differ.
-    slot.reset();
-    slot.emplace(2, 2);
-    for (int i = 0; i < 4; ++i) {
-        slot->SetPixel(i % 2, i / 2, kGreen.ToRGBA8());
-    }
-    Target().EnableTexture(true, &*slot, true);
-    TexturedSquare(Target());
+    drawSolid(kGreen);
     Redraw();
     EXPECT_TRUE(Near(At(0, 0), kGreenPixel));
 }
