@@ -32,6 +32,7 @@ PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
 void TNxRegisterDisplayListMetaTypes();
+void TNxRegisterTextItemMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
@@ -42,4 +43,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterStyleMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
+    TNxRegisterTextItemMetaTypes();
 }
