@@ -7,6 +7,8 @@
 #include "pke/HostServices.h"
 #include "pke/Persist.h"
 #include "pke/Stream.h"
+#include "primattr/DrawStateAttrs.h"
+#include "primattr/PrimAttrCtx.h"
 #include "qg/TextStyle.h"
 #include "scene/DocumentServices.h"
 #include "scene/SceneManager.h"
@@ -372,4 +374,93 @@ TEST_F(TextTest, CopiesIntoAnotherDocumentTakeTheirStyleThere) {
     EXPECT_EQ(copyId(), 4);
     doc->SetInterfaceSet(nullptr);
     other.SetInterfaceSet(nullptr);
+}
+
+TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
+    TNxTextStyleManager own;
+    own.AddStyle(3, Outlined(40.0f));
+    own.AddStyle(5, Outlined(2.0f));
+    TNxPrimAttrCtx attrs;
+    auto* chosen = Make<TNxTextStylePrimAttr>();
+    chosen->SetFontID(3);
+    attrs.Push(chosen);
+    attrs.Push(Make<TNxTextStyleManagerPrimAttr>(&own, 1));
+    TNxDLContext context(&graphics, &attrs);
+
+    TNxDisplayListText* text = Text(L"Attr");
+    text->SetStyleId(5);
+    const double itemHeight = text->BoundingBox(&context).Max().y; // the item's own id wins
+    text->SetStyleId(TNxDisplayListText::kNoStyle);
+    const double attrHeight = text->BoundingBox(&context).Max().y;
+    const auto ascent = [&](std::int32_t id) {
+        BqGePoint3d lo, hi;
+        EXPECT_TRUE(own.GetStyle(id)->GetExtents(WBxString16(L"Attr"), *target, lo, hi));
+        return 5 + hi.y;
+    };
+    EXPECT_NEAR(itemHeight, ascent(5), 1e-9);
+    EXPECT_NEAR(attrHeight, ascent(3), 1e-9);
+    EXPECT_GT(attrHeight, itemHeight);
+    EXPECT_EQ(text->GetTextStyleMgr(&attrs), &own);
+    EXPECT_EQ(text->GetTextStyleId(&attrs), 3);
+
+    // The dump names the style the last look-up found.
+    CStringArray lines;
+    text->AddToDump(lines);
+    std::vector<std::wstring> dumped;
+    for (int i = 0; i < lines.GetSize(); ++i)
+        dumped.push_back(lines.GetAt(i).GetString());
+    const auto after = [&](const wchar_t* key) {
+        const auto it = std::find(dumped.begin(), dumped.end(), std::wstring(key));
+        return it == dumped.end() || it + 1 == dumped.end() ? std::wstring(L"?") : *(it + 1);
+    };
+    EXPECT_EQ(after(L"text"), L"\"Attr\"");
+    EXPECT_EQ(after(L"origin location"), L"eBaselineLeft");
+    EXPECT_EQ(after(L"textstyleID"), L"-1");
+    EXPECT_EQ(after(L"  implementation"), L"  kOutlined");
+    EXPECT_EQ(after(L"  font style"), L"  (normal)");
+    text->SetHotspot(12);
+    lines.RemoveAll();
+    text->AddToDump(lines);
+    dumped.clear();
+    for (int i = 0; i < lines.GetSize(); ++i)
+        dumped.push_back(lines.GetAt(i).GetString());
+    EXPECT_EQ(after(L"origin location"), L"unknown");
+}
+
+TEST_F(TextTest, ScreenTextIsAnchoredByItsDeviceBox) {
+    QGxTextStyleTemplate bitmap;
+    bitmap.SetHeight(16.0f);
+    bitmap.SetFaceName(L"DejaVu Sans");
+    const std::int32_t id = table->GetAvailableId();
+    table->AddStyle(id, bitmap);
+    target->SetViewport(CRect(0, 0, 400, 300));
+    TNxDLContext context(&graphics, nullptr);
+
+    TNxDisplayListText* text = Text(L"Screen", {0.1, 0.2, 0});
+    text->SetStyleId(id);
+    text->SetHotspot(TNxDisplayListText::eCenter);
+    BqGePoint3d lo, hi;
+    ASSERT_TRUE(table->GetStyle(id)->GetExtentsInDevice(WBxString16(L"Screen"), lo, hi));
+    const BqGePoint3d device = target->ModelToDevice({0.1, 0.2, 0});
+    const BBox box = text->BoundingBox2d(&context);
+    EXPECT_NEAR((box.Min().x + box.Max().x) / 2, device.x, 1e-6);
+    EXPECT_NEAR((box.Min().y + box.Max().y) / 2, device.y, 1e-6);
+
+    target->Forget();
+    text->OnDraw(&graphics, nullptr);
+    const auto drawn = target->OfKind(RecordedPrimitive::eText2D);
+    ASSERT_EQ(drawn.size(), 1u);
+    const BqGePoint3d anchor = target->ModelToDevice(drawn[0]->m_world[0]);
+    EXPECT_NEAR(anchor.x, device.x - (hi.x - lo.x) / 2, 1e-6);
+    EXPECT_NEAR(anchor.y, device.y - (lo.y + hi.y) / 2, 1e-6);
+
+    // A 2D pick inside the device box hits, one beside it does not.
+    text->Enable2DComponent(true);
+    TestSelectionContext selection(&graphics);
+    TNxDLSelectionContext ray(&selection, nullptr, BqGeLineSeg3d({0, 0, 1}, {0, 0, 0}), {}, 0.1);
+    BqGePoint3d hit;
+    selection.point2d = Centre(box);
+    EXPECT_TRUE(text->OnQualify(&ray, hit));
+    selection.point2d = BqGePoint3d(box.Max().x + 1, selection.point2d.y, 0);
+    EXPECT_FALSE(text->OnQualify(&ray, hit));
 }
