@@ -14,6 +14,7 @@
 #include "scene/SceneManager.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "wbx/InterfaceIds.h"
+#include "xmlexport/XMLContext.h"
 
 #include <xxhash.h>
 
@@ -463,4 +464,25 @@ TEST_F(TextTest, ScreenTextIsAnchoredByItsDeviceBox) {
     EXPECT_TRUE(text->OnQualify(&ray, hit));
     selection.point2d = BqGePoint3d(box.Max().x + 1, selection.point2d.y, 0);
     EXPECT_FALSE(text->OnQualify(&ray, hit));
+}
+
+TEST_F(TextTest, XmlFormNamesItsMembers) {
+    TNxDisplayListText* text = Text(L"Xml & <more>");
+    text->SetStyleId(TNxDisplayListText::kNoStyle);
+    text->SetHotspot(TNxDisplayListText::eUpperMiddle);
+    TNxXMLContext context(nullptr);
+    text->AddToXML(&context);
+    const std::vector<JPxXmlElement> top = context.RootXmlElement().children();
+    ASSERT_EQ(top.size(), 2u); // "nothandled" and the item
+    const JPxXmlElement& item = top[1];
+    EXPECT_EQ(item[L"type"].as_str(), WBxString16(L"TNxDisplayListText"));
+    std::map<std::wstring, std::pair<WBxString16, WBxString16>> members;
+    for (const JPxXmlElement& child : item.children())
+        if (child.name() == WBxString16(L"member"))
+            members[child[L"name"].as_str().c_str()] = {child[L"type"].as_str(), child.text()};
+    EXPECT_EQ(members[L"m_text"], std::make_pair(WBxString16(L"WBxString16"), WBxString16(L"Xml & <more>")));
+    EXPECT_EQ(members[L"m_eHotSpot"], std::make_pair(WBxString16(L"enum"), WBxString16(L"eUpperMiddle")));
+    EXPECT_EQ(members[L"m_styleId"].second, WBxString16(L"4294967295"));
+    EXPECT_EQ(members.count(L"m_position") + members.count(L"m_direction"), 2u);
+    EXPECT_EQ(item.children().front().name(), WBxString16(L"base"));
 }
