@@ -36,6 +36,7 @@ void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
+void TNxRegisterTextItemMetaTypes();
 
 void TNxRegisterMetaTypes() {
     _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
@@ -50,4 +51,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterMeshMetaTypes();
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
+    TNxRegisterTextItemMetaTypes();
 }
