@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     bool allOk = true;
     for (const TndFigure* f : TndFigure::All()) {
         const double value = f->Value(times);
-        const bool ok = std::isfinite(value) && value > 0 && value <= f->Limit();
+        // A zero time means the benchmark did not run; a figure whose limit is zero (a count) may reach it.
+        const bool ok = std::isfinite(value) && (value > 0 || f->Limit() == 0.0) && value <= f->Limit();
         allOk = allOk && ok;
         std::printf("%s %.4g %.4g %s\n", f->Name().c_str(), value, f->Limit(), ok ? "ok" : "short");
     }

@@ -1,6 +1,7 @@
 // Display lists of small lines: drawing, building the spatial index and tearing down grow linearly with the
 // items, and a point pick through the index beats a walk of the whole list by orders of magnitude.
 
+#include "AllocationCounter.h"
 #include "Figure.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/nodes/DisplayListSelector.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -60,10 +62,18 @@ struct Scene {
     TNxDisplayListNode* node = nullptr;
 };
 
+/// Allocations per item of one warm draw of the largest list drawn; unmeasured until `Draw` has run.
+double g_drawAllocationsPerItem = std::numeric_limits<double>::infinity();
+
 void Draw(benchmark::State& state) {
-    Scene scene(int(state.range(0)), false);
+    const int count = int(state.range(0));
+    Scene scene(count, false);
     TNxGraphicsContext graphics;
     TNxDisplayList* list = scene.node->GetDisplayList().GetTarget();
+    list->Draw(&graphics, &graphics.GetPrimAttrCtx()); // warm
+    const std::size_t before = TndAllocationCount();
+    list->Draw(&graphics, &graphics.GetPrimAttrCtx());
+    g_drawAllocationsPerItem = double(TndAllocationCount() - before) / count;
     for (auto _ : state)
         list->Draw(&graphics, &graphics.GetPrimAttrCtx());
 }
@@ -114,6 +124,9 @@ const TndFigure kIndexLinear("displaylist.index.linear", 20.0,
 const TndFigure kTearDownLinear("displaylist.teardown.linear", 20.0, [](const TndTimes& t) {
     return t.At("TearDown/100000/iterations:3") / t.At("TearDown/10000/iterations:3");
 });
+/// Allocations per item of drawing onto the base target, once warm: none.
+const TndFigure kDrawAllocations("displaylist.draw.allocations_per_item", 0.0,
+                                 [](const TndTimes&) { return g_drawAllocationsPerItem; });
 /// The spatial node's pick time as a share of the plain node's: at most 1/200.
 const TndFigure kPickSpeedup("displaylist.pick.spatial_share", 1.0 / 200.0,
                              [](const TndTimes& t) { return t.At("PickSpatial/100000") / t.At("PickPlain/100000"); });

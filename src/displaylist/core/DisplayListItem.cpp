@@ -7,6 +7,7 @@
 #include "displaylist/nodes/Selection.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/NamedValue.h"
 #include "pke/Dump.h"
 #include "pke/MetaType.h"
 #include "pke/Segment.h"
@@ -29,6 +30,9 @@ std::vector<TNxMultiPassPrimAttr*, PKeAllocator<TNxMultiPassPrimAttr*>>& MultiPa
         PKeAllocator<TNxMultiPassPrimAttr*>(PKe::TransientSegment(1)));
     return stack;
 }
+
+// The setting is registered when the library loads, so that it can be set before the first mesh asks.
+[[maybe_unused]] const bool g_useAccelRegistered = (TNxUseMeshPickAccelerators(), true);
 
 QGxDrawTarget* TargetOf(TNxGraphicsContext* graphics) { return graphics ? graphics->GetDrawTarget() : nullptr; }
 
@@ -74,6 +78,11 @@ const wchar_t* const kFlagNames[] = {L"2DComponent", L"NeedReorderText", L"NeedH
                                      L"Clipped"};
 
 } // namespace
+
+bool TNxUseMeshPickAccelerators() {
+    static const auto* setting = new Corvane::Graphics::Utility::NamedValue<bool>(L"UseAccel", true);
+    return setting->GetValue();
+}
 
 // ---- Model proxies ----
 

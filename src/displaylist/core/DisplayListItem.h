@@ -197,6 +197,10 @@ PKeMetaType* _GetMeta(const TNxModelProxy*);
 PKeMetaType* _InitMeta(const TNxDLModelProxy*);
 PKeMetaType* _GetMeta(const TNxDLModelProxy*);
 
+/// Whether indexed meshes build pick accelerators: the named setting "UseAccel", true unless the registry or
+/// a command says otherwise. Registered when the library loads and kept for the life of the process.
+bool TNxUseMeshPickAccelerators();
+
 /// Makes an object in the segment of `owner` (or in `segment`) the way the runtime expects.
 template <class T, class... Args> T* TNxNewIn(PKeSegment* segment, Args&&... args) {
     return new (_GetMeta(static_cast<const T*>(nullptr)), segment) T(std::forward<Args>(args)...);

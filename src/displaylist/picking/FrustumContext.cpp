@@ -108,10 +108,17 @@ TNxFrustumContext::TNxFrustumContext(TNxDLSelectionContext* context) {
         const BqGeMatrix3d toModel = context->GetNetXform().inverse();
         const auto W = [&](double x, double y, double z) { return toModel * target->DeviceToWorld({x, y, z}); };
         const double l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
-        AddPlane(PlaneFrom3Points(W(r, b, 1), W(r, t, 1), W(r, b, 0)));
-        AddPlane(PlaneFrom3Points(W(r, t, 1), W(l, t, 1), W(r, t, 0)));
-        AddPlane(PlaneFrom3Points(W(l, t, 1), W(l, b, 1), W(l, t, 0)));
-        AddPlane(PlaneFrom3Points(W(l, b, 1), W(r, b, 1), W(l, b, 0)));
+        // A mirroring net transform turns the corners' winding round: face each side towards the middle.
+        const BqGePoint3d middle = W((l + r) / 2, (t + b) / 2, 0.5);
+        const auto inward = [&middle](Halfspace3 h) {
+            if (!h.Contains(middle))
+                h = {h.point, -h.normal, -h.offset};
+            return h;
+        };
+        AddPlane(inward(PlaneFrom3Points(W(r, b, 1), W(r, t, 1), W(r, b, 0))));
+        AddPlane(inward(PlaneFrom3Points(W(r, t, 1), W(l, t, 1), W(r, t, 0))));
+        AddPlane(inward(PlaneFrom3Points(W(l, t, 1), W(l, b, 1), W(l, t, 0))));
+        AddPlane(inward(PlaneFrom3Points(W(l, b, 1), W(r, b, 1), W(l, b, 0))));
         return;
     }
     const BqGeLineSeg3d& ray = context->GetRay();

@@ -6,6 +6,7 @@
 #include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
+#include "qg/NamedObject.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
@@ -282,4 +283,15 @@ TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {
     EXPECT_EQ(labels.front(), L"TNxDisplayListItem info");
     EXPECT_NE(std::find(labels.begin(), labels.end(), L"TNxDisplayList info"), labels.end());
     EXPECT_EQ(std::count(labels.begin(), labels.end(), L".."), 3);
+}
+
+TEST(MeshPickAccelerators, AreANamedSettingOnByDefault) {
+    using Corvane::Graphics::Utility::NamedObject;
+    NamedObject* setting = NamedObject::Find(L"UseAccel");
+    ASSERT_NE(setting, nullptr); // registered when the library loaded
+    EXPECT_TRUE(TNxUseMeshPickAccelerators());
+    setting->FromString(L"false");
+    EXPECT_FALSE(TNxUseMeshPickAccelerators());
+    setting->FromString(L"TRUE");
+    EXPECT_TRUE(TNxUseMeshPickAccelerators());
 }

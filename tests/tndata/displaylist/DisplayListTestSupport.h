@@ -29,6 +29,7 @@ public:
     BqGeMatrix3d NetXform() override { return net; }
     BqGePoint3d GetSelectionPoint2d() override { return point2d; }
     double GetSelectionTol2d() override { return tolerance2d; }
+    CRect GetDeviceRect() override { return deviceRect; }
 
     BqGePoint3d point;
     BqGeVector3d direction{0, 0, -1};
@@ -39,6 +40,7 @@ public:
     BqGeMatrix3d net;
     BqGePoint3d point2d;
     double tolerance2d = 2;
+    CRect deviceRect;
 };
 
 /// Accepts every path and records the items it is told about.

@@ -294,6 +294,100 @@ TEST(FrustumContext, ConstructorsAgreeWithProjectingThroughTheCamera) {
     EXPECT_FALSE(prism.ContainsPoint({1.5, 3, 0}));
 }
 
+// The device-rectangle volumes and the pick volume of a display-list pick, set against projecting random
+// points through the target's camera.
+TEST_F(DisplayListTest, DeviceAndPickVolumesAgreeWithProjectingThroughTheCamera) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1, 1), w(0.2, 2), px(0, 1);
+    target->SetViewport(CRect(0, 0, 640, 480));
+    TestSelectionContext sc(&graphics);
+    int inside = 0, outside = 0;
+    for (int c = 0; c < 30; ++c) {
+        QGxWorldCamera camera;
+        camera.SetPerspective(c % 2 == 1);
+        camera.SetView({u(rng) * 5, u(rng) * 5, 10 + u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), 1, 0});
+        const double x0 = u(rng), y0 = u(rng); // off-centre windows
+        camera.SetFieldOfView(x0, x0 + w(rng), y0, y0 + w(rng));
+        camera.SetDepthLimits(-2, -20);
+        target->SetCamera(camera);
+        const BqGeMatrix3d view = camera.GetViewingMatrix();
+        const BqGeMatrix3d net = RandomTransform(rng);
+
+        const int l = int(px(rng) * 300), t = int(px(rng) * 200);
+        const CRect rect(l, t, l + 20 + int(px(rng) * 300), t + 20 + int(px(rng) * 250));
+        const TNxFrustumContext world(rect, target);
+        sc.area = true;
+        sc.deviceRect = rect;
+        TNxDLSelectionContext area(&sc, &graphics.GetPrimAttrCtx(), FrustumTraverserContext());
+        area.SetNetXform(net);
+        const TNxFrustumContext model(&area);
+
+        // A ray pick under a random pixel: start on the near plane, the eye as the apex in perspective.
+        const BqGePoint3d pixel(px(rng) * 640, px(rng) * 480, 0);
+        const BqGePoint3d start = target->DeviceToWorld(pixel);
+        const BqGePoint3d end = target->DeviceToWorld({pixel.x, pixel.y, 1});
+        const BqGeVector3d dir = (end - start).normal();
+        const BqGePoint3d eye = camera.IsPerspective() ? view.inverse() * BqGePoint3d(0, 0, 0) : start;
+        const double h = 0.05 + px(rng) * 0.3;
+        sc.area = false;
+        TNxDLSelectionContext ray(&sc, &graphics.GetPrimAttrCtx(), BqGeLineSeg3d(start, end), eye, h);
+        const TNxFrustumContext pick(&ray);
+
+        for (int i = 0; i < 300; ++i) {
+            // Points in front of the eye, within the depth limits.
+            const BqGePoint3d v(u(rng) * 4, u(rng) * 4, -2 - px(rng) * 18);
+            const BqGePoint3d p = view.inverse() * v;
+            const BqGePoint3d d = target->WorldToDevice(p);
+            const double margin = std::min({d.x - rect.left, rect.right - d.x, d.y - rect.top, rect.bottom - d.y});
+            if (std::fabs(margin) > 1e-6) {
+                const bool expected = margin > 0;
+                EXPECT_EQ(world.ContainsPoint(p), expected) << "camera " << c << " point " << i;
+                EXPECT_EQ(model.ContainsPoint(net.inverse() * p), expected) << "camera " << c << " point " << i;
+                (expected ? inside : outside) += 1;
+            }
+
+            // The square around the ray holds its inscribed circle and lies within its circumscribed one,
+            // measured on the plane through the start across the ray, seen from the eye in perspective.
+            const BqGePoint3d q = p + (start - p).dotProduct(dir) * dir; // parallel: straight across
+            BqGePoint3d onPlane = q;
+            if (camera.IsPerspective()) {
+                const double along = (p - eye).dotProduct(dir);
+                if (along <= 1e-6)
+                    continue;
+                onPlane = eye + (p - eye) * ((start - eye).dotProduct(dir) / along);
+            }
+            const double r = onPlane.distanceTo(start);
+            if (r < h * 0.99) {
+                EXPECT_TRUE(pick.ContainsPoint(p)) << "camera " << c << " point " << i;
+            } else if (r > h * 1.42) {
+                EXPECT_FALSE(pick.ContainsPoint(p)) << "camera " << c << " point " << i;
+            }
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_GT(outside, 100);
+}
+
+TEST_F(PickTest, AListWithASingularTransformIsNotAreaPicked) {
+    for (const bool spatialNode : {false, true}) {
+        TNxDisplayListNode* node = spatialNode ? Make<TNxSpatialDLNode>() : Make<TNxDisplayListNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        auto* flat = Make<TNxDisplayList>();
+        flat->Add(Line({-1, -1, 0}, {1, 1, 0}), 0);
+        auto* kept = Line({-1, 1, 0}, {1, -1, 0});
+        node->GetDisplayList().GetTarget()->Add(flat, 0);
+        node->GetDisplayList().GetTarget()->Add(kept, 1);
+        BqGeMatrix3d squash; // flattens z: no inverse
+        squash[2][2] = 0;
+        flat->SetTransform(squash);
+        TestSelectionContext sc(&graphics);
+        sc.area = true;
+        sc.frustum.AddHalfspace({0, 0, -1}, {0, 0, 1}); // the slab -1 <= z <= 1 holds both lines
+        sc.frustum.AddHalfspace({0, 0, 1}, {0, 0, -1});
+        EXPECT_EQ(Pick(node, sc), std::set<const TNxDisplayListItem*>{kept}) << spatialNode;
+    }
+}
+
 TEST_F(PickTest, ReplacingTheListOfAnIndexedNodeDropsTheIndex) {
     Build(9);
     QGxWorldCamera camera;

@@ -1,3 +1,4 @@
+#include "displaylist/nodes/DisplayListNode.h"
 #include "qg/Point3f.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/GeometryWriters.h"
@@ -72,4 +73,16 @@ TEST_F(DisplayListTest, ContainersAndDashPatternsWriteIndexedChildren) {
     const pugi::xml_node points = xml.child("points");
     EXPECT_STREQ(points.attribute("type").value(), "std::vector");
     EXPECT_STREQ(points.find_child_by_attribute("elem", "index", "1").attribute("Y").value(), "5.000000");
+}
+
+TEST_F(DisplayListTest, ANodeWithoutAListIsStillWritten) {
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(PKeRef<TNxDisplayList>());
+    TNxXMLContext context(nullptr);
+    node->AddToXML(&context);
+    pugi::xml_document doc;
+    const pugi::xml_node xml = Parse(context, doc).child("node");
+    EXPECT_STREQ(xml.attribute("type").value(), "TNxDisplayListNode");
+    EXPECT_TRUE(xml.child("base"));
+    EXPECT_FALSE(xml.child("dlitem"));
 }
