@@ -307,6 +307,8 @@ struct PKe::LoadSession::Impl {
     std::vector<std::pair<PKeSegment*, const void*>> contextOrder;
     bool ran = false;
     bool outermost = false; ///< not run inside another load (that one owns the packets)
+    /// How to put back what restore steps changed in state that was there before the load.
+    std::vector<std::function<void()>> undos;
 
     WBxResult ReadInput(Input& in);
     WBxResult ReadClassTable(Input& in, std::uint64_t offset, std::uint64_t end, std::uint32_t count);
@@ -483,6 +485,13 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
 }
 
 WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixedInputs) {
+    // State that was open before the load goes back first, while what the load made is still alive.
+    // An undo may record another; those run too.
+    while (!undos.empty()) {
+        std::function<void()> undo = std::move(undos.back());
+        undos.pop_back();
+        undo();
+    }
     // Records of an unloaded database go back to waiting for the next load.
     for (auto& in : inputs) {
         for (PKeIRef* r : in->reattached) {
@@ -519,6 +528,7 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixe
 }
 
 void PKe::LoadSession::Impl::Release() {
+    undos.clear();
     migrationContexts.clear();
     contextOrder.clear();
     // Packets that their migrations did not finish are dropped when the outermost load ends.
@@ -777,6 +787,11 @@ void PKe::DeleteASAP(void* object, void (*deleter)(void*)) {
 }
 
 bool PKe::InRestorePass() { return g_restoreDepth > 0; }
+
+void PKe::OnLoadFailure(std::function<void()> undo) {
+    if (g_activeLoad && undo)
+        g_activeLoad->undos.push_back(std::move(undo));
+}
 
 PKeSegmentMigrationContext* PKe::SegmentMigrationContext(PKeSegment* segment, const void* key, bool create) {
     PKe::LoadSession::Impl* load = g_activeLoad;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -38,6 +39,11 @@ WBxResult LoadSegment(std::span<const std::uint8_t> bytes, PKeSegment& segment);
 std::unique_ptr<PKeDatabase> LoadDatabase(std::span<const std::uint8_t> bytes, WBxResult* result = nullptr,
                                           WBxString16 name = {});
 std::unique_ptr<PKeDatabase> LoadDatabaseFile(const std::filesystem::path& path, WBxResult* result = nullptr);
+
+/// During the restore or migration steps of a load: `undo` runs if that load then fails, the newest
+/// first and before anything the load made is deleted. A restore that changes state which was there
+/// before the load records here how to put it back. Outside a load the call does nothing.
+void OnLoadFailure(std::function<void()> undo);
 
 /// Several streams read together, so their phases run as one.
 class LoadSession {

@@ -3,6 +3,7 @@
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Meta.h"
+#include "pke/Persist.h"
 #include "pke/Segment.h"
 #include "pke/Stream.h"
 #include "pke/ufr/ModelEvents.h"
@@ -18,6 +19,15 @@ struct RepTable {
 RepTable& Reps() {
     static auto* table = new RepTable;
     return *table;
+}
+
+/// The ids of the component's instances, sorted.
+std::vector<std::uint32_t> InstanceIds(const UFRxComponent& component) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& instance : component.Instances())
+        ids.push_back(instance->GetId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 } // namespace
@@ -137,9 +147,38 @@ void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
-    UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));
+    PKeDatabase* database = PKe::DatabaseOf(this);
+    const bool wasOpen = Reps().reps.count(database) != 0;
+    UFRxRep* rep = UFRx::RepOf(database);
     if (rep == nullptr)
         return {};
+    // Should the load fail later, the representation goes back to what it was: the handles entered here
+    // would otherwise name objects that the failed load deletes.
+    PKe::OnLoadFailure([database, wasOpen, record = rep->m_record, roots = rep->m_roots,
+                        objectOfKey = rep->m_objectOfKey, keyOfObject = rep->m_keyOfObject,
+                        nextId = rep->m_component.m_nextId, ids = InstanceIds(rep->m_component)] {
+        const auto it = Reps().reps.find(database);
+        if (it == Reps().reps.end())
+            return;
+        if (!wasOpen) {
+            UFRx::CloseRep(database);
+            return;
+        }
+        UFRxRep& back = *it->second;
+        back.m_record = record;
+        back.m_roots = roots;
+        back.m_objectOfKey = objectOfKey;
+        back.m_keyOfObject = keyOfObject;
+        // Nothing outside the load has seen the restored instances.
+        UFRxComponent& component = back.m_component;
+        std::erase_if(component.m_instances, [&](const std::unique_ptr<UFRxInstance>& instance) {
+            if (std::binary_search(ids.begin(), ids.end(), instance->GetId()))
+                return false;
+            component.m_byId.erase(instance->GetId());
+            return true;
+        });
+        component.m_nextId = nextId;
+    });
     rep->m_record = PKeRef<UFRxRepRecord>(this);
     for (const auto& [key, root] : m_roots)
         rep->SetRoot(key, root);

@@ -65,8 +65,11 @@ public:
         path.FixPtrs(context);
         root.FixPtrs(context);
     }
-    /// Payload 7 migrates: it asks for the instances it places, as a migrating node would.
+    /// Payload 7 migrates: it asks for the instances it places, as a migrating node would. Payload 13
+    /// cannot be restored.
     WBxResult PostRestore(PKeMetaContext&) {
+        if (payload == 13)
+            return WBxErrorN(PKeStreamError::kBadValue, L"a piece that cannot be restored");
         if (payload == 7)
             new (_GetMeta(static_cast<const void*>(nullptr)), PKe::TransientSegment(0))
                 CollectingMigrator(PKeRef<Piece>(this));
@@ -220,6 +223,61 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(copy->path.Target(), face);
     EXPECT_EQ(copy->path.Occurrence(), holder->path.Occurrence());
     EXPECT_EQ(copy->root.GetUFRxInstance(), holder->root.GetUFRxInstance());
+}
+
+TEST(Occurrence, AFailedLoadLeavesTheOpenRepresentationAsItWas) {
+    // A stream whose representation record brings roots, keys and an instance of its own.
+    std::vector<std::uint8_t> incoming, failing;
+    {
+        PKeDatabase source(L"occ-fail-source"), broken(L"occ-fail-broken");
+        Piece* other = MakePiece(source, 20);
+        UFRxRep* rep = UFRx::RepOf(&source);
+        rep->SetRoot(1, PKeRef<Piece>(other));
+        rep->SetRoot(2, PKeRef<Piece>(other));
+        rep->PassiveKeyOf(PKeRef<Piece>(other));
+        rep->Component()->AddInstance(L"incoming", L"occ-fail-elsewhere");
+        ASSERT_TRUE(PKe::SaveDatabase(source, incoming).IsOk());
+        MakePiece(broken, 13);
+        ASSERT_TRUE(PKe::SaveDatabase(broken, failing).IsOk());
+    }
+
+    PKeDatabase open(L"occ-fail-open");
+    Piece* root = MakePiece(open, 1);
+    UFRxRep* rep = UFRx::RepOf(&open);
+    rep->SetRoot(1, PKeRef<Piece>(root));
+    const WBxString16 key = rep->PassiveKeyOf(PKeRef<Piece>(root));
+    UFRxInstance* placed = rep->Component()->AddInstance(L"placed", L"occ-fail-part");
+    const auto keys = rep->Keys();
+    const std::size_t objects = open.GetSegment()->ObjectCount();
+
+    // The record's restore has run when the second stream's restore fails.
+    PKeDatabase scratch(L"occ-fail-scratch");
+    PKe::LoadSession session;
+    session.Add(incoming, *open.GetSegment());
+    session.Add(failing, *scratch.GetSegment());
+    EXPECT_EQ(session.Run().Code(), PKeStreamError::kBadValue);
+
+    EXPECT_EQ(open.GetSegment()->ObjectCount(), objects);
+    EXPECT_EQ(rep->Root(1), PKeRef<Piece>(root));
+    EXPECT_TRUE(rep->Root(2).IsNull());
+    EXPECT_EQ(rep->Keys(), keys);
+    EXPECT_EQ(rep->PassiveKeyOf(PKeRef<Piece>(root)), key);
+    ASSERT_EQ(rep->Component()->Instances().size(), 1u);
+    EXPECT_EQ(rep->Component()->Instances()[0].get(), placed);
+    EXPECT_EQ(rep->Component()->FindInstance(2), nullptr);
+
+    // The representation is still saved with its database and comes back whole.
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(PKe::SaveDatabase(open, saved).IsOk());
+    WBxResult result;
+    std::unique_ptr<PKeDatabase> again = PKe::LoadDatabase(saved, &result, L"occ-fail-again");
+    ASSERT_TRUE(again) << result.Describe().ToUtf8();
+    UFRxRep* loaded = UFRx::RepOf(again.get());
+    EXPECT_EQ(static_cast<Piece*>(loaded->Root(1).GetTarget())->payload, 1);
+    EXPECT_TRUE(loaded->Root(2).IsNull());
+    EXPECT_EQ(static_cast<Piece*>(loaded->ObjectOfKey(key).GetTarget())->payload, 1);
+    EXPECT_EQ(loaded->Keys().size(), 1u);
+    EXPECT_EQ(loaded->Component()->Instances().size(), 1u);
 }
 
 TEST(Occurrence, PassiveKeysAreStableAndResolveOnlyInTheirRepresentation) {
