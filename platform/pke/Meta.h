@@ -223,6 +223,13 @@ public:
             return Cast(source)->Clone(Cast(clone), commander);
         } else {
             PKeMetaType* base = commander->GetMetaContext().GetBaseMT();
+            if constexpr (!std::is_base_of_v<PKeVMeta, T> && std::is_copy_assignable_v<T>) {
+                // A plain embedded value without a clone of its own is copied whole.
+                if (!base && (GetFlags() & kEmbeddedValue) != 0) {
+                    *Cast(clone) = *Cast(source);
+                    return {};
+                }
+            }
             return base ? base->_Clone(source, clone, commander) : WBxResult();
         }
     }

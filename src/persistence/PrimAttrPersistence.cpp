@@ -211,27 +211,10 @@ TNX_FIELDS_STORED(TNx3DAAlwaysReadablePrimAttr)
 TNX_FIELDS_STORED(TNxViewPlacementPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeColorMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeLineStylePrimAttr)
+TNX_FIELDS_STORED(TNxColorMaterialPrimAttr)
+TNX_FIELDS_STORED(TNxBackfaceMaterialPrimAttr)
 
 // ---- the forms written out by hand ----
-
-// Colours and materials are copied as values: the meta of a plain value copies nothing on its own.
-void TNxColorMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
-void TNxColorMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
-WBxResult TNxColorMaterialPrimAttr::Clone(TNxColorMaterialPrimAttr* clone, PKeCloneCommander* c) const {
-    WBxResult r = PKeCloneBase(this, clone, c);
-    clone->m_color = m_color;
-    clone->m_material = m_material;
-    clone->m_bUseColor = m_bUseColor;
-    return r;
-}
-
-void TNxBackfaceMaterialPrimAttr::Save(PKeStream& s) const { PKeSaveFields(this, s); }
-void TNxBackfaceMaterialPrimAttr::Load(PKeStream& s) { PKeLoadFields(this, s); }
-WBxResult TNxBackfaceMaterialPrimAttr::Clone(TNxBackfaceMaterialPrimAttr* clone, PKeCloneCommander* c) const {
-    WBxResult r = PKeCloneBase(this, clone, c);
-    clone->m_material = m_material;
-    return r;
-}
 
 void TNxMarkerStylePrimAttr::Save(PKeStream& s) const {
     PKeSaveBase(this, s);

@@ -7,6 +7,7 @@
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
 #include "qg/ImmediateContexts.h"
+#include "xmlexport/GeometryWriters.h"
 #include "xmlexport/ValueWriters.h"
 #include "xmlexport/XMLObjectId.h"
 
@@ -111,7 +112,7 @@ void TNx3DABillboardPrimAttr::AddToDump(CStringArray& lines) const {
 void TNx3DABillboardPrimAttr::AddToXML(TNxXMLContext* context) const {
     TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kPrimAttr);
     if (Begin3DAElement(context, node, this, L"TNx3DABillboardPrimAttr"))
-        TNxWritePrimAttrMember(context, L"Origin", GetOrigin());
+        WriteMemberToXML(context, L"Origin", GetOrigin());
 }
 
 // ---- non-scalable ----
@@ -218,7 +219,7 @@ void TNx3DANonScalablePrimAttr::AddToXML(TNxXMLContext* context) const {
     if (!Begin3DAElement(context, node, this, L"TNx3DANonScalablePrimAttr"))
         return;
     TypedMember(context, L"ScreenExtent", GetScreenExtent());
-    TNxWritePrimAttrMember(context, L"Origin", GetOrigin());
+    WriteMemberToXML(context, L"Origin", GetOrigin());
     TypedMember(context, L"ModelSpaceSize", GetModelSpaceSize());
     TypedMember(context, L"GlobalScaleIndex", GetScaleIndex());
 }
@@ -283,5 +284,5 @@ void TNx3DAAlwaysReadablePrimAttr::Dump_Attributes(PKeDumpAttrs& attrs) const {
 void TNx3DAAlwaysReadablePrimAttr::AddToXML(TNxXMLContext* context) const {
     TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kPrimAttr);
     if (Begin3DAElement(context, node, this, L"TNx3DAAlwaysReadablePrimAttr"))
-        TNxWritePrimAttrMember(context, L"Origin", m_origin);
+        WriteMemberToXML(context, L"Origin", m_origin);
 }

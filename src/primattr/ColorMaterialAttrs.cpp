@@ -8,6 +8,7 @@
 #include "qg/Device.h"
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
+#include "xmlexport/GeometryWriters.h"
 #include "xmlexport/ValueWriters.h"
 
 #include <algorithm>
@@ -123,9 +124,9 @@ void TNxColorMaterialPrimAttr::AddToXML(TNxXMLContext* context) const {
     if (!TNxBeginPrimAttrXML(context, node, this, L"TNxColorMaterialPrimAttr"))
         return;
     if (m_bUseColor)
-        TNxWritePrimAttrMember(context, L"m_color", m_color);
+        WriteMemberToXML(context, L"m_color", m_color);
     else
-        TNxWritePrimAttrMember(context, L"m_material.GetDiffuseColor()", m_material.GetDiffuseColor());
+        WriteMemberToXML(context, L"m_material.GetDiffuseColor()", m_material.GetDiffuseColor());
 }
 
 // ---- colour scheme ----

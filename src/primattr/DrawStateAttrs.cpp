@@ -7,6 +7,7 @@
 #include "primattr/PrimAttrXML.h"
 #include "qg/DrawState.h"
 #include "scene/SceneManager.h"
+#include "xmlexport/GeometryWriters.h"
 #include "xmlexport/ValueWriters.h"
 
 #include <cmath>
@@ -182,7 +183,7 @@ void TNxLineStylePrimAttr::AddToXML(TNxXMLContext* context) const {
             aspects += kAspectNames[bit];
         }
     TNxWritePrimAttrMember(context, L"m_aspects", L"uint32-flags", aspects.IsEmpty() ? WBxString16(L"none") : aspects);
-    TNxWritePrimAttrMember(context, L"m_lineStyle", m_lineStyle);
+    WriteMemberToXML(context, L"m_lineStyle", m_lineStyle);
 }
 
 float TNxColorSchemeLineStylePrimAttr::GetItemValue(EColorSchemeLineStyleItem item) {

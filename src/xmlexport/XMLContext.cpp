@@ -1,5 +1,7 @@
 #include "xmlexport/XMLContext.h"
 
+#include "xmlexport/ItemOrdering.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -39,7 +41,11 @@ TNxXMLContext::TNxXMLContext(TNxGraphicsContext* graphics)
     m_root.push_back(m_notHandled);
 }
 
-TNxXMLContext::~TNxXMLContext() = default;
+TNxXMLContext::~TNxXMLContext() { TNxFreeSortedDisplayLists(); }
+
+bool TNxXMLContext::getSortedItems(const TNxDisplayList::ItemVector& items, const TNxSortedItems*& sorted) const {
+    return GatherSortedDisplayLists(&items, sorted);
+}
 
 TNxXMLContext::XMLNode TNxXMLContext::makeNewNode(const WBxString16& name) {
     if (m_nextIsBase) {

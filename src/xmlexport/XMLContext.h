@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pke/Allocator.h"
+#include "pke/Ref.h"
 #include "scene/traversal/SceneContext.h"
 #include "wbx/String16.h"
 #include "wbx/XmlElement.h"
@@ -55,12 +57,17 @@ public:
     };
 
     explicit TNxXMLContext(TNxGraphicsContext* graphics);
+    /// Also frees the process-wide sorted-list cache.
     ~TNxXMLContext() override;
 
     JPxXmlElement& RootXmlElement() { return m_root; }
     const JPxXmlElement& RootXmlElement() const { return m_root; }
     void sortDisplayLists(bool sort) { m_sortDisplayLists = sort; }
     bool sortingDisplayLists() const { return m_sortDisplayLists; }
+    /// The stable order of a list's items (`GatherSortedDisplayLists`); the sequence is the sorted-list
+    /// cache's. Always true.
+    bool getSortedItems(const std::vector<PKeRef<TNxDisplayListItem>, PKeAllocator<PKeRef<TNxDisplayListItem>>>& items,
+                        const std::vector<PKeRef<TNxDisplayListItem>>*& sorted) const;
 
     /// A new element under the current one, named "base" instead when `nextIsBase` was called.
     XMLNode makeNewNode(const WBxString16& name);

@@ -16,6 +16,7 @@
 #include "qg/DrawTarget.h"
 #include "qg/LogicalContext.h"
 #include "xmlexport/GeometryWriters.h"
+#include "xmlexport/ItemOrdering.h"
 #include "xmlexport/XMLContext.h"
 
 #include <cmath>
@@ -474,6 +475,15 @@ void TNxDisplayList::AddToXML(TNxXMLContext* context) const {
         TNxXMLContext::XMLNode member = context->makeNewNode(L"member");
         member[L"name"] = WBxString16(L"m_pTransform");
         WriteValueToXML(member, *m_transform);
+    }
+    if (context->sortingDisplayLists()) {
+        const TNxSortedListScope scope; // the sequences live while the outermost list is written
+        const TNxSortedItems* sorted = nullptr;
+        context->getSortedItems(m_items, sorted);
+        for (const PKeRef<TNxDisplayListItem>& ref : *sorted)
+            if (auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget()))
+                item->AddToXML(context);
+        return;
     }
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         if (TNxDisplayListItem* item = ItemAt(i))

@@ -16,6 +16,8 @@ TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
     root->AddChild(b);
     root->AddChild(a); // a child may appear twice
     auto* shared = new (nullptr, s) TstAttr(7);
+    shared->priority.level = -3; // a plain embedded value is copied whole
+    shared->priority.bias = 9;
     a->SetAttr(shared);
     b->SetAttr(shared);
     b->extra.push_back(shared);
@@ -45,6 +47,9 @@ TEST(PKeCloneCommander, OneClonePerSourceKeepsSharingAndCycles) {
     ASSERT_NE(ca->attr, nullptr);
     EXPECT_NE(ca->attr, shared);
     EXPECT_EQ(ca->attr, cb->attr);
+    EXPECT_EQ(ca->attr->value, 7);
+    EXPECT_EQ(ca->attr->priority.level, -3);
+    EXPECT_EQ(ca->attr->priority.bias, 9);
     EXPECT_EQ(ca->attr->GetUseCount(), 3u); // each holder took exactly one
     EXPECT_EQ(shared->GetUseCount(), 3u);
     EXPECT_EQ(TstAttr::s_alive, attrs + 1);

@@ -1,4 +1,5 @@
 #include "primattr/BillboardAttrs.h"
+#include "primattr/ColorMaterialAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/TextureTypePrimAttr.h"
 #include "primattr/VisibilityAttrs.h"
@@ -53,4 +54,25 @@ TEST_F(PrimAttrTest, StacksWriteTheirAttributesOnceEach) {
                              "member[name=Origin type=BqGePoint3d X=1.000000 Y=2.000000 Z=3.000000 ]}}");
     // Only the catch-all writer's object is recorded as not handled.
     EXPECT_EQ(Shape(top[0]), "nothandled[]{type[](class TNxBillboardPrimAttr)}");
+}
+
+TEST_F(PrimAttrTest, ColourAndLineStyleMembersUseTheTypedWriters) {
+    SmartPtr<TNxPrimAttrStack> stack = Make<TNxPrimAttrStack>();
+    QGxLineStyle dashed(2.0f, QGxLineStyle::eClientDefined);
+    dashed.SetDashPattern({2.0, 1.0});
+    stack->Push(Make<TNxLineStylePrimAttr>(dashed, 1));
+    stack->Push(Make<TNxColorMaterialPrimAttr>(QGxColor(0.25f, 0.5f, 0.75f, 1.0f), 1));
+    TNxXMLContext context(nullptr);
+    stack->AddToXML(&context);
+    const auto top = context.RootXmlElement().children();
+    ASSERT_FALSE(top.empty());
+    const std::string xml = Shape(top.back());
+    EXPECT_NE(xml.find("member[name=m_lineStyle type=QGxLineStyle ]{member[name=ELineDefinition type=enum ]"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("member[name=width "), std::string::npos) << xml;
+    EXPECT_NE(xml.find("member[name=dashPattern "), std::string::npos) << xml;
+    EXPECT_NE(xml.find("member[name=m_color type=QGxColor red=0.250000 green=0.500000 blue=0.750000 alpha=1.000000 ]"),
+              std::string::npos)
+        << xml;
 }
