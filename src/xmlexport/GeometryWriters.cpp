@@ -7,11 +7,16 @@
 #include "bqge/KnotVector.h"
 #include "bqge/NurbCurve2d.h"
 #include "bqge/NurbCurve3d.h"
+#include "pke/HostServices.h"
 #include "qg/Color.h"
 #include "qg/LineStyle.h"
 #include "qg/Point3f.h"
 #include "qg/TexCoord2.h"
+#include "qg/TextStyle.h"
 #include "qg/Vector3f.h"
+#include "wbx/Host.h"
+#include "wbx/InterfaceIds.h"
+#include "xmlexport/ColorScheme.h"
 
 template <class T> bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqArray<T>& c);
 
@@ -240,8 +245,14 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTexCoord2& v) {
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxColor& color) {
     SetType(node, L"QGxColor");
-    // No colour-scheme service is served to the export, so a placeholder is written as it stands.
-    const QGxColor copy = color;
+    // A placeholder (red, green and blue -2) is resolved by the host's colour scheme when there is one.
+    QGxColor copy = color;
+    constexpr float kPlaceholder = -2.0f, kTolerance = 1e-6f;
+    if (WBxUtil::FUZZ_EQ(copy.GetRed(), kPlaceholder, kTolerance) &&
+        WBxUtil::FUZZ_EQ(copy.GetGreen(), kPlaceholder, kTolerance) &&
+        WBxUtil::FUZZ_EQ(copy.GetBlue(), kPlaceholder, kTolerance))
+        if (auto* scheme = PKe::StaticInterfaceSet().Query<IFxColorScheme>(WBxGuidForIFxColorScheme()))
+            scheme->ResolveColor(copy);
     node[L"red"] = FloatToXMLText(copy.GetRed());
     node[L"green"] = FloatToXMLText(copy.GetGreen());
     node[L"blue"] = FloatToXMLText(copy.GetBlue());
@@ -307,3 +318,47 @@ bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const std::vector<QGxVect
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const BqArray<double>& c) { return WriteArray(node, c); }
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const BqArray<BqGePoint2d>& c) { return WriteArray(node, c); }
 bool WriteContainerToXML(TNxXMLContext::XMLNode& node, const BqArray<BqGePoint3d>& c) { return WriteArray(node, c); }
+
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleMetrics& metrics) {
+    SetType(node, L"QGxTextStyleMetrics");
+    Member(node, L"Ascent", metrics.GetAscent());
+    Member(node, L"Descent", metrics.GetDescent());
+    Member(node, L"InternalLeading", metrics.GetInternalLeading());
+    Member(node, L"ExternalLeading", metrics.GetExternalLeading());
+    return true;
+}
+
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleTemplate& style) {
+    SetType(node, L"QGxTextStyleTemplate");
+    Member(node, L"Height", style.GetHeight());
+    Member(node, L"AspectRatio", style.GetAspectRatio());
+    const auto text = [&node](const wchar_t* name, const WBxString16& value) {
+        TNxXMLContext::XMLNode member = node.Context()->makeNewNode(L"member");
+        member[L"name"] = WBxString16(name);
+        member.setText(value);
+    };
+    text(L"FontWeight", FontWeightToXMLText(style.GetFontWeight()));
+    Member(node, L"Escapement", TNxXMLLong{style.GetEscapement()});
+    Member(node, L"Orientation", TNxXMLLong{style.GetOrientation()});
+    text(L"FontStyle", FontStyleToXMLText(style.GetFontStyle()));
+    text(L"Implementation", TextImplementationToXMLText(style.GetImplementation()));
+    text(L"FaceName", style.GetFaceName());
+    if (style.GetSpacing() != 1.0f)
+        Member(node, L"Spacing", style.GetSpacing());
+    return true;
+}
+
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, QGxTextStyle* style, std::uint32_t id) {
+    SetType(node, L"QGxTextStyle");
+    node[L"TNxId"] = IntToXMLText(static_cast<int>(id));
+    if (!style)
+        return true;
+    {
+        TNxXMLContext::XMLNode base = node.Context()->makeNewNode(L"base");
+        WriteValueToXML(base, static_cast<const QGxTextStyleTemplate&>(*style));
+    }
+    QGxTextStyleMetrics metrics;
+    if (style->GetMetrics(metrics))
+        Member(node, L"textstylemetrics", metrics);
+    return true;
+}

@@ -25,6 +25,9 @@ class QGxColor;
 class QGxLineStyle;
 class QGxPoint3f;
 class QGxTexCoord2;
+class QGxTextStyle;
+class QGxTextStyleMetrics;
+class QGxTextStyleTemplate;
 class QGxVector3f;
 
 // Writers of composite values. Each sets "type" on the node it is given, which must be the context's
@@ -51,6 +54,11 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTexCoord2& value);
 /// The colour as given; a scheme placeholder is resolved by the host's colour scheme where one is served.
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxColor& value);
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxLineStyle& value);
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleMetrics& value);
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleTemplate& value);
+/// A text style with the id under which the text style manager keeps it: the id, the template part as a
+/// "base" child and, when the style has metrics, the member "textstylemetrics".
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, QGxTextStyle* style, std::uint32_t id);
 /// Dashes at even positions, gaps (negated) at odd ones.
 bool WriteDashPatternToXML(TNxXMLContext::XMLNode& node, std::span<const double> pattern);
 

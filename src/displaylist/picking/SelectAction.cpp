@@ -3,6 +3,8 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/ItemPath.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/RTree.h"
 #include "graphics/GraphicsContext.h"
 #include "primattr/PrimAttrCtx.h"
@@ -44,6 +46,45 @@ int TNxRTreeFrustumSelectionContext::DataNodeCallback(const BBox& box, void* dat
     TNxDLSelectAction::SelectItem(m_action, static_cast<TNxDisplayListItem*>(data),
                                   static_cast<TNxDLSelectionContext*>(m_record->owner), this);
     return 1;
+}
+
+int TNxExcludeHiddenRTreeFrustumSelectionContext::DataNodeCallback(const BBox& box, void* data) {
+    if (m_hidden)
+        return 1;
+    m_record->box = box;
+    m_record->data = data;
+    auto* entry = static_cast<TNxDisplayListItem*>(data);
+    if (auto* list = dynamic_cast<TNxDisplayList*>(entry)) {
+        for (std::size_t i = 0; i < list->Size(); ++i) {
+            const int r = TestMesh(dynamic_cast<const TNxDisplayListMesh*>(list->ItemAt(i)));
+            if (r <= 0)
+                return r < 0 ? 1 : 0;
+        }
+        return 1;
+    }
+    return TestMesh(dynamic_cast<const TNxDisplayListMesh*>(entry)) == 0 ? 0 : 1;
+}
+
+int TNxExcludeHiddenRTreeFrustumSelectionContext::TestMesh(const TNxDisplayListMesh* mesh) {
+    if (!mesh || mesh == m_leftOut)
+        return 1;
+    const auto& points = mesh->GetPointsRef();
+    if (!m_leftOut) {
+        // The candidate's own mesh does not hide it.
+        const QGxPoint3f start(float(m_record->start.x), float(m_record->start.y), float(m_record->start.z));
+        for (const QGxPoint3f& p : points)
+            if (p.x == start.x && p.y == start.y && p.z == start.z)
+                return -1;
+    }
+    MeshQualifyAction::PointVector hits;
+    MeshQualifyAction action(BqGeLineSeg3d(m_record->start, m_record->end),
+                             std::span<const QGxPoint3f>(points.data(), points.size()), &hits, m_record->tolerance);
+    mesh->TraverseMesh(&action);
+    BqGePoint3d nearest;
+    if (!action.GetNearestHit(nearest))
+        return 1;
+    m_hidden = true;
+    return 0;
 }
 
 bool TNxDLSelectAction::QualifyInContext(TNxDisplayListItem* item, TNxDLSelectionContext* context, BqGePoint3d& hit,

@@ -4,6 +4,7 @@
 #include "displaylist/picking/FrustumContext.h"
 
 class CRTree;
+class TNxDisplayListMesh;
 class TNxDisplayListItem;
 class TNxDLSelectionContext;
 
@@ -35,4 +36,25 @@ public:
 private:
     TNxDLSelectAction* m_action = nullptr;
     CRTreeTraverseContext* m_record = nullptr;
+};
+
+/// The occlusion test of area picks that exclude hidden geometry: a walk along the record's segment that
+/// stops at the first mesh (other than the one left out) that the segment meets within its tolerance. An
+/// entry is a list, whose meshes are tested, or a mesh itself.
+class TNxExcludeHiddenRTreeFrustumSelectionContext : public TNxFrustumContext {
+public:
+    TNxExcludeHiddenRTreeFrustumSelectionContext(const TNxFrustumContext& frustum, CRTreeTraverseContext* record,
+                                                 TNxDisplayListMesh* leftOut)
+        : TNxFrustumContext(frustum), m_record(record), m_leftOut(leftOut) {}
+
+    int DataNodeCallback(const BBox& box, void* data) override;
+    bool IsHidden() const { return m_hidden; }
+
+private:
+    /// 0 when `mesh` blocks the segment, 1 to go on, -1 when the entry's test ends without a hit.
+    int TestMesh(const TNxDisplayListMesh* mesh);
+
+    CRTreeTraverseContext* m_record = nullptr;
+    TNxDisplayListMesh* m_leftOut = nullptr;
+    bool m_hidden = false;
 };

@@ -69,3 +69,9 @@ int TNxDLSelectionSpatialDBTraverser::OnDataNode(CRTreeTraverseContext& record) 
                                   static_cast<TNxDLSelectionContext*>(record.owner), nullptr);
     return 1;
 }
+
+int TNxExcludeHiddenDLSelectionSpatialDBTraverser::OnDataNode(CRTreeTraverseContext& record) {
+    TNxDLSelectAction::SelectItem(m_action, static_cast<TNxDisplayListItem*>(record.data),
+                                  static_cast<TNxDLSelectionContext*>(record.owner), nullptr);
+    return 1;
+}

@@ -51,5 +51,16 @@ private:
     TNxDLSelectAction* m_action = nullptr;
 };
 
+/// The traverser of an exclude-hidden pick walk: selects each item the walk reaches, as the plain one does.
+class TNxExcludeHiddenDLSelectionSpatialDBTraverser : public TNxDLSpatialDBTraverser {
+public:
+    TNxExcludeHiddenDLSelectionSpatialDBTraverser(std::uint8_t flags, TNxDLSelectAction* action)
+        : TNxDLSpatialDBTraverser(flags), m_action(action) {}
+    int OnDataNode(CRTreeTraverseContext& record) override;
+
+private:
+    TNxDLSelectAction* m_action = nullptr;
+};
+
 /// Walks `tree` along the record's segment with its tolerance, handing the wanted entries to `traverser`.
 void TraverseRTreeAlongSegment(TNxDLSpatialDBTraverser& traverser, const CRTree& tree, CRTreeTraverseContext& record);

@@ -1,10 +1,13 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/Mesh.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/Selection.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "displaylist/picking/RTree.h"
+#include "displaylist/picking/SelectAction.h"
 #include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
@@ -602,5 +605,40 @@ TEST_F(PickTest, ScreenSpaceItemsAreHitWithinTheToleranceOfTheirDeviceBox) {
         TestSelectionContext sc(&graphics);
         sc.point2d = {c.dx > 0 ? device.Max().x + c.dx : device.Min().x + c.dx, midY, 0};
         EXPECT_EQ(Pick(node, sc).size(), c.hit ? 1u : 0u) << c.dx;
+    }
+}
+
+TEST_F(DisplayListTest, TheExcludeHiddenTestStopsAtTheFirstMeshThatBlocksTheSegment) {
+    const std::vector<BqGePoint3d> triangle{{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+    const std::vector<BqGePoint3d> atStart{{0, 0, -1}, {1, 0, -1}, {0, 1, -1}};
+    CRTreeTraverseContext record;
+    record.start = {0, 0, -1};
+    record.end = {0, 0, 1};
+    record.tolerance = 0.01;
+    struct Case {
+        const char* what;
+        bool inList, leaveOut, ownMeshFirst, hidden;
+    };
+    for (const Case& c :
+         {Case{"a mesh in a list", true, false, false, true}, Case{"a mesh entry", false, false, false, true},
+          Case{"the left-out mesh", true, true, false, false},
+          Case{"after the candidate's own mesh", true, false, true, false}}) {
+        auto* blocker = Make<TNxDisplayListMesh>(triangle, nullptr, nullptr);
+        auto* list = Make<TNxDisplayList>();
+        if (c.ownMeshFirst)
+            list->Add(Make<TNxDisplayListMesh>(atStart, nullptr, nullptr));
+        TNxDisplayListItem* entry = blocker;
+        if (c.inList) {
+            list->Add(blocker);
+            entry = list;
+        }
+        CRTree tree;
+        tree.Insert(blocker->BoundingBox(nullptr), entry);
+        TNxExcludeHiddenRTreeFrustumSelectionContext test(TNxFrustumContext(), &record, c.leaveOut ? blocker : nullptr);
+        EXPECT_EQ(tree.Traverse(test), c.hidden ? 0 : 1) << c.what;
+        EXPECT_EQ(test.IsHidden(), c.hidden) << c.what;
+        if (!c.inList)
+            TNxDestroyItem(blocker);
+        TNxDestroyItem(list);
     }
 }

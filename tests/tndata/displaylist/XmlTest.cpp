@@ -1,6 +1,11 @@
 #include "displaylist/nodes/DisplayListNode.h"
+#include "pke/HostServices.h"
+#include "qg/Color.h"
 #include "qg/Point3f.h"
+#include "qg/TextStyle.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
+#include "wbx/InterfaceIds.h"
+#include "xmlexport/ColorScheme.h"
 #include "xmlexport/GeometryWriters.h"
 #include "xmlexport/XMLContext.h"
 
@@ -85,4 +90,71 @@ TEST_F(DisplayListTest, ANodeWithoutAListIsStillWritten) {
     EXPECT_STREQ(xml.attribute("type").value(), "TNxDisplayListNode");
     EXPECT_TRUE(xml.child("base"));
     EXPECT_FALSE(xml.child("dlitem"));
+}
+
+TEST_F(DisplayListTest, TextStylesWriteTheirTemplateAsBaseAndMetricsOnlyWhenTheyHaveThem) {
+    QGxTextStyleTemplate plain;
+    plain.SetFaceName(L"Sans");
+    QGxTextStyleTemplate spaced = plain;
+    spaced.SetSpacing(1.5f);
+    QGxTextStyle style(spaced, nullptr);
+    QGxTextStyleMetrics metrics;
+    metrics.m_ascent = 7.5;
+    TNxXMLContext context(nullptr);
+    WriteValueToXML(&context, L"plain", plain);
+    WriteValueToXML(&context, L"metrics", metrics);
+    {
+        TNxXMLContext::XMLNode node = context.makeNewNode(L"textstyle");
+        WriteValueToXML(node, &style, 0x80000001u);
+    }
+    pugi::xml_document doc;
+    const pugi::xml_node xml = Parse(context, doc);
+    const pugi::xml_node p = xml.child("plain");
+    EXPECT_STREQ(p.attribute("type").value(), "QGxTextStyleTemplate");
+    EXPECT_STREQ(p.find_child_by_attribute("member", "name", "FaceName").text().get(), "Sans");
+    EXPECT_FALSE(p.find_child_by_attribute("member", "name", "Spacing"));
+    EXPECT_STREQ(xml.child("metrics").find_child_by_attribute("member", "name", "Ascent").text().get(), "7.500000");
+    const pugi::xml_node s = xml.child("textstyle");
+    EXPECT_STREQ(s.attribute("type").value(), "QGxTextStyle");
+    EXPECT_STREQ(s.attribute("TNxId").value(), "-2147483647");
+    const pugi::xml_node spacing = s.child("base").find_child_by_attribute("member", "name", "Spacing");
+    EXPECT_STREQ(spacing.attribute("type").value(), "float");
+    EXPECT_STREQ(spacing.text().get(), "1.500000");
+    QGxTextStyleMetrics own;
+    const pugi::xml_node written = s.find_child_by_attribute("member", "name", "textstylemetrics");
+    EXPECT_EQ(bool(written), style.GetMetrics(own));
+    if (written) {
+        EXPECT_STREQ(written.attribute("type").value(), "QGxTextStyleMetrics");
+    }
+}
+
+namespace {
+/// Resolves every placeholder to opaque red and counts the calls.
+class RedScheme : public IFxColorScheme {
+public:
+    bool ResolveColor(QGxColor& color) override {
+        ++calls;
+        color = QGxColor(1, 0, 0, 1);
+        return true;
+    }
+    int calls = 0;
+};
+} // namespace
+
+TEST_F(DisplayListTest, PlaceholderColoursAreResolvedByTheHostsScheme) {
+    const QGxColor placeholder(-2, -2, -2, 1), partial(-2, -2, 0.5f, 1);
+    const auto write = [](const QGxColor& color) {
+        TNxXMLContext context(nullptr);
+        WriteValueToXML(&context, L"c", color);
+        pugi::xml_document doc;
+        const pugi::xml_node c = Parse(context, doc).child("c");
+        return std::string(c.attribute("red").value()) + " " + c.attribute("blue").value();
+    };
+    EXPECT_EQ(write(placeholder), "-2.000000 -2.000000"); // no scheme: as it stands
+    RedScheme scheme;
+    PKe::StaticInterfaceSet().Register<IFxColorScheme>(WBxGuidForIFxColorScheme(), &scheme);
+    EXPECT_EQ(write(placeholder), "1.000000 0.000000");
+    EXPECT_EQ(write(partial), "-2.000000 0.500000");
+    PKe::StaticInterfaceSet().Unregister(WBxGuidForIFxColorScheme());
+    EXPECT_EQ(scheme.calls, 1);
 }
