@@ -44,3 +44,6 @@ private:
     double m_limit = 0;
     std::function<double(const TndTimes&)> m_value;
 };
+
+/// Prepares the process as the host would before the first figure runs.
+void TndPrepareHost();

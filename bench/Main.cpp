@@ -46,6 +46,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    TndPrepareHost();
     bool verbose = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         const double value = f->Value(times);
         const bool ok = std::isfinite(value) && value > 0 && value <= f->Limit();
         allOk = allOk && ok;
-        std::printf("%s %.3f %.3f %s\n", f->Name().c_str(), value, f->Limit(), ok ? "ok" : "short");
+        std::printf("%s %.4g %.4g %s\n", f->Name().c_str(), value, f->Limit(), ok ? "ok" : "short");
     }
     return allOk ? 0 : 1;
 }

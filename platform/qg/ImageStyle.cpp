@@ -2,6 +2,7 @@
 
 #include "qg/BuiltInImages.h"
 #include "qg/Image.h"
+#include "win/Gdi.h"
 #include "win/Path.h"
 
 #include <stb_image.h>
@@ -158,4 +159,57 @@ std::uint32_t QGxTextureSource::MakeStyle(std::int32_t) {
 
 QGxTextureStyle* QGxTextureSource::GetStyle(std::uint32_t handle) const {
     return handle >= 1 && handle <= m_styles.size() ? m_styles[handle - 1].get() : nullptr;
+}
+
+void QGxMarkerStyle::SetNextImageColorAndHotSpot(const QGxColor& color, std::int32_t x, std::int32_t y) {
+    m_next.m_color = color;
+    m_next.m_x = x;
+    m_next.m_y = y;
+}
+
+std::int32_t QGxMarkerStyle::AddBitmap(HBITMAP bitmap) {
+    BITMAP info;
+    if (!bitmap || GetObjectW(bitmap, static_cast<int>(sizeof info), &info) == 0 || !info.bmBits)
+        return -1;
+    const std::int32_t bytesPerPixel = info.bmBitsPixel / 8;
+    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || info.bmWidth <= 0 || info.bmHeight <= 0 ||
+        info.bmWidth > QGxImage::kMaxSide || info.bmHeight > QGxImage::kMaxSide ||
+        info.bmWidthBytes < info.bmWidth * bytesPerPixel)
+        return -1;
+    auto image = std::make_unique<QGxImage>(info.bmWidth, info.bmHeight);
+    const auto* rows = static_cast<const std::uint8_t*>(info.bmBits);
+    const auto row = [&](std::int32_t y) { return rows + static_cast<std::ptrdiff_t>(y) * info.bmWidthBytes; };
+    // A 32-bit bitmap whose alpha bytes are all 0 carries no alpha: it is opaque.
+    bool hasAlpha = false;
+    for (std::int32_t y = 0; bytesPerPixel == 4 && !hasAlpha && y < info.bmHeight; ++y)
+        for (std::int32_t x = 0; x < info.bmWidth && !hasAlpha; ++x)
+            hasAlpha = row(y)[x * 4 + 3] != 0;
+    for (std::int32_t y = 0; y < info.bmHeight; ++y) {
+        const std::uint8_t* p = row(y);
+        for (std::int32_t x = 0; x < info.bmWidth; ++x, p += bytesPerPixel) {
+            const std::uint32_t alpha = hasAlpha ? p[3] : 0xFFu;
+            image->SetPixel(x, y,
+                            std::uint32_t{p[2]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[0]} << 16 | alpha << 24);
+        }
+    }
+    const std::int32_t id = AddImage(std::move(image));
+    if (id >= 0) {
+        Marker marker = m_next;
+        marker.m_id = id;
+        m_markers.push_back(marker);
+    }
+    return id;
+}
+
+bool QGxMarkerStyle::GetImageColorAndHotSpot(std::int32_t id, QGxColor& color, std::int32_t& x, std::int32_t& y) const {
+    if (!HasImage(id))
+        return false;
+    for (const Marker& m : m_markers)
+        if (m.m_id == id) {
+            color = m.m_color;
+            x = m.m_x;
+            y = m.m_y;
+            return true;
+        }
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qg/Color.h"
 #include "wbx/String16.h"
 #include "win/Types.h"
 
@@ -37,6 +38,8 @@ public:
     std::int32_t GetImageCount() const { return static_cast<std::int32_t>(m_images.size()); }
     /// Removes every image; later ids still do not repeat earlier ones.
     void Reset();
+    /// The id the next image added (not built in) will get.
+    std::int32_t GetNextImageId() const { return m_nextId > 1 ? m_nextId : 1; }
 
     /// Settings that new textures of the style start from.
     void Configure(std::int32_t mode, std::int32_t a, std::int32_t b, std::int32_t c);
@@ -64,8 +67,28 @@ private:
     std::int32_t m_config[3] = {0, 0, 0};
 };
 
-/// The images of the markers drawn by `QGxDrawTarget::DrawMarker2D`: the symbol is the image id.
-class QGxMarkerStyle : public QGxImageStyle {};
+/// The images of the markers drawn by `QGxDrawTarget::DrawMarker2D`: the symbol is the image id. Images
+/// made from bitmaps also carry a colour and a hot spot.
+class QGxMarkerStyle : public QGxImageStyle {
+public:
+    /// The colour and hot spot (pixels from the top left) that the next `AddBitmap` gives its image.
+    void SetNextImageColorAndHotSpot(const QGxColor& color, std::int32_t x, std::int32_t y);
+    /// A copy of the pixels of a 24- or 32-bit bitmap (blue, green, red[, alpha]; rows from the top) as a
+    /// new image with the colour and hot spot set last; -1 for a bitmap it cannot read.
+    std::int32_t AddBitmap(HBITMAP bitmap);
+    /// False for an image that did not come from `AddBitmap`.
+    bool GetImageColorAndHotSpot(std::int32_t id, QGxColor& color, std::int32_t& x, std::int32_t& y) const;
+
+private:
+    struct Marker {
+        std::int32_t m_id = 0;
+        QGxColor m_color;
+        std::int32_t m_x = 0;
+        std::int32_t m_y = 0;
+    };
+    Marker m_next;
+    std::vector<Marker> m_markers;
+};
 
 /// The images that texture attributes bind.
 class QGxTextureStyle : public QGxImageStyle {

@@ -1,7 +1,7 @@
 #include "persistence/MetaTypes.h"
 
-#include "persistence/StylePersistence.h"
 #include "persistence/PrimAttrPersistence.h"
+#include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
@@ -32,6 +32,8 @@ PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const 
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
 
 void TNxRegisterDisplayListMetaTypes();
+void TNxRegisterDataSetMetaTypes();
+void TNxRegisterMeshMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 
 void TNxRegisterMetaTypes() {
@@ -43,5 +45,7 @@ void TNxRegisterMetaTypes() {
     TNxRegisterStyleMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
+    TNxRegisterDataSetMetaTypes();
+    TNxRegisterMeshMetaTypes();
     TNxRegisterTextItemMetaTypes();
 }

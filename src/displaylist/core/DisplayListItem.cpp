@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayList.h"
+#include "displaylist/core/ItemPath.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/nodes/Selection.h"
 #include "graphics/DataUtil.h"
@@ -19,7 +20,6 @@
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace {
 
@@ -31,32 +31,6 @@ std::vector<TNxMultiPassPrimAttr*, PKeAllocator<TNxMultiPassPrimAttr*>>& MultiPa
 }
 
 QGxDrawTarget* TargetOf(TNxGraphicsContext* graphics) { return graphics ? graphics->GetDrawTarget() : nullptr; }
-
-/// Lends a path vector for the length of a scope, one per nesting level, so that drawing and picking out
-/// of context do not allocate once warm.
-class PathLease {
-public:
-    PathLease() {
-        if (Pool().size() <= Depth())
-            Pool().emplace_back();
-        m_path = &Pool()[Depth()++];
-    }
-    ~PathLease() { --Depth(); }
-    PathLease(const PathLease&) = delete;
-    PathLease& operator=(const PathLease&) = delete;
-    std::vector<TNxDisplayListItem*>& Path() { return *m_path; }
-
-private:
-    static std::deque<std::vector<TNxDisplayListItem*>>& Pool() {
-        static thread_local std::deque<std::vector<TNxDisplayListItem*>> pool;
-        return pool;
-    }
-    static std::size_t& Depth() {
-        static thread_local std::size_t depth = 0;
-        return depth;
-    }
-    std::vector<TNxDisplayListItem*>* m_path = nullptr;
-};
 
 /// Applies the transforms and attribute stacks of `path[first..]` from the outermost down, and undoes them.
 class ItemPathScope {
@@ -284,7 +258,7 @@ void TNxDisplayListItem::DrawMultiPass(TNxGraphicsContext* graphics, TNxPrimAttr
 }
 
 void TNxDisplayListItem::DrawInContext(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs, int outerLevels) {
-    PathLease lease;
+    TNxItemPathLease lease;
     std::vector<TNxDisplayListItem*>& path = lease.Path();
     GetPath(path);
     // The item itself is always kept, however many levels the caller leaves out.

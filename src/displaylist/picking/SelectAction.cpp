@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayList.h"
+#include "displaylist/core/ItemPath.h"
 #include "displaylist/picking/RTree.h"
 #include "graphics/GraphicsContext.h"
 #include "primattr/PrimAttrCtx.h"
@@ -52,7 +53,8 @@ bool TNxDLSelectAction::QualifyInContext(TNxDisplayListItem* item, TNxDLSelectio
     if (!item || !target)
         return false;
     TNxPrimAttrCtx* attrs = context->GetPrimAttrCtx();
-    std::vector<TNxDisplayListItem*> path;
+    TNxItemPathLease lease;
+    std::vector<TNxDisplayListItem*>& path = lease.Path();
     item->GetPath(path);
 
     target->Push(QGxState::kModelingMatrix, 0);

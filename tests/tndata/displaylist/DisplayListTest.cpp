@@ -1,6 +1,9 @@
 #include "bqge/LinearEnt3d.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/nodes/SpatialDLNode.h"
+#include "pke/Dump.h"
+#include "pke/Persist.h"
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
@@ -207,4 +210,76 @@ TEST_F(DisplayListTest, ActionsVisitWithTransformsPushedAroundTheList) {
     log.Apply(list, &context);
     EXPECT_EQ(log.events, (std::vector<std::string>{"pre+", "item+", "item+", "post+"}));
     EXPECT_EQ(target->GetModelingMatrix()[0][3], 0.0);
+}
+
+TEST_F(DisplayListTest, StoredFormsKeepIdsFlagsAttributesTransformsAndBoxes) {
+    auto* node = Make<TNxSpatialDLNode>();
+    node->SetUseSpatialDbForRender(false);
+    TNxDisplayList* root = node->GetDisplayList().GetTarget();
+    root->SetTransform(BqGeMatrix3d::translation({1, 0, 0}));
+    auto* line = Line({1, 2, 3}, {4, 5, 6});
+    line->SetFlags(0x11);
+    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 3)));
+    root->Add(line, 42);
+    auto* lod = Make<TNxDisplayListLOD>();
+    lod->SetBoundingBox(BBox({0, 0, 0}, {2, 3, 4}));
+    root->Add(lod, 5);
+    root->Add(nullptr);
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"displaylist-stored");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    TNxSpatialDLNode* loaded = nullptr;
+    for (PKeVMeta* object : copy.GetSegment()->Objects())
+        if (auto* n = dynamic_cast<TNxSpatialDLNode*>(object))
+            loaded = n;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->GetUseSpatialDbForRender());
+    EXPECT_FALSE(loaded->IsSpatialDBValid());
+    TNxDisplayList* list = loaded->GetDisplayList().GetTarget();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), 3u);
+    EXPECT_TRUE(list->GetTransform().isEqualTo(BqGeMatrix3d::translation({1, 0, 0})));
+    const auto* l = dynamic_cast<const TNxDisplayListLine*>(list->ItemAt(0));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->GetItemID(), 42);
+    EXPECT_EQ(l->GetFlags(), 0x11u);
+    EXPECT_TRUE(l->GetEndPt().isEqualTo({4, 5, 6}));
+    EXPECT_EQ(l->GetParent(), PKeRef<TNxDisplayList>(list));
+    const TNxPrimAttrStack* stack = l->GetAttributes().Get();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetStackSize(), 1u);
+    EXPECT_EQ(stack->GetUseCount(), 1u); // held by the line alone
+    const auto* box = dynamic_cast<const TNxDisplayListLOD*>(list->ItemAt(1));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->GetBoundingBox().Max().isEqualTo({2, 3, 4}));
+    EXPECT_EQ(list->ItemAt(2), nullptr);
+}
+
+TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {
+    auto* node = Make<TNxSpatialDLNode>();
+    TNxDisplayList* list = node->GetDisplayList().GetTarget();
+    auto* flat = Line({0, 0, 0}, {1, 0, 0});
+    flat->Enable2DComponent(true);
+    list->Add(flat, 3);
+    list->Add(Line({0, 0, 0}, {0, 1, 0}), 4);
+    list->SetTransform(BqGeMatrix3d::scaling(2));
+    node->CheckSpatialDB(&graphics, &graphics.GetPrimAttrCtx());
+    std::wstring text;
+    for (const WBxString16& line : PKeDumper::Write(node, IDumpObj::eOwnedChildren))
+        text += std::wstring(line.c_str()) + L"\n";
+    EXPECT_NE(text.find(L"items=2"), std::wstring::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(L"2DComponent"), std::wstring::npos);
+    EXPECT_NE(text.find(L"[2dItems]"), std::wstring::npos);
+    EXPECT_NE(text.find(L"SpatialDBValid"), std::wstring::npos);
+
+    CStringArray lines;
+    list->AddToDump(lines);
+    std::vector<std::wstring> labels;
+    for (int i = 0; i + 1 < lines.GetSize(); i += 2)
+        labels.emplace_back(lines[i].GetString());
+    EXPECT_EQ(labels.front(), L"TNxDisplayListItem info");
+    EXPECT_NE(std::find(labels.begin(), labels.end(), L"TNxDisplayList info"), labels.end());
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), L".."), 3);
 }

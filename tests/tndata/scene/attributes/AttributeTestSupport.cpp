@@ -1,7 +1,7 @@
 #include "AttributeTestSupport.h"
 
-#include "support/pke/RawStream.h"
 #include "pke/Containers.h"
+#include "support/pke/RawStream.h"
 
 #include <xxhash.h>
 
@@ -32,4 +32,3 @@ TNxAttributeStack* StackOf(TNxSceneNode* node) {
         node->SetAttributeStack(SmartPtr<TNxAttributeStack>(MakeIn<TNxAttributeStack>(PKe::SegmentOf(node))), nullptr);
     return node->GetAttributeStack().Get();
 }
-
