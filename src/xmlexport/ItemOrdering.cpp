@@ -1,6 +1,7 @@
 #include "xmlexport/ItemOrdering.h"
 
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Mesh.h"
 #include "displaylist/items/Text.h"
 #include "pke/MetaType.h"
 #include "primattr/PrimAttrStack.h"
@@ -48,6 +49,15 @@ bool LineBefore(const TNxDisplayListLine& a, const TNxDisplayListLine& b) {
     return first < 0 || (first == 0 && TNxOrderPoints(a1, b1) < 0);
 }
 
+bool MeshBefore(const TNxDisplayListMesh& a, const TNxDisplayListMesh& b) {
+    const TNxDisplayListMesh::PointVector& pa = a.GetPointsRef();
+    const TNxDisplayListMesh::PointVector& pb = b.GetPointsRef();
+    const auto widen = [](const TNxDisplayListMesh::PointVector& points) {
+        return [&points](std::size_t i) { return BqGePoint3d(points[i].x, points[i].y, points[i].z); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
+}
+
 enum Bucket : int {
     kLists,
     kTexts,
@@ -82,7 +92,7 @@ const BucketRow kBuckets[kBucketCount] = {
     {}, // ellipses: centre, minor radius, major radius
     {}, // 2D splines: fit points as a sequence
     {}, // 3D splines: fit points as a sequence
-    {}, // meshes: their points as a sequence
+    Row<TNxDisplayListMesh, MeshBefore>(),
 };
 
 /// The first bucket from `first` on that the item belongs to, else `kBucketCount`.

@@ -1,5 +1,6 @@
 #include "xmlexport/ItemOrdering.h"
 
+#include "displaylist/items/Mesh.h"
 #include "displaylist/items/Text.h"
 #include "primattr/PrimAttrStack.h"
 #include "primattr/VisibilityAttrs.h"
@@ -141,6 +142,23 @@ TEST_F(ItemOrderingTest, ComparisonsWithinTheTolerance) {
         EXPECT_EQ(TNxXMLContextUtil::CompareTNxDisplayListItems(c.a, c.b), c.aFirst) << c.what;
         EXPECT_EQ(TNxXMLContextUtil::CompareTNxDisplayListItems(c.b, c.a), c.bFirst) << c.what;
     }
+}
+
+TEST_F(ItemOrderingTest, MeshesComeLastByTheirPoints) {
+    const auto mesh = [&](std::vector<BqGePoint3d> points) {
+        return Make<TNxDisplayListMesh>(points, nullptr, nullptr);
+    };
+    auto* list = Make<TNxDisplayList>();
+    list->Add(mesh({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}), 1);
+    list->Add(Line({0, 0, 0}, {1, 0, 0}), 2);
+    list->Add(mesh({{0, 0, 0}, {0.5, 0, 0}}), 3);
+    list->Add(Make<TNxDisplayListText>(WBxString16(L"t"), BqGePoint3d(), BqGeVector3d(1, 0, 0)), 4);
+    EXPECT_EQ(Ids(list), (std::vector<std::int32_t>{4, 2, 3, 1}));
+    // A mesh whose points start another's ties with it.
+    const PKeRef<TNxDisplayListItem> shorter(mesh({{0, 0, 0}, {1, 0, 0}}));
+    const PKeRef<TNxDisplayListItem> longer(mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(shorter, longer));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(longer, shorter));
 }
 
 TEST_F(ItemOrderingTest, SegmentsCompareByStartThenEnd) {
