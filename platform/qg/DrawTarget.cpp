@@ -3,8 +3,10 @@
 #include "qg/Curve.h"
 #include "qg/Device.h"
 #include "qg/Display.h"
+#include "qg/DriverSettings.h"
 #include "qg/Factory.h"
 #include "qg/OffScreen.h"
+#include "wbx/Format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +92,21 @@ QGxDevice* QGxDrawTarget::GetDevice() { return m_device ? m_device : m_ownDevice
 QGxDriverSettings* QGxDrawTarget::GetDriverSettings() { return nullptr; }
 bool QGxDrawTarget::GetWorkaround(std::int32_t) const { return false; }
 std::int32_t QGxDrawTarget::GetMaxTextureSize() const { return 4096; }
+
+WBxString16 QGxDrawTarget::GetDiagnostics(bool detailed) {
+    WBxString16 text;
+    if (const QGxDriverSettings* driver = GetDriverSettings())
+        text = WBx::Format(L"Driver: %s\r\nDriver status: %d\r\nShader status: %d\r\nRating: %d", driver->GetVendor(),
+                           driver->GetDriverStatus(), driver->GetShaderStatus(), driver->GetDriverRating());
+    else
+        text = L"Driver: none";
+    if (detailed) {
+        const QGxFactory* factory = GetFactory();
+        text += WBx::Format(L"\r\nMaximum texture size: %d\r\nFactory: %s", GetMaxTextureSize(),
+                            factory ? factory->GetName() : WBxString16(L"none"));
+    }
+    return text;
+}
 
 WBxResult QGxDrawTarget::ReadPixels(QGxPixels& out) {
     out = {};

@@ -136,6 +136,9 @@ public:
     virtual bool GetWorkaround(std::int32_t index) const;
     /// The largest texture side in pixels.
     virtual std::int32_t GetMaxTextureSize() const;
+    /// A report of the driver for a person to read: its name, status and rating, and with `detailed` the
+    /// texture limit and the factory as well. Lines end in "\r\n".
+    virtual WBxString16 GetDiagnostics(bool detailed);
     /// Reads the drawn pixels. The base has none and answers an error.
     virtual WBxResult ReadPixels(QGxPixels& out);
     /// Buffers that `Clear(buffers)` names.

@@ -122,18 +122,6 @@ QGxTextStyle* DefaultTextStyle(TNxSceneManager* manager) {
     return styles ? styles->GetStyle(kDefaultStyleId) : nullptr;
 }
 
-/// What the driver report shows of a target's driver.
-WBxString16 DriverDiagnostics(QGxDrawTarget* target, bool detailed) {
-    QGxDriverSettings* driver = target->GetDriverSettings();
-    WBxString16 text =
-        WBx::Format(L"Driver: %s\r\nDriver status: %d\r\nShader status: %d\r\nRating: %d", driver->GetVendor(),
-                    driver->GetDriverStatus(), driver->GetShaderStatus(), driver->GetDriverRating());
-    if (detailed)
-        text += WBx::Format(L"\r\nMaximum texture size: %d\r\nFactory: %s", target->GetMaxTextureSize(),
-                            target->GetFactory() ? target->GetFactory()->GetName() : WBxString16(L"none"));
-    return text;
-}
-
 WBxString16 Truncated(WBxString16 text, std::size_t buffer) {
     if (static_cast<std::size_t>(text.GetLength()) >= buffer)
         text = text.Left(static_cast<int>(buffer - 1));
@@ -292,12 +280,12 @@ void TNxGraphicsContext::RunDriverReport() {
     default: break;
     }
     const WBxString16 note = QGxDriverSettings::GetUserOption(1) ? WBxString16() : WBxUtil::LoadWBxMessage(noteId);
-    const WBxString16 text = DriverDiagnostics(target, false) + L"\r\n\r\n" + note;
+    const WBxString16 text = target->GetDiagnostics(false) + L"\r\n\r\n" + note;
     const WBxString16 shown =
         Truncated(WBx::Format(L"%s\r\n\r\n%s", WBxUtil::LoadWBxMessage(kMsgDriverReport), text), kDriverReportBuffer);
     if (AfxMessageBox(shown.c_str(), MB_OKCANCEL) != IDOK)
         return;
-    if (!PutOnClipboard(text + L"\r\n\r\n" + DriverDiagnostics(target, true)))
+    if (!PutOnClipboard(text + L"\r\n\r\n" + target->GetDiagnostics(true)))
         AfxMessageBox(WBxUtil::LoadWBxMessage(kMsgClipboardFailed).c_str(), MB_OK);
 }
 

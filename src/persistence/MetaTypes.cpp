@@ -1,11 +1,40 @@
 #include "persistence/MetaTypes.h"
 
+#include "appearance/styles/MarkerStyleManager.h"
+#include "appearance/styles/TextStyleManager.h"
+#include "appearance/styles/TextureStyleManager.h"
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/core/DisplayListItem.h"
+#include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/nodes/CompiledPrimAttribute.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/SpatialDLNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
+#include "primattr/BillboardAttrs.h"
+#include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DrawStateAttrs.h"
+#include "primattr/MultiPassPrimAttr.h"
+#include "primattr/PrimAttrStack.h"
+#include "primattr/PrimitiveAttr.h"
+#include "primattr/TextureTypePrimAttr.h"
+#include "primattr/ViewPlacementAttrs.h"
+#include "primattr/VisibilityAttrs.h"
+#include "scene/SceneManager.h"
+#include "scene/attributes/Attribute.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/OccSpecAttribute.h"
+#include "scene/attributes/PartRoleAttr.h"
+#include "scene/attributes/SceneAttributes.h"
+#include "scene/attributes/TraversalAttributeStack.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/nodes/SceneNode.h"
+#include "scene/paths/PersistentScenePath.h"
+
+#include <initializer_list>
 
 const WBxGUID* GetLibraryGUID() {
     static const WBxGUID library = PKeGUIDWords{3830794129u, 3370861451u, 2632124318u, 3546932399u}.ToGUID();
@@ -34,18 +63,100 @@ PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<con
 void TNxRegisterDisplayListMetaTypes();
 void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
+void TNxRegisterPointItemMetaTypes();
+void TNxRegisterCurveItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 
+namespace {
+template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
+} // namespace
+
 void TNxRegisterMetaTypes() {
-    _InitMeta(static_cast<const TNxSceneNode*>(nullptr));
-    _InitMeta(static_cast<const TNxGroupNode*>(nullptr));
-    _InitMeta(static_cast<const TNxInstanceNode*>(nullptr));
+    // The module's registration sequence; a parent and an embedded member are built before the class that
+    // needs them, whatever the list says.
+    for (auto registerMeta : {
+             &Register<TNxDisplayListItem>,
+             &Register<TNxAttributePriority>,
+             &Register<TNxPrimitiveAttr>,
+             &Register<TNxPrimAttrStack>,
+             &Register<TNxColorMaterialPrimAttr>,
+             &Register<TNxAttribute>,
+             &Register<TNxOccSpecAttribute>,
+             &Register<TNxAttributeStack>,
+             &Register<TNxTraversalAttributeStack>,
+             &Register<TNxCompiledAttribute>,
+             &Register<TNxTransparencyOverridePrimAttr>,
+             &Register<TNxVisibilityPrimAttr>,
+             &Register<TNxPrintablePrimAttr>,
+             &Register<TNxBackfaceMaterialPrimAttr>,
+             &Register<TNxSelectablePrimAttr>,
+             &Register<TNxDepthPriorityPrimAttr>,
+             &Register<TNxFaceCullingPrimAttr>,
+             &Register<TNxNonScalablePrimAttr>,
+             &Register<TNxLineStylePrimAttr>,
+             &Register<TNxMarkerStylePrimAttr>,
+             &Register<TNxTextStylePrimAttr>,
+             &Register<TNxSlicingPlanePrimAttr>,
+             &Register<TNxSwitchCasePrimAttr>,
+             &Register<TNxDepthRangePrimAttr>,
+             &Register<TNxBillboardPrimAttr>,
+             &Register<TNxMultiPassPrimAttr>,
+             &Register<TNxScenePrimAttrStack>,
+             &Register<TNxTextStyleManagerPrimAttr>,
+             &Register<TNxSceneVisibilityAttr>,
+             &Register<TNxSceneSelectabilityAttr>,
+             &Register<TNxSceneSlicingAttr>,
+             &Register<TNxSceneSliceCapAttr>,
+             &Register<TNxEditTargetAttr>,
+             &Register<TNxMeshAspectsPrimAttr>,
+             &Register<TNxAttributePendingInactiveState>,
+             &Register<TNxLightWeightSceneAttr>,
+             &Register<TNxLightWeightVisibilityAttr>,
+             &Register<TNxColorSchemeColorMaterialPrimAttr>,
+             &Register<TNxColorSchemeLineStylePrimAttr>,
+             &Register<TNxViewPlacementPrimAttr>,
+             &Register<TNxRelativeViewPlacementPrimAttr>,
+             &Register<TNxNXDExportPrimAttr>,
+             &Register<TNx3DAAlwaysReadablePrimAttr>,
+             &Register<TNx3DABillboardPrimAttr>,
+             &Register<TNx3DANonScalablePrimAttr>,
+             &Register<TNxEnableDepthModifyPrimAttr>,
+             &Register<TNxChildrenAreSelectablePrimAttr>,
+             &Register<TNxRelativePositionPrimAttr>,
+             &Register<TNxVisualStyleAttr>,
+             &Register<TNxSectionViewAttr>,
+             &Register<TNxSceneNode>,
+             &Register<TNxGroupNode>,
+             &Register<TNxDisplayListNode>,
+             &Register<TNxModelProxy>,
+             &Register<TNxDLModelProxy>,
+             &Register<TNxDisplayList>,
+             &Register<TNxDisplayListSwitch>,
+             &Register<TNxDisplayListLOD>,
+             &Register<TNxATCrossSectionDisplayList>,
+             &Register<TNxConstraintBarDL>,
+             &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxSpatialDLNode>,
+             &Register<TNxDisplayListLine>,
+             &Register<TNxPersistentScenePath>,
+             &Register<TNxTextStyleMapItem>,
+             &Register<TNxTextStyleManager>,
+             &Register<TNxSceneManager>,
+             &Register<TNxMarkerStyleManager>,
+             &Register<TNxTextureStyleManager>,
+             &Register<TNxInstanceNode>,
+             &Register<TNxTextureTypePrimAttr>,
+             &Register<PMxPartRoleAttr>,
+         })
+        registerMeta();
+    // Rows that the families hold and the list does not name yet.
     TNxRegisterSceneAttributeMetaTypes();
-    // The text style entry and table, the scene manager, the marker and texture tables.
     TNxRegisterStyleMetaTypes();
     TNxRegisterPrimAttrMetaTypes();
     TNxRegisterDisplayListMetaTypes();
     TNxRegisterDataSetMetaTypes();
     TNxRegisterMeshMetaTypes();
+    TNxRegisterPointItemMetaTypes();
+    TNxRegisterCurveItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
 }

@@ -10,6 +10,7 @@
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/attributes/TraversalAttributeStack.h"
+#include "scene/compiled/CompiledNodeAttribute.h"
 #include "scene/paths/PersistentScenePath.h"
 
 namespace {
@@ -89,6 +90,10 @@ PKeMetaType* _InitMeta(const TNxTraversalAttributeStack*) {
 PKeMetaType* _InitMeta(const TNxCompiledAttribute*) {
     return PKeMeta<TNxCompiledAttribute>::InitTransient<PKeVMeta>(L"TNxCompiledAttribute", 0x8);
 }
+// Its class derives from the compiled primitive attribute; its meta type hangs under the compiled attribute's.
+PKeMetaType* _InitMeta(const TNxCompiledNodeAttribute*) {
+    return PKeMeta<TNxCompiledNodeAttribute>::InitTransient<TNxCompiledAttribute>(L"TNxCompiledNodeAttribute", 0x8);
+}
 PKeMetaType* _InitMeta(const TNxAttributePendingInactiveState*) {
     return PKeMeta<TNxAttributePendingInactiveState>::InitTransient<TNxAttribute>(L"TNxAttributePendingInactiveState",
                                                                                   0x8);
@@ -117,6 +122,7 @@ TND_META_GETTER(TNxPersistentScenePath)
 TND_META_GETTER(PMxPartRoleAttr)
 TND_META_GETTER(TNxTraversalAttributeStack)
 TND_META_GETTER(TNxCompiledAttribute)
+TND_META_GETTER(TNxCompiledNodeAttribute)
 TND_META_GETTER(TNxAttributePendingInactiveState)
 TND_META_GETTER(TNxLightWeightSceneAttr)
 TND_META_GETTER(TNxLightWeightVisibilityAttr)
@@ -147,6 +153,6 @@ void TNxRegisterSceneAttributeMetaTypes() {
           &MetaGetter<TNxSceneSliceCapAttr>, &MetaGetter<TNxEditTargetAttr>,
           &MetaGetter<TNxAttributePendingInactiveState>, &MetaGetter<TNxLightWeightSceneAttr>,
           &MetaGetter<TNxLightWeightVisibilityAttr>, &MetaGetter<TNxVisualStyleAttr>, &MetaGetter<TNxSectionViewAttr>,
-          &MetaGetter<TNxPersistentScenePath>, &MetaGetter<PMxPartRoleAttr>})
+          &MetaGetter<TNxPersistentScenePath>, &MetaGetter<PMxPartRoleAttr>, &MetaGetter<TNxCompiledNodeAttribute>})
         getter();
 }

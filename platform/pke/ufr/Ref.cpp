@@ -181,7 +181,8 @@ UFRxRef::UFRxRef(std::int32_t kind) : m_kind(kind) { UFRxRefRegistry::Get().live
 
 UFRxRef::UFRxRef(const UFRxRef& other)
     : IDumpObj(other), m_kind(other.m_kind), m_occurrence(other.m_occurrence), m_targetRepName(other.m_targetRepName),
-      m_key(other.m_key), m_target(other.m_target) {
+      m_key(other.m_key), m_target(other.m_target), m_rootKey(other.m_rootKey), m_flags(other.m_flags),
+      m_instanceRep(other.m_instanceRep), m_instanceId(other.m_instanceId) {
     UFRxRefRegistry::Get().live.insert(this);
 }
 

@@ -47,10 +47,7 @@ TNxRootRef::TNxRootRef(const PKeRefBase& root, std::uint32_t flags, TNxInstanceN
 TNxRootRef::TNxRootRef(UFRxInstance* instance, const PKeRefBase& root, std::uint32_t flags, TNxInstanceNode* owner)
     : UFRxRootRef(instance, root, kRootKey, flags), m_reactor(this), m_owner(owner) {}
 
-TNxRootRef::TNxRootRef(const TNxRootRef& other) : UFRxRootRef(other), m_reactor(this), m_owner(other.m_owner) {
-    // The runtime's copy constructor leaves the root key, flags and instance behind; assignment takes all.
-    UFRxRootRef::operator=(other);
-}
+TNxRootRef::TNxRootRef(const TNxRootRef& other) : UFRxRootRef(other), m_reactor(this), m_owner(other.m_owner) {}
 
 TNxRootRef& TNxRootRef::operator=(const TNxRootRef& other) {
     if (this != &other) {

@@ -387,3 +387,24 @@ TEST(OccurrenceRef, MigratesAPlainHandleAndThenItsInstance) {
     path.SwapSegID(L"occ-migref-part", L"occ-migref-renamed");
     EXPECT_EQ(path.TargetRepName(), L"occ-migref-renamed");
 }
+
+TEST(OccurrenceRef, ACopiedRootReferenceKeepsItsKeyFlagsAndInstance) {
+    PKeDatabase assembly(L"occ-copy-asm"), part(L"occ-copy-part");
+    Piece* partRoot = MakePiece(part, 30);
+    UFRx::RepOf(&part)->SetRoot(3, PKeRef<Piece>(partRoot));
+    UFRxInstance* inst = UFRx::RepOf(&assembly)->Component()->AddInstance(L"part-1", L"occ-copy-part");
+    const UFRxRootRef source(inst, PKeRef<Piece>(partRoot), 3, 5);
+
+    const UFRxRootRef constructed(source);
+    UFRxRootRef assigned;
+    assigned = source;
+    for (const UFRxRootRef* copy : {&constructed, static_cast<const UFRxRootRef*>(&assigned)}) {
+        EXPECT_EQ(copy->GetRootKey(), 3);
+        EXPECT_EQ(copy->GetFlags(), 5u);
+        EXPECT_EQ(copy->GetUFRxInstance(), inst);
+        // Resolved through the instance and the root key, not through the handle it was given.
+        PKeRef<PKeIDed> target;
+        EXPECT_EQ(const_cast<UFRxRootRef*>(copy)->ResolveTarget(target), UFRxRef::eResolved);
+        EXPECT_EQ(target, PKeRef<Piece>(partRoot));
+    }
+}

@@ -4,6 +4,7 @@
 #include "graphics/BridgeUtility.h"
 #include "graphics/DataUtil.h"
 #include "graphics/ObserverRenderingContext.h"
+#include "qg/Display.h"
 #include "qg/DrawTarget.h"
 #include "qg/FontManager.h"
 #include "qg/OffScreen.h"
@@ -392,12 +393,6 @@ TEST_F(GraphicsContext, ReinitializeAndGlobalContexts) {
     EXPECT_EQ(gc.GetDisplay(), nullptr);
     EXPECT_EQ(gc.GetIBLBackDrop(), nullptr);
 }
-
-} // namespace
-
-#include "qg/Display.h"
-
-namespace {
 
 TEST_F(GraphicsContext, AttachForcesSoftwareAsTheSettingsSay) {
     struct Case {

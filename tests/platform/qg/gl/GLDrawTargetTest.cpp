@@ -12,6 +12,7 @@
 #include "qg/gl/DrawTarget.h"
 #include "qg/gl/GLContext.h"
 #include "qg/gl/Png.h"
+#include "wbx/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -962,3 +963,15 @@ TEST(GLFactory, WithoutOpenGLOnlyGdiMakesATargetAndItHasNoPixels) {
 }
 
 } // namespace
+
+TEST_F(GLScene, DiagnosticsNameTheRendererAndInDetailTheFactory) {
+    const WBxString16 renderer = WBxString16::FromUtf8(QGxGLContext::Get()->Renderer());
+    const WBxString16 brief = Target().GetDiagnostics(false);
+    constexpr std::size_t kNone = std::wstring::npos;
+    EXPECT_EQ(brief.Find(L"Driver: " + renderer + L"\r\n"), 0u);
+    EXPECT_EQ(brief.Find(L"Factory"), kNone);
+    const WBxString16 detailed = Target().GetDiagnostics(true);
+    EXPECT_EQ(detailed.Left(brief.GetLength()), brief);
+    EXPECT_NE(detailed.Find(WBx::Format(L"Maximum texture size: %d\r\n", Target().GetMaxTextureSize())), kNone);
+    EXPECT_NE(detailed.Find(L"Factory: D3D11"), kNone);
+}

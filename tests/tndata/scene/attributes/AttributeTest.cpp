@@ -1,7 +1,9 @@
 #include "AttributeTestSupport.h"
 #include "pke/Dump.h"
+#include "primattr/VisibilityAttrs.h"
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
+#include "scene/compiled/CompiledNodeAttribute.h"
 #include "scene/paths/PersistentScenePath.h"
 #include "win/String.h"
 #include "xmlexport/XMLContext.h"
@@ -359,6 +361,26 @@ TEST_F(AttributeTest, DumpsNameEveryKindAndNeverIndexOutOfRange) {
 
     TNxCompiledAttribute compiled;
     EXPECT_TRUE(compiled.IsVisible());
+}
+
+TEST_F(AttributeTest, ACompiledNodeAttributeKeepsItsStackAndRoleAndTypesAsACompiledAttribute) {
+    TNxDLNodePrimAttrStack stack;
+    stack.Push(SmartPtr<TNxPrimitiveAttr>(new TNxVisibilityPrimAttr(false, 3)), nullptr);
+    const SmartPtr<PMxPartRoleAttr> role = Make<PMxPartRoleAttr>(PMxPartRole::eBackground);
+    const TNxCompiledNodeAttribute compiled(stack, nullptr, role.Get());
+    const TNxCompiledNodeAttribute copy(compiled);
+    for (const TNxCompiledNodeAttribute* attribute : {&compiled, &copy}) {
+        EXPECT_EQ(attribute->GetRoleAttr(), role.Get());
+        ASSERT_EQ(attribute->GetAttributeStack()->Size(), 1u);
+        EXPECT_TRUE(attribute->IsVisible());
+    }
+    EXPECT_EQ(TNxCompiledNodeAttribute().GetRoleAttr(), nullptr);
+
+    // Registered at start-up, under the compiled attribute rather than its class's own base.
+    PKeMetaType* meta = PKeMetaType::FindByName(L"TNxCompiledNodeAttribute");
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(compiled.GetMeta(), meta);
+    EXPECT_EQ(meta->GetParent(), _GetMeta(static_cast<const TNxCompiledAttribute*>(nullptr)));
 }
 
 /// Made by the classes that use it.
