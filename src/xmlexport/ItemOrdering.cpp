@@ -1,6 +1,13 @@
 #include "xmlexport/ItemOrdering.h"
 
+#include "displaylist/items/Arc.h"
+#include "displaylist/items/EllipArc.h"
+#include "displaylist/items/EllipArc2.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/items/Point.h"
+#include "displaylist/items/Spline2d.h"
+#include "displaylist/items/Spline3d.h"
 #include "displaylist/items/Text.h"
 #include "pke/MetaType.h"
 #include "primattr/PrimAttrStack.h"
@@ -48,6 +55,80 @@ bool LineBefore(const TNxDisplayListLine& a, const TNxDisplayListLine& b) {
     return first < 0 || (first == 0 && TNxOrderPoints(a1, b1) < 0);
 }
 
+/// Number lists compare number by number; the first pair that does not tie decides.
+bool NumbersBefore(std::initializer_list<double> a, std::initializer_list<double> b) {
+    for (auto x = a.begin(), y = b.begin(); x != a.end() && y != b.end(); ++x, ++y)
+        if (const int order = TNxOrderNumbers(*x, *y))
+            return order < 0;
+    return false;
+}
+
+bool PointBefore(const TNxDisplayListPoint& a, const TNxDisplayListPoint& b) {
+    return TNxOrderPoints(a.GetPoint(), b.GetPoint()) < 0;
+}
+
+bool ArcBefore(const TNxDisplayListArc& a, const TNxDisplayListArc& b) {
+    const BqGeCircArc3d &x = a.GetArc(), &y = b.GetArc();
+    for (const auto& [p, q] : {std::pair{x.center(), y.center()}, std::pair{x.startPoint(), y.startPoint()},
+                               std::pair{x.endPoint(), y.endPoint()}})
+        if (const int order = TNxOrderPoints(p, q))
+            return order < 0;
+    return false;
+}
+
+bool CircleBefore(const TNxDisplayListCircle& a, const TNxDisplayListCircle& b) {
+    const BqGeCircArc3d &x = a.GetCircle(), &y = b.GetCircle();
+    const int centre = TNxOrderPoints(x.center(), y.center());
+    return centre != 0 ? centre < 0 : NumbersBefore({x.radius()}, {y.radius()});
+}
+
+template <class Ellipse> bool EllipseOrder(const Ellipse& x, const Ellipse& y) {
+    const int centre = TNxOrderPoints(x.center(), y.center());
+    return centre != 0 ? centre < 0
+                       : NumbersBefore({x.minorRadius(), x.majorRadius()}, {y.minorRadius(), y.majorRadius()});
+}
+bool EllipArcBefore(const TNxDisplayListEllipArc& a, const TNxDisplayListEllipArc& b) {
+    return EllipseOrder(a.GetArc(), b.GetArc());
+}
+bool EllipseBefore(const TNxDisplayListEllipse& a, const TNxDisplayListEllipse& b) {
+    return EllipseOrder(a.GetEllipse(), b.GetEllipse());
+}
+bool EllipArc2Before(const TNxDisplayListEllipArc2& a, const TNxDisplayListEllipArc2& b) {
+    const BqGeEllipArc2d &x = a.GetArc(), &y = b.GetArc();
+    return NumbersBefore({x.center().x, x.center().y, x.minorRadius(), x.majorRadius()},
+                         {y.center().x, y.center().y, y.minorRadius(), y.majorRadius()});
+}
+
+/// Fit points as a sequence, read in place.
+template <class Curve> bool FitPointsBefore(const Curve& x, const Curve& y) {
+    const auto at = [](const Curve& curve) {
+        return [&curve](std::size_t i) {
+            const auto p = curve.fitPointAt(static_cast<int>(i));
+            if constexpr (requires { p.z; })
+                return BqGePoint3d(p.x, p.y, p.z);
+            else
+                return BqGePoint3d(p.x, p.y, 0.0);
+        };
+    };
+    return TNxOrderPointSequences(static_cast<std::size_t>(x.numFitPoints()), at(x),
+                                  static_cast<std::size_t>(y.numFitPoints()), at(y)) < 0;
+}
+bool Spline2dBefore(const TNxDisplayListSpline2d& a, const TNxDisplayListSpline2d& b) {
+    return FitPointsBefore(a.GetSpline(), b.GetSpline());
+}
+bool Spline3dBefore(const TNxDisplayListSpline3d& a, const TNxDisplayListSpline3d& b) {
+    return FitPointsBefore(a.GetSpline(), b.GetSpline());
+}
+
+bool MeshBefore(const TNxDisplayListMesh& a, const TNxDisplayListMesh& b) {
+    const TNxDisplayListMesh::PointVector& pa = a.GetPointsRef();
+    const TNxDisplayListMesh::PointVector& pb = b.GetPointsRef();
+    const auto widen = [](const TNxDisplayListMesh::PointVector& points) {
+        return [&points](std::size_t i) { return BqGePoint3d(points[i].x, points[i].y, points[i].z); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
+}
+
 enum Bucket : int {
     kLists,
     kTexts,
@@ -71,18 +152,18 @@ enum Bucket : int {
 const BucketRow kBuckets[kBucketCount] = {
     Row<TNxDisplayList, ListBefore>(),
     Row<TNxDisplayListText, TextBefore>(),
-    {}, // points: by point
+    Row<TNxDisplayListPoint, PointBefore>(),
     {}, // point sets: the coordinate set's points as a sequence (none: empty)
     Row<TNxDisplayListLine, LineBefore>(),
     {}, // polylines: their points as a sequence
-    {}, // arcs: centre, start point, end point
-    {}, // circles: centre, radius
-    {}, // elliptic arcs and strips: centre, minor radius, major radius
-    {}, // 2D elliptic arcs: centre, minor radius, major radius
-    {}, // ellipses: centre, minor radius, major radius
-    {}, // 2D splines: fit points as a sequence
-    {}, // 3D splines: fit points as a sequence
-    {}, // meshes: their points as a sequence
+    Row<TNxDisplayListArc, ArcBefore>(),
+    Row<TNxDisplayListCircle, CircleBefore>(),
+    Row<TNxDisplayListEllipArc, EllipArcBefore>(),
+    Row<TNxDisplayListEllipArc2, EllipArc2Before>(),
+    Row<TNxDisplayListEllipse, EllipseBefore>(),
+    Row<TNxDisplayListSpline2d, Spline2dBefore>(),
+    Row<TNxDisplayListSpline3d, Spline3dBefore>(),
+    Row<TNxDisplayListMesh, MeshBefore>(),
 };
 
 /// The first bucket from `first` on that the item belongs to, else `kBucketCount`.

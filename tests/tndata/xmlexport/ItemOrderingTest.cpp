@@ -1,5 +1,8 @@
 #include "xmlexport/ItemOrdering.h"
 
+#include "displaylist/items/Arc.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/items/Point.h"
 #include "displaylist/items/Text.h"
 #include "primattr/PrimAttrStack.h"
 #include "primattr/VisibilityAttrs.h"
@@ -141,6 +144,38 @@ TEST_F(ItemOrderingTest, ComparisonsWithinTheTolerance) {
         EXPECT_EQ(TNxXMLContextUtil::CompareTNxDisplayListItems(c.a, c.b), c.aFirst) << c.what;
         EXPECT_EQ(TNxXMLContextUtil::CompareTNxDisplayListItems(c.b, c.a), c.bFirst) << c.what;
     }
+}
+
+TEST_F(ItemOrderingTest, MeshesComeLastByTheirPoints) {
+    const auto mesh = [&](std::vector<BqGePoint3d> points) {
+        return Make<TNxDisplayListMesh>(points, nullptr, nullptr);
+    };
+    auto* list = Make<TNxDisplayList>();
+    list->Add(mesh({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}), 1);
+    list->Add(Line({0, 0, 0}, {1, 0, 0}), 2);
+    list->Add(mesh({{0, 0, 0}, {0.5, 0, 0}}), 3);
+    list->Add(Make<TNxDisplayListText>(WBxString16(L"t"), BqGePoint3d(), BqGeVector3d(1, 0, 0)), 4);
+    EXPECT_EQ(Ids(list), (std::vector<std::int32_t>{4, 2, 3, 1}));
+    // A mesh whose points start another's ties with it.
+    const PKeRef<TNxDisplayListItem> shorter(mesh({{0, 0, 0}, {1, 0, 0}}));
+    const PKeRef<TNxDisplayListItem> longer(mesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(shorter, longer));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(longer, shorter));
+}
+
+TEST_F(ItemOrderingTest, PointsAndCirclesSortByTheirGeometry) {
+    const auto circle = [&](const BqGePoint3d& c, double r) {
+        return Make<TNxDisplayListCircle>(BqGeCircArc3d(c, BqGeVector3d::kZAxis, r), false);
+    };
+    auto* list = Make<TNxDisplayList>();
+    list->Add(circle({0, 0, 0}, 2), 1);
+    list->Add(Make<TNxDisplayListPoint>(BqGePoint3d(1, 0, 0)), 2);
+    list->Add(circle({0, 0, 0}, 1), 3);
+    list->Add(Make<TNxDisplayListArc>(BqGeCircArc3d({5, 0, 0}, BqGeVector3d::kZAxis, 1), false), 4);
+    list->Add(Make<TNxDisplayListPoint>(BqGePoint3d(0, 3, 0)), 5);
+    list->Add(circle({-1, 0, 0}, 9), 6);
+    // Points, then arcs, then circles by centre and radius.
+    EXPECT_EQ(Ids(list), (std::vector<std::int32_t>{5, 2, 4, 6, 3, 1}));
 }
 
 TEST_F(ItemOrderingTest, SegmentsCompareByStartThenEnd) {
