@@ -262,7 +262,8 @@ bool GatherSortedDisplayLists(const TNxDisplayList::ItemVector* items, const TNx
         if (const TNxDisplayListItem* item = TargetOf(ref))
             if (const int b = BucketOf(item); b < kBucketCount)
                 buckets[b].push_back(&ref);
-    std::vector<const PKeRef<TNxDisplayListItem>*> bucketItems;
+    // The comparisons below gather nested lists; they must not forget the sequences being built.
+    ++ScopeDepth();
     for (int b = 0; b < kBucketCount; ++b) {
         MergeSort(buckets[b], [b](const PKeRef<TNxDisplayListItem>* x, const PKeRef<TNxDisplayListItem>* y) {
             return kBuckets[b].before(TargetOf(*x), TargetOf(*y));
@@ -270,6 +271,7 @@ bool GatherSortedDisplayLists(const TNxDisplayList::ItemVector* items, const TNx
         for (const PKeRef<TNxDisplayListItem>* ref : buckets[b])
             sorted->push_back(*ref);
     }
+    --ScopeDepth();
     return true;
 }
 
@@ -286,6 +288,7 @@ bool IsItemVisibleForXML(const TNxDisplayListItem* item) {
 }
 
 bool CompareDisplayListItemsByType(const TNxDisplayList* a, const TNxDisplayList* b) {
+    const TNxSortedListScope scope; // a comparison called on its own forgets its sequences when it returns
     const TNxSortedItems* sortedA = nullptr;
     const TNxSortedItems* sortedB = nullptr;
     GatherSortedDisplayLists(&a->GetItemList(), sortedA);

@@ -51,7 +51,8 @@ public:
     TNxSortedListScope& operator=(const TNxSortedListScope&) = delete;
 };
 
-/// Whether list a comes before list b: by the first visible item of each sorted sequence.
+/// Whether list a comes before list b: by the first visible item of each sorted sequence. The sequences
+/// it sorts are forgotten when the outermost comparison or export returns.
 bool CompareDisplayListItemsByType(const TNxDisplayList* a, const TNxDisplayList* b);
 /// The first visibility attribute on the way from the item up through its lists, else visible.
 bool IsItemVisibleForXML(const TNxDisplayListItem* item);

@@ -109,6 +109,18 @@ TEST_F(ItemOrderingTest, AnEditedListIsSortedAfreshThroughTheSameContext) {
     EXPECT_EQ(firstText(), "b");
 }
 
+TEST_F(ItemOrderingTest, ACalledComparisonSeesAnEditedList) {
+    auto* a = Make<TNxDisplayList>();
+    auto* b = Make<TNxDisplayList>();
+    auto* textA = Make<TNxDisplayListText>(WBxString16(L"a"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
+    a->Add(textA, 1);
+    b->Add(Make<TNxDisplayListText>(WBxString16(L"b"), BqGePoint3d(1, 0, 0), BqGeVector3d(1, 0, 0)), 1);
+    EXPECT_TRUE(CompareDisplayListItemsByType(a, b));
+    textA->SetPosition({5, 0, 0});
+    EXPECT_FALSE(CompareDisplayListItemsByType(a, b));
+    EXPECT_TRUE(CompareDisplayListItemsByType(b, a));
+}
+
 TEST_F(ItemOrderingTest, ComparisonsWithinTheTolerance) {
     const auto text = [&](const BqGePoint3d& p) {
         return PKeRef<TNxDisplayListItem>(Make<TNxDisplayListText>(WBxString16(L"t"), p, BqGeVector3d(1, 0, 0)));
