@@ -236,6 +236,7 @@ WBxResult TNxDisplayListIndexedMesh::Clone(TNxDisplayListIndexedMesh* copy, PKeC
     copy->m_stripLengths.assign(m_stripLengths.begin(), m_stripLengths.end());
     copy->m_normalBinding = m_normalBinding;
     copy->m_colorBinding = m_colorBinding;
+    copy->m_pImageSet = m_pImageSet; // shared with the source
     copy->m_imageIndex = m_imageIndex;
     copy->m_bPreCheck = 1;
     return {};

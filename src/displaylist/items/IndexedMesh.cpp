@@ -47,8 +47,9 @@ TNxDisplayListIndexedMesh::TNxDisplayListIndexedMesh(const TNxDisplayListIndexed
       m_pCoordIndexSet(source->m_pCoordIndexSet), m_pNormalSet(source->m_pNormalSet),
       m_pNormalIndexSet(source->m_pNormalIndexSet), m_pColorSet(source->m_pColorSet),
       m_pColorIndexSet(source->m_pColorIndexSet), m_pTexCoordSet(source->m_pTexCoordSet),
-      m_pTexCoordIndexSet(source->m_pTexCoordIndexSet), m_imageIndex(source->m_imageIndex),
-      m_colorBinding(source->m_colorBinding), m_normalBinding(source->m_normalBinding) {
+      m_pTexCoordIndexSet(source->m_pTexCoordIndexSet), m_pImageSet(source->m_pImageSet),
+      m_imageIndex(source->m_imageIndex), m_colorBinding(source->m_colorBinding),
+      m_normalBinding(source->m_normalBinding) {
     m_stripLengths.assign(source->m_stripLengths.begin(), source->m_stripLengths.end());
 }
 
@@ -94,6 +95,8 @@ void TNxDisplayListIndexedMesh::Clear() {
         if (slot)
             slot->Clear();
     });
+    if (TNxImageSet* images = GetImageSet())
+        images->Clear();
     m_bPreCheck = 1;
 }
 
@@ -387,6 +390,7 @@ PKeRef<TNxDisplayListItem> TNxDisplayListIndexedMesh::Clone(PKeSegment* segment)
     if (copy->m_pTexCoordSet)
         copy->m_pTexCoordSet->SetDimension(m_pTexCoordSet->GetDimension());
     copy->m_pTexCoordIndexSet = CopySet(m_pTexCoordIndexSet, segment);
+    copy->m_pImageSet = m_pImageSet; // the image set is shared, not copied
     copy->m_imageIndex = m_imageIndex;
     copy->m_stripLengths.assign(m_stripLengths.begin(), m_stripLengths.end());
     copy->m_colorBinding = m_colorBinding;

@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/data/DataSets.h"
+#include "displaylist/data/ImageSet.h"
 #include "pke/Allocator.h"
 #include "qg/DrawTarget.h"
 
@@ -92,6 +93,9 @@ public:
     TNxIndexSet* GetTexCoordIndexSet() const { return m_pTexCoordIndexSet; }
     void SetTexCoordIndexSet(TNxIndexSet* set) { m_pTexCoordIndexSet = set; }
 
+    /// Marker images; not owned, and null once the set has been deleted.
+    TNxImageSet* GetImageSet() const { return m_pImageSet.GetTarget(); }
+    void SetImageSet(TNxImageSet* set) { m_pImageSet = set; }
     std::int32_t GetImageIndex() const { return m_imageIndex; }
     void SetImageIndex(std::int32_t index) { m_imageIndex = index; }
     QGxDrawTarget::EColorBinding GetColorBinding() const { return m_colorBinding; }
@@ -145,6 +149,7 @@ private:
     TNxIndexSet* m_pColorIndexSet = nullptr;
     TNxTexCoordSet* m_pTexCoordSet = nullptr;
     TNxIndexSet* m_pTexCoordIndexSet = nullptr;
+    PKeRef<TNxImageSet> m_pImageSet{};
     std::int32_t m_imageIndex = -1;
     StripLengths m_stripLengths{};
     QGxDrawTarget::EColorBinding m_colorBinding = QGxDrawTarget::eOverallColor;

@@ -1,9 +1,11 @@
 #include "displaylist/items/IndexedMesh.h"
 
 #include "displaylist/core/DLContext.h"
+#include "displaylist/data/ImageSet.h"
 #include "displaylist/items/MeshActions.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "pke/Clone.h"
+#include "pke/Meta.h"
 #include "pke/Persist.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/XMLContext.h"
@@ -300,6 +302,26 @@ TEST_F(IndexedMeshTest, CopiesAndClearsAndReleases) {
     EXPECT_EQ(mesh->GetCoordinateIndexSet(), nullptr);
     EXPECT_EQ(mesh->GetNormalIndexSet(), nullptr);
     EXPECT_EQ(mesh->GetCoordinateSet(), coords);
+}
+
+TEST_F(IndexedMeshTest, SharesItsImageSetAndForgetsItOnceDeleted) {
+    auto* images = new (PKeMeta<TNxImageSet>::Get(), PKe::TransientSegment()) TNxImageSet();
+    auto* mesh = Make<TNxDisplayListIndexedMesh>();
+    mesh->SetImageSet(images);
+    mesh->SetImageIndex(2);
+    const auto* copy = Make<TNxDisplayListIndexedMesh>(static_cast<const TNxDisplayListIndexedMesh*>(mesh));
+    PKeDatabase other(L"indexed-images");
+    const PKeRef<TNxDisplayListItem> cloneRef = mesh->Clone(other.GetSegment());
+    auto* clone = dynamic_cast<TNxDisplayListIndexedMesh*>(cloneRef.GetTarget());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(copy->GetImageSet(), images);
+    EXPECT_EQ(clone->GetImageSet(), images);
+    EXPECT_EQ(clone->GetImageIndex(), 2);
+
+    delete images;
+    EXPECT_EQ(mesh->GetImageSet(), nullptr);
+    EXPECT_EQ(clone->GetImageSet(), nullptr);
+    mesh->Clear(); // a dead image set is no image set
 }
 
 TEST_F(IndexedMeshTest, DumpAndXmlNameTheStyleAndBindings) {
