@@ -61,8 +61,7 @@ PKeRef<TNxDisplayListEllipArc2> GenItemEllipArc(PKeRef<TNxDisplayList> list, con
 PKeRef<TNxDisplayListEllipArc> GenItemEllipArc(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& arc, bool filled) {
     return Append<TNxDisplayListEllipArc>(list, arc, filled);
 }
-PKeRef<TNxDisplayListEllipse> GenItemEllipse(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& ellipse,
-                                             bool filled) {
+PKeRef<TNxDisplayListEllipse> GenItemEllipse(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& ellipse, bool filled) {
     return Append<TNxDisplayListEllipse>(list, ellipse, filled);
 }
 PKeRef<TNxDisplayListSpline2d> GenItemSpline2d(PKeRef<TNxDisplayList> list, const BqGeNurbCurve2d& spline) {

@@ -45,8 +45,7 @@ PKeRef<TNxDisplayListArc> GenItemArc(PKeRef<TNxDisplayList> list, const BqGeCirc
 PKeRef<TNxDisplayListCircle> GenItemCircle(PKeRef<TNxDisplayList> list, const BqGeCircArc3d& circle, bool filled);
 PKeRef<TNxDisplayListEllipArc2> GenItemEllipArc(PKeRef<TNxDisplayList> list, const BqGeEllipArc2d& arc);
 PKeRef<TNxDisplayListEllipArc> GenItemEllipArc(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& arc, bool filled);
-PKeRef<TNxDisplayListEllipse> GenItemEllipse(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& ellipse,
-                                             bool filled);
+PKeRef<TNxDisplayListEllipse> GenItemEllipse(PKeRef<TNxDisplayList> list, const BqGeEllipArc3d& ellipse, bool filled);
 PKeRef<TNxDisplayListSpline2d> GenItemSpline2d(PKeRef<TNxDisplayList> list, const BqGeNurbCurve2d& spline);
 PKeRef<TNxDisplayListSpline3d> GenItemSpline3d(PKeRef<TNxDisplayList> list, const BqGeNurbCurve3d& spline);
 
@@ -60,10 +59,8 @@ PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGe
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint2d& point);
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint2d& point, std::int32_t symbol);
 /// A plain point whose marker is `symbol` (the host's hot-point items are made by `DUxSceneUtilities`).
-PKeRef<TNxDisplayListPoint> GenItemHotPoint(PKeRef<TNxDisplayList> list, const BqGePoint3d& point,
-                                            std::int32_t symbol);
-PKeRef<TNxDisplayListPoint> GenItemHotPoint(PKeRef<TNxDisplayList> list, const BqGePoint2d& point,
-                                            std::int32_t symbol);
+PKeRef<TNxDisplayListPoint> GenItemHotPoint(PKeRef<TNxDisplayList> list, const BqGePoint3d& point, std::int32_t symbol);
+PKeRef<TNxDisplayListPoint> GenItemHotPoint(PKeRef<TNxDisplayList> list, const BqGePoint2d& point, std::int32_t symbol);
 
 PKeRef<TNxDisplayListText> GenItemText(PKeRef<TNxDisplayList> list, const WBxString16& text,
                                        const BqGePoint3d& position, const BqGeVector3d& direction);

@@ -168,8 +168,8 @@ bool TNxDisplayListEllipStrip::OnFrustumQualify(TNxDLSelectionContext* context, 
     if (!TNxCurveQueries::FrustumQualify(GetCurve(), TNxCurveQueries::BoxOf(GetArc()), context))
         return false;
     TNxDisplayListEllipArc* second = GetArc2Item();
-    return !second || TNxCurveQueries::FrustumQualify(second->GetCurve(), TNxCurveQueries::BoxOf(second->GetArc()),
-                                                      context);
+    return !second ||
+           TNxCurveQueries::FrustumQualify(second->GetCurve(), TNxCurveQueries::BoxOf(second->GetArc()), context);
 }
 
 // ---- Copies and debug forms ----
