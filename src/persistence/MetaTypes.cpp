@@ -6,7 +6,9 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -66,6 +68,7 @@ void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
+void TNxRegisterSolidItemMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -136,8 +139,16 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListUnitCone>,
+             &Register<TNxDisplayListCone>,
+             &Register<TNxDisplayListRefinedCone>,
+             &Register<TNxDisplayListUnitSphere>,
+             &Register<TNxDisplayListSphere>,
+             &Register<TNxDisplayListUnitCylinder>,
+             &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -159,4 +170,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
+    TNxRegisterSolidItemMetaTypes();
 }
