@@ -5,6 +5,7 @@
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/preferences/DisplayPreferences.h"
 #include "appearance/preferences/TirvanPreferences.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
 #include "examples/demo/Sketch.h"
@@ -49,10 +50,13 @@ struct Snapshot {
     std::string xml;
 };
 
+/// The scenes' XML in the stable order: the assembly's structure, each shared part once, and the sketch.
 std::string ExportXml(DemoView& view, ExRootNode* assembly, ExRootNode* sketch) {
     TNxXMLContext context(view.Graphics());
     context.sortDisplayLists(true);
     assembly->AddToXML(&context);
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+        part->AddToXML(&context);
     sketch->AddToXML(&context);
     return context.RootXmlElement().ToXml(true);
 }
