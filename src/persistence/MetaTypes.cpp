@@ -66,6 +66,7 @@ void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
+void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -159,4 +160,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
+    TNxRegisterCompiledSceneMetaTypes();
 }
