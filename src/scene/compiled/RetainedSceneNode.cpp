@@ -3,6 +3,7 @@
 #include "graphics/SpatialDBBridge.h"
 #include "qg/DriverSettings.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -43,4 +44,48 @@ bool TNxRetainedSceneNode::IsExtentFinite(const BBox& box) {
             return false;
     }
     return true;
+}
+
+bool TNxRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::ERetainedRenderingType, int) {
+    return IsVisible();
+}
+
+void TNxRetainedSceneNode::Clear(EClearType, int) { ClearAllAttribute(); }
+
+TNxRetainedNodeAttr* TNxRetainedSceneNode::AcquireAttribue(TNxRetainedNodeAttr::EAttrType type,
+                                                           const TNxRetainedAttrParam* param) {
+    if (type != TNxRetainedNodeAttr::eVisibility)
+        return nullptr;
+    auto* attribute = new TNxRetainedNodeVisiblityAttr();
+    attribute->SetParam(param);
+    return attribute;
+}
+
+void TNxRetainedSceneNode::AddAttribute(TNxRetainedNodeAttr* attribute) {
+    if (attribute)
+        m_attributes.emplace_back(attribute);
+}
+
+void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    AddAttribute(AcquireAttribue(type, param));
+}
+
+TNxRetainedNodeAttr* TNxRetainedSceneNode::GetAttribute(TNxRetainedNodeAttr::EAttrType type,
+                                                        const TNxRetainedAttrParam* param) const {
+    for (const auto& attribute : m_attributes)
+        if (attribute->IsMatchedAttr(type, param))
+            return attribute.get();
+    return nullptr;
+}
+
+void TNxRetainedSceneNode::UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    if (TNxRetainedNodeAttr* attribute = GetAttribute(type, param))
+        attribute->SetParam(param);
+}
+
+void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    const auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
+                                 [&](const auto& attribute) { return attribute->IsMatchedAttr(type, param); });
+    if (it != m_attributes.end())
+        m_attributes.erase(it);
 }
