@@ -41,10 +41,11 @@ protected:
 /// The spatial index and retained scene of one occurrence tree, made by the graphics-system module
 /// (`TNxSpatialDBFactory::CreateSpatialDBBridge`) and deleted with its tree.
 ///
-/// The index holds compiled nodes. A node takes part once it is marked visible: with the box given by
-/// `SetNodeBox` it is found by the walks whose region meets that box; without one (never given, or
-/// empty) it is unbounded and every walk meets it, with an empty box. A culled node takes part in no
-/// walk. The bridge keeps no pointer to a node after `RemoveNode` or `RemoveAllNodes`.
+/// The index holds compiled nodes. A node takes part once it is marked visible, placed by the box given
+/// just before by `SetNodeBox`, else by its own: with a finite box it is found by the walks whose region
+/// meets that box; with a box that is not finite it is unbounded and every walk meets it, with the box
+/// of all space; with an empty box it takes part in no walk. The bridge keeps no pointer to a node whose
+/// box is empty, nor after `MarkNodeCulled`, `RemoveNode` or `RemoveAllNodes`.
 class TNxSpatialDBBridge : public PKeIDed {
 public:
     TNxSpatialDBBridge() = default;
@@ -71,11 +72,11 @@ public:
     virtual bool PrepareVisit() = 0;
     /// The box a ground plane below the scene is fitted to.
     virtual BBox GroundPlaneExtent(TNxSceneContext* context) = 0;
-    /// The node's box in root space; an empty box makes it unbounded.
+    /// The node's box in root space, for the `MarkNodeVisible` that follows; a node that takes part moves.
     virtual void SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) = 0;
     /// The node takes part in the walks (added when unknown).
     virtual void MarkNodeVisible(TNxCompiledSceneNode* node) = 0;
-    /// The node stays known but takes part in no walk (added when unknown).
+    /// The node takes part in no walk and is forgotten: it may be deleted without `RemoveNode`.
     virtual void MarkNodeCulled(TNxCompiledSceneNode* node) = 0;
     /// Whatever was drawn with the style must be made again. `style` is a style object or an interned
     /// string (`TNxBridgeUtility::MakeUniqueString`).
