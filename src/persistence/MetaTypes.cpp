@@ -69,6 +69,7 @@ void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 void TNxRegisterSolidItemMetaTypes();
+void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -171,4 +172,5 @@ void TNxRegisterMetaTypes() {
     TNxRegisterCurveItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
     TNxRegisterSolidItemMetaTypes();
+    TNxRegisterCompiledSceneMetaTypes();
 }
