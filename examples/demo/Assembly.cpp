@@ -174,7 +174,7 @@ WBxString16 NameOf(TNxSceneNode* node) {
 } // namespace
 
 WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
-    WBxString16 text;
+    WBxString16 text = L"assembly";
     for (std::size_t i = 1; i < path.Size(); ++i) {
         auto* placement = dynamic_cast<TNxInstanceNode*>(path[i].GetTarget());
         auto* group = dynamic_cast<TNxGroupNode*>(path[i - 1].GetTarget());
@@ -190,8 +190,7 @@ WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
             if (other == placement)
                 number = count;
         }
-        if (!text.IsEmpty())
-            text += L" / ";
+        text += L" / ";
         text += NameOf(placed.GetTarget());
         if (count > 1)
             text += WBxString16(L" ") + WBxString16(std::to_wstring(number).c_str());
