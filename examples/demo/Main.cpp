@@ -5,6 +5,7 @@
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/preferences/DisplayPreferences.h"
 #include "appearance/preferences/TirvanPreferences.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
@@ -135,20 +136,40 @@ std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box
     return found;
 }
 
+/// A point pick on the sketch at the middle of the overall width's figure: the items it reached.
+std::vector<std::string> SketchPick(DemoView& view, ExRootNode* sketch, bool print) {
+    const BqGePoint3d pixel = view.PixelOf(DemoSketch::WidthFigureCentre());
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    std::vector<std::string> found;
+    for (const DemoHit& hit : view.PickAt(sketch, x, y)) {
+        if (const auto* text = dynamic_cast<const TNxDisplayListText*>(hit.item))
+            found.push_back("the figure \"" + Utf8(text->GetString()) + "\"");
+        else
+            found.push_back(Utf8(GetRuntimeTypeName(hit.item)));
+    }
+    if (print) {
+        std::printf("  point pick on the sketch at pixel (%d, %d), aimed at the overall width:\n", x, y);
+        for (const std::string& hit : found)
+            std::printf("    hit    %s\n", hit.c_str());
+    }
+    return found;
+}
+
 /// What the picks found, to be found again after the reload.
 struct PickRecord {
-    std::vector<std::string> bolt, pulley;
+    std::vector<std::string> bolt, pulley, sketch;
     std::set<std::string> unit;
     bool operator==(const PickRecord&) const = default;
 };
 
-PickRecord Picks(DemoView& view, ExRootNode* root, bool print) {
+PickRecord Picks(DemoView& view, ExRootNode* root, DemoView& sketchView, ExRootNode* sketch, bool print) {
     PickRecord record;
     record.bolt =
         PointPick(view, root, DemoAssembly::BoltHeadCentre(2, 3), "the head of bolt 3 of bracket unit 2", print);
     record.pulley = PointPick(view, root, {0.0, 0.0, 12.0 + 60.0 + 40.0}, "the pulley's rim", print);
     const BBox unit({-80.0 - 25.0, -32.0, 12.0}, {-80.0 + 25.0, 32.0, 12.0 + 80.0});
     record.unit = AreaPick(view, root, unit, "bracket unit 1", print);
+    record.sketch = SketchPick(sketchView, sketch, print);
     return record;
 }
 
@@ -222,13 +243,14 @@ int main(int argc, char** argv) {
     ExRootNode* assembly = DemoAssembly::Build(*document);
     ExRootNode* sketch = DemoSketch::Build(*document);
     assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
     std::printf("Built the assembly: %zu shared parts, %zu part occurrences, and a dimensioned sketch.\n",
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
     std::printf("Picks:\n");
-    const PickRecord picked = Picks(assemblyView, assembly, true);
+    const PickRecord picked = Picks(assemblyView, assembly, sketchView, sketch, true);
     if (picked.bolt.empty() || picked.bolt.front() != "bolt, occurrence assembly / bracket unit 2 / bolt 3")
         Fail("the point pick did not hit the bolt it was aimed at");
     if (picked.pulley.empty() || picked.pulley.front() != "pulley, occurrence assembly / pulley")
@@ -236,6 +258,8 @@ int main(int argc, char** argv) {
     if (!picked.unit.count("bracket, occurrence assembly / bracket unit 1 / bracket") ||
         picked.unit.count("bracket, occurrence assembly / bracket unit 2 / bracket"))
         Fail("the area pick did not reach bracket unit 1 alone");
+    if (picked.sketch != std::vector<std::string>{"the figure \"64\""})
+        Fail("the pick on the sketch did not hit the figure alone");
 
     const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
@@ -250,6 +274,7 @@ int main(int argc, char** argv) {
     if (!assembly || !sketch)
         Fail("the loaded document has lost its scenes");
     assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
@@ -263,7 +288,7 @@ int main(int argc, char** argv) {
         Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
     std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",
                 after.xml.size());
-    const PickRecord again = Picks(assemblyView, assembly, false);
+    const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
     if (!(again == picked))
         Fail("the reloaded document picks differently");
     std::printf("  the picks find the same occurrences\n");
