@@ -6,7 +6,11 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/DashLine.h"
+#include "displaylist/items/IndexedPolyLine.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/SemiAnchoredLines.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -65,6 +69,7 @@ void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
+void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 
 namespace {
@@ -136,8 +141,14 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListPolyLine>,
+             &Register<TNxDisplayListEnhancedPolyline>,
+             &Register<TNxDisplayListPolyLineSet>,
+             &Register<TNxDisplayListIndexedPolyLine>,
+             &Register<TNxDisplayListDashLine>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -158,5 +169,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterMeshMetaTypes();
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
+    TNxRegisterLineItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
 }
