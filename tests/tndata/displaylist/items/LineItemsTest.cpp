@@ -1,4 +1,5 @@
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/Arc.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
 #include "displaylist/items/PolyLine.h"
@@ -70,6 +71,13 @@ public:
     using TestSelectionContext::GetSelectionTol;
     using TestSelectionContext::TestSelectionContext;
     double GetSelectionTol(const BqGePoint3d&) override { return tolerance; }
+};
+
+/// An area pick that leaves out hidden geometry.
+class VisibleOnlySelection : public TestSelectionContext {
+public:
+    using TestSelectionContext::TestSelectionContext;
+    bool IsSelectingHidden() override { return false; }
 };
 
 class TestProxy : public TNxDLModelProxy {
@@ -411,6 +419,13 @@ TEST_F(LineItemsTest, AreaPicksTakeTheSegmentsThatReachIntoTheFrustum) {
         EXPECT_EQ(pairs->OnQualify(&context, hit), c.pairs);
         EXPECT_EQ(set->OnQualify(&context, hit), c.set);
     }
+    // Leaving out hidden geometry, a segment counts by its start point, which nothing hides here.
+    VisibleOnlySelection visibleOnly(&graphics);
+    TNxDLSelectionContext context(&visibleOnly, nullptr, box(1.5, 2.5, 0.8, 1.2));
+    ASSERT_FALSE(context.IsSelectingHidden());
+    BqGePoint3d hit;
+    EXPECT_TRUE(strip->OnQualify(&context, hit));
+    EXPECT_TRUE(Make<TNxDisplayListPolyLine>(std::vector<BqGePoint3d>{{2, 0, 0}, {2, 2, 0}})->OnQualify(&context, hit));
 }
 
 // ---- Polyline sets ----
@@ -672,6 +687,21 @@ TEST_F(LineItemsTest, OldAndHandWrittenRecordsLoad) {
 }
 
 // ---- Debug forms and the stable order ----
+
+TEST_F(LineItemsTest, LinesAndArcsAreToldFromTheRest) {
+    const std::pair<TNxDisplayListItem*, bool> cases[] = {
+        {Line({0, 0, 0}, {1, 0, 0}), true},
+        {Dash(1, {1, -1}, 0), true},
+        {Make<TNxDisplayListArc>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 1, 0, 1), false), true},
+        {Make<TNxDisplayListCircle>(BqGeCircArc3d({0, 0, 0}, {0, 0, 1}, 1), false), false},
+        {Make<TNxDisplayListPolyLine>(), false},
+        {nullptr, false},
+    };
+    for (const auto& [item, lineOrArc] : cases) {
+        EXPECT_EQ(IsLineOrArc(item), lineOrArc);
+        EXPECT_EQ(IsNotLineOrArc(item), !lineOrArc);
+    }
+}
 
 TEST_F(LineItemsTest, DumpsAndXmlNameTheFamily) {
     auto* polyline = Make<TNxDisplayListPolyLine>(std::vector<BqGePoint3d>{{0, 0, 0}, {1, 0.25, 0}});
