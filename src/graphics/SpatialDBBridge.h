@@ -58,7 +58,7 @@ public:
     virtual void RemoveNode(TNxCompiledSceneNode* node, const BBox* box) = 0;
     /// Forgets every node.
     virtual void RemoveAllNodes() = 0;
-    /// No node takes part in the walks.
+    /// No node takes part in the walks (unbounded nodes count).
     virtual bool IsEmpty() const = 0;
     /// The box of the bounded nodes that take part; empty when there are none.
     virtual BBox Extent() const = 0;
@@ -66,7 +66,7 @@ public:
     /// may meet the region (`MayIntersectBox`; inside a box the region contains, without further tests);
     /// 0 stops the walk, 1 descends, 2 passes over the entry. A node that passes is handed to
     /// `DataNodeCallback` with its box and the `TNxCompiledSceneNode*` as data; 0 stops the walk. The
-    /// unbounded nodes are handed over after the index, without a box test.
+    /// unbounded nodes are handed over after the indexed ones, without a box test.
     virtual void Traverse(TraverserContextBase* context, TNxGraphicsContext* graphics) = 0;
     /// Called before an update pass of the tree; the answer means nothing to the caller.
     virtual bool PrepareVisit() = 0;
