@@ -89,3 +89,16 @@ void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, 
     if (it != m_attributes.end())
         m_attributes.erase(it);
 }
+
+bool TNxRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) { return false; }
+void TNxRetainedSceneNode::ReleaseDerivedNode(int, const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
+}
+bool TNxRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationContext&, const PKeCountedObj*) {
+    return false;
+}
+void TNxRetainedSceneNode::BindToDrawTarget(QGxDrawTarget*, std::uint32_t, const PKeCountedObj*) {}
+int TNxRetainedSceneNode::DerivedState(const PKeCountedObj*, int) const { return 0; }
+void TNxRetainedSceneNode::ResetDerivedNode(const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
+}
