@@ -14,6 +14,7 @@
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/RetainedRenderVisitor.h"
 #include "support/RecordingDrawTarget.h"
+#include "tndata/graphics/GraphicsTest.h"
 #include "vxr/GraphicsSystem.h"
 #include "vxr/RetainedNode.h"
 #include "vxr/RetainedRenderer.h"
@@ -46,12 +47,11 @@ Drawn Primitives(const RecordingDrawTarget& target) {
 
 /// A scene of display-list nodes, one of them shared by two instances under different matrices, with
 /// its compiled occurrence tree.
-class RetainedRendering : public ::testing::Test {
+class RetainedRendering : public GraphicsTest {
 protected:
     void SetUp() override {
+        GraphicsTest::SetUp();
         ExRegisterMetaTypes();
-        SetVXRSupport(2);
-        ResetVXRSupport();
         TNxBridgeUtility::SetModuleOrder(true);
         doc = std::make_unique<PKeDatabase>(L"retained-test-doc");
         target = new RecordingDrawTarget();
@@ -75,6 +75,7 @@ protected:
     void TearDown() override {
         delete tree;
         root->Destroy(true);
+        GraphicsTest::TearDown();
     }
     PKeSegment* seg() { return doc->GetSegment(); }
 
@@ -189,9 +190,9 @@ TEST_F(RetainedRendering, HiddenRetainedNodesAreLeftOutAndDeletedOnesForgotten) 
     EXPECT_TRUE(target->m_primitives.empty());
 }
 
-TEST(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
-    SetVXRSupport(2);
-    ResetVXRSupport();
+using GraphicsSystemModule = GraphicsTest;
+
+TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
     TNxBridgeUtility::TerminateVXR();
     TNxBridgeUtility::SetModuleOrder(true);
     EXPECT_EQ(TNxBridgeUtility::SupportsFeatureLevel(), VXRGraphicsSystem::kFeatureLevel);
