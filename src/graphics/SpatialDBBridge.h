@@ -41,11 +41,12 @@ protected:
 /// The spatial index and retained scene of one occurrence tree, made by the graphics-system module
 /// (`TNxSpatialDBFactory::CreateSpatialDBBridge`) and deleted with its tree.
 ///
-/// The index holds compiled nodes. A node takes part once it is marked visible, placed by the box given
-/// just before by `SetNodeBox`, else by its own: with a finite box it is found by the walks whose region
-/// meets that box; with a box that is not finite it is unbounded and every walk meets it, with the box
-/// of all space; with an empty box it takes part in no walk. The bridge keeps no pointer to a node whose
-/// box is empty, nor after `MarkNodeCulled`, `RemoveNode` or `RemoveAllNodes`.
+/// The index holds compiled nodes. A node takes part once it is marked visible: with the box given by
+/// `SetNodeBox` it is found by the walks whose region meets that box. A node marked visible without a box
+/// is judged by its own `BoundingBox()`: an empty one (groups) is met by no walk, one that is not finite
+/// (`TNxRetainedSceneNode::IsExtentFinite`) by every walk, with that box. A culled node takes part in no
+/// walk. The bridge keeps no pointer to a node whose box is empty, nor after `MarkNodeCulled`,
+/// `RemoveNode` or `RemoveAllNodes`.
 class TNxSpatialDBBridge : public PKeIDed {
 public:
     TNxSpatialDBBridge() = default;
@@ -72,7 +73,7 @@ public:
     virtual bool PrepareVisit() = 0;
     /// The box a ground plane below the scene is fitted to.
     virtual BBox GroundPlaneExtent(TNxSceneContext* context) = 0;
-    /// The node's box in root space, for the `MarkNodeVisible` that follows; a node that takes part moves.
+    /// The node's box in root space, finite and not empty.
     virtual void SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) = 0;
     /// The node takes part in the walks (added when unknown).
     virtual void MarkNodeVisible(TNxCompiledSceneNode* node) = 0;
