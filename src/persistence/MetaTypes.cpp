@@ -16,6 +16,7 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
@@ -172,6 +173,8 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
+             &Register<TNx3DIndicatorNode>,
+             &Register<TNx3DIndicatorLabelsNode>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.
