@@ -9,6 +9,11 @@
 #include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Solids.h"
+#include "displaylist/items/DashLine.h"
+#include "displaylist/items/IndexedPolyLine.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/SemiAnchoredLines.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -67,8 +72,10 @@ void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
+void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 void TNxRegisterSolidItemMetaTypes();
+void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -149,6 +156,14 @@ void TNxRegisterMetaTypes() {
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
              &Register<TNxDisplayListInstance>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
+             &Register<TNxSpatialDLNode>,
+             &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListPolyLine>,
+             &Register<TNxDisplayListEnhancedPolyline>,
+             &Register<TNxDisplayListPolyLineSet>,
+             &Register<TNxDisplayListIndexedPolyLine>,
+             &Register<TNxDisplayListDashLine>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -169,6 +184,8 @@ void TNxRegisterMetaTypes() {
     TNxRegisterMeshMetaTypes();
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
+    TNxRegisterLineItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
     TNxRegisterSolidItemMetaTypes();
+    TNxRegisterCompiledSceneMetaTypes();
 }
