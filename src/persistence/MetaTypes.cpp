@@ -6,14 +6,13 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/SwitchLists.h"
-#include "displaylist/items/Instance.h"
-#include "displaylist/items/Line.h"
-#include "displaylist/items/Solids.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/items/SemiAnchoredLines.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -146,6 +145,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
              &Register<TNxDisplayListUnitCone>,
              &Register<TNxDisplayListCone>,
              &Register<TNxDisplayListRefinedCone>,
@@ -155,15 +155,12 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
-             &Register<TNxDisplayListInstance>,
-             &Register<TNxDisplayListSemiAnchoredLines>,
-             &Register<TNxSpatialDLNode>,
-             &Register<TNxDisplayListLine>,
              &Register<TNxDisplayListPolyLine>,
              &Register<TNxDisplayListEnhancedPolyline>,
              &Register<TNxDisplayListPolyLineSet>,
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
+             &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
