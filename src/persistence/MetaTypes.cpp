@@ -8,9 +8,11 @@
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/items/SemiAnchoredLines.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -71,6 +73,8 @@ void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
 void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
+void TNxRegisterSolidItemMetaTypes();
+void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -142,6 +146,13 @@ void TNxRegisterMetaTypes() {
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
              &Register<TNxDisplayListSemiAnchoredLines>,
+             &Register<TNxDisplayListUnitCone>,
+             &Register<TNxDisplayListCone>,
+             &Register<TNxDisplayListRefinedCone>,
+             &Register<TNxDisplayListUnitSphere>,
+             &Register<TNxDisplayListSphere>,
+             &Register<TNxDisplayListUnitCylinder>,
+             &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
              &Register<TNxDisplayListPolyLine>,
@@ -149,6 +160,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListPolyLineSet>,
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
+             &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -171,4 +183,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterCurveItemMetaTypes();
     TNxRegisterLineItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
+    TNxRegisterSolidItemMetaTypes();
+    TNxRegisterCompiledSceneMetaTypes();
 }

@@ -6,6 +6,7 @@
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PointSet.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -66,6 +68,19 @@ bool NumbersBefore(std::initializer_list<double> a, std::initializer_list<double
 
 bool PointBefore(const TNxDisplayListPoint& a, const TNxDisplayListPoint& b) {
     return TNxOrderPoints(a.GetPoint(), b.GetPoint()) < 0;
+}
+
+/// The coordinate set's points as a sequence, read in place; a point set without coordinates is empty.
+bool PointSetBefore(const TNxDisplayListPointSet& a, const TNxDisplayListPointSet& b) {
+    const auto points = [](const TNxDisplayListPointSet& set) {
+        const TNxCoordinateSet* coords = set.GetCoordinateSet();
+        return coords ? std::span<const QGxPoint3f>(coords->GetRef()) : std::span<const QGxPoint3f>();
+    };
+    const std::span<const QGxPoint3f> pa = points(a), pb = points(b);
+    const auto widen = [](std::span<const QGxPoint3f> p) {
+        return [p](std::size_t i) { return BqGePoint3d(p[i].x, p[i].y, p[i].z); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
 }
 
 bool ArcBefore(const TNxDisplayListArc& a, const TNxDisplayListArc& b) {
@@ -163,7 +178,7 @@ const BucketRow kBuckets[kBucketCount] = {
     Row<TNxDisplayList, ListBefore>(),
     Row<TNxDisplayListText, TextBefore>(),
     Row<TNxDisplayListPoint, PointBefore>(),
-    {}, // point sets: the coordinate set's points as a sequence (none: empty)
+    Row<TNxDisplayListPointSet, PointSetBefore>(),
     Row<TNxDisplayListLine, LineBefore>(),
     Row<TNxDisplayListPolyLine, PolyLineBefore>(),
     Row<TNxDisplayListArc, ArcBefore>(),
