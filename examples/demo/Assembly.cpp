@@ -71,14 +71,16 @@ TNxDisplayListNode* MakePart(PKeSegment* segment, DemoPart part, const DemoShape
     return DemoParts::Make(segment, static_cast<std::int32_t>(part), shape, MaterialOf(part));
 }
 
-ExInstanceNode* Place(PKeSegment* segment, TNxSceneNode* what, const BqGeMatrix3d& where) {
-    return ExMake<ExInstanceNode>(segment, where, PKeRef<TNxSceneNode>(what));
-}
-
 BqGePoint3d BoltSpot(int bolt) {
     const double sx = (bolt == 1 || bolt == 4) ? -1.0 : 1.0;
     const double sy = bolt <= 2 ? -1.0 : 1.0;
     return {sx * kBoltSpacingX, sy * kBoltSpacingY, kFootHeight};
+}
+
+/// Each bolt turned a little differently, as they come out when tightened.
+BqGeMatrix3d BoltPlacement(int bolt) {
+    const BqGePoint3d at = BoltSpot(bolt);
+    return Move(at.x, at.y, at.z) * Turn(15.0 * bolt, {0, 0, 1});
 }
 
 /// Unit 1 stands at -x, unit 2 at +x turned half round, so that the two are mirror images in place.
@@ -108,29 +110,30 @@ public:
 
 ExRootNode* DemoAssembly::Build(PKeDatabase& document) {
     PKeSegment* seg = document.GetSegment();
+    // A part is one display-list node, tessellated once; instance nodes place it wherever it occurs.
+    auto Place = [&](TNxSceneNode* what, const BqGeMatrix3d& where) {
+        return ExMake<ExInstanceNode>(seg, where, PKeRef<TNxSceneNode>(what));
+    };
     TNxDisplayListNode* plate = MakePart(seg, DemoPart::kPlate, PlateShape());
     TNxDisplayListNode* bracket = MakePart(seg, DemoPart::kBracket, BracketShape());
     TNxDisplayListNode* shaft = MakePart(seg, DemoPart::kShaft, ShaftShape());
     TNxDisplayListNode* pulley = MakePart(seg, DemoPart::kPulley, PulleyShape());
     TNxDisplayListNode* bolt = MakePart(seg, DemoPart::kBolt, BoltShape());
-
-    // The bracket unit: a sub-assembly of the bracket and the four bolts that hold its foot down.
-    auto* unit = TNxNewIn<TNxGroupNode>(seg);
-    unit->AddChild(Place(seg, bracket, BqGeMatrix3d::kIdentity));
-    for (int b = 1; b <= 4; ++b) {
-        const BqGePoint3d at = BoltSpot(b);
-        unit->AddChild(Place(seg, bolt, Move(at.x, at.y, at.z) * Turn(15.0 * b, {0, 0, 1})));
-    }
+    auto* unit = TNxNewIn<TNxGroupNode>(seg); // a sub-assembly: the bracket and the four bolts of its foot
+    unit->AddChild(Place(bracket, BqGeMatrix3d::kIdentity));
+    for (int b = 1; b <= 4; ++b)
+        unit->AddChild(Place(bolt, BoltPlacement(b)));
 
     auto* root = ExMake<ExRootNode>(seg);
-    root->AddChild(Place(seg, plate, BqGeMatrix3d::kIdentity));
-    for (int u = 1; u <= 2; ++u)
-        root->AddChild(Place(seg, unit, UnitPlacement(u)));
-    root->AddChild(Place(seg, shaft, Move(0, 0, kPlateTop + kShaftHeight) * AlongX()));
-    root->AddChild(Place(seg, pulley, Move(0, 0, kPlateTop + kShaftHeight) * AlongX()));
+    root->AddChild(Place(plate, BqGeMatrix3d::kIdentity));
+    for (int u = 1; u <= 2; ++u) // placed twice: every bolt of it occurs twice
+        root->AddChild(Place(unit, UnitPlacement(u)));
+    const BqGeMatrix3d axis = Move(0, 0, kPlateTop + kShaftHeight) * AlongX();
+    root->AddChild(Place(shaft, axis));
+    root->AddChild(Place(pulley, axis));
     for (int c = 0; c < 4; ++c) {
         const double x = (c % 2 ? 1 : -1) * kCornerX, y = (c / 2 ? 1 : -1) * kCornerY;
-        root->AddChild(Place(seg, bolt, Move(x, y, kPlateTop) * Turn(10.0 * c, {0, 0, 1})));
+        root->AddChild(Place(bolt, Move(x, y, kPlateTop) * Turn(10.0 * c, {0, 0, 1})));
     }
     UFRx::RepOf(&document)->SetRoot(kDemoAssemblyRoot, PKeRef<TNxSceneNode>(root));
     return root;
@@ -171,7 +174,7 @@ WBxString16 NameOf(TNxSceneNode* node) {
 } // namespace
 
 WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
-    WBxString16 text;
+    WBxString16 text = L"assembly";
     for (std::size_t i = 1; i < path.Size(); ++i) {
         auto* placement = dynamic_cast<TNxInstanceNode*>(path[i].GetTarget());
         auto* group = dynamic_cast<TNxGroupNode*>(path[i - 1].GetTarget());
@@ -187,8 +190,7 @@ WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
             if (other == placement)
                 number = count;
         }
-        if (!text.IsEmpty())
-            text += L" / ";
+        text += L" / ";
         text += NameOf(placed.GetTarget());
         if (count > 1)
             text += WBxString16(L" ") + WBxString16(std::to_wstring(number).c_str());

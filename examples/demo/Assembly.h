@@ -31,7 +31,7 @@ std::int32_t PartOf(const TNxSceneNode* node);
 /// "base plate", "bracket", …
 const wchar_t* PartName(std::int32_t part);
 /// The occurrence a path names, from the root down: each placement by what it places and its number
-/// among the placements of the same thing in its group ("bracket unit 2 / bolt 3").
+/// among the placements of the same thing in its group ("assembly / bracket unit 2 / bolt 3").
 WBxString16 Describe(const TNxScenePath& path);
 /// The distinct part nodes below `root`.
 std::vector<TNxDisplayListNode*> Parts(TNxSceneNode* root);

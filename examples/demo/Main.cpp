@@ -5,6 +5,7 @@
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/preferences/DisplayPreferences.h"
 #include "appearance/preferences/TirvanPreferences.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
@@ -18,6 +19,7 @@
 #include "win/Module.h"
 #include "xmlexport/XMLContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,28 +89,33 @@ Snapshot Show(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly
     return shot;
 }
 
+/// "bolt, occurrence assembly / bracket unit 2 / bolt 3".
 std::string Describe(const DemoHit& hit) {
     const std::int32_t part = DemoAssembly::PartOf(hit.path.Top().GetTarget());
-    return Utf8(WBxString16(DemoAssembly::PartName(part))) + " (" + Utf8(DemoAssembly::Describe(hit.path)) + ")";
+    return Utf8(WBxString16(DemoAssembly::PartName(part))) + ", occurrence " + Utf8(DemoAssembly::Describe(hit.path));
 }
 
-/// A point pick at the picture position of `aim`; what it hit first, or an empty string.
-std::string PointPick(DemoView& view, ExRootNode* root, const BqGePoint3d& aim, const char* what) {
+/// A point pick at the picture position of `aim`: what it hit first, then what lies behind along the ray.
+std::vector<std::string> PointPick(DemoView& view, ExRootNode* root, const BqGePoint3d& aim, const char* what,
+                                   bool print) {
     const BqGePoint3d pixel = view.PixelOf(aim);
     const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
-    const std::vector<DemoHit> hits = view.PickAt(root, x, y);
-    if (hits.empty()) {
-        std::printf("  point pick at pixel (%d, %d), aimed at %s: nothing\n", x, y, what);
-        return {};
-    }
-    const DemoHit& first = hits.front();
-    std::printf("  point pick at pixel (%d, %d), aimed at %s: %s at (%.1f, %.1f, %.1f) mm, %zu items along the ray\n",
-                x, y, what, Describe(first).c_str(), first.point.x, first.point.y, first.point.z, hits.size());
-    return Describe(first);
+    std::vector<std::string> found;
+    for (const DemoHit& hit : view.PickAt(root, x, y))
+        if (std::find(found.begin(), found.end(), Describe(hit)) == found.end())
+            found.push_back(Describe(hit));
+    if (!print)
+        return found;
+    std::printf("  point pick at pixel (%d, %d), aimed at %s:\n", x, y, what);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        std::printf("    %s %s\n", i == 0 ? "hit   " : "behind", found[i].c_str());
+    if (found.empty())
+        std::printf("    nothing\n");
+    return found;
 }
 
-/// An area pick over the picture rectangle that holds the world box; the distinct occurrences it hit.
-std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box, const char* what) {
+/// An area pick over the picture rectangle that holds the world box: the distinct occurrences it reached.
+std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box, const char* what, bool print) {
     double l = kWidth, t = kHeight, r = 0, b = 0;
     for (int i = 0; i < 8; ++i) {
         const BqGePoint3d c(i & 1 ? box.Max().x : box.Min().x, i & 2 ? box.Max().y : box.Min().y,
@@ -120,26 +127,49 @@ std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box
     std::set<std::string> found;
     for (const DemoHit& hit : view.PickArea(root, rect))
         found.insert(Describe(hit));
-    std::printf("  area pick over pixels (%d, %d)-(%d, %d), round %s: %zu occurrences\n", rect.left, rect.top,
-                rect.right, rect.bottom, what, found.size());
+    if (!print)
+        return found;
+    std::printf("  area pick over pixels (%d, %d) to (%d, %d), round %s, reached %zu occurrences:\n", rect.left,
+                rect.top, rect.right, rect.bottom, what, found.size());
     for (const std::string& hit : found)
         std::printf("    %s\n", hit.c_str());
     return found;
 }
 
+/// A point pick on the sketch at the middle of the overall width's figure: the items it reached.
+std::vector<std::string> SketchPick(DemoView& view, ExRootNode* sketch, bool print) {
+    const BqGePoint3d pixel = view.PixelOf(DemoSketch::WidthFigureCentre());
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    std::vector<std::string> found;
+    for (const DemoHit& hit : view.PickAt(sketch, x, y)) {
+        if (const auto* text = dynamic_cast<const TNxDisplayListText*>(hit.item))
+            found.push_back("the figure \"" + Utf8(text->GetString()) + "\"");
+        else
+            found.push_back(Utf8(GetRuntimeTypeName(hit.item)));
+    }
+    if (print) {
+        std::printf("  point pick on the sketch at pixel (%d, %d), aimed at the overall width:\n", x, y);
+        for (const std::string& hit : found)
+            std::printf("    hit    %s\n", hit.c_str());
+    }
+    return found;
+}
+
 /// What the picks found, to be found again after the reload.
 struct PickRecord {
-    std::string bolt, pulley;
+    std::vector<std::string> bolt, pulley, sketch;
     std::set<std::string> unit;
     bool operator==(const PickRecord&) const = default;
 };
 
-PickRecord Picks(DemoView& view, ExRootNode* root) {
+PickRecord Picks(DemoView& view, ExRootNode* root, DemoView& sketchView, ExRootNode* sketch, bool print) {
     PickRecord record;
-    record.bolt = PointPick(view, root, DemoAssembly::BoltHeadCentre(2, 3), "the head of bolt 3 of bracket unit 2");
-    record.pulley = PointPick(view, root, {0.0, 0.0, 12.0 + 60.0 + 40.0}, "the pulley's rim");
+    record.bolt =
+        PointPick(view, root, DemoAssembly::BoltHeadCentre(2, 3), "the head of bolt 3 of bracket unit 2", print);
+    record.pulley = PointPick(view, root, {0.0, 0.0, 12.0 + 60.0 + 40.0}, "the pulley's rim", print);
     const BBox unit({-80.0 - 25.0, -32.0, 12.0}, {-80.0 + 25.0, 32.0, 12.0 + 80.0});
-    record.unit = AreaPick(view, root, unit, "bracket unit 1");
+    record.unit = AreaPick(view, root, unit, "bracket unit 1", print);
+    record.sketch = SketchPick(sketchView, sketch, print);
     return record;
 }
 
@@ -213,20 +243,23 @@ int main(int argc, char** argv) {
     ExRootNode* assembly = DemoAssembly::Build(*document);
     ExRootNode* sketch = DemoSketch::Build(*document);
     assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
     std::printf("Built the assembly: %zu shared parts, %zu part occurrences, and a dimensioned sketch.\n",
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
     std::printf("Picks:\n");
-    const PickRecord picked = Picks(assemblyView, assembly);
-    if (picked.bolt != "bolt (bracket unit 2 / bolt 3)")
+    const PickRecord picked = Picks(assemblyView, assembly, sketchView, sketch, true);
+    if (picked.bolt.empty() || picked.bolt.front() != "bolt, occurrence assembly / bracket unit 2 / bolt 3")
         Fail("the point pick did not hit the bolt it was aimed at");
-    if (picked.pulley.rfind("pulley", 0) != 0)
+    if (picked.pulley.empty() || picked.pulley.front() != "pulley, occurrence assembly / pulley")
         Fail("the point pick did not hit the pulley");
-    if (!picked.unit.count("bracket (bracket unit 1 / bracket)") ||
-        picked.unit.count("bracket (bracket unit 2 / bracket)"))
-        Fail("the area pick did not find bracket unit 1 alone");
+    if (!picked.unit.count("bracket, occurrence assembly / bracket unit 1 / bracket") ||
+        picked.unit.count("bracket, occurrence assembly / bracket unit 2 / bracket"))
+        Fail("the area pick did not reach bracket unit 1 alone");
+    if (picked.sketch != std::vector<std::string>{"the figure \"64\""})
+        Fail("the pick on the sketch did not hit the figure alone");
 
     const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
@@ -241,6 +274,7 @@ int main(int argc, char** argv) {
     if (!assembly || !sketch)
         Fail("the loaded document has lost its scenes");
     assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
@@ -254,7 +288,7 @@ int main(int argc, char** argv) {
         Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
     std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",
                 after.xml.size());
-    const PickRecord again = Picks(assemblyView, assembly);
+    const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
     if (!(again == picked))
         Fail("the reloaded document picks differently");
     std::printf("  the picks find the same occurrences\n");

@@ -32,6 +32,8 @@ constexpr double kArrowLength = 3.5, kArrowHalfWidth = 1.1;
 // radius 8.5 whose centre is 60 above the base.
 constexpr double kFootHalf = 32, kFootHeight = 10, kWebHalf = 20, kCentreHeight = 60, kBearing = 20, kBore = 8.5;
 
+constexpr double kWidthLine = -12; // the overall width's dimension line
+
 BqGePoint3d P(double x, double y) { return {x, y, 0.0}; }
 
 /// A list for one kind of stroke: colour, width (millimetres on the drawing, as pens are) and pattern.
@@ -104,6 +106,8 @@ void Callout(PKeSegment* seg, TNxDisplayList* list, const BqGePoint3d& centre, d
 
 } // namespace
 
+BqGePoint3d DemoSketch::WidthFigureCentre() { return P(0, kWidthLine - kGap - kFigureHeight / 2); }
+
 void DemoSketch::RegisterTextStyle() {
     TNxSceneManager* manager = TNxDataUtil::GetSceneManager();
     TNxTextStyleManager* table = manager ? manager->GetTextStyleMgr() : nullptr;
@@ -139,7 +143,7 @@ ExRootNode* DemoSketch::Build(PKeDatabase& document) {
     Line(seg, axes, P(0, kCentreHeight - kBearing - 6), P(0, kCentreHeight + kBearing + 6));
 
     TNxDisplayList* dims = Layer(seg, sheet, 3, {0.10f, 0.30f, 0.72f, 1.0f}, 0.18f);
-    Dimension(seg, dims, P(-kFootHalf, 0), P(-kFootHalf, -12), P(kFootHalf, 0), P(kFootHalf, -12), L"64");
+    Dimension(seg, dims, P(-kFootHalf, 0), P(-kFootHalf, kWidthLine), P(kFootHalf, 0), P(kFootHalf, kWidthLine), L"64");
     Dimension(seg, dims, P(-kFootHalf, 0), P(-46, 0), P(-kBearing - 6, kCentreHeight), P(-46, kCentreHeight), L"60");
     Dimension(seg, dims, P(kFootHalf, 0), P(44, 0), P(kFootHalf, kFootHeight), P(44, kFootHeight), L"10");
     Dimension(seg, dims, P(-kWebHalf, kCentreHeight), P(-kWebHalf, 92), P(kWebHalf, kCentreHeight), P(kWebHalf, 92),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bqge/Point3d.h"
+
 class ExRootNode;
 class PKeDatabase;
 
@@ -11,4 +13,6 @@ namespace DemoSketch {
 void RegisterTextStyle();
 /// Builds the sketch in `document` under its own root, stored with the document.
 ExRootNode* Build(PKeDatabase& document);
+/// The middle of the figure of the overall width, as built.
+BqGePoint3d WidthFigureCentre();
 } // namespace DemoSketch

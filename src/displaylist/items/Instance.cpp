@@ -12,6 +12,38 @@
 #include "xmlexport/XMLContext.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// The filter of one nesting level of instance drawing, made once per level and thread, so that a warm
+/// draw allocates nothing.
+class FilterLease {
+public:
+    FilterLease() {
+        if (Pool().size() <= Depth())
+            Pool().push_back(std::make_unique<MMfilter>());
+        m_filter = Pool()[Depth()++].get();
+    }
+    ~FilterLease() { --Depth(); }
+    FilterLease(const FilterLease&) = delete;
+    FilterLease& operator=(const FilterLease&) = delete;
+    MMfilter* Filter() const { return m_filter; }
+
+private:
+    static std::vector<std::unique_ptr<MMfilter>>& Pool() {
+        thread_local std::vector<std::unique_ptr<MMfilter>> pool;
+        return pool;
+    }
+    static std::size_t& Depth() {
+        thread_local std::size_t depth = 0;
+        return depth;
+    }
+    MMfilter* m_filter = nullptr;
+};
+
+} // namespace
 
 TNxDisplayListInstance::TNxDisplayListInstance(PKeRef<TNxSceneNode> node) : m_instancedNode(std::move(node)) {}
 
@@ -37,13 +69,20 @@ void TNxDisplayListInstance::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx
     QGxDrawTarget* dt = graphics ? graphics->GetDrawTarget() : nullptr;
     if (!node || !dt)
         return;
+    // Inside another instance's node the current target is that instance's filter: the transform goes to
+    // the target it wraps, so that nested instances compose their transforms.
+    while (auto* outer = dynamic_cast<MMfilter*>(dt))
+        if (QGxDrawTarget* wrapped = outer->GetTarget())
+            dt = wrapped;
+        else
+            break;
     if (m_pTransform) {
         dt->Push(QGxState::kModelingMatrix, 0);
         dt->SetModelingMatrix(dt->GetModelingMatrix() * *m_pTransform);
     }
-    MMfilter filter;
+    const FilterLease filter;
     QGxDrawTargetStack& stack = graphics->GetDrawTargetStack();
-    stack.Push(&filter, false);
+    stack.Push(filter.Filter(), false);
     {
         TNxRenderContext render(graphics);
         node->Render(&render);

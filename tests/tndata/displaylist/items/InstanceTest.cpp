@@ -61,6 +61,15 @@ TEST_F(InstanceTest, TheNodeDrawsUnderTheListAndTheTransformWhateverMatrixItSets
                                                  [](const std::string& e) { return e.rfind("Push", 0) == 0; });
     EXPECT_EQ(transformedPushes, pushes + 1);
 
+    // Nested instances compose their transforms.
+    auto* outerNode = Make<TNxDisplayListNode>();
+    outerNode->GetDisplayList()->Add(PKeRef<TNxDisplayListItem>(instance));
+    auto* outer = Make<TNxDisplayListInstance>(BqGeMatrix3d::translation({0, 0, 1}), PKeRef<TNxSceneNode>(outerNode));
+    const auto nested = Drawn(outer);
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_TRUE(nested[0].first.isEqualTo({0, 6, 3}));
+    EXPECT_EQ(graphics.GetDrawTarget(), target);
+
     // Two copies draw the one shared node, and see it change.
     const PKeRef<TNxDisplayListItem> copy = instance->Clone(seg());
     node->GetDisplayList()->Add(PKeRef<TNxDisplayListItem>(Line({0, 0, 0}, {0, 0, 1})));

@@ -7,9 +7,12 @@
 #include "xmlexport/XMLContext.h"
 
 #include <pugixml.hpp>
+#include <xxhash.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -46,6 +49,48 @@ FrustumTraverserContext TurnedBox(const BqGePoint3d& c, const BqGeVector3d& half
         f.AddHalfspace(c + axes[k] * extent[k], -axes[k]);
     }
     return f;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class... V> Bytes Pack(V... values) {
+    Bytes out;
+    (
+        [&] {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(&values);
+            out.insert(out.end(), p, p + sizeof values);
+        }(),
+        ...);
+    return out;
+}
+
+std::uint32_t U32(const Bytes& b, std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+/// The own fields of the first object's class level in a saved segment: after the header (40 bytes) and
+/// the class index come the level's length word, the parent level's length word and record, then the
+/// class's own fields.
+std::pair<std::size_t, std::size_t> OwnFields(const Bytes& stream) {
+    const std::size_t at = 40 + 4;
+    const std::size_t end = at + 4 + U32(stream, at);
+    const std::size_t parent = at + 4;
+    return {parent + 4 + U32(stream, parent), end};
+}
+
+/// Where `pattern` starts in `bytes` from `from`; npos when it is not there.
+std::size_t Find(const Bytes& bytes, const Bytes& pattern, std::size_t from = 0) {
+    const auto it =
+        std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), pattern.begin(), pattern.end());
+    return it == bytes.end() ? std::string::npos : static_cast<std::size_t>(it - bytes.begin());
+}
+
+void Rehash(Bytes& bytes) {
+    const std::size_t body = bytes.size() - 8;
+    const std::uint64_t hash = XXH3_64bits(bytes.data(), body);
+    std::memcpy(bytes.data() + body, &hash, 8);
 }
 
 std::string Text(const BqGePoint3d& p) {
@@ -326,4 +371,46 @@ TEST_F(SolidsTest, AWorldBoxHoldsTheTurnedCorners) {
     EXPECT_NEAR(world.Max().y, r, 1e-9);
     EXPECT_NEAR(world.Min().z, 0, 1e-9);
     EXPECT_NEAR(world.Max().z, 1, 1e-9);
+}
+
+TEST_F(SolidsTest, StoredFieldsFollowTheRecordLayout) {
+    // A cone's own record is its placement, sixteen doubles row by row: a hand-written one loads.
+    Make<TNxDisplayListCone>(BqGePoint3d(), BqGeVector3d::kZAxis, 1.0f, 0.0f, 1.0f);
+    Bytes bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    const auto [begin, end] = OwnFields(bytes);
+    ASSERT_EQ(end - begin, 128u);
+    Bytes record;
+    const double rows[16] = {2, 0, 0, 1, 0, 3, 0, 2, 0, 0, 4, 3, 0, 0, 0, 1};
+    for (double v : rows) {
+        const Bytes d = Pack(v);
+        record.insert(record.end(), d.begin(), d.end());
+    }
+    std::copy(record.begin(), record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(begin));
+    Rehash(bytes);
+    PKeDatabase loaded(L"solids-record");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *loaded.GetSegment()).IsOk());
+    TNxDisplayListCone* cone = nullptr;
+    for (PKeVMeta* object : loaded.GetSegment()->Objects())
+        if (auto* c = dynamic_cast<TNxDisplayListCone*>(object))
+            cone = c;
+    ASSERT_NE(cone, nullptr);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(cone->GetPlacement()(r, c), rows[4 * r + c]);
+
+    // A unit cylinder stores its points, its indices, its normals and its count, in that order.
+    doc = std::make_unique<PKeDatabase>(L"solids-cylinder");
+    Make<TNxDisplayListUnitCylinder>(3);
+    Bytes cylinder;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), cylinder).IsOk());
+    const auto [from, to] = OwnFields(cylinder);
+    const std::size_t points = Find(cylinder, Pack(1.0f, 0.0f, 1.0f), from);
+    const std::size_t indices =
+        Find(cylinder, Pack(0u, 4u, 1u, 1u, 4u, 5u, 2u, 6u, 2u, 3u, 3u, 7u), from); // the first segment's
+    const std::size_t normals = Find(cylinder, Pack(0.0f, 0.0f, -1.0f), from);
+    EXPECT_LT(points, indices);
+    EXPECT_LT(indices, normals);
+    EXPECT_LT(normals, to);
+    EXPECT_EQ(U32(cylinder, to - 4), 3u);
 }
