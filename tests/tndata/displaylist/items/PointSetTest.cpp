@@ -3,6 +3,7 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "support/pke/RawStream.h"
@@ -372,4 +373,31 @@ TEST_F(PointSetTest, HandWrittenRecordsLoad) {
         EXPECT_FALSE(PKe::LoadSegment(PointSetRecord(coords, indices), *into.GetSegment()).IsOk());
         EXPECT_TRUE(into.GetSegment()->Objects().empty());
     }
+}
+
+// A set that goes away leaves exactly the slot that held it.
+TEST_F(PointSetTest, ASetThatGoesAwayLeavesItsSlot) {
+    auto* list = Make<TNxDisplayList>();
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(list);
+    auto* set = Make<TNxDisplayListPointSet>();
+    TNxCoordinateSet* coords = Coords({{0, 0, 0}, {1, 0, 0}});
+    TNxIndexSet* indices = Indices({1});
+    TNxIndexSet* other = Indices({0});
+    set->SetCoordinateSet(coords);
+    set->SetCoordinateIndexSet(indices);
+    list->Add(set);
+    PKeRef<TNxSceneNode> user(node);
+    for (TNxDataSet* data : std::initializer_list<TNxDataSet*>{coords, indices, other})
+        data->AddSceneNode(user);
+
+    other->RemoveAllSceneNode(eIndexDataSet, other);
+    EXPECT_EQ(set->GetCoordinateIndexSet(), indices);
+    indices->RemoveAllSceneNode(eIndexDataSet, indices);
+    EXPECT_EQ(set->GetCoordinateIndexSet(), nullptr);
+    EXPECT_EQ(set->GetCoordinateSet(), coords);
+    EXPECT_EQ(Draw(set).size(), 2u);
+    coords->RemoveAllSceneNode(eCoordinateDataSet, nullptr);
+    EXPECT_EQ(set->GetCoordinateSet(), nullptr);
+    EXPECT_TRUE(Draw(set).empty());
 }
