@@ -6,7 +6,13 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/DashLine.h"
+#include "displaylist/items/IndexedPolyLine.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/SemiAnchoredLines.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
@@ -65,7 +71,10 @@ void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
+void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
+void TNxRegisterSolidItemMetaTypes();
+void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -136,8 +145,24 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListUnitCone>,
+             &Register<TNxDisplayListCone>,
+             &Register<TNxDisplayListRefinedCone>,
+             &Register<TNxDisplayListUnitSphere>,
+             &Register<TNxDisplayListSphere>,
+             &Register<TNxDisplayListUnitCylinder>,
+             &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListInstance>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
+             &Register<TNxSpatialDLNode>,
+             &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListPolyLine>,
+             &Register<TNxDisplayListEnhancedPolyline>,
+             &Register<TNxDisplayListPolyLineSet>,
+             &Register<TNxDisplayListIndexedPolyLine>,
+             &Register<TNxDisplayListDashLine>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -158,5 +183,8 @@ void TNxRegisterMetaTypes() {
     TNxRegisterMeshMetaTypes();
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
+    TNxRegisterLineItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
+    TNxRegisterSolidItemMetaTypes();
+    TNxRegisterCompiledSceneMetaTypes();
 }

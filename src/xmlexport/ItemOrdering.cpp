@@ -7,6 +7,7 @@
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
 #include "displaylist/items/PointSet.h"
+#include "displaylist/items/PolyLine.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "displaylist/items/Text.h"
@@ -144,6 +145,15 @@ bool MeshBefore(const TNxDisplayListMesh& a, const TNxDisplayListMesh& b) {
     return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
 }
 
+bool PolyLineBefore(const TNxDisplayListPolyLine& a, const TNxDisplayListPolyLine& b) {
+    const TNxDisplayListPolyLine::PointVector& pa = a.GetPointsRef();
+    const TNxDisplayListPolyLine::PointVector& pb = b.GetPointsRef();
+    const auto widen = [](const TNxDisplayListPolyLine::PointVector& points) {
+        return [&points](std::size_t i) { return points[i].ToPoint3d(); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
+}
+
 enum Bucket : int {
     kLists,
     kTexts,
@@ -170,7 +180,7 @@ const BucketRow kBuckets[kBucketCount] = {
     Row<TNxDisplayListPoint, PointBefore>(),
     Row<TNxDisplayListPointSet, PointSetBefore>(),
     Row<TNxDisplayListLine, LineBefore>(),
-    {}, // polylines: their points as a sequence
+    Row<TNxDisplayListPolyLine, PolyLineBefore>(),
     Row<TNxDisplayListArc, ArcBefore>(),
     Row<TNxDisplayListCircle, CircleBefore>(),
     Row<TNxDisplayListEllipArc, EllipArcBefore>(),
