@@ -425,7 +425,8 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
     const bool placed = m_inSpatialDB || m_in2DList;
     bool relocate = false;
     if (visitor->Places()) {
-        if (placed != IsVisible() || geometryChanged || sliced)
+        // A node culled by a slicing attribute that is gone now must be placed again.
+        if (placed != IsVisible() || geometryChanged || sliced || IsCulled())
             relocate = true;
         else
             relocate = scene->Has2DComponent() != IsIn2DList();
