@@ -45,7 +45,8 @@ protected:
 /// `SetNodeBox` it is found by the walks whose region meets that box. A node marked visible without a box
 /// is judged by its own `BoundingBox()`: an empty one (groups) is met by no walk, one that is not finite
 /// (`TNxRetainedSceneNode::IsExtentFinite`) by every walk, with that box. A culled node takes part in no
-/// walk. The bridge keeps no pointer to a node after `RemoveNode` or `RemoveAllNodes`.
+/// walk. The bridge keeps no pointer to a node whose box is empty, nor after `MarkNodeCulled`,
+/// `RemoveNode` or `RemoveAllNodes`.
 class TNxSpatialDBBridge : public PKeIDed {
 public:
     TNxSpatialDBBridge() = default;
@@ -76,7 +77,7 @@ public:
     virtual void SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) = 0;
     /// The node takes part in the walks (added when unknown).
     virtual void MarkNodeVisible(TNxCompiledSceneNode* node) = 0;
-    /// The node stays known but takes part in no walk (added when unknown).
+    /// The node takes part in no walk and is forgotten: it may be deleted without `RemoveNode`.
     virtual void MarkNodeCulled(TNxCompiledSceneNode* node) = 0;
     /// Whatever was drawn with the style must be made again. `style` is a style object or an interned
     /// string (`TNxBridgeUtility::MakeUniqueString`).

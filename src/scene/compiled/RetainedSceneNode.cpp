@@ -7,6 +7,7 @@
 #include "scene/compiled/CompiledSceneNode.h"
 #include "scene/nodes/SceneNode.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -73,4 +74,61 @@ void TNxRetainedSceneNode::InvalidateBridgeNode(TNxCompileContext* context, TNxC
         m_bridgeNode->InvalidateContent();
     else
         m_bridgeNode->Invalidate();
+}
+
+bool TNxRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::ERetainedRenderingType, int) {
+    return IsVisible();
+}
+
+void TNxRetainedSceneNode::Clear(EClearType, int) { ClearAllAttribute(); }
+
+TNxRetainedNodeAttr* TNxRetainedSceneNode::AcquireAttribue(TNxRetainedNodeAttr::EAttrType type,
+                                                           const TNxRetainedAttrParam* param) {
+    if (type != TNxRetainedNodeAttr::eVisibility)
+        return nullptr;
+    auto* attribute = new TNxRetainedNodeVisiblityAttr();
+    attribute->SetParam(param);
+    return attribute;
+}
+
+void TNxRetainedSceneNode::AddAttribute(TNxRetainedNodeAttr* attribute) {
+    if (attribute)
+        m_attributes.emplace_back(attribute);
+}
+
+void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    AddAttribute(AcquireAttribue(type, param));
+}
+
+TNxRetainedNodeAttr* TNxRetainedSceneNode::GetAttribute(TNxRetainedNodeAttr::EAttrType type,
+                                                        const TNxRetainedAttrParam* param) const {
+    for (const auto& attribute : m_attributes)
+        if (attribute->IsMatchedAttr(type, param))
+            return attribute.get();
+    return nullptr;
+}
+
+void TNxRetainedSceneNode::UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    if (TNxRetainedNodeAttr* attribute = GetAttribute(type, param))
+        attribute->SetParam(param);
+}
+
+void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
+    const auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
+                                 [&](const auto& attribute) { return attribute->IsMatchedAttr(type, param); });
+    if (it != m_attributes.end())
+        m_attributes.erase(it);
+}
+
+bool TNxRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) { return false; }
+void TNxRetainedSceneNode::ReleaseDerivedNode(int, const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
+}
+bool TNxRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationContext&, const PKeCountedObj*) {
+    return false;
+}
+void TNxRetainedSceneNode::BindToDrawTarget(QGxDrawTarget*, std::uint32_t, const PKeCountedObj*) {}
+int TNxRetainedSceneNode::DerivedState(const PKeCountedObj*, int) const { return 0; }
+void TNxRetainedSceneNode::ResetDerivedNode(const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
 }
