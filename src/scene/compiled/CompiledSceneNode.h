@@ -21,6 +21,7 @@ class TNxCompiledAttribute;
 class TNxCompiledNodeList;
 class TNxCompiledSceneNode;
 class TNxOccurrenceTree;
+class TNxRealizationContext;
 class TNxRenderContext;
 class TNxRetainedSceneNode;
 class TNxSceneNode;
@@ -149,6 +150,9 @@ protected:
     virtual void GetChanges(TNxOccTreeVisitor* visitor);
 
 public:
+    /// Realises the scene node with this compiled node set in the realisation's render context (where it
+    /// stays afterwards).
+    void Realize(TNxRealizationContext* context);
     /// The top of the dependent chain when it is a tree; null otherwise.
     TNxOccurrenceTree* GetOccTree() const;
     TNxRetainedSceneNode* GetRetainedSceneNode() const { return m_retained.get(); }

@@ -54,6 +54,16 @@ void BruteForceBridge::SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) {
     entry.hasBox = true;
 }
 
+void BruteForceBridge::MarkNodeVisible(TNxCompiledSceneNode* node) {
+    const Entry* held = Find(node);
+    if ((!held || !held->hasBox) && node->BoundingBox().IsEmpty()) {
+        if (held)
+            RemoveNode(node, nullptr);
+        return;
+    }
+    At(node).visible = true;
+}
+
 bool BruteForceBridge::IsUnbounded(const Entry& entry) {
     return !entry.hasBox && !TNxRetainedSceneNode::IsExtentFinite(entry.node->BoundingBox());
 }

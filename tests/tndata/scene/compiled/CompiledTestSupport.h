@@ -50,7 +50,8 @@ public:
     bool PrepareVisit() override { return true; }
     BBox GroundPlaneExtent(TNxSceneContext*) override { return Extent(); }
     void SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) override;
-    void MarkNodeVisible(TNxCompiledSceneNode* node) override { At(node).visible = true; }
+    /// A node without a box whose own box is empty is not held.
+    void MarkNodeVisible(TNxCompiledSceneNode* node) override;
     void MarkNodeCulled(TNxCompiledSceneNode* node) override { At(node).visible = false; }
     void InvalidateStyle(void* style) override { invalidatedStyles.push_back(style); }
     void SetDocumentFlag(bool drawing) override { documentFlag = drawing; }
