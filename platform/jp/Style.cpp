@@ -125,6 +125,15 @@ void FWxStyle::Dump_Attributes(PKeDumpAttrs& attrs) const {
     attrs.AddAttr(L"UseCount", GetUseCount());
 }
 
+std::int32_t FWxStyle::SaveAttributes(JPxXmlElement& element) const {
+    element[L"Name"] = m_name;
+    element[L"InternalName"] = m_internalName;
+    element[L"Description"] = m_description;
+    element[L"EditFlag"] = m_editFlag;
+    element[L"Category"] = m_category;
+    return 0;
+}
+
 void FWxStyle::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
     s.Write(m_name);
@@ -284,6 +293,14 @@ void FWxMavrinStyleBase::Dump_Attributes(PKeDumpAttrs& attrs) const {
     attrs.AddAttr(L"MavrinMaterialId", m_materialId);
     attrs.AddAttr(L"MavrinLibraryId", m_libraryId);
     attrs.AddAttr(L"MavrinAssetGUID", m_assetGUID.ToString());
+}
+
+std::int32_t FWxMavrinStyleBase::SaveAttributes(JPxXmlElement& element) const {
+    const std::int32_t version = FWxStyle::SaveAttributes(element);
+    element[L"MavrinMaterialId"] = m_materialId;
+    element[L"MavrinLibraryId"] = m_libraryId;
+    element[L"MavrinAssetGUID"] = m_assetGUID.ToString();
+    return version;
 }
 
 void FWxMavrinStyleBase::Save(PKeStream& s) const {

@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "appearance/styles/MarkerStyleManager.h"
 #include "appearance/styles/TextStyleManager.h"
 #include "appearance/styles/TextureStyleManager.h"
@@ -147,6 +148,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
+             &Register<FWxRenderingStyle>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.
