@@ -233,14 +233,16 @@ bool FWxMavrinStyleBase::SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, 
 }
 
 JPxMavrinAssetPtr FWxMavrinStyleBase::GetMavrinAssetInstance(bool load) const {
-    if (m_asset || !load || m_materialId.IsEmpty())
+    // Only a style set up with a library material (which gives it the asset's GUID) fetches it: a style
+    // whose material is not set up yet keeps its own values.
+    if (m_asset || !load || m_materialId.IsEmpty() || m_assetGUID.IsNull())
         return m_asset;
     const JPxMavrinLibManager* manager = JPxMavrinLibManager::GetMavrinLibManager(1);
     const JPxMavrinLib* lib = manager ? manager->GetLib(m_libraryId) : nullptr;
     if (!lib && manager)
         lib = manager->GetSystemPhysicalLib();
     JPxMavrinAssetPtr asset = lib ? lib->GetAssetInstance(m_materialId, m_assetGUID) : JPxMavrinAssetPtr();
-    if (!asset && lib && !m_assetGUID.IsNull())
+    if (!asset && lib)
         asset = lib->GetAssetInstance(m_materialId);
     if (asset) {
         m_asset = asset;

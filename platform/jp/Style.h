@@ -163,7 +163,8 @@ public:
     /// Holds the asset and marks the legacy values out of date. `fromLibrary` says the asset is a
     /// library's own instance, which edits must not change. False for a null asset (which is held too).
     virtual bool SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, bool fromLibrary) const;
-    /// The asset held; when there is none and `load`, the library's instance of the style's material.
+    /// The asset held; when there is none and `load`, the library's instance of the style's material (for
+    /// a style whose material was set up, so that it has the asset's GUID).
     virtual JPxMavrinAssetPtr GetMavrinAssetInstance(bool load) const;
     /// The asset to change: a library's own instance is first replaced by a private copy. It does not mark
     /// the legacy values out of date: the caller changes them itself.

@@ -239,6 +239,22 @@ public:
     /// A transient style, without a name, from a style element of that version.
     static FWxStyle* CreateStyle(const JPxXmlElement& element, std::int32_t version);
 
+    // ---- Legacy values and Generic materials ----
+
+    /// Derives the legacy values and the asset-proxy values from the asset when they are out of date; clears
+    /// the out-of-date marks in any case.
+    void UpdateLegacyAttributes() const override;
+    /// The same, for styles stored before the asset became the master copy.
+    void UpdateLegacyAttributesForR18() const;
+    /// A new Generic material made from legacy values; null when any part of it cannot be made.
+    /// `keepPaths` keeps the image paths as given and the image sizes out of the real-world sizes.
+    static JPxMavrinAssetPtr ConvertToMavrinMaterial(const LegacyValues& values, bool keepPaths);
+    /// The same from a style element of that version.
+    static JPxMavrinAssetPtr ConvertToMavrinMaterial(const JPxXmlElement& element, std::int32_t version);
+    /// Applies a rotation (degrees, added) and a scale (texture maps shrink by it) to the texture maps of
+    /// the asset and of the assets connected to it.
+    static void RescaleTextureMaps(const JPxMavrinAssetPtr& asset, float rotation, float scale);
+
     // ---- Framework operations ----
 
     bool SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, bool fromLibrary) const override;
@@ -306,6 +322,10 @@ private:
     /// Whether the style lives where no document path table applies.
     bool LivesOutsideDocuments() const;
     void RefreshLegacyValues() const;
+    void DeriveLegacyValues(const JPxMavrinAssetPtr& asset);
+    /// Takes an image path from a bitmap's url; false when the url does not name a file.
+    bool DeriveImagePath(ImageKind kind, const JPxMavrinAssetPtr& bitmap, WBxString16& file,
+                         std::int32_t* otherSession);
     /// The state of a clone's path: the same file, a path-table entry of the clone's own.
     std::int32_t ClonedPathState(const FWxRenderingStyle& clone, std::int32_t state, const WBxString16& absolute) const;
 

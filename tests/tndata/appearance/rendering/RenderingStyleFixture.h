@@ -2,6 +2,8 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "appearance/rendering/RenderingStyle.h"
+#include "graphics/DataUtil.h"
+#include "scene/SceneManager.h"
 #include "win/Module.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,12 @@ protected:
         m_savedTextureDir = TNxDisplayPreferences::GetDisplayPreferences()->GetTextureDir();
         TNxDisplayPreferences::GetDisplayPreferences()->SetTextureDir(CString(kTextureDir));
     }
-    void TearDown() override { TNxDisplayPreferences::GetDisplayPreferences()->SetTextureDir(m_savedTextureDir); }
+    void TearDown() override {
+        TNxDisplayPreferences::GetDisplayPreferences()->SetTextureDir(m_savedTextureDir);
+        // Images are loaded into the scene's texture table.
+        if (TNxDataUtil::ExistingSceneManager())
+            TNxSceneManager::TerminateClass();
+    }
 
 private:
     CString m_savedTextureDir;

@@ -75,6 +75,7 @@ TEST_F(RenderingStyleTest, SettersWriteThroughToTheAssetAndNeverInfinity) {
     const JPxMavrinAssetPtr asset = s->GetEditMavrinAssetInstance(true);
     const JPxMavrinAssetPtr texture = U::GetConnectedAsset(asset, L"generic_diffuse");
     const JPxMavrinAssetPtr bump = U::GetConnectedAsset(asset, L"generic_bump_map");
+    (void)s->GetRenderAttributes(); // derives the legacy values of the new asset; the setters edit them after
 
     s->SetTextureRotation(-90.0f);
     EXPECT_EQ(Number(texture, L"unifiedbitmap_WAngle"), 270.0);
@@ -114,6 +115,7 @@ TEST_F(RenderingStyleTest, TheMaterialWritesGlossinessAndTransparency) {
     FWxRenderingStyle* s = FWxRenderingStyle::CreateStyle(
         db.GetSegment(), L"G", 1, veltrin::platform::assets::IAssetInstance::Instantiate(L"GenericSchema", L"", L""));
     QGxMaterial m(QGxColor(0.1f, 0.1f, 0.1f, 1.0f), QGxColor(0.5f, 0.4f, 0.3f, 0.25f), QGxColor(), QGxColor(), 50.0f);
+    (void)s->GetRenderAttributes();
     s->SetRenderAttributes(m);
     const JPxMavrinAssetPtr asset = s->GetMavrinAssetInstance(false);
     EXPECT_EQ(Number(asset, L"generic_glossiness"), 0.5);
