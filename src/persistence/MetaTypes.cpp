@@ -1,5 +1,6 @@
 #include "persistence/MetaTypes.h"
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "appearance/styles/MarkerStyleManager.h"
 #include "appearance/styles/TextStyleManager.h"
 #include "appearance/styles/TextureStyleManager.h"
@@ -173,6 +174,7 @@ void TNxRegisterMetaTypes() {
              &Register<PMxPartRoleAttr>,
              &Register<TNx3DIndicatorNode>,
              &Register<TNx3DIndicatorLabelsNode>,
+             &Register<FWxRenderingStyle>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.
