@@ -2,6 +2,9 @@
 
 #include "graphics/RenderParams.h"
 #include "vxr/GraphicsSystem.h"
+#include "vxr/RetainedNode.h"
+#include "vxr/RetainedRenderer.h"
+#include "vxr/SpatialDB.h"
 #include "wbx/String16.h"
 #include "win/Module.h"
 
@@ -9,12 +12,8 @@
 
 class QGxDrawTarget;
 class QGxFactory;
-class TNxCompiledSceneNode;
 class TNxGraphicsContext;
 class TNxIBLBackDrop;
-class TNxRetainedRenderer;
-class TNxRetainedSceneNode;
-class TNxSpatialDBBridge;
 
 extern "C" {
 
@@ -22,6 +21,17 @@ extern "C" {
 /// system although the module is installed.
 BOOL DllMain(HINSTANCE, DWORD reason, void*) {
     return reason == DLL_PROCESS_ATTACH && std::getenv("TND_NO_GRAPHICS_SYSTEM") ? FALSE : TRUE;
+}
+
+/// A new spatial database, owned by the occurrence tree that asked.
+TNxSpatialDBBridge* MakeSpatialDBBridge(int flag) { return new VXRSpatialDB(flag); }
+
+/// The retained node of a compiled node being built, owned by that compiled node.
+TNxRetainedSceneNode* CreateRetainedSceneNode(TNxCompiledSceneNode* node) { return new VXRRetainedSceneNode(node); }
+
+/// Kept by the module until `ClearRetainedRenderers`.
+TNxRetainedRenderer* GetRetainedRenderer(TNxRenderParams::ERetainedRenderingType type) {
+    return VXRGraphicsSystem::RetainedRenderer(type);
 }
 
 int SupportsFeatureLevel() { return VXRGraphicsSystem::FeatureLevel(); }

@@ -1,5 +1,10 @@
 #include "vxr/GraphicsSystem.h"
 
+#include "vxr/RetainedNode.h"
+#include "vxr/RetainedRenderer.h"
+
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -10,6 +15,7 @@ struct State {
     QGxFactory* factory = nullptr;
     /// Node-based, so a stored string never moves while others are added.
     std::unordered_set<std::wstring> strings;
+    std::map<TNxRenderParams::ERetainedRenderingType, std::unique_ptr<VXRRetainedRenderer>> renderers;
 };
 
 State& TheState() {
@@ -33,7 +39,19 @@ const void* VXRGraphicsSystem::InternString(const wchar_t* text) {
 
 std::size_t VXRGraphicsSystem::InternedStringCount() { return TheState().strings.size(); }
 
-void VXRGraphicsSystem::ClearRetainedRenderers() {}
+VXRRetainedRenderer* VXRGraphicsSystem::RetainedRenderer(TNxRenderParams::ERetainedRenderingType type) {
+    auto& slot = TheState().renderers[type];
+    if (!slot)
+        slot = std::make_unique<VXRRetainedRenderer>(type);
+    return slot.get();
+}
+
+void VXRGraphicsSystem::ClearRetainedRenderers() { TheState().renderers.clear(); }
+
+void VXRGraphicsSystem::ForgetRetainedNode(VXRRetainedSceneNode* node) {
+    for (auto& [type, renderer] : TheState().renderers)
+        renderer->RemoveNode(node);
+}
 
 void VXRGraphicsSystem::Terminate() {
     ClearRetainedRenderers();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "graphics/RenderParams.h"
+
 #include <cstdint>
 
 class QGxFactory;
+class VXRRetainedRenderer;
+class VXRRetainedSceneNode;
 
 /// The module's process-wide state: the graphics factory it draws with, the feature level it reports and
 /// the interned strings. Host user-interface thread only.
@@ -25,8 +29,13 @@ const void* InternString(const wchar_t* text);
 /// How many distinct strings are interned.
 std::size_t InternedStringCount();
 
-/// Drops the retained renderers.
+/// The renderer of a retained rendering type, made on first request and kept until
+/// `ClearRetainedRenderers`.
+VXRRetainedRenderer* RetainedRenderer(TNxRenderParams::ERetainedRenderingType type);
+/// Deletes the retained renderers.
 void ClearRetainedRenderers();
+/// Takes a node that is going away out of every renderer's collection.
+void ForgetRetainedNode(VXRRetainedSceneNode* node);
 /// Releases everything the module holds; the module may be used again afterwards.
 void Terminate();
 

@@ -1,6 +1,7 @@
 #include "vxr/SpatialDB.h"
 
 #include "displaylist/picking/TraverserContext.h"
+#include "scene/compiled/CompiledSceneNode.h"
 #include "scene/compiled/RetainedSceneNode.h"
 
 #include <limits>
@@ -20,6 +21,8 @@ const BBox& AllSpace() {
 VXRSpatialDB::VXRSpatialDB(int flag, BoxSource boxOf) : m_flag(flag), m_boxOf(boxOf) {}
 
 VXRSpatialDB::~VXRSpatialDB() = default;
+
+BBox VXRSpatialDB::CompiledNodeBox(TNxCompiledSceneNode* node) { return node ? node->BoundingBox() : BBox(); }
 
 void VXRSpatialDB::RemoveNode(TNxCompiledSceneNode* node, const BBox*) { Forget(node); }
 

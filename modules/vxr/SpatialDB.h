@@ -20,7 +20,9 @@ public:
     /// The box a node is placed by when none was given.
     using BoxSource = BBox (*)(TNxCompiledSceneNode* node);
 
-    VXRSpatialDB(int flag, BoxSource boxOf);
+    /// Placed by the compiled node's `BoundingBox` when no box is given.
+    explicit VXRSpatialDB(int flag, BoxSource boxOf = &CompiledNodeBox);
+    static BBox CompiledNodeBox(TNxCompiledSceneNode* node);
     VXRSpatialDB(const VXRSpatialDB&) = delete;
     VXRSpatialDB& operator=(const VXRSpatialDB&) = delete;
     ~VXRSpatialDB() override;

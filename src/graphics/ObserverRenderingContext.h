@@ -4,13 +4,18 @@
 #include "pke/Ref.h"
 #include "qg/Color.h"
 #include "qg/LineStyle.h"
+#include "scene/traversal/SceneContext.h"
+#include "scene/traversal/Visitor.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 class PKeCountedObj;
+class QGxDrawTarget;
+class TNxGraphicsContext;
 class TNxOccurrenceTree;
 class TNxRetainedSceneNode;
 class TNxSceneViewObserver;
@@ -29,8 +34,32 @@ public:
     /// As above; for flags 2 the first colour given becomes the line colour.
     void AddEntity(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags,
                    const QGxColor& color);
-    /// Empties the entities and the node set.
+    /// Empties the entities, the node set and the line settings; with `clearDerived` the nodes' derived
+    /// forms for the set are released first.
     void Clear(bool clearDerived = false, const PKeCountedObj* selectionSet = nullptr);
+    /// Releases the derived forms (kinds 2 and 3) of each distinct node of the entities for the set.
+    void ClearTransientDerivedNode(const PKeCountedObj* selectionSet);
+    /// Adds the non-null nodes of `from`'s entities to the node set.
+    void CollectRetainedNodes(const ORCItem& from);
+    /// The same entity ids in the same order, a node set that is not empty and every node of it made
+    /// for the set.
+    bool IsRealizationDone(const std::vector<std::int32_t>& ids, const std::vector<NodePair>& nodes,
+                           const PKeCountedObj* selectionSet) const;
+    /// The first target of the chain from `target` inwards that draws itself (wraps no other), or null.
+    static QGxDrawTarget* FindBaseDMTarget(QGxDrawTarget* target);
+    /// Equal entity ids.
+    bool operator==(const ORCItem& other) const { return m_entityIds == other.m_entityIds; }
+
+    /// Realises `from`'s entities that qualify and keeps those that succeed, binding their nodes to the
+    /// graphics context's drawing target; nodes still cached from the last pass stay in the node set.
+    void RealizeRetainedNode(TNxGraphicsContext* gc, TNxOccurrenceTree* tree, TNxSceneViewObserver* observer,
+                             const ORCItem& from, const PKeCountedObj* selectionSet);
+    /// Realises again the entities whose derived forms are not drawable; with `changed`, all of them.
+    void RealizeLODForRetainedNode(TNxGraphicsContext* gc, TNxOccurrenceTree* tree, TNxSceneViewObserver* observer,
+                                   const PKeCountedObj* selectionSet, bool changed);
+    /// Drops the entities whose selections left the cache or whose nodes are in the current pass too,
+    /// handing those still cached on to `current`, and releases their nodes.
+    void ClearInvalidNodes(const std::set<TNxSelection*>& cached, ORCItem& current, const PKeCountedObj* selectionSet);
 
     std::int32_t Size() const { return static_cast<std::int32_t>(m_entityIds.size()); }
     std::vector<std::int32_t>& EntityIDs() { return m_entityIds; }
@@ -51,7 +80,17 @@ public:
     }
     bool NeedLineStyle() const { return m_needLineStyle; }
 
+protected:
+    friend class TNxGCAttachedObserverRenderingContext;
+    void RemoveAt(std::int32_t i);
+
 private:
+    /// Makes the entity's derived forms (type 8 for flag 1, then 16 for flag 2): whether the last one made
+    /// succeeded.
+    static bool RealizeEntity(TNxGraphicsContext* gc, TNxRetainedSceneNode* node, std::int32_t id, char flags,
+                              const PKeCountedObj* selectionSet);
+    static void Bind(TNxGraphicsContext* gc, TNxRetainedSceneNode* node, const PKeCountedObj* selectionSet);
+
     std::vector<std::int32_t> m_entityIds;
     std::vector<char> m_flags;
     std::vector<NodePair> m_nodes;
@@ -122,6 +161,10 @@ public:
     TNxGCAttachedObserverRenderingContext() = default;
     TNxGCAttachedObserverRenderingContext(std::uint32_t id, const PKeRef<TNxOccurrenceTree>& tree,
                                           TNxSceneViewObserver* observer);
+    /// Deletes every observer's chain.
+    ~TNxGCAttachedObserverRenderingContext() override;
+    TNxGCAttachedObserverRenderingContext(const TNxGCAttachedObserverRenderingContext&) = delete;
+    TNxGCAttachedObserverRenderingContext& operator=(const TNxGCAttachedObserverRenderingContext&) = delete;
 
     /// The class's shared instance: the one `Clone` hands out.
     static TNxGCAttachedObserverRenderingContext& Shared();
@@ -148,8 +191,43 @@ public:
     ORCItemPair* GetActiveORCItemPair() const { return m_activePair; }
     /// The line style of the current pass's item.
     void SetLineStyle(const QGxLineStyle& style);
+    // ---- A pass ----
+
+    /// Makes the observer's pair active (a new one when it has none, for a translucent pass when none is
+    /// active) and empties the current item of the pass.
+    void ActivateInContext(TNxSceneViewObserver* observer, bool translucent);
+    /// Activates the observer's pair of the selection set, added to its chain when new.
+    void ActivateInContextAgain(TNxSceneViewObserver* observer, PKeCountedObj* selectionSet);
+    /// Whether the observer has an entry; with `activate` its pair becomes active and the answer is
+    /// whether there is one, else whether a pair is active.
+    bool IsInContext(TNxSceneViewObserver* observer, bool activate);
+    /// No pair is active; burn through ends.
+    void PassivateInContext(TNxSceneViewObserver* observer);
     /// Clears the attach flags of the active pair's chain.
     void BeginRenderSelection();
+    /// Keeps the pairs of the own observer's chain that were used in this frame.
+    void EndRenderSelection();
+    /// Realises the current opaque entities into the active pair for the set.
+    void RealizeActiveORCItem(TNxGraphicsContext* gc, PKeCountedObj* selectionSet, std::int32_t count);
+    void RealizeLODForActiveORCItem(TNxGraphicsContext* gc, PKeCountedObj* selectionSet, std::int32_t count);
+    /// Marks the active first item's nodes by whether their selections are still cached and whether they
+    /// are in the current pass; true when something changed or no pair is active.
+    bool SortOutRetainedNodes();
+
+    // ---- Maintenance ----
+
+    /// Whether the selection's occurrence still has the retained node the active pair realised for it;
+    /// when not, its entities leave the pair and the selection's private flag 1 is cleared.
+    bool IsValidRetainedNode(TNxSelection* selection);
+    /// Forgets the observer's chain (cleared; with `deep` deleted and every derived form of the observer's
+    /// occurrence tree released): whether its first item had entities.
+    bool ClearByObserver(TNxSceneViewObserver* observer, TNxGraphicsContext* gc, bool deep);
+    /// Splits the chain from `first` into the pairs the judgement keeps and the rest, and clears the rest.
+    void CleanupORCItems(ORCItemPair* first, ORCJudgement* judgement);
+    /// Links the non-null pairs in order; the first, or null.
+    static ORCItemPair* LinkORCItems(const std::vector<ORCItemPair*>& pairs);
+    /// The observer's chain, for tests and dumps; null when it has none.
+    ORCItemPair* EntryOf(TNxSceneViewObserver* observer) const;
     void ClearCurrentSelection();
     /// Empties both items and forgets the active pair and the flags.
     void ClearTransientData();
@@ -174,6 +252,10 @@ protected:
 
 private:
     void ResetCache();
+    /// The own observer's pair that the set activates, when it is the active pair.
+    ORCItemPair* ActivePairFor(PKeCountedObj* selectionSet);
+    /// Forgets the active pair when it is one of the chain's from `first` on.
+    void ForgetActiveIn(const ORCItemPair* first);
 
     PKeRef<TNxOccurrenceTree> m_tree;
     TNxSceneViewObserver* m_observer = nullptr;
@@ -184,4 +266,21 @@ private:
     bool m_drawTranslucent = false;
     ORCItemPair* m_activePair = nullptr; ///< not owned
     std::set<TNxSelection*> m_cachedSelections;
+    std::map<TNxSceneViewObserver*, ORCItemPair*> m_observers; ///< the first pair of each chain, owned
+};
+
+/// Releases, over a walk of the compiled scene, the derived forms of every retained node it meets.
+class TNxRetainedNodeVisitor : public TNxVisitor {
+public:
+    /// Mode 1 releases; other modes only walk.
+    TNxRetainedNodeVisitor(TNxGraphicsContext* gc, std::uint8_t mode) : m_context(gc), m_mode(mode) {}
+    TNxSceneContext* Context() override { return &m_context; }
+    void Visit(PKeRef<TNxInstanceNode>) override { Release(); }
+    void Visit(PKeRef<TNxGroupNode>) override { Release(); }
+    void Visit(PKeRef<TNxSceneNode>) override { Release(); }
+
+private:
+    void Release();
+    TNxSceneContext m_context;
+    std::uint8_t m_mode = 0;
 };

@@ -41,11 +41,12 @@ protected:
 /// The spatial index and retained scene of one occurrence tree, made by the graphics-system module
 /// (`TNxSpatialDBFactory::CreateSpatialDBBridge`) and deleted with its tree.
 ///
-/// The index holds compiled nodes. A node takes part once it is marked visible, placed by the box given
-/// just before by `SetNodeBox`, else by its own: with a finite box it is found by the walks whose region
-/// meets that box; with a box that is not finite it is unbounded and every walk meets it, with the box
-/// of all space; with an empty box it takes part in no walk. The bridge keeps no pointer to a node whose
-/// box is empty, nor after `MarkNodeCulled`, `RemoveNode` or `RemoveAllNodes`.
+/// The index holds compiled nodes. A node takes part once it is marked visible: with the box given by
+/// `SetNodeBox` it is found by the walks whose region meets that box. A node marked visible without a box
+/// is judged by its own `BoundingBox()`: an empty one (groups) is met by no walk, one that is not finite
+/// (`TNxRetainedSceneNode::IsExtentFinite`) by every walk, with the box of all space. A culled node takes part in no
+/// walk. The bridge keeps no pointer to a node whose box is empty, nor after `MarkNodeCulled`,
+/// `RemoveNode` or `RemoveAllNodes`.
 class TNxSpatialDBBridge : public PKeIDed {
 public:
     TNxSpatialDBBridge() = default;
@@ -58,7 +59,7 @@ public:
     virtual void RemoveNode(TNxCompiledSceneNode* node, const BBox* box) = 0;
     /// Forgets every node.
     virtual void RemoveAllNodes() = 0;
-    /// No node takes part in the walks.
+    /// No node takes part in the walks (unbounded nodes count).
     virtual bool IsEmpty() const = 0;
     /// The box of the bounded nodes that take part; empty when there are none.
     virtual BBox Extent() const = 0;
@@ -66,13 +67,13 @@ public:
     /// may meet the region (`MayIntersectBox`; inside a box the region contains, without further tests);
     /// 0 stops the walk, 1 descends, 2 passes over the entry. A node that passes is handed to
     /// `DataNodeCallback` with its box and the `TNxCompiledSceneNode*` as data; 0 stops the walk. The
-    /// unbounded nodes are handed over after the index, without a box test.
+    /// unbounded nodes are handed over after the indexed ones, without a box test.
     virtual void Traverse(TraverserContextBase* context, TNxGraphicsContext* graphics) = 0;
     /// Called before an update pass of the tree; the answer means nothing to the caller.
     virtual bool PrepareVisit() = 0;
     /// The box a ground plane below the scene is fitted to.
     virtual BBox GroundPlaneExtent(TNxSceneContext* context) = 0;
-    /// The node's box in root space, for the `MarkNodeVisible` that follows; a node that takes part moves.
+    /// The node's box in root space, finite and not empty.
     virtual void SetNodeBox(const BBox& box, TNxCompiledSceneNode* node) = 0;
     /// The node takes part in the walks (added when unknown).
     virtual void MarkNodeVisible(TNxCompiledSceneNode* node) = 0;

@@ -1,9 +1,100 @@
 #pragma once
 
+#include "pke/Ref.h"
 #include "scene/traversal/SceneContext.h"
+#include "scene/traversal/Visitor.h"
 
-/// The context of a walk that compiles the scene into its occurrence tree.
+#include <cstdint>
+#include <vector>
+
+class PKeSegment;
+class TNxCompiledNodeList;
+class TNxCompiledSceneNode;
+
+/// The context of the update pass of an occurrence tree: it enters existing compiled nodes with their scene
+/// nodes and keeps, beside the path, the stack of compiled nodes entered. Every compilable node that is not
+/// a view node has one entry there; only such a node's `Compile` hands its attribute to that entry.
 class TNxCompileContext : public TNxSceneContext {
 public:
-    using TNxSceneContext::TNxSceneContext;
+    explicit TNxCompileContext(TNxGraphicsContext* graphics);
+
+    /// Enters a scene node without a compiled node.
+    void Push(PKeRef<TNxSceneNode> node) override;
+    /// Leaves the current node and, when it entered one, its compiled node.
+    PKeRef<TNxSceneNode> Pop() override;
+    void PretendToPush(PKeRef<TNxSceneNode> node) override;
+    /// Gives the attribute to the compiled node of the current level; deleted when the level has none.
+    void SetCompiledAttribute(TNxCompiledAttribute* attribute) override;
+    /// Enters the compiled node's scene node with its attributes, and the compiled node itself when its
+    /// scene node is compilable and not a view node.
+    virtual void Push(PKeRef<TNxCompiledSceneNode> node);
+
+    /// The compiled node entered at the current level; null when the level entered none.
+    TNxCompiledSceneNode* CurrentLevelNode() const;
+    /// The innermost compiled node entered; null when none.
+    TNxCompiledSceneNode* TopCompiledNode() const;
+
+protected:
+    /// One level of the path: a serial number of the push, the path index, whether it entered a compiled node.
+    struct Level {
+        std::uint32_t serial = 0;
+        std::uint32_t pathIndex = 0;
+        std::uint8_t entered = 0;
+    };
+    /// One compiled node entered: its level and the serial of the level below it through which its latest
+    /// child was reached.
+    struct Entry {
+        PKeRef<TNxCompiledSceneNode> node{};
+        std::uint32_t level = 0;
+        std::uint32_t lastBatch = 0;
+    };
+    /// Records the level of the node just pushed on the path.
+    void BeginLevel();
+    /// The level just begun entered `node`.
+    void EnterCompiled(TNxCompiledSceneNode* node);
+
+    std::vector<Level> m_levels{};
+    std::vector<Entry> m_compiledStack{};
+
+private:
+    std::uint32_t m_serial = 0;
+};
+
+/// The context that compiles a scene: entering a compilable node makes its compiled node (a list for groups
+/// and instances) and links it below the innermost compiled node entered.
+class TNxCompileBuildContext : public TNxCompileContext {
+public:
+    /// Compiled nodes are made in `segment`, the transient segment when null.
+    TNxCompileBuildContext(TNxGraphicsContext* graphics, PKeSegment* segment);
+
+    void Push(PKeRef<TNxSceneNode> node) override;
+    using TNxCompileContext::Push;
+    void Precompile(PKeRef<TNxSceneNode> node) override;
+
+    /// The first compiled node made without a compiled ancestor.
+    PKeRef<TNxCompiledNodeList> NodeList() const { return m_rootList; }
+    /// Every compiled node made without a compiled ancestor, in order. More than one only when the walk
+    /// started at a view or non-compilable node; the caller takes them all.
+    const std::vector<PKeRef<TNxCompiledSceneNode>>& TopNodes() const { return m_topNodes; }
+    PKeSegment* BuildSegment() const { return m_segment; }
+
+private:
+    PKeRef<TNxCompiledNodeList> m_rootList{};
+    std::vector<PKeRef<TNxCompiledSceneNode>> m_topNodes{};
+    PKeSegment* m_segment = nullptr;
+};
+
+/// Compiles what it walks: every visible node that has a compiled node hands it its compiled attribute.
+class TNxCompileVisitor : public TNxVisitor {
+public:
+    /// Not owned.
+    explicit TNxCompileVisitor(TNxCompileBuildContext* context) : m_context(context) {}
+    TNxSceneContext* Context() override;
+    void Visit(PKeRef<TNxInstanceNode> node) override;
+    void Visit(PKeRef<TNxGroupNode> node) override;
+    void Visit(PKeRef<TNxSceneNode> node) override;
+
+private:
+    void Compile(TNxSceneNode* node);
+    TNxCompileBuildContext* m_context = nullptr;
 };

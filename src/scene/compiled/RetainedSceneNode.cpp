@@ -1,7 +1,11 @@
 #include "scene/compiled/RetainedSceneNode.h"
 
+#include "graphics/GraphicsContext.h"
 #include "graphics/SpatialDBBridge.h"
 #include "qg/DriverSettings.h"
+#include "scene/compiled/CompileContext.h"
+#include "scene/compiled/CompiledSceneNode.h"
+#include "scene/nodes/SceneNode.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -46,6 +50,32 @@ bool TNxRetainedSceneNode::IsExtentFinite(const BBox& box) {
     return true;
 }
 
+void TNxRetainedSceneNode::InvalidateBridgeNode(TNxCompileContext* context, TNxCompiledSceneNode* node) {
+    if (!m_bridgeNode || !context || !node)
+        return;
+    const std::uint32_t changes = node->ChangeBits();
+    const TNxSceneNode* scene = node->SceneNode().GetTarget();
+    if (scene && scene->IsCachedNode()) {
+        if ((changes & TNxCompiledSceneNode::kContentChanged) || m_bridgeNode->NeedsCacheInvalidation())
+            m_bridgeNode->InvalidateCache();
+        constexpr std::uint32_t kRebuild =
+            TNxCompiledSceneNode::kAttributesChanged | TNxCompiledSceneNode::kTransformChanged |
+            TNxCompiledSceneNode::kChildrenChanged | TNxCompiledSceneNode::kCachedGraphicsChanged;
+        if (changes & kRebuild) {
+            if (node->UseFullNodeForCachedGraphcis())
+                m_bridgeNode->InvalidateFullNode();
+            else if (changes & TNxCompiledSceneNode::kAttributesChanged)
+                m_bridgeNode->InvalidateAttributes();
+        }
+        return;
+    }
+    const TNxGraphicsContext* graphics = context->GraphicsContext();
+    if (changes == TNxCompiledSceneNode::kContentChanged && !(graphics && graphics->DoSlicing()))
+        m_bridgeNode->InvalidateContent();
+    else
+        m_bridgeNode->Invalidate();
+}
+
 bool TNxRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::ERetainedRenderingType, int) {
     return IsVisible();
 }
@@ -88,4 +118,17 @@ void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, 
                                  [&](const auto& attribute) { return attribute->IsMatchedAttr(type, param); });
     if (it != m_attributes.end())
         m_attributes.erase(it);
+}
+
+bool TNxRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) { return false; }
+void TNxRetainedSceneNode::ReleaseDerivedNode(int, const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
+}
+bool TNxRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationContext&, const PKeCountedObj*) {
+    return false;
+}
+void TNxRetainedSceneNode::BindToDrawTarget(QGxDrawTarget*, std::uint32_t, const PKeCountedObj*) {}
+int TNxRetainedSceneNode::DerivedState(const PKeCountedObj*, int) const { return 0; }
+void TNxRetainedSceneNode::ResetDerivedNode(const PKeCountedObj*) {
+    SetPrivateFlags(kSelectionGone | kSelectionCached | kInCurrentPass, false);
 }

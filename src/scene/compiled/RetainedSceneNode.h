@@ -10,6 +10,9 @@
 #include <vector>
 
 class ISpatialDBBridgeNode;
+class PKeCountedObj;
+class QGxDrawTarget;
+class TNxDerivedNodeRealizationContext;
 class TNxCompileContext;
 class TNxCompiledSceneNode;
 class TNxRenderContext;
@@ -23,6 +26,9 @@ public:
     enum EClearType : std::int32_t { eClearAll = 0 };
     /// Private flag bits.
     enum : std::uint32_t { kReady = 0x2, kHidden = 0x4 };
+    /// Flags the observer rendering cache keeps on a node: its selection left the cache, is cached, and
+    /// the node is in the current pass too.
+    enum : std::uint32_t { kSelectionGone = 0x40, kSelectionCached = 0x80, kInCurrentPass = 0x100 };
 
     TNxRetainedSceneNode() = default;
     TNxRetainedSceneNode(const TNxRetainedSceneNode&) = delete;
@@ -51,6 +57,24 @@ public:
     /// Deletes every attribute.
     virtual void Clear(EClearType type, int flags);
 
+    // ---- Derived nodes: the highlight and selection forms of one selection set ----
+    // The graphics system makes and draws them; here a node has none. Releasing or resetting one also
+    // clears the selection-cache flags (kSelectionGone, kSelectionCached, kInCurrentPass).
+
+    /// Whether the node can have derived forms of the types in `typeMask` (8, 16) for the set.
+    virtual bool QualifyDerivedNode(int flags, std::uint32_t typeMask, const PKeCountedObj* selectionSet);
+    /// Forgets the set's derived forms of a kind (2 of type 8, 3 of type 16).
+    virtual void ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet);
+    /// Makes the set's derived form of the context's type; false when none could be made.
+    virtual bool RealizeDerivedNode(const TNxDerivedNodeRealizationContext& context, const PKeCountedObj* selectionSet);
+    /// Ties the set's derived forms of the types in `typeMask` to the target they are drawn on.
+    virtual void BindToDrawTarget(QGxDrawTarget* target, std::uint32_t typeMask, const PKeCountedObj* selectionSet);
+    /// 0 when the set has no derived form; otherwise, for query 1 (made), 2 (complete) or 3 (drawable):
+    /// 2 when it holds, 1 when not.
+    virtual int DerivedState(const PKeCountedObj* selectionSet, int query) const;
+    /// Starts the set's derived forms afresh.
+    virtual void ResetDerivedNode(const PKeCountedObj* selectionSet);
+
     // ---- Flags ----
 
     bool IsReady() const { return IsPrivateFlagsOn(kReady); }
@@ -76,6 +100,8 @@ public:
     void RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param);
     void ClearAllAttribute() { m_attributes.clear(); }
     std::size_t AttributeCount() const { return m_attributes.size(); }
+    /// In the order they were added.
+    const TNxRetainedNodeAttr* AttributeAt(std::size_t i) const { return m_attributes[i].get(); }
 
     /// Another bridge node this one draws with; not counted.
     ISpatialDBBridgeNode* LinkedSpatialDBBridgeNode() const { return m_linkedBridgeNode; }

@@ -3,6 +3,7 @@
 #include "pke/Segment.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/TraversalAttributeStack.h"
+#include "scene/compiled/CompiledSceneNode.h"
 #include "scene/nodes/SceneNode.h"
 
 TNxSceneContext::TNxSceneContext(TNxGraphicsContext* graphics) : m_graphics(graphics) {}
@@ -13,7 +14,8 @@ TNxSceneContext::TNxSceneContext(const BBox& bounds, TNxGraphicsContext* graphic
 TNxSceneContext::~TNxSceneContext() { delete m_traversalStack; }
 
 void TNxSceneContext::RefreshPath() {
-    // A compiled node fills the path on demand once the compiled occurrence tree is walked.
+    if (m_path.Empty() && m_compiledNode)
+        m_compiledNode->GetPath(m_path);
 }
 
 TNxTraversalAttributeStack* TNxSceneContext::TraversalStack() {
@@ -62,7 +64,11 @@ PKeRef<TNxSceneNode> TNxSceneContext::Pop() {
 
 void TNxSceneContext::Precompile(PKeRef<TNxSceneNode>) {}
 
-TNxAttributeStack* TNxSceneContext::GetAttributeStack() { return TraversalStack()->GetActiveStack(); }
+TNxAttributeStack* TNxSceneContext::GetAttributeStack() {
+    if (m_compiledNode)
+        return m_compiledNode->GetAttributeStack().Get();
+    return TraversalStack()->GetActiveStack();
+}
 
 void TNxSceneContext::SetTraversalAttributeStack(TNxTraversalAttributeStack* stack) { m_traversalStack = stack; }
 
@@ -70,7 +76,9 @@ TNxTraversalAttributeStack* TNxSceneContext::GetTraversalAttributeStack() { retu
 
 void TNxSceneContext::SetCompiledAttribute(TNxCompiledAttribute*) {}
 
-TNxCompiledAttribute* TNxSceneContext::GetCompiledAttribute() { return nullptr; }
+TNxCompiledAttribute* TNxSceneContext::GetCompiledAttribute() {
+    return m_compiledNode ? m_compiledNode->GetCompiledAttribute() : nullptr;
+}
 
 bool TNxSceneContext::IsVisible(PKeRef<TNxSceneNode> node) {
     if (!IsVisible())
@@ -80,6 +88,8 @@ bool TNxSceneContext::IsVisible(PKeRef<TNxSceneNode> node) {
 }
 
 bool TNxSceneContext::IsVisible() {
+    if (m_compiledNode)
+        return m_compiledNode->IsVisible();
     const TNxAttributeStack* stack = GetAttributeStack();
     return !stack || stack->IsVisible();
 }
@@ -92,17 +102,25 @@ bool TNxSceneContext::IsSelectable(PKeRef<TNxSceneNode> node) {
 }
 
 bool TNxSceneContext::IsSelectable() {
+    if (m_compiledNode)
+        return m_compiledNode->IsSelectable();
     const TNxAttributeStack* stack = GetAttributeStack();
     return !stack || stack->IsSelectable();
 }
 
 bool TNxSceneContext::IsLightWeightScene() {
+    if (m_compiledNode) {
+        const TNxSceneNode* scene = m_compiledNode->SceneNode().GetTarget();
+        return scene && !scene->CacheId().IsEmpty();
+    }
     const TNxAttributeStack* stack = GetAttributeStack();
     return stack && stack->IsLightWeightScene();
 }
 
 BqGeMatrix3d TNxSceneContext::NetXform() {
     RefreshPath();
+    if (m_compiledNode)
+        return m_compiledNode->GetTransform();
     return m_path.NetXform();
 }
 

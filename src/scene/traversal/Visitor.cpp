@@ -1,5 +1,8 @@
 #include "scene/traversal/Visitor.h"
 
+#include "appearance/preferences/DebugPreferences.h"
+#include "scene/compiled/OccurrenceTree.h"
+#include "scene/compiled/RetainedSceneNode.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/traversal/RenderContext.h"
@@ -66,6 +69,36 @@ void TNxBridgeNodeVisitor::Visit(PKeRef<TNxSceneNode> node) { Collect(node.GetTa
 
 void TNxBridgeNodeVisitor::Collect(TNxSceneNode* node) {
     // Bridge nodes hang on retained nodes of compiled nodes; over the plain graph there are none.
-    if (!node || !Passes(node) || !m_context.GetCompiledNode())
+    TNxCompiledSceneNode* compiled = m_context.GetCompiledNode();
+    if (!node || !Passes(node) || !compiled || !m_context.IsVisible(PKeRef<TNxSceneNode>(node)))
         return;
+    if (const TNxRetainedSceneNode* retained = compiled->GetRetainedSceneNode())
+        if (ISpatialDBBridgeNode* bridgeNode = retained->GetSpatialDBBridgeNode())
+            m_nodes.push_back(bridgeNode);
+}
+
+namespace {
+bool VisitTree(const TNxScenePath& path, TNxVisitor* visitor, bool evenIfChanged) {
+    if ((TNxDebugPreferences::UseOccurrenceTree32() & TNxDebugPreferences::kVisitOccurrenceTree) == 0 || path.Empty())
+        return false;
+    const PKeRef<TNxGroupNode> root = PKeRefCast<TNxGroupNode>(path.Root());
+    TNxGroupNode* group = root.GetTarget();
+    TNxOccurrenceTree* tree = group ? group->GetOccurrenceTree().GetTarget() : nullptr;
+    if (!tree || !tree->IsValid() || (!evenIfChanged && tree->IsChanged()))
+        return false;
+    TNxCompiledNodeList* list = tree->GetCompiledNodeList().GetTarget();
+    TNxCompiledSceneNode* node = list ? list->Find(path, 0) : nullptr;
+    if (!node)
+        return false;
+    node->AcceptDirect(visitor, true);
+    return true;
+}
+} // namespace
+
+bool TNxVisitorUtils::VisitUsingOccTree(const TNxScenePath& path, TNxVisitor* visitor) {
+    return VisitTree(path, visitor, false);
+}
+
+bool TNxVisitorUtils::VisitUsingOccTreeForPreview(const TNxScenePath& path, TNxVisitor* visitor) {
+    return VisitTree(path, visitor, true);
 }

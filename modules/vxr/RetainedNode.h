@@ -1,0 +1,108 @@
+#pragma once
+
+#include "graphics/SpatialDBBridge.h"
+#include "scene/compiled/RetainedSceneNode.h"
+
+#include <cstdint>
+#include <vector>
+
+class VXRRetainedSceneNode;
+
+/// The module's node for one retained scene node: the occurrence's transform and what changed since the
+/// node was last drawn. It deletes itself when its last holder releases it.
+class VXRBridgeNode : public ISpatialDBBridgeNode {
+public:
+    /// What the invalidations said, as bits of `Changes`.
+    enum : std::uint32_t {
+        kAll = 0x1,
+        kContent = 0x2,
+        kAttributes = 0x4,
+        kFullNode = 0x8,
+        kCache = 0x10,
+    };
+
+    explicit VXRBridgeNode(VXRRetainedSceneNode* owner) : m_owner(owner) {}
+    VXRBridgeNode(const VXRBridgeNode&) = delete;
+    VXRBridgeNode& operator=(const VXRBridgeNode&) = delete;
+
+    void AddRef() override { ++m_count; }
+    void Release() override {
+        if (--m_count <= 0)
+            delete this;
+    }
+    void Detach() override { m_owner = nullptr; }
+    void SetTransform(const BqGeMatrix3d& matrix) override { m_transform = matrix; }
+    void Invalidate() override { m_changes |= kAll; }
+    void InvalidateContent() override { m_changes |= kContent; }
+    void InvalidateAttributes() override { m_changes |= kAttributes; }
+    void InvalidateFullNode() override { m_changes |= kFullNode; }
+    void InvalidateCache() override { m_changes |= kCache; }
+    /// The module keeps no cached graphics of its own to invalidate.
+    bool NeedsCacheInvalidation() const override { return false; }
+
+    /// Null once its retained node has let go of it.
+    VXRRetainedSceneNode* Owner() const { return m_owner; }
+    const BqGeMatrix3d& Transform() const { return m_transform; }
+    std::uint32_t Changes() const { return m_changes; }
+    /// The node was drawn as it is now.
+    void MarkDrawn() { m_changes = 0; }
+
+private:
+    ~VXRBridgeNode() override = default;
+
+    VXRRetainedSceneNode* m_owner = nullptr;
+    std::int32_t m_count = 0;
+    BqGeMatrix3d m_transform = BqGeMatrix3d::kIdentity;
+    std::uint32_t m_changes = kAll;
+};
+
+/// The module's retained scene node: it draws its compiled node's scene node, and carries the node's
+/// bridge node from its birth.
+class VXRRetainedSceneNode : public TNxRetainedSceneNode {
+public:
+    /// Not owned: the compiled node owns this node.
+    explicit VXRRetainedSceneNode(TNxCompiledSceneNode* compiled);
+    /// Leaves every renderer's collection.
+    ~VXRRetainedSceneNode() override;
+
+    /// Not hidden, and no visibility attribute hides it.
+    bool QualifyForRender(TNxRenderContext* context, TNxRenderParams::ERetainedRenderingType type, int flags) override;
+
+    // The derived forms of each selection set: which types are made and the target they are bound to.
+    // A null set in `ReleaseDerivedNode` and `ResetDerivedNode` stands for every set.
+
+    /// A visible node with a scene node to draw.
+    bool QualifyDerivedNode(int flags, std::uint32_t typeMask, const PKeCountedObj* selectionSet) override;
+    void ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet) override;
+    /// False when there is nothing to draw.
+    bool RealizeDerivedNode(const TNxDerivedNodeRealizationContext& context,
+                            const PKeCountedObj* selectionSet) override;
+    /// Binds the forms of the mask's types that are made.
+    void BindToDrawTarget(QGxDrawTarget* target, std::uint32_t typeMask, const PKeCountedObj* selectionSet) override;
+    /// Query 1: made; 2: made and bound; 3: bound to a target.
+    int DerivedState(const PKeCountedObj* selectionSet, int query) const override;
+    void ResetDerivedNode(const PKeCountedObj* selectionSet) override;
+
+    /// The types made for the set (8, 16), 0 without forms.
+    std::uint32_t DerivedTypes(const PKeCountedObj* selectionSet) const;
+    QGxDrawTarget* BoundTarget(const PKeCountedObj* selectionSet) const;
+
+    TNxCompiledSceneNode* CompiledNode() const { return m_compiled; }
+    VXRBridgeNode* BridgeNode() const { return static_cast<VXRBridgeNode*>(GetSpatialDBBridgeNode()); }
+
+private:
+    struct Derived {
+        const PKeCountedObj* set = nullptr;
+        std::uint32_t types = 0;
+        std::int32_t entityId = 0;
+        QGxDrawTarget* target = nullptr;
+        bool bound = false;
+    };
+    Derived* Find(const PKeCountedObj* set);
+    const Derived* Find(const PKeCountedObj* set) const;
+    bool HasContent() const;
+
+    TNxCompiledSceneNode* m_compiled = nullptr;
+    /// One record per selection set with forms; few sets, so a vector.
+    std::vector<Derived> m_derived;
+};

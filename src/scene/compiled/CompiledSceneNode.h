@@ -1,0 +1,279 @@
+#pragma once
+
+#include "bqge/Matrix3d.h"
+#include "pke/Allocator.h"
+#include "pke/IDed.h"
+#include "pke/Observer.h"
+#include "pke/Ref.h"
+#include "pke/SmartPtr.h"
+#include "scene/BBox.h"
+#include "scene/compiled/CompileContext.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CStringArray;
+class ISpatialDBBridgeNode;
+class TNxAttributeStack;
+class TNxCompiledAttribute;
+class TNxCompiledNodeList;
+class TNxCompiledSceneNode;
+class TNxOccurrenceTree;
+class TNxRealizationContext;
+class TNxRenderContext;
+class TNxRetainedSceneNode;
+class TNxSceneNode;
+class TNxScenePath;
+class TNxSelectionContextBase;
+class TNxVisitor;
+
+/// Follows the scene node of one compiled node and turns its events into change marks on the compiled tree.
+/// Embedded in its compiled node and ended with it.
+class TNxOccTreeObserver : public PKeOneObjectObserver {
+public:
+    TNxOccTreeObserver() = default;
+    TNxOccTreeObserver(const TNxOccTreeObserver&) = delete;
+    TNxOccTreeObserver& operator=(const TNxOccTreeObserver&) = delete;
+
+    /// True only for the runtime's subject-deleted event.
+    bool OnEvent(const PKeEvent* event) override;
+    virtual void Observe(TNxCompiledSceneNode* node, PKeIDed* subject, PKeEventSet events, PKeNotifier::ETiming timing);
+    bool IsSubjectGone() const { return m_subjectGone != 0; }
+
+    /// The scene-node events a compiled node follows: codes 0 to 9.
+    static constexpr PKeEventSet kEvents = PKeEventSet(0xA2AAA | 0x8000);
+
+protected:
+    /// Deletes the compiled node once its subject was deleted.
+    void Erased(void* subject) override;
+
+private:
+    TNxCompiledSceneNode* m_node = nullptr; ///< the owner, not owned
+    std::uint8_t m_subjectGone = 0;
+};
+
+/// The visitor of an occurrence tree's update pass: it carries the pass's compile context and says whether
+/// the pass places nodes in the tree's spatial index and 2D list.
+class TNxOccTreeVisitor {
+public:
+    TNxOccTreeVisitor(TNxGraphicsContext* graphics, TNxOccurrenceTree* tree, bool place);
+    virtual ~TNxOccTreeVisitor() = default;
+    TNxOccTreeVisitor(const TNxOccTreeVisitor&) = delete;
+    TNxOccTreeVisitor& operator=(const TNxOccTreeVisitor&) = delete;
+    virtual TNxCompileContext* Context() { return &m_context; }
+
+    TNxOccurrenceTree* Tree() const { return m_tree; }
+    bool Places() const { return m_place; }
+
+private:
+    TNxCompileContext m_context;
+    TNxOccurrenceTree* m_tree = nullptr;
+    bool m_place = false;
+};
+
+/// One compiled occurrence of a scene node: the attributes in force there, its net transform and root-space
+/// box, cached visibility and selectability, where its tree holds it, and the changes the next update pass
+/// of the tree must take in. Transient; made by the compile walk in the tree's segment.
+class TNxCompiledSceneNode : public PKeIDed {
+public:
+    /// Change bits of the two change sets.
+    enum EChange : std::uint32_t {
+        kAttributesChanged = 1,
+        kTransformChanged = 2,
+        kChildrenChanged = 4,
+        kContentChanged = 8,
+        kCachedGraphicsChanged = 16,
+    };
+
+    /// No scene node, born changed (both sets 3), no subscription.
+    TNxCompiledSceneNode();
+    /// Follows `node` from now on; the transform and box are settled by the tree's first update pass.
+    TNxCompiledSceneNode(PKeRef<TNxSceneNode> node, SmartPtr<TNxAttributeStack> stack, const BqGeMatrix3d& transform,
+                         const BBox& box);
+    TNxCompiledSceneNode(const TNxCompiledSceneNode&) = delete;
+    TNxCompiledSceneNode& operator=(const TNxCompiledSceneNode&) = delete;
+    /// Leaves the tree's index or 2D list and its list, and stops following the scene node.
+    ~TNxCompiledSceneNode() override;
+    PKeMetaType* GetMeta() const override;
+
+    /// A leaf takes no child: -1.
+    virtual int Add(PKeRef<TNxCompiledSceneNode> child);
+    virtual void RemoveAllChildren();
+    virtual PKeRef<TNxSceneNode> SceneNode() const;
+    /// The compiled node of the occurrence `path` names, matched from `path[index]` at this node.
+    virtual TNxCompiledSceneNode* Find(const TNxScenePath& path, int index);
+    /// Takes ownership; deletes the previous one.
+    virtual void SetCompiledAttribute(TNxCompiledAttribute* attribute);
+    virtual TNxCompiledAttribute* GetCompiledAttribute() const;
+    /// Also recomputes the cached visibility and selectability.
+    virtual void SetAttributeStack(SmartPtr<TNxAttributeStack> stack);
+    virtual SmartPtr<TNxAttributeStack> GetAttributeStack() const;
+    virtual void RemoveAttributes();
+    /// Leaf space to root space.
+    virtual void SetTransform(const BqGeMatrix3d& matrix);
+    /// The identity when none is stored.
+    virtual const BqGeMatrix3d& GetTransform() const;
+    virtual bool HasTransform() const;
+    virtual void ForgetTransform();
+    /// The update pass.
+    virtual void Accept(TNxOccTreeVisitor* visitor);
+    virtual void Accept(TNxVisitor* visitor);
+    /// Visits the scene node as a plain node with this compiled node set in the context.
+    virtual void AcceptDirect(TNxVisitor* visitor, bool recurse);
+    virtual void Render(TNxRenderContext* context);
+    virtual void Select(TNxSelectionContextBase* context);
+    /// In root space; empty for none.
+    virtual void SetBoundingBox(const BBox& box);
+    virtual BBox BoundingBox() const;
+    /// The list that holds this node (the tree for a root list); not owned.
+    virtual void SetDependent(TNxCompiledSceneNode* dependent);
+    virtual TNxCompiledSceneNode* GetDependent() const;
+    /// Invalidates the dependents up to the tree, which is then replaced by its builder.
+    virtual void Invalidate();
+    virtual bool IsValid() const;
+    virtual bool IsChanged() const;
+    /// With `changed`, adds the bits and tells the dependents what grew; without, clears both sets.
+    virtual void SetChangeStatus(bool changed, bool recurse, std::int32_t bits, std::int32_t childBits);
+    /// The scene nodes from the root list's down to this node's.
+    virtual void GetPath(TNxScenePath& path) const;
+    virtual bool IsVisible() const;
+    virtual bool IsSelectable() const;
+    virtual void AddToDump(CStringArray& lines) const;
+    /// The tree, when this node is the top of the dependent chain.
+    virtual TNxOccurrenceTree* AsOccurrenceTree() { return nullptr; }
+    virtual TNxCompiledNodeList* AsNodeList() { return nullptr; }
+
+protected:
+    /// Takes in the changes of this occurrence: attributes, visibility, transform, box and placement.
+    virtual void GetChanges(TNxOccTreeVisitor* visitor);
+
+public:
+    /// Realises the scene node with this compiled node set in the realisation's render context (where it
+    /// stays afterwards).
+    void Realize(TNxRealizationContext* context);
+    /// The top of the dependent chain when it is a tree; null otherwise.
+    TNxOccurrenceTree* GetOccTree() const;
+    TNxRetainedSceneNode* GetRetainedSceneNode() const { return m_retained.get(); }
+    void SetSpatialDBBridgeNode(ISpatialDBBridgeNode* node);
+    /// `subject` lost `child`: drops the compiled children that stood for it (all of them below an instance).
+    void RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNode> child);
+    /// Cached-graphics nodes are not part of the library yet: false.
+    bool UseFullNodeForCachedGraphcis() const;
+
+    std::uint32_t ChangeBits() const { return m_changes; }
+    std::uint32_t ChildChangeBits() const { return m_childChanges; }
+    bool IsInSpatialDB() const { return m_inSpatialDB != 0; }
+    void SetInSpatialDB(bool on) { m_inSpatialDB = on; }
+    bool IsIn2DList() const { return m_in2DList != 0; }
+    /// Held in the index as culled by slicing.
+    bool IsCulled() const { return m_culled != 0; }
+    void SetCulled(bool on) { m_culled = on; }
+    void SetIn2DList(bool on) { m_in2DList = on; }
+    /// The runtime deleted the scene node: the destructor does not unsubscribe.
+    void SetSceneNodeGone() { m_sceneNodeGone = 1; }
+
+    /// The scene child of the parent's node this node was compiled for: its own scene node, or the view or
+    /// non-compilable child it was reached through. One compile of such a child may give several nodes;
+    /// the first of them starts the batch.
+    const PKeRef<TNxSceneNode>& Origin() const { return m_origin; }
+    bool IsBatchStart() const { return m_batchStart != 0; }
+    void SetOrigin(PKeRef<TNxSceneNode> origin, bool batchStart) {
+        m_origin = std::move(origin);
+        m_batchStart = batchStart;
+    }
+    /// Position in the parent's child vector, in the tree's 2D list.
+    std::uint32_t m_slot = kNoSlot;
+    std::uint32_t m_slot2D = kNoSlot;
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+protected:
+    /// The net transform of the occurrence: the scene nodes' matrices along the dependent chain.
+    BqGeMatrix3d ComputeNetTransform() const;
+    void Construct(const BqGeMatrix3d& transform, const BBox& box);
+
+    std::unique_ptr<BqGeMatrix3d> m_transform{};
+    std::unique_ptr<BBox> m_box{};
+    std::unique_ptr<TNxRetainedSceneNode> m_retained{};
+    TNxOccTreeObserver m_observer{};
+    PKeRef<TNxSceneNode> m_sceneNode{};
+    TNxCompiledAttribute* m_compiledAttribute = nullptr; ///< owned
+    SmartPtr<TNxAttributeStack> m_attributeStack{};
+    TNxCompiledSceneNode* m_dependent = nullptr;
+    PKeRef<TNxSceneNode> m_origin{};
+    std::uint32_t m_changes = 3;
+    std::uint32_t m_childChanges = 3;
+    std::uint8_t m_changed = 1;
+    std::uint8_t m_valid = 1;
+    std::uint8_t m_visible = 1;
+    std::uint8_t m_selectable = 1;
+    std::uint8_t m_sceneNodeGone = 0;
+    std::uint8_t m_inSpatialDB = 0;
+    std::uint8_t m_in2DList = 0;
+    std::uint8_t m_hasTransform = 0;
+    std::uint8_t m_batchStart = 0;
+    std::uint8_t m_culled = 0;
+};
+
+/// A compiled occurrence with compiled children: a group's or an instance's, and the root of a compile.
+class TNxCompiledNodeList : public TNxCompiledSceneNode {
+public:
+    TNxCompiledNodeList() = default;
+    TNxCompiledNodeList(PKeRef<TNxSceneNode> node, SmartPtr<TNxAttributeStack> stack, const BqGeMatrix3d& transform,
+                        const BBox& box);
+    /// Deletes the children.
+    ~TNxCompiledNodeList() override;
+    PKeMetaType* GetMeta() const override;
+
+    /// Appends; answers the child's index, -1 for a null child.
+    int Add(PKeRef<TNxCompiledSceneNode> child) override;
+    void RemoveAllChildren() override;
+    TNxCompiledSceneNode* Find(const TNxScenePath& path, int index) override;
+    void RemoveAttributes() override;
+    void Accept(TNxOccTreeVisitor* visitor) override;
+    void Accept(TNxVisitor* visitor) override;
+    void AcceptDirect(TNxVisitor* visitor, bool recurse) override;
+    void SetChangeStatus(bool changed, bool recurse, std::int32_t bits, std::int32_t childBits) override;
+    TNxCompiledNodeList* AsNodeList() override { return this; }
+
+    /// Takes the child out of the tree's containers, then, when it is a child here, deletes it.
+    virtual void Remove(TNxCompiledSceneNode* child);
+    /// The child at `index`, null outside the list.
+    virtual PKeRef<TNxCompiledSceneNode> Find(int index);
+
+    /// A copy of the children, in order.
+    std::vector<PKeRef<TNxCompiledSceneNode>> Nodes() const;
+    int NumNodes() const;
+    /// A child's destructor: its slot empties.
+    void ForgetChild(TNxCompiledSceneNode* child);
+    /// Calls `f` for each live child in order; children added meanwhile are reached too.
+    template <class F> void ForEachChild(F&& f) {
+        for (std::size_t i = 0; i < m_children.size(); ++i)
+            if (TNxCompiledSceneNode* child = m_children[i].GetTarget())
+                f(child);
+    }
+
+protected:
+    /// Compiles the scene node `node` below this list's occurrence and adds what it yields.
+    void CompileChild(TNxOccTreeVisitor* visitor, const PKeRef<TNxSceneNode>& node);
+    void UpdateGroupChildren(TNxOccTreeVisitor* visitor);
+    void UpdateInstanceChild(TNxOccTreeVisitor* visitor);
+
+private:
+    using ChildVector = std::vector<PKeRef<TNxCompiledSceneNode>, PKeAllocator<PKeRef<TNxCompiledSceneNode>>>;
+    using SceneIndex = std::unordered_multimap<PKeRefBase, TNxCompiledSceneNode*>;
+    void Compact();
+    void IndexChild(TNxCompiledSceneNode* child);
+    void UnindexChild(TNxCompiledSceneNode* child);
+
+    ChildVector m_children{};
+    std::uint32_t m_holes = 0;
+    /// Children by scene node, made once the list is long.
+    std::unique_ptr<SceneIndex> m_index{};
+};
+
+PKeMetaType* _InitMeta(const TNxCompiledSceneNode*);
+PKeMetaType* _GetMeta(const TNxCompiledSceneNode*);
+PKeMetaType* _InitMeta(const TNxCompiledNodeList*);
+PKeMetaType* _GetMeta(const TNxCompiledNodeList*);

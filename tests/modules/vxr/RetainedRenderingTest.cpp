@@ -1,0 +1,275 @@
+// The module behind the compiled scene: the occurrence tree's bridge, retained nodes and the retained
+// renderer, against drawing the scene graph directly.
+
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/Selection.h"
+#include "examples/HostNodes.h"
+#include "graphics/BridgeUtility.h"
+#include "graphics/GraphicsContext.h"
+#include "graphics/ObserverRenderingContext.h"
+#include "graphics/SceneViewObserver.h"
+#include "pke/Database.h"
+#include "qg/DriverSettings.h"
+#include "scene/compiled/CompileContext.h"
+#include "scene/compiled/OccurrenceTree.h"
+#include "scene/traversal/RenderContext.h"
+#include "scene/traversal/RetainedRenderVisitor.h"
+#include "support/RecordingDrawTarget.h"
+#include "tndata/graphics/GraphicsTest.h"
+#include "vxr/GraphicsSystem.h"
+#include "vxr/RetainedNode.h"
+#include "vxr/RetainedRenderer.h"
+#include "vxr/SpatialDB.h"
+#include "win/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+/// A primitive as a comparable record: kind and world points, rounded to a millionth.
+using Drawn = std::vector<std::vector<long long>>;
+
+Drawn Primitives(const RecordingDrawTarget& target) {
+    Drawn all;
+    for (const RecordedPrimitive& p : target.m_primitives) {
+        std::vector<long long> row{static_cast<long long>(p.m_kind)};
+        for (const BqGePoint3d& w : p.m_world)
+            for (int i = 0; i < 3; ++i)
+                row.push_back(std::llround(w[i] * 1e6));
+        all.push_back(std::move(row));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+/// A scene of display-list nodes, one of them shared by two instances under different matrices, with
+/// its compiled occurrence tree.
+class RetainedRendering : public GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ExRegisterMetaTypes();
+        TNxBridgeUtility::SetModuleOrder(true);
+        doc = std::make_unique<PKeDatabase>(L"retained-test-doc");
+        target = new RecordingDrawTarget();
+        graphics.GetDrawTargetStack().Push(target, true);
+
+        root = ExMake<ExRootNode>(seg());
+        root->AddChild(LinesNode(0.0, 3));
+        TNxDisplayListNode* shared = LinesNode(10.0, 2);
+        root->AddChild(
+            ExMake<ExInstanceNode>(seg(), BqGeMatrix3d::translation({0, 20, 0}), PKeRef<TNxSceneNode>(shared)));
+        root->AddChild(
+            ExMake<ExInstanceNode>(seg(), BqGeMatrix3d::translation({0, 40, 5}), PKeRef<TNxSceneNode>(shared)));
+
+        TNxCompileBuildContext build(&graphics, nullptr);
+        TNxCompileVisitor compile(&build);
+        root->Accept(&compile);
+        ASSERT_TRUE(build.NodeList().HasTarget());
+        tree = TNxNewIn<TNxOccurrenceTree>(PKe::TransientSegment(), build.NodeList());
+        tree->Initialize(&graphics);
+    }
+    void TearDown() override {
+        delete tree;
+        root->Destroy(true);
+        GraphicsTest::TearDown();
+    }
+    PKeSegment* seg() { return doc->GetSegment(); }
+
+    TNxDisplayListNode* LinesNode(double x, int count) {
+        auto* node = ExMake<TNxDisplayListNode>(seg());
+        TNxDisplayList* list = node->GetDisplayList().GetTarget();
+        for (int i = 0; i < count; ++i)
+            list->Add(TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(x + i, 0, 0), BqGePoint3d(x + i, 1, 2)));
+        return node;
+    }
+
+    Drawn DrawDirectly() {
+        target->Forget();
+        TNxRenderContext rc(&graphics);
+        TNxRenderVisitor visitor(&rc);
+        root->Accept(&visitor);
+        return Primitives(*target);
+    }
+
+    std::unique_ptr<PKeDatabase> doc;
+    TNxGraphicsContext graphics;
+    RecordingDrawTarget* target = nullptr;
+    ExRootNode* root = nullptr;
+    TNxOccurrenceTree* tree = nullptr;
+};
+
+TEST_F(RetainedRendering, DrawsWhatTheSceneGraphDraws) {
+    const Drawn direct = DrawDirectly();
+    ASSERT_EQ(direct.size(), 3u + 2u + 2u) << "the shared node is drawn once per instance";
+
+    // Collected over the compiled scene, then drawn in one go.
+    target->Forget();
+    TNxRenderContext rc(&graphics);
+    TNxRetainedRenderVisitor retained(&rc);
+    ASSERT_NE(retained.Renderer(), nullptr) << "the module is loaded and makes renderers";
+    tree->AcceptDirect(&retained, true);
+    EXPECT_TRUE(target->m_primitives.empty()) << "nothing is drawn while nodes are collected";
+    EXPECT_TRUE(retained.RetainedRender());
+    EXPECT_EQ(Primitives(*target), direct);
+
+    // Collected by a walk of the tree's spatial index along a view tube that takes in the whole scene.
+    target->Forget();
+    TNxRetainedRenderVisitor spatial(&rc);
+    tree->TraverseRTree(&spatial, {5, 20, 100}, {0, 0, -1}, 100.0, 0.0, 0.0);
+    EXPECT_TRUE(spatial.RetainedRender());
+    EXPECT_EQ(Primitives(*target), direct);
+}
+
+TEST_F(RetainedRendering, TheBridgeHoldsTheVisibleOccurrences) {
+    auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
+    ASSERT_NE(db, nullptr) << "the tree's bridge comes from the module";
+    EXPECT_FALSE(db->IsEmpty());
+    const BBox extent = db->Extent();
+    EXPECT_EQ(extent.Min(), BqGePoint3d(0, 0, 0));
+    EXPECT_EQ(extent.Max(), BqGePoint3d(11, 41, 7));
+
+    // Every compiled node has a retained node of the module with its bridge node, which follows the
+    // occurrence's transform.
+    std::vector<TNxCompiledSceneNode*> stack{tree->GetCompiledNodeList().GetTarget()};
+    int retained = 0;
+    bool sawSecondInstance = false;
+    while (!stack.empty()) {
+        TNxCompiledSceneNode* node = stack.back();
+        stack.pop_back();
+        if (auto* r = dynamic_cast<VXRRetainedSceneNode*>(node->GetRetainedSceneNode())) {
+            ++retained;
+            EXPECT_EQ(r->CompiledNode(), node);
+            ASSERT_NE(r->BridgeNode(), nullptr);
+            EXPECT_EQ(r->BridgeNode()->Owner(), r);
+            if (r->BridgeNode()->Transform() == BqGeMatrix3d::translation({0, 40, 5}))
+                sawSecondInstance = true;
+        }
+        if (TNxCompiledNodeList* list = node->AsNodeList())
+            for (const auto& child : list->Nodes())
+                stack.push_back(child.GetTarget());
+    }
+    EXPECT_GE(retained, 5);
+    EXPECT_TRUE(sawSecondInstance);
+}
+
+TEST_F(RetainedRendering, HiddenRetainedNodesAreLeftOutAndDeletedOnesForgotten) {
+    // The first child occurrence is the node of three lines at x 0 to 2.
+    TNxCompiledNodeList* top = tree->GetCompiledNodeList().GetTarget();
+    ASSERT_NE(top, nullptr);
+    ASSERT_GE(top->NumNodes(), 1);
+    auto* hidden = dynamic_cast<VXRRetainedSceneNode*>(top->Find(0).GetTarget()->GetRetainedSceneNode());
+    ASSERT_NE(hidden, nullptr);
+    const TNxRetainedNodeVisiblityAttr::VAttrParam off(TNxRetainedNodeVisiblityAttr::eDefault, 1, false);
+    hidden->PushAndSetAttribute(TNxRetainedNodeAttr::eVisibility, &off);
+
+    TNxRenderContext rc(&graphics);
+    VXRRetainedRenderer* renderer =
+        VXRGraphicsSystem::RetainedRenderer(static_cast<TNxRenderParams::ERetainedRenderingType>(4));
+    {
+        TNxRetainedRenderVisitor visitor(&rc);
+        ASSERT_EQ(visitor.Renderer(), static_cast<TNxRetainedRenderer*>(renderer));
+        tree->AcceptDirect(&visitor, true);
+        target->Forget();
+        EXPECT_TRUE(visitor.RetainedRender());
+        EXPECT_EQ(target->m_primitives.size(), 4u) << "the hidden node's three lines are left out";
+    }
+
+    TNxRetainedRenderVisitor visitor(&rc);
+    tree->AcceptDirect(&visitor, true);
+    EXPECT_GE(renderer->CollectedCount(), 2u);
+    // The tree goes before the renderer draws: its nodes leave the collection with it.
+    delete tree;
+    tree = nullptr;
+    EXPECT_EQ(renderer->CollectedCount(), 0u);
+    target->Forget();
+    EXPECT_TRUE(visitor.RetainedRender());
+    EXPECT_TRUE(target->m_primitives.empty());
+}
+
+/// A selection of one occurrence.
+class PathSelection : public TNxSelection {
+public:
+    explicit PathSelection(const TNxScenePath& path) : TNxSelection(path, BqGePoint3d()) {}
+    void DrawSelection(TNxGraphicsContext*, bool) override {}
+    BBox SelectionBox(const BqGePoint3d&, const BqGeMatrix3d&) override { return {}; }
+};
+
+TEST_F(RetainedRendering, TheObserverCacheRealisesModuleNodesPerSelectionSet) {
+    TNxCompiledNodeList* top = tree->GetCompiledNodeList().GetTarget();
+    TNxCompiledSceneNode* first = top->Find(0).GetTarget();
+    TNxCompiledSceneNode* second = top->Find(1).GetTarget();
+    auto* a = dynamic_cast<VXRRetainedSceneNode*>(first->GetRetainedSceneNode());
+    auto* b = dynamic_cast<VXRRetainedSceneNode*>(second->GetRetainedSceneNode());
+    ASSERT_TRUE(a && b);
+    TNxScenePath pathA, pathB;
+    first->GetPath(pathA);
+    second->GetPath(pathB);
+    SmartPtr<TNxSelection> selA(new PathSelection(pathA));
+    SmartPtr<TNxSelection> stale(new PathSelection(pathB)); // carried below by the node of another occurrence
+    stale->SetPrivateFlag(1, true);
+
+    root->SetOccurrenceTree(PKeRef<TNxOccurrenceTree>(tree));
+    TNxSceneViewObserver observer{PKeRef<TNxGroupNode>(root)};
+    TNxGCAttachedObserverRenderingContext cache(4096, PKeRef<TNxOccurrenceTree>(tree), &observer);
+    auto* set = reinterpret_cast<PKeCountedObj*>(&observer); // a key only
+    cache.ActivateInContext(&observer, false);
+    cache.ActivateInContextAgain(&observer, set);
+    cache.AddPassivatedID(a, selA.Get(), 1, ORCItem::kDerived8);
+    cache.AddPassivatedID(b, selA.Get(), 2, ORCItem::kDerived8 | ORCItem::kDerived16);
+    cache.RealizeActiveORCItem(&graphics, set, 2);
+    EXPECT_EQ(a->DerivedTypes(set), 8u);
+    EXPECT_EQ(b->DerivedTypes(set), 8u | 16u);
+    EXPECT_EQ(a->BoundTarget(set), target) << "bound to the target that draws";
+    EXPECT_EQ(a->DerivedTypes(nullptr), 0u) << "other sets have no forms";
+    ORCItem* realised = cache.GetActiveORCItem(false);
+    ASSERT_NE(realised, nullptr);
+    EXPECT_TRUE(realised->IsRealizationDone({1, 2}, {}, set));
+
+    EXPECT_TRUE(cache.IsValidRetainedNode(selA.Get()));
+    realised->AddEntity(a, stale.Get(), 3, ORCItem::kDerived8);
+    EXPECT_FALSE(cache.IsValidRetainedNode(stale.Get()));
+    EXPECT_FALSE(stale->IsPrivateFlagOn(1));
+    EXPECT_EQ(realised->EntityIDs(), (std::vector<std::int32_t>{1, 2}));
+
+    // Forgetting the observer deeply releases every form its tree's nodes hold.
+    EXPECT_TRUE(cache.ClearByObserver(&observer, &graphics, true));
+    EXPECT_EQ(cache.EntryOf(&observer), nullptr);
+    EXPECT_EQ(cache.GetActiveORCItemPair(), nullptr);
+    EXPECT_EQ(a->DerivedTypes(set), 0u);
+    EXPECT_EQ(b->DerivedTypes(set), 0u);
+}
+
+using GraphicsSystemModule = GraphicsTest;
+
+TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
+    TNxBridgeUtility::TerminateVXR();
+    TNxBridgeUtility::SetModuleOrder(true);
+    EXPECT_EQ(TNxBridgeUtility::SupportsFeatureLevel(), VXRGraphicsSystem::kFeatureLevel);
+    EXPECT_EQ(WBxString16(GetCurrentRenderingModule()), WBxString16(L"VXRScene.dll"));
+
+    const std::wstring a = L"Style A", b = L"Style A";
+    void* key = TNxBridgeUtility::MakeUniqueString(a.c_str());
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(TNxBridgeUtility::MakeUniqueString(b.c_str()), key) << "equal strings, one key";
+    EXPECT_NE(TNxBridgeUtility::MakeUniqueString(L"Style B"), key);
+    EXPECT_EQ(TNxBridgeUtility::MakeUniqueString(nullptr), nullptr);
+
+    // Another level, as a test or a host may set, is answered after the next start.
+    TNxBridgeUtility::TerminateVXR();
+    auto* setLevel =
+        reinterpret_cast<void (*)(int)>(GetProcAddress(LoadLibraryW(L"VXRScene.dll"), "VXRSetFeatureLevel"));
+    ASSERT_NE(setLevel, nullptr);
+    setLevel(45);
+    EXPECT_EQ(TNxBridgeUtility::SupportsFeatureLevel(), 45);
+    TNxBridgeUtility::TerminateVXR();
+    EXPECT_EQ(TNxBridgeUtility::SupportsFeatureLevel(), VXRGraphicsSystem::kFeatureLevel) << "terminating resets it";
+}
+
+} // namespace
