@@ -1,8 +1,11 @@
 #include "displaylist/items/Solids.h"
 
 #include "displaylist/core/DLContext.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/SpatialDLNode.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
+#include "qg/Camera.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
@@ -16,6 +19,7 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -413,4 +417,34 @@ TEST_F(SolidsTest, StoredFieldsFollowTheRecordLayout) {
     EXPECT_LT(indices, normals);
     EXPECT_LT(normals, to);
     EXPECT_EQ(U32(cylinder, to - 4), 3u);
+}
+
+TEST_F(SolidsTest, NodesOfBothKindsPickTheSolidUnderTheRay) {
+    std::set<const TNxDisplayListItem*> hits;
+    QGxWorldCamera* camera = graphics.GetCamera();
+    camera->SetPerspective(false);
+    camera->SetView({10, 0, 30}, {10, 0, 0}, {0, 1, 0});
+    for (TNxDisplayListNode* node :
+         std::vector<TNxDisplayListNode*>{Make<TNxDisplayListNode>(), Make<TNxSpatialDLNode>()}) {
+        TNxDisplayList* list = node->GetDisplayList().GetTarget();
+        list->SetTransform(BqGeMatrix3d::translation({10, 0, 0}));
+        auto* sphere = Make<TNxDisplayListSphere>(BqGePoint3d(0, 0, 0), 1.0f, 2);
+        auto* cylinder = Make<TNxDisplayListCylinder>(BqGePoint3d(3, 0, 0), BqGeVector3d::kZAxis, 0.0f, 1.0f, 0.5f, 8);
+        auto* cone = Make<TNxDisplayListCone>(BqGePoint3d(-3, 0, 0), BqGeVector3d::kZAxis, 1.0f, 0.0f, 1.0f);
+        for (TNxDisplayListItem* item : std::vector<TNxDisplayListItem*>{sphere, cylinder, cone})
+            list->Add(PKeRef<TNxDisplayListItem>(item));
+        node->SetSelector(new RecordingSelector(&hits));
+        for (const auto& [x, expected] : std::vector<std::pair<double, const TNxDisplayListItem*>>{
+                 {10, sphere}, {13, cylinder}, {7.2, cone}, {11.6, nullptr}}) {
+            TestSelectionContext sc(&graphics);
+            sc.point = {x, 0.05, 5};
+            sc.tolerance = 0.01;
+            hits.clear();
+            node->Select(&sc);
+            EXPECT_EQ(hits.size(), expected ? 1u : 0u) << x;
+            if (expected) {
+                EXPECT_EQ(hits.count(expected), 1u) << x;
+            }
+        }
+    }
 }
