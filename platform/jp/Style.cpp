@@ -125,6 +125,15 @@ void FWxStyle::Dump_Attributes(PKeDumpAttrs& attrs) const {
     attrs.AddAttr(L"UseCount", GetUseCount());
 }
 
+std::int32_t FWxStyle::SaveAttributes(JPxXmlElement& element) const {
+    element[L"Name"] = m_name;
+    element[L"InternalName"] = m_internalName;
+    element[L"Description"] = m_description;
+    element[L"EditFlag"] = m_editFlag;
+    element[L"Category"] = m_category;
+    return 0;
+}
+
 void FWxStyle::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
     s.Write(m_name);
@@ -224,14 +233,16 @@ bool FWxMavrinStyleBase::SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, 
 }
 
 JPxMavrinAssetPtr FWxMavrinStyleBase::GetMavrinAssetInstance(bool load) const {
-    if (m_asset || !load || m_materialId.IsEmpty())
+    // Only a style set up with a library material (which gives it the asset's GUID) fetches it: a style
+    // whose material is not set up yet keeps its own values.
+    if (m_asset || !load || m_materialId.IsEmpty() || m_assetGUID.IsNull())
         return m_asset;
     const JPxMavrinLibManager* manager = JPxMavrinLibManager::GetMavrinLibManager(1);
     const JPxMavrinLib* lib = manager ? manager->GetLib(m_libraryId) : nullptr;
     if (!lib && manager)
         lib = manager->GetSystemPhysicalLib();
     JPxMavrinAssetPtr asset = lib ? lib->GetAssetInstance(m_materialId, m_assetGUID) : JPxMavrinAssetPtr();
-    if (!asset && lib && !m_assetGUID.IsNull())
+    if (!asset && lib)
         asset = lib->GetAssetInstance(m_materialId);
     if (asset) {
         m_asset = asset;
@@ -284,6 +295,14 @@ void FWxMavrinStyleBase::Dump_Attributes(PKeDumpAttrs& attrs) const {
     attrs.AddAttr(L"MavrinMaterialId", m_materialId);
     attrs.AddAttr(L"MavrinLibraryId", m_libraryId);
     attrs.AddAttr(L"MavrinAssetGUID", m_assetGUID.ToString());
+}
+
+std::int32_t FWxMavrinStyleBase::SaveAttributes(JPxXmlElement& element) const {
+    const std::int32_t version = FWxStyle::SaveAttributes(element);
+    element[L"MavrinMaterialId"] = m_materialId;
+    element[L"MavrinLibraryId"] = m_libraryId;
+    element[L"MavrinAssetGUID"] = m_assetGUID.ToString();
+    return version;
 }
 
 void FWxMavrinStyleBase::Save(PKeStream& s) const {

@@ -4,6 +4,7 @@
 #include "pke/IDed.h"
 #include "wbx/GUID.h"
 #include "wbx/String16.h"
+#include "wbx/XmlElement.h"
 
 #include <cstdint>
 #include <map>
@@ -102,6 +103,9 @@ public:
     virtual std::string GetInternalStylesCollectionName() const { return {}; }
 
     void Dump_Attributes(PKeDumpAttrs& attrs) const override;
+    /// Writes the style to its element ("Name", "InternalName", "Description", "EditFlag", "Category");
+    /// answers the version a reader is handed back.
+    virtual std::int32_t SaveAttributes(JPxXmlElement& element) const;
 
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
@@ -138,6 +142,10 @@ public:
     explicit FWxMavrinStyleBase(const PKeStream* s) : FWxStyle(s) {}
     /// A copy shares a library's asset and has its own copy of a private one.
     FWxMavrinStyleBase(const FWxMavrinStyleBase& other);
+    FWxMavrinStyleBase& operator=(const FWxMavrinStyleBase& other) {
+        FWxMavrinStyleBase::operator=(static_cast<const FWxStyle&>(other));
+        return *this;
+    }
     PKeMetaType* GetMeta() const override;
 
     /// Copies the Mavrin information and shares the asset instance.
@@ -155,7 +163,8 @@ public:
     /// Holds the asset and marks the legacy values out of date. `fromLibrary` says the asset is a
     /// library's own instance, which edits must not change. False for a null asset (which is held too).
     virtual bool SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, bool fromLibrary) const;
-    /// The asset held; when there is none and `load`, the library's instance of the style's material.
+    /// The asset held; when there is none and `load`, the library's instance of the style's material (for
+    /// a style whose material was set up, so that it has the asset's GUID).
     virtual JPxMavrinAssetPtr GetMavrinAssetInstance(bool load) const;
     /// The asset to change: a library's own instance is first replaced by a private copy. It does not mark
     /// the legacy values out of date: the caller changes them itself.
@@ -171,6 +180,10 @@ public:
     /// Takes the style's material id, library id and GUID from the asset; answers the id.
     WBxString16 SetupMavrinId(const JPxMavrinAssetPtr& asset);
 
+    /// Lets a style of another kind take its asset from `other`; nothing here.
+    virtual void ReConnectAsset(PKeRef<FWxMavrinStyleBase> other) { (void)other; }
+    virtual void ReConnectAsset() {}
+
     void SetAttributeDirty() const { SetFlagBits(kLegacyValuesStale, true); }
     /// Derives the legacy values from the asset when they are out of date (styles that have some).
     virtual void UpdateLegacyAttributes() const;
@@ -180,6 +193,8 @@ public:
     void SetMavrinAssetData(const WBxString16& text) { m_assetData = text; }
 
     void Dump_Attributes(PKeDumpAttrs& attrs) const override;
+    /// Adds "MavrinMaterialId", "MavrinLibraryId" and "MavrinAssetGUID".
+    std::int32_t SaveAttributes(JPxXmlElement& element) const override;
 
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);

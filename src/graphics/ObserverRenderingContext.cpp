@@ -1,9 +1,13 @@
 #include "graphics/ObserverRenderingContext.h"
 
+#include "displaylist/nodes/Selection.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/SceneViewObserver.h"
 #include "qg/DrawTarget.h"
+#include "scene/compiled/OccurrenceTree.h"
 #include "scene/compiled/RealizationContext.h"
 #include "scene/compiled/RetainedSceneNode.h"
+#include "scene/nodes/GroupNode.h"
 
 #include <algorithm>
 
@@ -464,7 +468,7 @@ void TNxGCAttachedObserverRenderingContext::RealizeActiveORCItem(TNxGraphicsCont
     } else {
         realised.ClearInvalidNodes(m_cachedSelections, m_opaque, selectionSet);
     }
-    realised.RealizeRetainedNode(gc, nullptr, m_observer, m_opaque, selectionSet);
+    realised.RealizeRetainedNode(gc, m_tree.GetTarget(), m_observer, m_opaque, selectionSet);
     pair->Second().CollectRetainedNodes(m_translucent);
     pair->SelectionCount(count);
 }
@@ -475,7 +479,8 @@ void TNxGCAttachedObserverRenderingContext::RealizeLODForActiveORCItem(TNxGraphi
     ORCItemPair* pair = ActivePairFor(selectionSet);
     if (!pair || pair->First().Size() == 0)
         return;
-    pair->First().RealizeLODForRetainedNode(gc, nullptr, m_observer, selectionSet, pair->SelectionCount() != count);
+    pair->First().RealizeLODForRetainedNode(gc, m_tree.GetTarget(), m_observer, selectionSet,
+                                            pair->SelectionCount() != count);
     pair->SelectionCount(count);
 }
 
@@ -548,4 +553,71 @@ ORCItemPair* TNxGCAttachedObserverRenderingContext::LinkORCItems(const std::vect
     if (last)
         last->NextItem(nullptr);
     return first;
+}
+
+bool TNxGCAttachedObserverRenderingContext::IsValidRetainedNode(TNxSelection* selection) {
+    if (!m_activePair || !selection)
+        return false;
+    ORCItem& realised = m_activePair->First();
+    auto& entities = realised.RetainedRenderNodes();
+    const auto first = std::find_if(entities.begin(), entities.end(),
+                                    [selection](const ORCItem::NodePair& e) { return e.second == selection; });
+    if (first != entities.end()) {
+        TNxOccurrenceTree* tree = m_tree.GetTarget();
+        TNxCompiledNodeList* list = tree ? tree->GetCompiledNodeList().GetTarget() : nullptr;
+        TNxCompiledSceneNode* compiled = list ? list->Find(selection->GetPath(), 0) : nullptr;
+        if (compiled && compiled->GetRetainedSceneNode() == first->first)
+            return true;
+        // The occurrence changed: its entities go, the first and those right after it with this selection.
+        realised.GetRetainedNodeSet().erase(first->first);
+        const auto at = static_cast<std::int32_t>(first - entities.begin());
+        while (at < realised.Size() && entities[at].second == selection)
+            realised.RemoveAt(at);
+    }
+    selection->SetPrivateFlag(1, false);
+    return false;
+}
+
+bool TNxGCAttachedObserverRenderingContext::ClearByObserver(TNxSceneViewObserver* observer, TNxGraphicsContext* gc,
+                                                            bool deep) {
+    const auto it = m_observers.find(observer);
+    if (it == m_observers.end())
+        return false;
+    ORCItemPair* pair = it->second;
+    if (!pair) {
+        m_observers.erase(it);
+        return false;
+    }
+    const bool had = pair->First().Size() != 0;
+    if (!deep) {
+        // The pairs after the first go; the first stays, emptied.
+        if (m_activePair != pair)
+            ForgetActiveIn(pair);
+        pair->Clear();
+        return had;
+    }
+    if (observer) {
+        const PKeRef<TNxGroupNode> root = observer->GetSceneRoot();
+        TNxGroupNode* group = root.GetTarget();
+        TNxOccurrenceTree* tree = group ? group->GetOccurrenceTree().GetTarget() : nullptr;
+        if (tree && tree->IsValid()) {
+            TNxRetainedNodeVisitor release(gc, 1);
+            tree->AcceptDirect(&release, true);
+        }
+    }
+    pair->NeedClearDerivedNode(false);
+    ForgetActiveIn(pair);
+    delete pair;
+    m_observers.erase(it);
+    return had;
+}
+
+void TNxRetainedNodeVisitor::Release() {
+    if (m_mode != 1)
+        return;
+    TNxCompiledSceneNode* compiled = m_context.GetCompiledNode();
+    if (TNxRetainedSceneNode* retained = compiled ? compiled->GetRetainedSceneNode() : nullptr) {
+        retained->ReleaseDerivedNode(kDerivedKindOf8, nullptr);
+        retained->ReleaseDerivedNode(kDerivedKindOf16, nullptr);
+    }
 }

@@ -2,8 +2,11 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/Point.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
+#include "support/pke/RawStream.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
@@ -300,4 +303,101 @@ TEST_F(PointSetTest, XmlWritesTheCoordinatesOnlyWhenThereAreSome) {
         EXPECT_EQ(names, expected);
         EXPECT_STREQ(dl.find_child_by_attribute("member", "name", "m_markerSymbol").text().get(), "12");
     }
+}
+
+namespace {
+
+template <class T> PKeMetaType* MetaOf() { return _InitMeta(static_cast<const T*>(nullptr)); }
+
+/// A stored point set (object 1) whose set pointers name `coords` and `indices`, and a point (object 2).
+std::vector<std::uint8_t> PointSetRecord(std::uint32_t coords, std::uint32_t indices) {
+    RawStream raw;
+    const std::uint32_t vmeta = raw.Class(MetaOf<PKeVMeta>(), 0, RawStream::kNone);
+    const std::uint32_t ided = raw.Class(MetaOf<PKeIDed>(), 0, vmeta);
+    const std::uint32_t item = raw.Class(MetaOf<TNxDisplayListItem>(), 0, ided);
+    const std::uint32_t setClass = raw.Class(MetaOf<TNxDisplayListPointSet>(), 0, item);
+    const std::uint32_t pointClass = raw.Class(MetaOf<TNxDisplayListPoint>(), 2, item);
+    const auto itemPart = [&] {
+        raw.Begin(); // TNxDisplayListItem
+        raw.Begin(); // PKeIDed
+        raw.Begin(); // PKeVMeta
+        raw.End();
+        raw.End();
+        for (std::uint32_t field : {0u, 0u, 0u, 0u, 0u}) // id, attributes, model proxy, parent, flags
+            raw.U32(field);
+        raw.End();
+    };
+    raw.Object(setClass);
+    raw.Begin();
+    itemPart();
+    raw.U32(coords);
+    raw.U32(indices);
+    raw.F32(2.5f);
+    raw.I32(9);
+    raw.End();
+    raw.Object(pointClass);
+    raw.Begin();
+    itemPart();
+    for (double v : {1.0, 2.0, 3.0})
+        raw.F64(v);
+    raw.F32(1.0f);
+    raw.I32(0);
+    raw.U8(0);
+    raw.U8(0);
+    raw.End();
+    return raw.Finish();
+}
+
+} // namespace
+
+// The stored form in its field order; a set pointer that names an object of another class fails the load.
+TEST_F(PointSetTest, HandWrittenRecordsLoad) {
+    {
+        PKeDatabase into(L"stored-point-sets");
+        const WBxResult r = PKe::LoadSegment(PointSetRecord(0, 0), *into.GetSegment());
+        ASSERT_TRUE(r.IsOk()) << r.Describe().ToUtf8();
+        TNxDisplayListPointSet* set = nullptr;
+        for (PKeVMeta* object : into.GetSegment()->Objects())
+            if (auto* s = dynamic_cast<TNxDisplayListPointSet*>(object))
+                set = s;
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->GetScaleFactor(), 2.5f);
+        EXPECT_EQ(set->GetMarkerSymbol(), 9);
+        EXPECT_EQ(set->GetCoordinateSet(), nullptr);
+        EXPECT_EQ(set->GetCoordinateIndexSet(), nullptr);
+        EXPECT_TRUE(Draw(set).empty());
+        EXPECT_TRUE(set->BoundingBox(nullptr).IsEmpty());
+    }
+    for (const auto& [coords, indices] : {std::pair{2u, 0u}, std::pair{0u, 2u}}) {
+        PKeDatabase into(L"mistyped-point-sets");
+        EXPECT_FALSE(PKe::LoadSegment(PointSetRecord(coords, indices), *into.GetSegment()).IsOk());
+        EXPECT_TRUE(into.GetSegment()->Objects().empty());
+    }
+}
+
+// A set that goes away leaves exactly the slot that held it.
+TEST_F(PointSetTest, ASetThatGoesAwayLeavesItsSlot) {
+    auto* list = Make<TNxDisplayList>();
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(list);
+    auto* set = Make<TNxDisplayListPointSet>();
+    TNxCoordinateSet* coords = Coords({{0, 0, 0}, {1, 0, 0}});
+    TNxIndexSet* indices = Indices({1});
+    TNxIndexSet* other = Indices({0});
+    set->SetCoordinateSet(coords);
+    set->SetCoordinateIndexSet(indices);
+    list->Add(set);
+    PKeRef<TNxSceneNode> user(node);
+    for (TNxDataSet* data : std::initializer_list<TNxDataSet*>{coords, indices, other})
+        data->AddSceneNode(user);
+
+    other->RemoveAllSceneNode(eIndexDataSet, other);
+    EXPECT_EQ(set->GetCoordinateIndexSet(), indices);
+    indices->RemoveAllSceneNode(eIndexDataSet, indices);
+    EXPECT_EQ(set->GetCoordinateIndexSet(), nullptr);
+    EXPECT_EQ(set->GetCoordinateSet(), coords);
+    EXPECT_EQ(Draw(set).size(), 2u);
+    coords->RemoveAllSceneNode(eCoordinateDataSet, nullptr);
+    EXPECT_EQ(set->GetCoordinateSet(), nullptr);
+    EXPECT_TRUE(Draw(set).empty());
 }
