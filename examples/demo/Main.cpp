@@ -9,6 +9,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Parts.h"
 #include "examples/demo/Sketch.h"
 #include "examples/demo/View.h"
 #include "pke/Database.h"
@@ -273,6 +274,8 @@ int main(int argc, char** argv) {
     sketch = DemoAssembly::RootOf(*reloaded, kDemoSketchRoot);
     if (!assembly || !sketch)
         Fail("the loaded document has lost its scenes");
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+        DemoParts::ShowSilhouettes(part);
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);
 

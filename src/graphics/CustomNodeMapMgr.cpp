@@ -49,8 +49,9 @@ void AddUsers(TNxDisplayListNode* node, const std::vector<PKeRef<PKeIDed>>& pend
 } // namespace
 
 TNxCustomNodeMapMgr& TNxCustomNodeMapMgr::Get() {
-    static TNxCustomNodeMapMgr manager;
-    return manager;
+    // Never destroyed: the handles it holds must not outlive the object runtime at exit.
+    static TNxCustomNodeMapMgr* manager = new TNxCustomNodeMapMgr();
+    return *manager;
 }
 
 void TNxCustomNodeMapMgr::AddPendingObject(PKeIDed* object) {

@@ -17,7 +17,7 @@ public:
     /// The node type of the custom-graphics display-list nodes whose items the repair looks at.
     static constexpr std::int32_t kCustomGraphicsNodeType = 7;
 
-    /// Made on first use, destroyed at exit.
+    /// Made on first use, never destroyed.
     static TNxCustomNodeMapMgr& Get();
 
     /// Queues `object` for the document its database's services name (null when none) and marks that

@@ -16,6 +16,7 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
@@ -145,6 +146,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
              &Register<TNxDisplayListUnitCone>,
              &Register<TNxDisplayListCone>,
              &Register<TNxDisplayListRefinedCone>,
@@ -154,15 +156,12 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
-             &Register<TNxDisplayListInstance>,
-             &Register<TNxDisplayListSemiAnchoredLines>,
-             &Register<TNxSpatialDLNode>,
-             &Register<TNxDisplayListLine>,
              &Register<TNxDisplayListPolyLine>,
              &Register<TNxDisplayListEnhancedPolyline>,
              &Register<TNxDisplayListPolyLineSet>,
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
+             &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
@@ -172,6 +171,8 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
+             &Register<TNx3DIndicatorNode>,
+             &Register<TNx3DIndicatorLabelsNode>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.

@@ -43,6 +43,23 @@ private:
     MMfilter* m_filter = nullptr;
 };
 
+/// Marks an item busy while it lives; `Entered` is false when the item was busy already.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
+    ~BusyScope() {
+        if (m_entered)
+            m_busy = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool& m_busy;
+    bool m_entered = false;
+};
+
 } // namespace
 
 TNxDisplayListInstance::TNxDisplayListInstance(PKeRef<TNxSceneNode> node) : m_instancedNode(std::move(node)) {}
@@ -67,7 +84,8 @@ void TNxDisplayListInstance::SetTransform(const BqGeMatrix3d& transform) {
 void TNxDisplayListInstance::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {
     TNxSceneNode* node = m_instancedNode.GetTarget();
     QGxDrawTarget* dt = graphics ? graphics->GetDrawTarget() : nullptr;
-    if (!node || !dt)
+    const BusyScope busy(m_bBusy);
+    if (!node || !dt || !busy.Entered())
         return;
     // Inside another instance's node the current target is that instance's filter: the transform goes to
     // the target it wraps, so that nested instances compose their transforms.
@@ -104,7 +122,8 @@ bool TNxDisplayListInstance::OnFrustumQualify(TNxDLSelectionContext*, TNxFrustum
 
 BBox TNxDisplayListInstance::BoundingBox(TNxDLContext* context) {
     TNxSceneNode* node = m_instancedNode.GetTarget();
-    if (!node)
+    const BusyScope busy(m_bBusy);
+    if (!node || !busy.Entered())
         return {};
     TNxSceneContext scene(context ? context->GetGraphicsContext() : nullptr);
     const BBox box = node->BoundingBox(&scene);

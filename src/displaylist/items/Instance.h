@@ -22,7 +22,8 @@ public:
 /// Puts a whole scene node (typically a group with its subtree) into a display list, under an optional
 /// transform of its own: drawing renders the node in the item's place, the bounds are the node's, and
 /// copies share the node. The transform acts only inside the item's drawing and bounds: `GetTransform`
-/// reports none to the walks above. Without a node the item draws nothing, bounds nothing and is not hit.
+/// reports none to the walks above. Without a node the item draws nothing, bounds nothing and is not hit;
+/// a node that holds the item itself is drawn and bounded once, not again from inside.
 class TNxDisplayListInstance : public TNxDisplayListItem {
 public:
     explicit TNxDisplayListInstance(PKeRef<TNxSceneNode> node = {});
@@ -61,6 +62,8 @@ public:
 
 private:
     std::unique_ptr<BqGeMatrix3d> m_pTransform{};
+    /// Set while the item draws or bounds its node, so that a node that contains the item ends the walk.
+    bool m_bBusy = false;
     PKeRef<TNxSceneNode> m_instancedNode{};
 };
 

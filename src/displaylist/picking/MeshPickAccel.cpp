@@ -90,6 +90,15 @@ public:
     bool operator()(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, BqGePoint3d& hit) const {
         if (TNxTriangleOnOneSide(a, b, c, m_normal, m_offset, 0.0))
             return false;
+        return Crossing(a, b, c, hit);
+    }
+    /// The side test alone, on the points as stored: true when all three lie strictly on one side.
+    bool OneSide(const QGxPoint3f& a, const QGxPoint3f& b, const QGxPoint3f& c) const {
+        const double da = Side(a), db = Side(b), dc = Side(c);
+        return (da > 0 && db > 0 && dc > 0) || (da < 0 && db < 0 && dc < 0);
+    }
+    /// The exact test of a triangle that passed the side test.
+    bool Crossing(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, BqGePoint3d& hit) const {
         const TNxRayTriangleHit h = TNxRayTriangle(a, b, c, m_ray, 0.0);
         if (!h.hit)
             return false;
@@ -98,6 +107,10 @@ public:
     }
 
 private:
+    double Side(const QGxPoint3f& p) const {
+        return m_normal.x * double(p.x) + m_normal.y * double(p.y) + m_normal.z * double(p.z) - m_offset;
+    }
+
     BqGeLineSeg3d m_ray{};
     BqGeVector3d m_normal{};
     double m_offset = 0.0;
@@ -117,6 +130,23 @@ public:
         : m_source(other.m_source), m_segment(other.m_segment), m_triangle(other.m_triangle) {}
 
     void operator()(const tbb::blocked_range<std::size_t>& range) {
+        if constexpr (P == kTriangle) {
+            // Most triangles end at the side test, so it reads the stored points directly.
+            const QGxPoint3f* points = m_source.coords->data();
+            const std::size_t count = m_source.coords->size();
+            const std::uint32_t* indices = m_source.indices ? m_source.indices->data() : nullptr;
+            BqGePoint3d point;
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const std::size_t k = 3 * i;
+                const std::size_t a = indices ? indices[k] : k, b = indices ? indices[k + 1] : k + 1,
+                                  c = indices ? indices[k + 2] : k + 2;
+                if (a >= count || b >= count || c >= count || m_triangle.OneSide(points[a], points[b], points[c]))
+                    continue;
+                if (m_triangle.Crossing(points[a].ToPoint3d(), points[b].ToPoint3d(), points[c].ToPoint3d(), point))
+                    m_hits.push_back({i, point});
+            }
+            return;
+        }
         constexpr std::size_t n = kVerticesOf<P>;
         std::array<BqGePoint3d, n> v;
         BqGePoint3d point;

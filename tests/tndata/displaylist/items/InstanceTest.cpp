@@ -126,6 +126,16 @@ TEST_F(InstanceTest, EveryPickHitsItButOneWithoutANodeDoesNothing) {
     EXPECT_TRUE(orphan->BoundingBox(nullptr).IsEmpty());
 }
 
+TEST_F(InstanceTest, ANodeThatHoldsTheItemItselfIsDrawnAndBoundedOnce) {
+    TNxDisplayListNode* node = LineNode();
+    auto* instance = Make<TNxDisplayListInstance>(BqGeMatrix3d::translation({0, 1, 0}), PKeRef<TNxSceneNode>(node));
+    node->GetDisplayList()->Add(PKeRef<TNxDisplayListItem>(instance));
+    EXPECT_EQ(Drawn(instance).size(), 1u);
+    TNxDLBoundingBoxContext context(&graphics, nullptr);
+    EXPECT_EQ(instance->BoundingBox(&context), BBox({0, 1, 0}, {1, 1, 0}));
+    EXPECT_EQ(Drawn(instance).size(), 1u); // and again: the mark is cleared
+}
+
 TEST_F(InstanceTest, DumpAndXml) {
     auto* instance = Make<TNxDisplayListInstance>(BqGeMatrix3d::translation({1, 2, 3}), PKeRef<TNxSceneNode>());
     CStringArray lines;
