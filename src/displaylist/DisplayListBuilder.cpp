@@ -10,6 +10,7 @@
 #include "bqge/LinearEnt3d.h"
 #include "bqge/NurbCurve2d.h"
 #include "bqge/NurbCurve3d.h"
+#include "bqge/Polyline3d.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Arc2.h"
@@ -18,6 +19,7 @@
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PolyLine.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "displaylist/items/Text.h"
@@ -84,6 +86,13 @@ PKeRef<TNxDisplayListLine> GenItemLine(PKeRef<TNxDisplayList> list, const BqGePo
     return Append<TNxDisplayListLine>(list, Lifted(a), Lifted(b));
 }
 
+PKeRef<TNxDisplayListPolyLine> GenItemPolyLine(PKeRef<TNxDisplayList> list, const std::vector<BqGePoint3d>& points) {
+    return Append<TNxDisplayListPolyLine>(list, points);
+}
+PKeRef<TNxDisplayListPolyLine> GenItemPolyLine(PKeRef<TNxDisplayList> list, const BqGePolyline3d& polyline) {
+    return Append<TNxDisplayListPolyLine>(list, polyline);
+}
+
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint3d& point) {
     return Append<TNxDisplayListPoint>(list, point);
 }
@@ -121,6 +130,7 @@ PKeRef<TNxDisplayListItem> GenItem(PKeRef<TNxDisplayList> list, const BqGeCurve3
     case BqGe::kCircArc3d: return AsItem(GenItemArc(list, static_cast<const BqGeCircArc3d&>(curve), filled));
     case BqGe::kEllipArc3d: return AsItem(GenItemEllipArc(list, static_cast<const BqGeEllipArc3d&>(curve), filled));
     case BqGe::kLineSeg3d: return AsItem(GenItemLine(list, static_cast<const BqGeLineSeg3d&>(curve)));
+    case BqGe::kPolyline3d: return AsItem(GenItemPolyLine(list, static_cast<const BqGePolyline3d&>(curve)));
     case BqGe::kNurbCurve3d: return AsItem(GenItemSpline3d(list, static_cast<const BqGeNurbCurve3d&>(curve)));
     case BqGe::kExternalCurve3d: {
         BqGeCurve3d* native = nullptr;

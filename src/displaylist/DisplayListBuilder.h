@@ -20,6 +20,7 @@ class BqGeLineSeg2d;
 class BqGeLineSeg3d;
 class BqGeNurbCurve2d;
 class BqGeNurbCurve3d;
+class BqGePolyline3d;
 class TNxDisplayList;
 class TNxDisplayListArc;
 class TNxDisplayListArc2;
@@ -31,6 +32,7 @@ class TNxDisplayListItem;
 class TNxDisplayListLine;
 class TNxDisplayListMesh;
 class TNxDisplayListPoint;
+class TNxDisplayListPolyLine;
 class TNxDisplayListSpline2d;
 class TNxDisplayListSpline3d;
 class TNxDisplayListText;
@@ -54,6 +56,10 @@ PKeRef<TNxDisplayListLine> GenItemLine(PKeRef<TNxDisplayList> list, const BqGeLi
 PKeRef<TNxDisplayListLine> GenItemLine(PKeRef<TNxDisplayList> list, const BqGePoint3d& a, const BqGePoint3d& b);
 PKeRef<TNxDisplayListLine> GenItemLine(PKeRef<TNxDisplayList> list, const BqGePoint2d& a, const BqGePoint2d& b);
 
+PKeRef<TNxDisplayListPolyLine> GenItemPolyLine(PKeRef<TNxDisplayList> list, const std::vector<BqGePoint3d>& points);
+/// A polyline through the polyline's fit points.
+PKeRef<TNxDisplayListPolyLine> GenItemPolyLine(PKeRef<TNxDisplayList> list, const BqGePolyline3d& polyline);
+
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint3d& point);
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint3d& point, std::int32_t symbol);
 PKeRef<TNxDisplayListPoint> GenItemPoint(PKeRef<TNxDisplayList> list, const BqGePoint2d& point);
@@ -69,9 +75,9 @@ PKeRef<TNxDisplayListMesh> GenItemMesh(PKeRef<TNxDisplayList> list, const std::v
                                        const std::vector<std::uint32_t>* indices,
                                        const std::vector<QGxVector3f>* normals);
 
-/// The item of the curve's kind: circular arcs (closed ones too) as arcs, elliptic arcs, line segments and
-/// NURBS curves; an external curve as the spline of its native NURBS form. Null, and nothing added, for any
-/// other kind or an external curve without a native NURBS form.
+/// The item of the curve's kind: circular arcs (closed ones too) as arcs, elliptic arcs, line segments,
+/// polylines and NURBS curves; an external curve as the spline of its native NURBS form. Null, and nothing added, for
+/// any other kind or an external curve without a native NURBS form.
 PKeRef<TNxDisplayListItem> GenItem(PKeRef<TNxDisplayList> list, const BqGeCurve3d& curve, bool filled);
 /// 2D line segments and NURBS curves; null, and nothing added, for any other kind. `filled` is not used.
 PKeRef<TNxDisplayListItem> GenItem(PKeRef<TNxDisplayList> list, const BqGeCurve2d& curve, bool filled);

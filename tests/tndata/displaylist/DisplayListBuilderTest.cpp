@@ -15,6 +15,7 @@
 #include "displaylist/items/EllipArc2.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PolyLine.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "displaylist/items/Text.h"
@@ -95,6 +96,17 @@ TEST_F(DisplayListBuilderTest, MakersAppendTheirItemInTheListsSegment) {
          typeid(TNxDisplayListLine)},
         {[&] { return TB::GenItemLine(ref, BqGePoint2d(1, 2), BqGePoint2d(4, 5)).GetTarget(); },
          typeid(TNxDisplayListLine)},
+        {[&] {
+             return TB::GenItemPolyLine(ref, std::vector<BqGePoint3d>{{0, 0, 0}, {1, 0, 0}}).GetTarget();
+         },
+         typeid(TNxDisplayListPolyLine)},
+        {[&] {
+             BqArray<BqGePoint3d> fit;
+             for (const BqGePoint3d& p : {BqGePoint3d(0, 0, 0), BqGePoint3d(0, 1, 0), BqGePoint3d(0, 1, 1)})
+                 fit.append(p);
+             return TB::GenItemPolyLine(ref, BqGePolyline3d(fit)).GetTarget();
+         },
+         typeid(TNxDisplayListPolyLine)},
         {[&] { return TB::GenItemPoint(ref, BqGePoint3d(1, 2, 3)).GetTarget(); }, typeid(TNxDisplayListPoint)},
         {[&] { return TB::GenItemPoint(ref, BqGePoint2d(1, 2), 7).GetTarget(); }, typeid(TNxDisplayListPoint)},
         {[&] { return TB::GenItemHotPoint(ref, BqGePoint3d(1, 2, 3), 12).GetTarget(); }, typeid(TNxDisplayListPoint)},
@@ -132,14 +144,17 @@ TEST_F(DisplayListBuilderTest, MakersAppendTheirItemInTheListsSegment) {
         std::size_t at;
         BqGePoint3d point;
         std::int32_t symbol;
-    } points[] = {{12, {1, 2, 3}, 0}, {13, {1, 2, 0}, 7}, {14, {1, 2, 3}, 12}, {15, {1, 2, 0}, 13}};
+    } points[] = {{14, {1, 2, 3}, 0}, {15, {1, 2, 0}, 7}, {16, {1, 2, 3}, 12}, {17, {1, 2, 0}, 13}};
     for (const auto& p : points) {
         const auto* point = static_cast<TNxDisplayListPoint*>(made[p.at]);
         EXPECT_TRUE(point->GetPoint().isEqualTo(p.point)) << p.at;
         EXPECT_EQ(point->GetMarkerSymbol(), p.symbol) << p.at;
     }
-    EXPECT_EQ(static_cast<TNxDisplayListText*>(made[16])->GetString(), WBxString16(L"hi"));
-    EXPECT_EQ(static_cast<TNxDisplayListMesh*>(made[17])->GetConnectivityRef().size(), 3u);
+    EXPECT_EQ(static_cast<TNxDisplayListPolyLine*>(made[12])->GetNumPoints(), 2);
+    EXPECT_EQ(static_cast<TNxDisplayListPolyLine*>(made[13])->GetNumPoints(), 3);
+    EXPECT_TRUE(static_cast<TNxDisplayListPolyLine*>(made[13])->GetEndPt().isEqualTo({0, 1, 1}));
+    EXPECT_EQ(static_cast<TNxDisplayListText*>(made[18])->GetString(), WBxString16(L"hi"));
+    EXPECT_EQ(static_cast<TNxDisplayListMesh*>(made[19])->GetConnectivityRef().size(), 3u);
 
     // Without a live list nothing is made.
     EXPECT_EQ(TB::GenItemPoint(PKeRef<TNxDisplayList>(), BqGePoint3d()).GetTarget(), nullptr);
@@ -158,6 +173,10 @@ TEST_F(DisplayListBuilderTest, CurvesBecomeTheItemOfTheirKind) {
     const BqGeExternalCurve3d externalArc(circle);
     const BqGeExternalCurve3d empty;
     const BqGeRay3d ray({0, 0, 0}, {1, 0, 0});
+    BqArray<BqGePoint3d> fit;
+    fit.append(BqGePoint3d(0, 0, 0));
+    fit.append(BqGePoint3d(3, 0, 0));
+    const BqGePolyline3d polyline(fit);
     const struct {
         const BqGeCurve3d* curve;
         const std::type_info* type; // null: no item
