@@ -6,10 +6,12 @@
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/compiled/OccurrenceTree.h"
+#include "scene/compiled/RealizationContext.h"
 #include "scene/compiled/RetainedSceneNode.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/nodes/SceneNodeEvents.h"
+#include "scene/traversal/RenderContext.h"
 #include "scene/traversal/ScenePath.h"
 #include "wbx/Format.h"
 #include "win/String.h"
@@ -309,6 +311,15 @@ void TNxCompiledSceneNode::RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNod
 
 bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const { return false; }
 
+void TNxCompiledSceneNode::Realize(TNxRealizationContext* context) {
+    TNxSceneNode* scene = m_sceneNode.GetTarget();
+    if (!scene || !context)
+        return;
+    if (TNxRenderContext* render = context->GetRenderContext())
+        render->SetCompiledNode(this);
+    scene->RealizeNode(context);
+}
+
 void TNxCompiledSceneNode::Render(TNxRenderContext* context) {
     if (TNxSceneNode* scene = m_sceneNode.GetTarget())
         scene->Render(context);
@@ -425,7 +436,8 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
     const bool placed = m_inSpatialDB || m_in2DList;
     bool relocate = false;
     if (visitor->Places()) {
-        if (placed != IsVisible() || geometryChanged || sliced)
+        // A node culled by a slicing attribute that is gone now must be placed again.
+        if (placed != IsVisible() || geometryChanged || sliced || IsCulled())
             relocate = true;
         else
             relocate = scene->Has2DComponent() != IsIn2DList();

@@ -21,6 +21,7 @@ class TNxCompiledAttribute;
 class TNxCompiledNodeList;
 class TNxCompiledSceneNode;
 class TNxOccurrenceTree;
+class TNxRealizationContext;
 class TNxRenderContext;
 class TNxRetainedSceneNode;
 class TNxSceneNode;
@@ -149,6 +150,9 @@ protected:
     virtual void GetChanges(TNxOccTreeVisitor* visitor);
 
 public:
+    /// Realises the scene node with this compiled node set in the realisation's render context (where it
+    /// stays afterwards).
+    void Realize(TNxRealizationContext* context);
     /// The top of the dependent chain when it is a tree; null otherwise.
     TNxOccurrenceTree* GetOccTree() const;
     TNxRetainedSceneNode* GetRetainedSceneNode() const { return m_retained.get(); }
@@ -163,6 +167,9 @@ public:
     bool IsInSpatialDB() const { return m_inSpatialDB != 0; }
     void SetInSpatialDB(bool on) { m_inSpatialDB = on; }
     bool IsIn2DList() const { return m_in2DList != 0; }
+    /// Held in the index as culled by slicing.
+    bool IsCulled() const { return m_culled != 0; }
+    void SetCulled(bool on) { m_culled = on; }
     void SetIn2DList(bool on) { m_in2DList = on; }
     /// The runtime deleted the scene node: the destructor does not unsubscribe.
     void SetSceneNodeGone() { m_sceneNodeGone = 1; }
@@ -206,6 +213,7 @@ protected:
     std::uint8_t m_in2DList = 0;
     std::uint8_t m_hasTransform = 0;
     std::uint8_t m_batchStart = 0;
+    std::uint8_t m_culled = 0;
 };
 
 /// A compiled occurrence with compiled children: a group's or an instance's, and the root of a compile.

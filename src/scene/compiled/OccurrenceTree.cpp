@@ -116,6 +116,7 @@ void TNxOccurrenceTree::Shutdown() {
     ForEachCompiled(m_rootList.GetTarget(), [](TNxCompiledSceneNode* node) {
         node->SetInSpatialDB(false);
         node->SetIn2DList(false);
+        node->SetCulled(false);
         node->m_slot2D = kNoSlot;
     });
 }
@@ -183,6 +184,7 @@ void TNxOccurrenceTree::AddToVisibleList(TNxCompiledSceneNode* node) {
     }
     if (!m_bridge)
         return;
+    node->SetCulled(sliced);
     if (sliced) {
         m_bridge->MarkNodeCulled(node);
     } else {
@@ -207,6 +209,7 @@ void TNxOccurrenceTree::RemoveFromSpatialDB(TNxCompiledSceneNode* node) {
         m_bridge->RemoveNode(node, box.IsEmpty() ? nullptr : &box);
     }
     node->SetInSpatialDB(false);
+    node->SetCulled(false);
 }
 
 void TNxOccurrenceTree::RemoveFrom2DList(TNxCompiledSceneNode* node) {

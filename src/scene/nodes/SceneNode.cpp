@@ -1,13 +1,17 @@
 #include "scene/nodes/SceneNode.h"
 
+#include "graphics/GraphicsContext.h"
 #include "pke/Dump.h"
 #include "pke/MetaType.h"
 #include "pke/Notifier.h"
+#include "qg/DrawTarget.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/compiled/CompileContext.h"
+#include "scene/compiled/RealizationContext.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/nodes/SceneNodeEvents.h"
+#include "scene/traversal/RenderContext.h"
 #include "scene/traversal/ScenePath.h"
 #include "scene/traversal/Visitor.h"
 #include "wbx/Format.h"
@@ -219,7 +223,28 @@ void TNxSceneNode::OnInitialize(PKeRef<PKeIDed>) {}
 
 void TNxSceneNode::OnTerminate() {}
 
-void TNxSceneNode::RealizeNode(TNxRealizationContext*) {}
+void TNxSceneNode::RealizeNode(TNxRealizationContext* realization) {
+    constexpr int kRecordImmediateDrawing = 1;
+    if (!realization || realization->GetRealizeAction() != kRecordImmediateDrawing)
+        return;
+    TNxRenderContext* context = realization->GetRenderContext();
+    TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
+    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
+    if (!target)
+        return;
+    const std::int32_t list = target->BeginList();
+    if (list <= 0)
+        return;
+    target->ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+    const bool realising = graphics->IsRenderStyleOn(TNxRenderStyle::eRetainedRealise);
+    graphics->SetRenderStyle(TNxRenderStyle::eRetainedRealise, true);
+    Render(context);
+    target->EndList();
+    realization->SetRenderList(list);
+    realization->IsLODNode(false);
+    target->ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+    graphics->SetRenderStyle(TNxRenderStyle::eRetainedRealise, realising);
+}
 
 bool TNxSceneNode::IsCachedNode() const { return false; }
 

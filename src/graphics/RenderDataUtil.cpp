@@ -1,0 +1,134 @@
+#include "graphics/RenderDataUtil.h"
+
+#include "appearance/preferences/DebugPreferences.h"
+#include "graphics/SpatialDBBridge.h"
+#include "pke/HostServices.h"
+#include "pke/Segment.h"
+#include "scene/DocumentServices.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/SceneAttributes.h"
+#include "scene/compiled/OccurrenceTree.h"
+#include "scene/nodes/GroupNode.h"
+#include "scene/traversal/ScenePath.h"
+#include "wbx/InterfaceIds.h"
+
+namespace {
+
+IFxDocument* DocumentOf(const void* object) {
+    IFxInterfaceSet* services = PKe::InterfaceSet(object);
+    return services ? services->Query<IFxDocument>(WBxGuidForIFxDocument()) : nullptr;
+}
+
+/// Compiles the group into a new tree in its transient document segment; null (and nothing left behind)
+/// when the compile gives no single root list.
+TNxOccurrenceTree* Compile(TNxGraphicsContext* graphics, TNxGroupNode* group) {
+    PKeDatabase* database = PKe::DatabaseOf(group);
+    PKeSegment* segment = database ? PKe::TransientDocSegmentOf(database) : nullptr;
+    if (!segment)
+        segment = PKe::TransientSegment();
+    TNxCompileBuildContext build(graphics, segment);
+    TNxCompileVisitor compiler(&build);
+    group->Accept(&compiler);
+    const auto& top = build.TopNodes();
+    if (top.size() != 1 || !build.NodeList().GetTarget()) {
+        // A view or non-compilable root gives one list per child: no tree stands for it.
+        for (const PKeRef<TNxCompiledSceneNode>& node : top)
+            delete node.GetTarget();
+        return nullptr;
+    }
+    return new (_GetMeta(static_cast<const TNxOccurrenceTree*>(nullptr)), segment) TNxOccurrenceTree(build.NodeList());
+}
+
+PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode> groupRef, bool use, bool update,
+                              bool refresh) {
+    TNxGroupNode* group = groupRef.GetTarget();
+    if (!use || !TNxDebugPreferences::UseOccurrenceTree() || !group)
+        return {};
+    TNxOccurrenceTree* tree = group->GetOccurrenceTree().GetTarget();
+    if (tree && tree->IsValid()) {
+        if (refresh && tree->IsChanged()) {
+            TNxOccTreeVisitor visitor(graphics, tree, update);
+            tree->Accept(&visitor);
+            tree->SetChangeStatus(false, true, TNxCompiledSceneNode::kTransformChanged, 0);
+        }
+        return PKeRef<TNxOccurrenceTree>(tree);
+    }
+    TNxOccurrenceTree* fresh = Compile(graphics, group);
+    group->SetOccurrenceTree(fresh ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>());
+    delete tree;
+    if (!fresh)
+        return {};
+    if (TNxSpatialDBBridge* bridge = fresh->GetSpatialDBBridge()) {
+        const IFxDocument* document = DocumentOf(group);
+        bridge->SetDocumentFlag(document && document->GetType() == IFxDocument::kOwnTextStyles);
+    }
+    return fresh->IsValid() ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>();
+}
+
+} // namespace
+
+PKeRef<TNxOccurrenceTree> TNxRenderDataUtil::GetOccurrenceTree(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode> group,
+                                                               bool use, bool update) {
+    return Get(graphics, std::move(group), use, update, false);
+}
+
+PKeRef<TNxOccurrenceTree> TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(TNxGraphicsContext* graphics,
+                                                                      PKeRef<TNxGroupNode> group, bool use,
+                                                                      bool update) {
+    return Get(graphics, std::move(group), use, update, true);
+}
+
+TNxSpatialDBBridge* TNxRenderDataUtil::GetSpatialDBBridge(IFxDocument* document) {
+    TNxGroupNode* root = document ? document->GetRootGroup() : nullptr;
+    TNxOccurrenceTree* tree = root ? root->GetOccurrenceTree().GetTarget() : nullptr;
+    return tree ? tree->GetSpatialDBBridge() : nullptr;
+}
+
+void TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode> nodeRef, SmartPtr<TNxAttribute> attribute, bool create) {
+    TNxSceneNode* node = nodeRef.GetTarget();
+    if (!node || !attribute)
+        return;
+    SmartPtr<TNxAttributeStack> stack = node->GetAttributeStack();
+    if (!stack) {
+        if (!create)
+            return;
+        PKeSegment* segment = PKe::SegmentOf(node);
+        stack = SmartPtr<TNxAttributeStack>(new (_GetMeta(static_cast<const TNxAttributeStack*>(nullptr)), segment)
+                                                TNxAttributeStack());
+    }
+    stack->Push(attribute);
+    const TNxScenePath* path = attribute->GetOccurrencePath();
+    node->SetAttributeStack(stack, path);
+    if (attribute->IsVisibilityAttr())
+        if (const auto* visibility = dynamic_cast<const TNxSceneVisibilityAttr*>(attribute.Get());
+            visibility && visibility->IsVisible())
+            TNxSceneNode::NotifyOfVisibilityChange(path);
+}
+
+void TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode> nodeRef, SmartPtr<TNxAttribute> attribute,
+                                               const TNxScenePath& path) {
+    TNxSceneNode* node = nodeRef.GetTarget();
+    if (!node || !attribute)
+        return;
+    SmartPtr<TNxAttributeStack> stack = node->GetAttributeStack();
+    if (!stack)
+        return;
+    const TNxScenePath* occurrence = attribute->GetOccurrencePath();
+    if (path.IsValid() && occurrence && occurrence->IsValid())
+        if (const auto* referenced = dynamic_cast<const TNxReferencedDVAttribute*>(attribute.Get())) {
+            TNxSceneNode* top = occurrence->Top().GetTarget();
+            const SmartPtr<TNxAttributeStack>& topStack =
+                top ? top->GetAttributeStack() : SmartPtr<TNxAttributeStack>();
+            const auto* designView =
+                topStack ? dynamic_cast<const TNxDVAttribute*>(topStack->Find(typeid(TNxDVAttribute))) : nullptr;
+            const SmartPtr<TNxAttributeStack> cache =
+                designView ? designView->GetCache(referenced->GetDesignView()) : SmartPtr<TNxAttributeStack>();
+            const auto* hidden =
+                cache ? dynamic_cast<const TNxSceneVisibilityAttr*>(cache->Find(typeid(TNxSceneVisibilityAttr)))
+                      : nullptr;
+            if (hidden && !hidden->IsVisible())
+                TNxSceneNode::NotifyOfVisibilityChange(occurrence);
+        }
+    stack->Remove(attribute.Get());
+    node->SetAttributeStack(stack, &path);
+}
