@@ -140,6 +140,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
              &Register<TNxPersistentScenePath>,
+             &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
              &Register<TNxSceneManager>,
@@ -148,7 +149,6 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
-             &Register<FWxRenderingStyle>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.
