@@ -608,9 +608,12 @@ TEST_F(LineItemsTest, CopiesAndReloadsDrawTheSameWithTheSourceGone) {
         EXPECT_EQ(e->GetEndPointNormal(), QGxVector3f(1, 0, 0));
         EXPECT_TRUE(e->GetDisjoint());
     }
-    EXPECT_EQ(typeid(*clones[0].GetTarget()), typeid(TNxDisplayListPolyLine));
-    EXPECT_EQ(typeid(*reloaded->ItemAt(3)), typeid(TNxDisplayListDashLine));
-    EXPECT_EQ(typeid(*clones[5].GetTarget()), typeid(TNxDisplayListSemiAnchoredLines));
+    const TNxDisplayListItem* clonedPolyline = clones[0].GetTarget();
+    const TNxDisplayListItem* reloadedDash = reloaded->ItemAt(3);
+    const TNxDisplayListItem* clonedSemi = clones[5].GetTarget();
+    EXPECT_EQ(typeid(*clonedPolyline), typeid(TNxDisplayListPolyLine));
+    EXPECT_EQ(typeid(*reloadedDash), typeid(TNxDisplayListDashLine));
+    EXPECT_EQ(typeid(*clonedSemi), typeid(TNxDisplayListSemiAnchoredLines));
     EXPECT_EQ(static_cast<TNxDisplayListDashLine*>(clones[3].GetTarget())->GetOffset(), 0.25);
     // Ids are working data: the stored copy keeps them, a clone and a reload start without.
     const auto ids = [](TNxDisplayListItem* item) { return static_cast<TNxDisplayListPolyLineSet*>(item)->GetIds(); };
