@@ -355,7 +355,7 @@ TEST_F(MeshPickAccelTest, ABuildFailsWithoutCoordinatesOrForAnotherKind) {
     EXPECT_EQ(strips.GetRecord().GetAccel(), nullptr);
 }
 
-TEST_F(MeshPickAccelTest, ScansOnSeveralThreadsKeepTheNearestHitAndTheLowerOfEquals) {
+TEST_F(MeshPickAccelTest, ScansSpreadOverWorkersKeepTheNearestHitAndTheLowerOfEquals) {
     // Many segments across the ray at falling distances, with two at an equal, least distance far apart in
     // the order: whichever worker meets them, the lower primitive wins.
     for (bool swapped : {false, true}) {
