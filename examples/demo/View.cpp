@@ -146,6 +146,8 @@ DemoView::~DemoView() {
 }
 
 void DemoView::Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGeVector3d& up, bool perspective) {
+    if (box.IsEmpty())
+        return; // nothing to look at: the camera stays
     QGxWorldCamera* camera = m_graphics->GetCamera();
     const BqGePoint3d lo = box.Min(), hi = box.Max();
     const BqGePoint3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
