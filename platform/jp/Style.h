@@ -68,6 +68,20 @@ public:
     /// Makes a name fit for a style: blanks trimmed, control characters and \ / : * ? " < > | replaced by
     /// '_'. True when it changed the name.
     static bool RepairStyleName(WBxString16& name);
+    /// Translations of texts of styles written before the library named its styles by language: the text in
+    /// `language` put into the installed language. False when the style's kind has none.
+    virtual bool TranslateNameBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const {
+        (void)text, (void)language, (void)out;
+        return false;
+    }
+    virtual bool TranslateDescBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const {
+        (void)text, (void)language, (void)out;
+        return false;
+    }
+    virtual bool TranslateCategoryBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const {
+        (void)text, (void)language, (void)out;
+        return false;
+    }
     /// Called once a style read from a styles file of that version is complete.
     virtual void PostLoadStyle(std::int32_t version) { (void)version; }
 
@@ -179,6 +193,20 @@ public:
     void SetupMavrinInfo(const JPxMavrinLib* library, const WBxString16& id);
     /// Takes the style's material id, library id and GUID from the asset; answers the id.
     WBxString16 SetupMavrinId(const JPxMavrinAssetPtr& asset);
+
+    // The migration of styles made before they carried materials; a kind of style without legacy values
+    // answers that nothing was migrated.
+    virtual bool MigrateStyleName(WBxString16& oldName, WBxString16& newName) {
+        oldName = newName = GetStyleName();
+        return false;
+    }
+    virtual bool MigrateMavrinDefinitions() { return false; }
+    virtual bool IsStyleCustomized() const { return false; }
+    virtual bool LegacyValueEqual(PKeRef<FWxMavrinStyleBase> other) { return other.GetTarget() == this; }
+    virtual JPxMavrinAssetPtr ConvertToMavrinMaterial(bool& changed) {
+        changed = false;
+        return {};
+    }
 
     /// Lets a style of another kind take its asset from `other`; nothing here.
     virtual void ReConnectAsset(PKeRef<FWxMavrinStyleBase> other) { (void)other; }

@@ -24,6 +24,12 @@ constexpr int kQueryDrawable = 3;
 constexpr int kStateHolds = 2;
 constexpr int kStateNot = 1;
 
+/// The caches that exist, so that a retained node being deleted can leave them all.
+std::set<TNxGCAttachedObserverRenderingContext*>& LiveCaches() {
+    static auto* caches = new std::set<TNxGCAttachedObserverRenderingContext*>();
+    return *caches;
+}
+
 void Release(TNxRetainedSceneNode* node, const PKeCountedObj* set) {
     node->ReleaseDerivedNode(kDerivedKindOf8, set);
     node->ReleaseDerivedNode(kDerivedKindOf16, set);
@@ -34,6 +40,8 @@ void Release(TNxRetainedSceneNode* node, const PKeCountedObj* set) {
 // ---- ORCItem ----
 
 void ORCItem::AddEntity(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags) {
+    if (node)
+        node->SetPrivateFlags(TNxRetainedSceneNode::kInObserverCache, true);
     m_nodes.emplace_back(node, selection);
     m_entityIds.push_back(id);
     m_flags.push_back(flags);
@@ -62,6 +70,13 @@ void ORCItem::ClearTransientDerivedNode(const PKeCountedObj* selectionSet) {
     for (const NodePair& entity : m_nodes)
         if (entity.first && released.insert(entity.first).second)
             Release(entity.first, selectionSet);
+}
+
+void ORCItem::ForgetNode(const TNxRetainedSceneNode* node) {
+    for (std::int32_t i = Size(); i-- > 0;)
+        if (m_nodes[i].first == node)
+            RemoveAt(i);
+    m_nodeSet.erase(const_cast<TNxRetainedSceneNode*>(node));
 }
 
 void ORCItem::CollectRetainedNodes(const ORCItem& from) {
@@ -274,17 +289,35 @@ void ORCItemPair::Clear() {
 TNxGCAttachedObserverRenderingContext::TNxGCAttachedObserverRenderingContext(std::uint32_t id,
                                                                              const PKeRef<TNxOccurrenceTree>& tree,
                                                                              TNxSceneViewObserver* observer)
-    : TNxGCAttachment(id), m_tree(tree), m_observer(observer) {}
+    : TNxGCAttachment(id), m_tree(tree), m_observer(observer) {
+    LiveCaches().insert(this);
+}
+
+TNxGCAttachedObserverRenderingContext::TNxGCAttachedObserverRenderingContext() { LiveCaches().insert(this); }
 
 TNxGCAttachedObserverRenderingContext::~TNxGCAttachedObserverRenderingContext() {
+    LiveCaches().erase(this);
     for (auto& [observer, pair] : m_observers)
         delete pair;
     m_observers.clear();
 }
 
 TNxGCAttachedObserverRenderingContext& TNxGCAttachedObserverRenderingContext::Shared() {
-    static TNxGCAttachedObserverRenderingContext s_AttachedORCData;
-    return s_AttachedORCData;
+    // Never destroyed: at exit its chains may name retained nodes that are gone.
+    static auto* shared = new TNxGCAttachedObserverRenderingContext();
+    return *shared;
+}
+
+void TNxGCAttachedObserverRenderingContext::ForgetRetainedNode(const TNxRetainedSceneNode* node) {
+    for (TNxGCAttachedObserverRenderingContext* cache : LiveCaches()) {
+        cache->m_opaque.ForgetNode(node);
+        cache->m_translucent.ForgetNode(node);
+        for (auto& [observer, first] : cache->m_observers)
+            for (ORCItemPair* pair = first; pair; pair = pair->NextItem()) {
+                pair->First().ForgetNode(node);
+                pair->Second().ForgetNode(node);
+            }
+    }
 }
 
 void TNxGCAttachedObserverRenderingContext::ResetCache() {

@@ -39,6 +39,8 @@ public:
     void Clear(bool clearDerived = false, const PKeCountedObj* selectionSet = nullptr);
     /// Releases the derived forms (kinds 2 and 3) of each distinct node of the entities for the set.
     void ClearTransientDerivedNode(const PKeCountedObj* selectionSet);
+    /// Removes the entities of a node and the node from the node set.
+    void ForgetNode(const TNxRetainedSceneNode* node);
     /// Adds the non-null nodes of `from`'s entities to the node set.
     void CollectRetainedNodes(const ORCItem& from);
     /// The same entity ids in the same order, a node set that is not empty and every node of it made
@@ -158,7 +160,7 @@ class TNxGCAttachedObserverRenderingContext : public TNxGCAttachment {
 public:
     static constexpr std::uint32_t kId = 4096;
 
-    TNxGCAttachedObserverRenderingContext() = default;
+    TNxGCAttachedObserverRenderingContext();
     TNxGCAttachedObserverRenderingContext(std::uint32_t id, const PKeRef<TNxOccurrenceTree>& tree,
                                           TNxSceneViewObserver* observer);
     /// Deletes every observer's chain.
@@ -166,8 +168,10 @@ public:
     TNxGCAttachedObserverRenderingContext(const TNxGCAttachedObserverRenderingContext&) = delete;
     TNxGCAttachedObserverRenderingContext& operator=(const TNxGCAttachedObserverRenderingContext&) = delete;
 
-    /// The class's shared instance: the one `Clone` hands out.
+    /// The class's shared instance: the one `Clone` hands out. Never destroyed.
     static TNxGCAttachedObserverRenderingContext& Shared();
+    /// Takes a retained node that is being deleted out of every cache that exists.
+    static void ForgetRetainedNode(const TNxRetainedSceneNode* node);
 
     /// The shared instance with this id, tree and observer and an empty cache.
     TNxGCAttachment* Clone() const override;

@@ -164,6 +164,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListDashLine>,
              &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
+             &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
              &Register<TNxSceneManager>,
@@ -174,7 +175,6 @@ void TNxRegisterMetaTypes() {
              &Register<PMxPartRoleAttr>,
              &Register<TNx3DIndicatorNode>,
              &Register<TNx3DIndicatorLabelsNode>,
-             &Register<FWxRenderingStyle>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.

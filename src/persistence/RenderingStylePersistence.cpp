@@ -15,7 +15,7 @@
 
 PKeMetaType* _InitMeta(const FWxRenderingStyle*) {
     return PKeMeta<FWxRenderingStyle>::InitPersistent<FWxMavrinStyleBase>(
-        L"FWxRenderingStyle", 18, 0xF18, {1384532112u, 1255401471u, 2729119126u, 3913460225u}, GetLibraryGUID(),
+        L"FWxRenderingStyle", 18, 0xF18, {1733941359u, 2016940498u, 3079929952u, 2968257035u}, GetLibraryGUID(),
         {[] { return _GetMeta(static_cast<const QGxMaterial*>(nullptr)); },
          [] { return _GetMeta(static_cast<const QGxColor*>(nullptr)); },
          [] { return _GetMeta(static_cast<const QGxColor*>(nullptr)); },

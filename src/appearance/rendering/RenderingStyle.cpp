@@ -2,6 +2,7 @@
 
 #include "appearance/rendering/RenderingStyleAssets.h"
 #include "graphics/NamedValue.h"
+#include "jp/LocalStylesManager.h"
 #include "jp/MavrinLib.h"
 #include "jp/MavrinUtil.h"
 #include "jp/StylesManager.h"
@@ -445,8 +446,8 @@ void FWxRenderingStyle::ReConnectAsset(PKeRef<FWxMavrinStyleBase> other) {
 
 void FWxRenderingStyle::ReConnectAsset() {
     const FWxStylesCollection* collection = GetOwningCollection();
-    JPxStylesManager* manager = collection ? collection->GetStylesManager() : nullptr;
-    if (!manager || manager == JPxGlobalStylesManager::GetInstance())
+    auto* manager = dynamic_cast<JPxLocalStylesManager*>(collection ? collection->GetStylesManager() : nullptr);
+    if (!manager)
         return;
     FWxStylesCollection* materials =
         manager->GetCollection(JPxStylesManager::c_MaterialCollection, collection->GetLibraryId(), false);

@@ -255,6 +255,27 @@ public:
     /// the asset and of the assets connected to it.
     static void RescaleTextureMaps(const JPxMavrinAssetPtr& asset, float rotation, float scale);
 
+    // ---- Migration of legacy styles ----
+
+    /// A new transient style migrated from a legacy style element, with its translations, added to the
+    /// rendering collection of the library when that has no such style. The caller owns `style` whatever
+    /// the result says (warnings: a repaired name, the addition; error: no name).
+    static WBxResult MigrateStyleFromXML(const JPxXmlElement& element, std::int32_t version,
+                                         const WBxString16& libraryId, FWxRenderingStyle*& style, bool& nameMigrated,
+                                         bool& alreadyInCollection);
+    bool MigrateStyleName(WBxString16& oldName, WBxString16& newName) override;
+    bool MigrateMavrinDefinitions() override;
+    bool IsStyleCustomized() const override;
+    static bool IsStyleCustomized(const LegacyValues& values, const WBxString16& displayName);
+    static bool IsStyleCustomized(const JPxXmlElement& element, std::int32_t version);
+    bool LegacyValueEqual(PKeRef<FWxMavrinStyleBase> other) override;
+    /// Whether the legacy values (not the names or materials) are the same.
+    bool IsValueEqualTo(PKeRef<FWxRenderingStyle> other) const;
+    JPxMavrinAssetPtr ConvertToMavrinMaterial(bool& changed) override;
+    bool TranslateNameBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const override;
+    bool TranslateDescBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const override;
+    bool TranslateCategoryBeforeR17(const WBxString16& text, std::uint32_t language, WBxString16& out) const override;
+
     // ---- Framework operations ----
 
     bool SetMavrinAssetInstance(const JPxMavrinAssetPtr& asset, bool fromLibrary) const override;
@@ -322,6 +343,12 @@ private:
     /// Whether the style lives where no document path table applies.
     bool LivesOutsideDocuments() const;
     void RefreshLegacyValues() const;
+    /// The material for legacy values: the library's that replaces the style, the library's of its own
+    /// material id, or a new Generic one; scaled and rotated by the Mavrin values.
+    JPxMavrinAssetPtr MigrateStyle(const LegacyValues& values, bool& changed);
+    JPxMavrinAssetPtr MigrateStyle(const JPxXmlElement& element, std::int32_t version, bool& changed);
+    /// The style's legacy values with full image names.
+    LegacyValues CurrentLegacyValues() const;
     void DeriveLegacyValues(const JPxMavrinAssetPtr& asset);
     /// Takes an image path from a bitmap's url; false when the url does not name a file.
     bool DeriveImagePath(ImageKind kind, const JPxMavrinAssetPtr& bitmap, WBxString16& file,

@@ -246,6 +246,44 @@ TEST_F(RetainedRendering, TheObserverCacheRealisesModuleNodesPerSelectionSet) {
     EXPECT_EQ(b->DerivedTypes(set), 0u);
 }
 
+TEST_F(RetainedRendering, DebugDrawingShowsEveryEntryTheWalksMeet) {
+    auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
+    ASSERT_NE(db, nullptr);
+    int groups = 0, leaves = 0;
+    db->Index().ForEachNode([&](const BBox&, int, const void* key) { ++(key ? leaves : groups); });
+    const int data = leaves + static_cast<int>(db->UnboundedCount());
+    ASSERT_GT(groups, 0);
+
+    int groupCount = -1, dataCount = -1;
+    target->Forget();
+    const QGxColor before = target->GetColor();
+    const QGxColor red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+    tree->DrawSpatialDB(&graphics, {5, 20, 100}, {0, 0, -1}, 100.0, false, false, false, red, green, blue, &groupCount,
+                        &dataCount);
+    EXPECT_EQ(groupCount, 0);
+    EXPECT_EQ(dataCount, 0);
+    EXPECT_TRUE(target->m_primitives.empty());
+
+    tree->DrawSpatialDB(&graphics, {5, 20, 100}, {0, 0, -1}, 100.0, true, true, true, red, green, blue, &groupCount,
+                        &dataCount);
+    EXPECT_EQ(groupCount, 3 * groups) << "every walk counts every entry it meets";
+    EXPECT_EQ(dataCount, 3 * data);
+    // An outline is a strip of 16 corners, 15 segments; a solid 12 triangles.
+    int groupLines = 0, dataLines = 0, triangles = 0;
+    for (const RecordedPrimitive& p : target->m_primitives) {
+        if (p.m_kind == RecordedPrimitive::eTriangle) {
+            ++triangles;
+            EXPECT_EQ(p.m_state.m_material, QGxMaterial(green));
+        } else if (p.m_kind == RecordedPrimitive::eLine) {
+            (p.m_state.m_color == blue ? groupLines : dataLines)++;
+        }
+    }
+    EXPECT_EQ(groupLines, 15 * groups);
+    EXPECT_EQ(dataLines, 15 * leaves);
+    EXPECT_EQ(triangles, 12 * leaves);
+    EXPECT_EQ(target->GetColor(), before) << "the draw state is put back";
+}
+
 using GraphicsSystemModule = GraphicsTest;
 
 TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {

@@ -1,15 +1,20 @@
 #include "jp/Style.h"
 
+#include "jp/LayerStyle.h"
+#include "jp/LocalStylesManager.h"
 #include "jp/MavrinLib.h"
 #include "jp/MavrinUtil.h"
 #include "jp/StyleRef.h"
 #include "jp/StylesManager.h"
+#include "jp/XmlUtil.h"
 #include "pke/Clone.h"
 #include "pke/Database.h"
 #include "pke/Meta.h"
 #include "pke/Persist.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -188,4 +193,84 @@ TEST(FWxMavrinStyleBase, SaveAndLoadKeepNamesFlagsAndAPrivateMaterial) {
     ASSERT_TRUE(clone);
     EXPECT_TRUE(*clone == *style);
     EXPECT_NE(clone->GetMavrinAssetInstance(false), asset) << "a private material is copied with its style";
+}
+
+TEST(JPxLayerStyle, StoresAndClonesItsLayerValues) {
+    PKeDatabase db(L"doc");
+    auto* layer = new (_InitMeta(static_cast<const JPxLayerStyle*>(nullptr)), db.GetSegment()) JPxLayerStyle(L"Hidden");
+    layer->SetVisible(false);
+    layer->SetColor(QGxColor(0.25f, 0.5f, 0.75f, 1.0f));
+    QGxLineStyle dashed;
+    dashed.SetWidth(3.0f);
+    layer->SetLineStyle(dashed);
+    EXPECT_EQ(layer->GetInternalStylesCollectionName(), JPxStylesManager::c_LayerCollection);
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveDatabase(db, bytes).IsOk());
+    WBxResult result;
+    auto loaded = PKe::LoadDatabase(bytes, &result);
+    ASSERT_NE(loaded, nullptr) << result.Describe().ToUtf8();
+    JPxLayerStyle* back = nullptr;
+    for (PKeVMeta* object : loaded->GetSegment()->Objects())
+        if (auto* l = dynamic_cast<JPxLayerStyle*>(object))
+            back = l;
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(*back == *layer);
+    EXPECT_FALSE(back->Visible());
+    EXPECT_TRUE(back->Printable());
+    EXPECT_EQ(back->LineStyle().GetWidth(), 3.0f);
+
+    PKeCloneCommander commander;
+    auto* clone = dynamic_cast<JPxLayerStyle*>(commander.Run(layer));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(*clone == *layer);
+    clone->SetPrintable(false);
+    EXPECT_FALSE(*clone == *layer);
+}
+
+TEST(JPxLocalStylesManager, KeepsItsViewsAndAPositiveMinorGridThroughSaveAndLoad) {
+    JPxLocalStylesManager::SetSystemDefaultFrontAndUpViews(BqGeVector3d(1, 0, 0), BqGeVector3d(0, 0, 1));
+    PKeDatabase db(L"doc");
+    auto* manager =
+        new (_InitMeta(static_cast<const JPxLocalStylesManager*>(nullptr)), db.GetSegment()) JPxLocalStylesManager();
+    JPxLocalStylesManager::SetSystemDefaultFrontAndUpViews(BqGeVector3d(0, 0, -1), BqGeVector3d(0, 1, 0));
+    EXPECT_EQ(manager->GetFrontView(), BqGeVector3d(1, 0, 0));
+    JPxSceneOptions& options = manager->GetSceneOptions();
+    EXPECT_GT(options.GetGroundPlaneMinor(), 0.0);
+    for (double bad : {0.0, -1.0, std::nan("")})
+        EXPECT_FALSE(options.SetGroundPlaneMinor(bad));
+    EXPECT_TRUE(options.SetGroundPlaneMinor(0.635));
+    options.SetGroundPlaneMajor(7);
+    options.SetGroundPlaneColor(QGxColor(0.1f, 0.2f, 0.3f, 1.0f));
+    FWxStylesCollection* layers = manager->GetCollection(JPxStylesManager::c_LayerCollection);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->GetStylesManager(), manager);
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveDatabase(db, bytes).IsOk());
+    WBxResult result;
+    auto loaded = PKe::LoadDatabase(bytes, &result);
+    ASSERT_NE(loaded, nullptr) << result.Describe().ToUtf8();
+    JPxLocalStylesManager* back = nullptr;
+    for (PKeVMeta* object : loaded->GetSegment()->Objects())
+        if (auto* m = dynamic_cast<JPxLocalStylesManager*>(object))
+            back = m;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFrontView(), BqGeVector3d(1, 0, 0));
+    EXPECT_EQ(back->GetUpView(), BqGeVector3d(0, 0, 1));
+    EXPECT_EQ(back->GetSceneOptions().GetGroundPlaneMinor(), 0.635);
+    EXPECT_EQ(back->GetSceneOptions().GetGroundPlaneMajor(), 7);
+    EXPECT_EQ(back->GetSceneOptions().GetGroundPlaneColor(), QGxColor(0.1f, 0.2f, 0.3f, 1.0f));
+}
+
+TEST(XmlUtil, ColourTextReadsBackTheSameFloats) {
+    JPxXmlElement e(L"Style");
+    for (const QGxColor& c :
+         {QGxColor(0.1f, 0.2f, 1.0f / 3.0f, 0.7f), QGxColor(1e-8f, 123456.789f, -0.0f, 1.0f), QGxColor::notAColor}) {
+        e[L"Colour"] = XmlUtil::ToString(c);
+        EXPECT_EQ(XmlUtil::GetColor(e, L"Colour"), c);
+    }
+    e[L"Colour"] = L"1 2 three 4";
+    EXPECT_EQ(XmlUtil::GetColor(e, L"Colour"), QGxColor());
+    EXPECT_EQ(XmlUtil::GetColor(e, L"Missing"), QGxColor());
 }

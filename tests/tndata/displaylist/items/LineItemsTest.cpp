@@ -4,6 +4,7 @@
 #include "displaylist/items/IndexedPolyLine.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/items/SemiAnchoredLines.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "pke/Clone.h"
 #include "pke/Dump.h"
 #include "pke/Persist.h"
@@ -541,6 +542,39 @@ TEST_F(LineItemsTest, PolylinesDrawAStripOrPairsAndBoxTheirPoints) {
     EXPECT_EQ(pairs->Size(), 0);
 }
 
+// A set that goes away is let go by exactly the slots that hold it, so nothing draws from it afterwards.
+TEST_F(LineItemsTest, IndexedItemsLetGoOfSetsThatGoAway) {
+    auto* coords = Make<TNxCoordinateSet>();
+    coords->Add(QGxPoint3f(0, 0, 0));
+    coords->Add(QGxPoint3f(1, 0, 0));
+    auto* indices = Make<TNxIndexSet>();
+    auto* pairs = Make<TNxCoordinatesPairSet>();
+    pairs->Add({1, 2}, QGxPoint3f(1, 1, 1));
+    auto* indexed = Make<TNxDisplayListIndexedPolyLine>();
+    indexed->SetCoordinateSet(coords);
+    indexed->SetNormalIndexSet(indices);
+    auto* semi = Make<TNxDisplayListSemiAnchoredLines>();
+    semi->SetCoordinatesPairSet(pairs);
+    auto* list = Make<TNxDisplayList>();
+    list->Add(indexed);
+    list->Add(semi);
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(list);
+    PKeRef<TNxSceneNode> user(node);
+    for (TNxDataSet* set : std::initializer_list<TNxDataSet*>{coords, indices, pairs})
+        set->AddSceneNode(user);
+    EXPECT_FALSE(Picture(indexed).empty());
+    EXPECT_FALSE(Picture(semi).empty());
+
+    coords->RemoveAllSceneNode(eCoordinateDataSet, nullptr);
+    pairs->RemoveAllSceneNode(eOtherDataSet, nullptr);
+    EXPECT_EQ(indexed->GetCoordinateSet(), nullptr);
+    EXPECT_EQ(indexed->GetNormalIndexSet(), indices);
+    EXPECT_EQ(semi->GetCoordinatesPairSet(), nullptr);
+    EXPECT_TRUE(Picture(indexed).empty());
+    EXPECT_TRUE(Picture(semi).empty());
+}
+
 // ---- Copies and stored forms ----
 
 // Every class draws the same after a copy by the commander, a clone and a reload, with the source's document
@@ -608,9 +642,12 @@ TEST_F(LineItemsTest, CopiesAndReloadsDrawTheSameWithTheSourceGone) {
         EXPECT_EQ(e->GetEndPointNormal(), QGxVector3f(1, 0, 0));
         EXPECT_TRUE(e->GetDisjoint());
     }
-    EXPECT_EQ(typeid(*clones[0].GetTarget()), typeid(TNxDisplayListPolyLine));
-    EXPECT_EQ(typeid(*reloaded->ItemAt(3)), typeid(TNxDisplayListDashLine));
-    EXPECT_EQ(typeid(*clones[5].GetTarget()), typeid(TNxDisplayListSemiAnchoredLines));
+    const TNxDisplayListItem* clonedPolyline = clones[0].GetTarget();
+    const TNxDisplayListItem* reloadedDash = reloaded->ItemAt(3);
+    const TNxDisplayListItem* clonedSemi = clones[5].GetTarget();
+    EXPECT_EQ(typeid(*clonedPolyline), typeid(TNxDisplayListPolyLine));
+    EXPECT_EQ(typeid(*reloadedDash), typeid(TNxDisplayListDashLine));
+    EXPECT_EQ(typeid(*clonedSemi), typeid(TNxDisplayListSemiAnchoredLines));
     EXPECT_EQ(static_cast<TNxDisplayListDashLine*>(clones[3].GetTarget())->GetOffset(), 0.25);
     // Ids are working data: the stored copy keeps them, a clone and a reload start without.
     const auto ids = [](TNxDisplayListItem* item) { return static_cast<TNxDisplayListPolyLineSet*>(item)->GetIds(); };
