@@ -22,6 +22,16 @@ namespace {
 /// Lists longer than this find their children by scene node through an index.
 constexpr std::size_t kIndexedListLength = 16;
 constexpr std::uint32_t kAllBitsButCachedGraphics = ~std::uint32_t{TNxCompiledSceneNode::kCachedGraphicsChanged};
+
+/// A copy of `value` in the segment of `owner`: no heap block per matrix or box.
+template <class T> T* NewBeside(const void* owner, const T& value) {
+    return new (PKe::SegmentOf(owner)->Allocate(sizeof(T))) T(value);
+}
+template <class T> void FreeBlock(T*& block) {
+    if (block)
+        PKeSegment::Free(block);
+    block = nullptr;
+}
 } // namespace
 
 // ---- Observer ----
@@ -156,6 +166,8 @@ TNxCompiledSceneNode::~TNxCompiledSceneNode() {
         if (TNxSceneNode* scene = m_sceneNode.GetTarget())
             PKeNotifier::EraseObserverOf(scene, &m_observer);
     m_retained.reset();
+    FreeBlock(m_transform);
+    FreeBlock(m_box);
     m_attributeStack = nullptr;
 }
 
@@ -194,13 +206,12 @@ void TNxCompiledSceneNode::RemoveAttributes() {
 }
 
 void TNxCompiledSceneNode::SetTransform(const BqGeMatrix3d& matrix) {
-    if (matrix == BqGeMatrix3d::kIdentity) {
-        m_transform.reset();
-    } else if (m_transform) {
+    if (matrix == BqGeMatrix3d::kIdentity)
+        FreeBlock(m_transform);
+    else if (m_transform)
         *m_transform = matrix;
-    } else {
-        m_transform = std::make_unique<BqGeMatrix3d>(matrix);
-    }
+    else
+        m_transform = NewBeside(this, matrix);
     m_hasTransform = 1;
     if (m_retained)
         m_retained->SetCompiledTransform(GetTransform());
@@ -213,7 +224,7 @@ const BqGeMatrix3d& TNxCompiledSceneNode::GetTransform() const {
 bool TNxCompiledSceneNode::HasTransform() const { return m_hasTransform != 0; }
 
 void TNxCompiledSceneNode::ForgetTransform() {
-    m_transform.reset();
+    FreeBlock(m_transform);
     m_hasTransform = 0;
     if (m_retained)
         m_retained->SetCompiledTransform(BqGeMatrix3d::kIdentity);
@@ -221,11 +232,11 @@ void TNxCompiledSceneNode::ForgetTransform() {
 
 void TNxCompiledSceneNode::SetBoundingBox(const BBox& box) {
     if (box.IsEmpty())
-        m_box.reset();
+        FreeBlock(m_box);
     else if (m_box)
         *m_box = box;
     else
-        m_box = std::make_unique<BBox>(box);
+        m_box = NewBeside(this, box);
 }
 
 BBox TNxCompiledSceneNode::BoundingBox() const { return m_box ? *m_box : BBox(); }
@@ -487,10 +498,6 @@ int TNxCompiledNodeList::Add(PKeRef<TNxCompiledSceneNode> child) {
     m_children.push_back(child);
     if (m_index)
         IndexChild(node);
-    else if (m_children.size() > kIndexedListLength) {
-        m_index = std::make_unique<SceneIndex>();
-        ForEachChild([this](TNxCompiledSceneNode* c) { IndexChild(c); });
-    }
     m_valid = 1;
     return NumNodes() - 1;
 }
@@ -590,6 +597,11 @@ TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int in
     if (path.Size() == next)
         return this;
     const PKeRef<TNxSceneNode>& wanted = path[next];
+    if (!m_index && m_children.size() - m_holes > kIndexedListLength) {
+        // Made on the first search of a long list, kept up to date from then on.
+        m_index = std::make_unique<SceneIndex>();
+        ForEachChild([this](TNxCompiledSceneNode* c) { IndexChild(c); });
+    }
     if (m_index) {
         // The index is unordered: the first child in list order that finds the path answers.
         TNxCompiledSceneNode* best = nullptr;

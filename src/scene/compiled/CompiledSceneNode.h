@@ -193,8 +193,8 @@ protected:
     BqGeMatrix3d ComputeNetTransform() const;
     void Construct(const BqGeMatrix3d& transform, const BBox& box);
 
-    std::unique_ptr<BqGeMatrix3d> m_transform{};
-    std::unique_ptr<BBox> m_box{};
+    BqGeMatrix3d* m_transform = nullptr; ///< owned, in this node's segment; null for the identity
+    BBox* m_box = nullptr;               ///< owned, in this node's segment; null for the empty box
     std::unique_ptr<TNxRetainedSceneNode> m_retained{};
     TNxOccTreeObserver m_observer{};
     PKeRef<TNxSceneNode> m_sceneNode{};
@@ -269,7 +269,7 @@ private:
 
     ChildVector m_children{};
     std::uint32_t m_holes = 0;
-    /// Children by scene node, made once the list is long.
+    /// Children by scene node, made by the first search of a long list.
     std::unique_ptr<SceneIndex> m_index{};
 };
 
