@@ -55,6 +55,8 @@ void EnsureEnableMavrin(TNxGraphicsContext*) {}
 bool IsMavrinLibAllowed() { return false; }
 bool MavrinLibAvailable() { return false; }
 bool MavrinLibExist() { return false; }
+/// The module has no backdrop geometry of its own.
+bool LoadIBLGeometry(TNxIBLBackDrop&, bool) { return false; }
 HBITMAP GetMaterialThumbnail(const wchar_t*) { return nullptr; }
 HBITMAP GetIblEnvironmentThumbnail(const wchar_t*) { return nullptr; }
 void GetMavrinAssetID(const WBxString16*, const WBxString16*, WBxString16*) {}

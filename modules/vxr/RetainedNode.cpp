@@ -1,6 +1,21 @@
 #include "vxr/RetainedNode.h"
 
+#include "scene/compiled/CompiledSceneNode.h"
+#include "scene/compiled/RealizationContext.h"
 #include "vxr/GraphicsSystem.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kKindOf8 = 2;
+constexpr int kKindOf16 = 3;
+constexpr std::uint32_t kType8 = 8;
+constexpr std::uint32_t kType16 = 16;
+constexpr int kQueryMade = 1;
+constexpr int kQueryComplete = 2;
+constexpr int kStateHolds = 2;
+constexpr int kStateNot = 1;
+} // namespace
 
 VXRRetainedSceneNode::VXRRetainedSceneNode(TNxCompiledSceneNode* compiled) : m_compiled(compiled) {
     SetSpatialDBBridgeNode(new VXRBridgeNode(this));
@@ -17,4 +32,75 @@ bool VXRRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::
             return false;
     }
     return true;
+}
+
+VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) {
+    const auto it = std::find_if(m_derived.begin(), m_derived.end(), [set](const Derived& d) { return d.set == set; });
+    return it == m_derived.end() ? nullptr : &*it;
+}
+
+const VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) const {
+    return const_cast<VXRRetainedSceneNode*>(this)->Find(set);
+}
+
+bool VXRRetainedSceneNode::HasContent() const { return m_compiled && m_compiled->SceneNode().HasTarget(); }
+
+bool VXRRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) {
+    return IsVisible() && HasContent();
+}
+
+void VXRRetainedSceneNode::ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet) {
+    const std::uint32_t type = kind == kKindOf8 ? kType8 : kind == kKindOf16 ? kType16 : 0;
+    for (Derived& d : m_derived)
+        if (!selectionSet || d.set == selectionSet)
+            d.types &= ~type;
+    std::erase_if(m_derived, [](const Derived& d) { return d.types == 0; });
+    TNxRetainedSceneNode::ReleaseDerivedNode(kind, selectionSet);
+}
+
+bool VXRRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationContext& context,
+                                              const PKeCountedObj* selectionSet) {
+    const std::uint32_t type = context.RetainedRenderingType();
+    if (!HasContent() || (type != kType8 && type != kType16))
+        return false;
+    Derived* d = Find(selectionSet);
+    if (!d)
+        d = &m_derived.emplace_back(Derived{selectionSet});
+    d->types |= type;
+    d->entityId = context.EntityID();
+    // A newly made form must be bound again before it is drawn.
+    d->bound = false;
+    return true;
+}
+
+void VXRRetainedSceneNode::BindToDrawTarget(QGxDrawTarget* target, std::uint32_t typeMask,
+                                            const PKeCountedObj* selectionSet) {
+    Derived* d = Find(selectionSet);
+    if (!d || !(d->types & typeMask))
+        return;
+    d->target = target;
+    d->bound = true;
+}
+
+int VXRRetainedSceneNode::DerivedState(const PKeCountedObj* selectionSet, int query) const {
+    const Derived* d = Find(selectionSet);
+    if (!d)
+        return 0;
+    const bool holds = query == kQueryMade ? d->types != 0 : query == kQueryComplete ? d->bound : d->bound && d->target;
+    return holds ? kStateHolds : kStateNot;
+}
+
+void VXRRetainedSceneNode::ResetDerivedNode(const PKeCountedObj* selectionSet) {
+    std::erase_if(m_derived, [selectionSet](const Derived& d) { return !selectionSet || d.set == selectionSet; });
+    TNxRetainedSceneNode::ResetDerivedNode(selectionSet);
+}
+
+std::uint32_t VXRRetainedSceneNode::DerivedTypes(const PKeCountedObj* selectionSet) const {
+    const Derived* d = Find(selectionSet);
+    return d ? d->types : 0;
+}
+
+QGxDrawTarget* VXRRetainedSceneNode::BoundTarget(const PKeCountedObj* selectionSet) const {
+    const Derived* d = Find(selectionSet);
+    return d && d->bound ? d->target : nullptr;
 }

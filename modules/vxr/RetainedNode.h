@@ -4,6 +4,7 @@
 #include "scene/compiled/RetainedSceneNode.h"
 
 #include <cstdint>
+#include <vector>
 
 class VXRRetainedSceneNode;
 
@@ -67,9 +68,41 @@ public:
     /// Not hidden, and no visibility attribute hides it.
     bool QualifyForRender(TNxRenderContext* context, TNxRenderParams::ERetainedRenderingType type, int flags) override;
 
+    // The derived forms of each selection set: which types are made and the target they are bound to.
+    // A null set in `ReleaseDerivedNode` and `ResetDerivedNode` stands for every set.
+
+    /// A visible node with a scene node to draw.
+    bool QualifyDerivedNode(int flags, std::uint32_t typeMask, const PKeCountedObj* selectionSet) override;
+    void ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet) override;
+    /// False when there is nothing to draw.
+    bool RealizeDerivedNode(const TNxDerivedNodeRealizationContext& context,
+                            const PKeCountedObj* selectionSet) override;
+    /// Binds the forms of the mask's types that are made.
+    void BindToDrawTarget(QGxDrawTarget* target, std::uint32_t typeMask, const PKeCountedObj* selectionSet) override;
+    /// Query 1: made; 2: made and bound; 3: bound to a target.
+    int DerivedState(const PKeCountedObj* selectionSet, int query) const override;
+    void ResetDerivedNode(const PKeCountedObj* selectionSet) override;
+
+    /// The types made for the set (8, 16), 0 without forms.
+    std::uint32_t DerivedTypes(const PKeCountedObj* selectionSet) const;
+    QGxDrawTarget* BoundTarget(const PKeCountedObj* selectionSet) const;
+
     TNxCompiledSceneNode* CompiledNode() const { return m_compiled; }
     VXRBridgeNode* BridgeNode() const { return static_cast<VXRBridgeNode*>(GetSpatialDBBridgeNode()); }
 
 private:
+    struct Derived {
+        const PKeCountedObj* set = nullptr;
+        std::uint32_t types = 0;
+        std::int32_t entityId = 0;
+        QGxDrawTarget* target = nullptr;
+        bool bound = false;
+    };
+    Derived* Find(const PKeCountedObj* set);
+    const Derived* Find(const PKeCountedObj* set) const;
+    bool HasContent() const;
+
     TNxCompiledSceneNode* m_compiled = nullptr;
+    /// One record per selection set with forms; few sets, so a vector.
+    std::vector<Derived> m_derived;
 };

@@ -1,9 +1,13 @@
 #include "graphics/ObserverRenderingContext.h"
 
+#include "displaylist/nodes/Selection.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/SceneViewObserver.h"
 #include "qg/DrawTarget.h"
+#include "scene/compiled/OccurrenceTree.h"
 #include "scene/compiled/RealizationContext.h"
 #include "scene/compiled/RetainedSceneNode.h"
+#include "scene/nodes/GroupNode.h"
 
 #include <algorithm>
 
@@ -20,6 +24,12 @@ constexpr int kQueryDrawable = 3;
 constexpr int kStateHolds = 2;
 constexpr int kStateNot = 1;
 
+/// The caches that exist, so that a retained node being deleted can leave them all.
+std::set<TNxGCAttachedObserverRenderingContext*>& LiveCaches() {
+    static auto* caches = new std::set<TNxGCAttachedObserverRenderingContext*>();
+    return *caches;
+}
+
 void Release(TNxRetainedSceneNode* node, const PKeCountedObj* set) {
     node->ReleaseDerivedNode(kDerivedKindOf8, set);
     node->ReleaseDerivedNode(kDerivedKindOf16, set);
@@ -30,6 +40,8 @@ void Release(TNxRetainedSceneNode* node, const PKeCountedObj* set) {
 // ---- ORCItem ----
 
 void ORCItem::AddEntity(TNxRetainedSceneNode* node, TNxSelection* selection, std::int32_t id, char flags) {
+    if (node)
+        node->SetPrivateFlags(TNxRetainedSceneNode::kInObserverCache, true);
     m_nodes.emplace_back(node, selection);
     m_entityIds.push_back(id);
     m_flags.push_back(flags);
@@ -58,6 +70,13 @@ void ORCItem::ClearTransientDerivedNode(const PKeCountedObj* selectionSet) {
     for (const NodePair& entity : m_nodes)
         if (entity.first && released.insert(entity.first).second)
             Release(entity.first, selectionSet);
+}
+
+void ORCItem::ForgetNode(const TNxRetainedSceneNode* node) {
+    for (std::int32_t i = Size(); i-- > 0;)
+        if (m_nodes[i].first == node)
+            RemoveAt(i);
+    m_nodeSet.erase(const_cast<TNxRetainedSceneNode*>(node));
 }
 
 void ORCItem::CollectRetainedNodes(const ORCItem& from) {
@@ -270,17 +289,35 @@ void ORCItemPair::Clear() {
 TNxGCAttachedObserverRenderingContext::TNxGCAttachedObserverRenderingContext(std::uint32_t id,
                                                                              const PKeRef<TNxOccurrenceTree>& tree,
                                                                              TNxSceneViewObserver* observer)
-    : TNxGCAttachment(id), m_tree(tree), m_observer(observer) {}
+    : TNxGCAttachment(id), m_tree(tree), m_observer(observer) {
+    LiveCaches().insert(this);
+}
+
+TNxGCAttachedObserverRenderingContext::TNxGCAttachedObserverRenderingContext() { LiveCaches().insert(this); }
 
 TNxGCAttachedObserverRenderingContext::~TNxGCAttachedObserverRenderingContext() {
+    LiveCaches().erase(this);
     for (auto& [observer, pair] : m_observers)
         delete pair;
     m_observers.clear();
 }
 
 TNxGCAttachedObserverRenderingContext& TNxGCAttachedObserverRenderingContext::Shared() {
-    static TNxGCAttachedObserverRenderingContext s_AttachedORCData;
-    return s_AttachedORCData;
+    // Never destroyed: at exit its chains may name retained nodes that are gone.
+    static auto* shared = new TNxGCAttachedObserverRenderingContext();
+    return *shared;
+}
+
+void TNxGCAttachedObserverRenderingContext::ForgetRetainedNode(const TNxRetainedSceneNode* node) {
+    for (TNxGCAttachedObserverRenderingContext* cache : LiveCaches()) {
+        cache->m_opaque.ForgetNode(node);
+        cache->m_translucent.ForgetNode(node);
+        for (auto& [observer, first] : cache->m_observers)
+            for (ORCItemPair* pair = first; pair; pair = pair->NextItem()) {
+                pair->First().ForgetNode(node);
+                pair->Second().ForgetNode(node);
+            }
+    }
 }
 
 void TNxGCAttachedObserverRenderingContext::ResetCache() {
@@ -464,7 +501,7 @@ void TNxGCAttachedObserverRenderingContext::RealizeActiveORCItem(TNxGraphicsCont
     } else {
         realised.ClearInvalidNodes(m_cachedSelections, m_opaque, selectionSet);
     }
-    realised.RealizeRetainedNode(gc, nullptr, m_observer, m_opaque, selectionSet);
+    realised.RealizeRetainedNode(gc, m_tree.GetTarget(), m_observer, m_opaque, selectionSet);
     pair->Second().CollectRetainedNodes(m_translucent);
     pair->SelectionCount(count);
 }
@@ -475,7 +512,8 @@ void TNxGCAttachedObserverRenderingContext::RealizeLODForActiveORCItem(TNxGraphi
     ORCItemPair* pair = ActivePairFor(selectionSet);
     if (!pair || pair->First().Size() == 0)
         return;
-    pair->First().RealizeLODForRetainedNode(gc, nullptr, m_observer, selectionSet, pair->SelectionCount() != count);
+    pair->First().RealizeLODForRetainedNode(gc, m_tree.GetTarget(), m_observer, selectionSet,
+                                            pair->SelectionCount() != count);
     pair->SelectionCount(count);
 }
 
@@ -548,4 +586,71 @@ ORCItemPair* TNxGCAttachedObserverRenderingContext::LinkORCItems(const std::vect
     if (last)
         last->NextItem(nullptr);
     return first;
+}
+
+bool TNxGCAttachedObserverRenderingContext::IsValidRetainedNode(TNxSelection* selection) {
+    if (!m_activePair || !selection)
+        return false;
+    ORCItem& realised = m_activePair->First();
+    auto& entities = realised.RetainedRenderNodes();
+    const auto first = std::find_if(entities.begin(), entities.end(),
+                                    [selection](const ORCItem::NodePair& e) { return e.second == selection; });
+    if (first != entities.end()) {
+        TNxOccurrenceTree* tree = m_tree.GetTarget();
+        TNxCompiledNodeList* list = tree ? tree->GetCompiledNodeList().GetTarget() : nullptr;
+        TNxCompiledSceneNode* compiled = list ? list->Find(selection->GetPath(), 0) : nullptr;
+        if (compiled && compiled->GetRetainedSceneNode() == first->first)
+            return true;
+        // The occurrence changed: its entities go, the first and those right after it with this selection.
+        realised.GetRetainedNodeSet().erase(first->first);
+        const auto at = static_cast<std::int32_t>(first - entities.begin());
+        while (at < realised.Size() && entities[at].second == selection)
+            realised.RemoveAt(at);
+    }
+    selection->SetPrivateFlag(1, false);
+    return false;
+}
+
+bool TNxGCAttachedObserverRenderingContext::ClearByObserver(TNxSceneViewObserver* observer, TNxGraphicsContext* gc,
+                                                            bool deep) {
+    const auto it = m_observers.find(observer);
+    if (it == m_observers.end())
+        return false;
+    ORCItemPair* pair = it->second;
+    if (!pair) {
+        m_observers.erase(it);
+        return false;
+    }
+    const bool had = pair->First().Size() != 0;
+    if (!deep) {
+        // The pairs after the first go; the first stays, emptied.
+        if (m_activePair != pair)
+            ForgetActiveIn(pair);
+        pair->Clear();
+        return had;
+    }
+    if (observer) {
+        const PKeRef<TNxGroupNode> root = observer->GetSceneRoot();
+        TNxGroupNode* group = root.GetTarget();
+        TNxOccurrenceTree* tree = group ? group->GetOccurrenceTree().GetTarget() : nullptr;
+        if (tree && tree->IsValid()) {
+            TNxRetainedNodeVisitor release(gc, 1);
+            tree->AcceptDirect(&release, true);
+        }
+    }
+    pair->NeedClearDerivedNode(false);
+    ForgetActiveIn(pair);
+    delete pair;
+    m_observers.erase(it);
+    return had;
+}
+
+void TNxRetainedNodeVisitor::Release() {
+    if (m_mode != 1)
+        return;
+    TNxCompiledSceneNode* compiled = m_context.GetCompiledNode();
+    if (TNxRetainedSceneNode* retained = compiled ? compiled->GetRetainedSceneNode() : nullptr) {
+        retained->ReleaseDerivedNode(kDerivedKindOf8, nullptr);
+        retained->ReleaseDerivedNode(kDerivedKindOf16, nullptr);
+    }
 }

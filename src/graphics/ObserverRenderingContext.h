@@ -4,6 +4,8 @@
 #include "pke/Ref.h"
 #include "qg/Color.h"
 #include "qg/LineStyle.h"
+#include "scene/traversal/SceneContext.h"
+#include "scene/traversal/Visitor.h"
 
 #include <cstdint>
 #include <map>
@@ -37,6 +39,8 @@ public:
     void Clear(bool clearDerived = false, const PKeCountedObj* selectionSet = nullptr);
     /// Releases the derived forms (kinds 2 and 3) of each distinct node of the entities for the set.
     void ClearTransientDerivedNode(const PKeCountedObj* selectionSet);
+    /// Removes the entities of a node and the node from the node set.
+    void ForgetNode(const TNxRetainedSceneNode* node);
     /// Adds the non-null nodes of `from`'s entities to the node set.
     void CollectRetainedNodes(const ORCItem& from);
     /// The same entity ids in the same order, a node set that is not empty and every node of it made
@@ -79,6 +83,7 @@ public:
     bool NeedLineStyle() const { return m_needLineStyle; }
 
 protected:
+    friend class TNxGCAttachedObserverRenderingContext;
     void RemoveAt(std::int32_t i);
 
 private:
@@ -155,7 +160,7 @@ class TNxGCAttachedObserverRenderingContext : public TNxGCAttachment {
 public:
     static constexpr std::uint32_t kId = 4096;
 
-    TNxGCAttachedObserverRenderingContext() = default;
+    TNxGCAttachedObserverRenderingContext();
     TNxGCAttachedObserverRenderingContext(std::uint32_t id, const PKeRef<TNxOccurrenceTree>& tree,
                                           TNxSceneViewObserver* observer);
     /// Deletes every observer's chain.
@@ -163,8 +168,10 @@ public:
     TNxGCAttachedObserverRenderingContext(const TNxGCAttachedObserverRenderingContext&) = delete;
     TNxGCAttachedObserverRenderingContext& operator=(const TNxGCAttachedObserverRenderingContext&) = delete;
 
-    /// The class's shared instance: the one `Clone` hands out.
+    /// The class's shared instance: the one `Clone` hands out. Never destroyed.
     static TNxGCAttachedObserverRenderingContext& Shared();
+    /// Takes a retained node that is being deleted out of every cache that exists.
+    static void ForgetRetainedNode(const TNxRetainedSceneNode* node);
 
     /// The shared instance with this id, tree and observer and an empty cache.
     TNxGCAttachment* Clone() const override;
@@ -213,6 +220,12 @@ public:
 
     // ---- Maintenance ----
 
+    /// Whether the selection's occurrence still has the retained node the active pair realised for it;
+    /// when not, its entities leave the pair and the selection's private flag 1 is cleared.
+    bool IsValidRetainedNode(TNxSelection* selection);
+    /// Forgets the observer's chain (cleared; with `deep` deleted and every derived form of the observer's
+    /// occurrence tree released): whether its first item had entities.
+    bool ClearByObserver(TNxSceneViewObserver* observer, TNxGraphicsContext* gc, bool deep);
     /// Splits the chain from `first` into the pairs the judgement keeps and the rest, and clears the rest.
     void CleanupORCItems(ORCItemPair* first, ORCJudgement* judgement);
     /// Links the non-null pairs in order; the first, or null.
@@ -258,4 +271,20 @@ private:
     ORCItemPair* m_activePair = nullptr; ///< not owned
     std::set<TNxSelection*> m_cachedSelections;
     std::map<TNxSceneViewObserver*, ORCItemPair*> m_observers; ///< the first pair of each chain, owned
+};
+
+/// Releases, over a walk of the compiled scene, the derived forms of every retained node it meets.
+class TNxRetainedNodeVisitor : public TNxVisitor {
+public:
+    /// Mode 1 releases; other modes only walk.
+    TNxRetainedNodeVisitor(TNxGraphicsContext* gc, std::uint8_t mode) : m_context(gc), m_mode(mode) {}
+    TNxSceneContext* Context() override { return &m_context; }
+    void Visit(PKeRef<TNxInstanceNode>) override { Release(); }
+    void Visit(PKeRef<TNxGroupNode>) override { Release(); }
+    void Visit(PKeRef<TNxSceneNode>) override { Release(); }
+
+private:
+    void Release();
+    TNxSceneContext m_context;
+    std::uint8_t m_mode = 0;
 };

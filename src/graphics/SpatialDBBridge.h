@@ -44,7 +44,7 @@ protected:
 /// The index holds compiled nodes. A node takes part once it is marked visible: with the box given by
 /// `SetNodeBox` it is found by the walks whose region meets that box. A node marked visible without a box
 /// is judged by its own `BoundingBox()`: an empty one (groups) is met by no walk, one that is not finite
-/// (`TNxRetainedSceneNode::IsExtentFinite`) by every walk, with that box. A culled node takes part in no
+/// (`TNxRetainedSceneNode::IsExtentFinite`) by every walk, with the box of all space. A culled node takes part in no
 /// walk. The bridge keeps no pointer to a node whose box is empty, nor after `MarkNodeCulled`,
 /// `RemoveNode` or `RemoveAllNodes`.
 class TNxSpatialDBBridge : public PKeIDed {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/SpatialDBBridge.h"
+#include "qg/Color.h"
 #include "scene/compiled/CompiledSceneNode.h"
 
 #include <cstdint>
@@ -67,6 +68,13 @@ public:
     /// Visits the 2D occurrences in order until `budgetMs` (0: no limit) has passed on `stopwatch`.
     virtual void Traverse2DNodes(TNxVisitor* visitor, Stopwatch* stopwatch, int budgetMs);
     virtual void SetRenderState(ETreeUpdateState state) { m_renderState = state; }
+    /// Draws, for debugging, the index boxes that a walk along the ray meets on the graphics context's draw
+    /// target: group outlines, data outlines and data solids, each in its colour and in a walk of its own.
+    /// The counts (when given) are the group and data entries the walks met together.
+    void DrawSpatialDB(TNxGraphicsContext* graphics, const BqGePoint3d& point, const BqGeVector3d& direction,
+                       const double& tolerance, bool dataOutlines, bool dataSolids, bool groups,
+                       const QGxColor& dataColor, const QGxColor& solidColor, const QGxColor& groupColor,
+                       int* groupCount, int* dataCount);
     /// Compiles `node`, newly attached below the occurrence `path` names, into that occurrence's list.
     virtual void AddNode(TNxGraphicsContext* graphics, const TNxScenePath& path, PKeRef<TNxSceneNode> node);
 

@@ -1,6 +1,7 @@
 #include "scene/compiled/RetainedSceneNode.h"
 
 #include "graphics/GraphicsContext.h"
+#include "graphics/ObserverRenderingContext.h"
 #include "graphics/SpatialDBBridge.h"
 #include "qg/DriverSettings.h"
 #include "scene/compiled/CompileContext.h"
@@ -12,6 +13,9 @@
 #include <cmath>
 
 TNxRetainedSceneNode::~TNxRetainedSceneNode() {
+    // An observer cache that still names the node must not reach it afterwards.
+    if (IsPrivateFlagsOn(kInObserverCache))
+        TNxGCAttachedObserverRenderingContext::ForgetRetainedNode(this);
     if (m_bridgeNode) {
         m_bridgeNode->Detach();
         m_bridgeNode->Release();

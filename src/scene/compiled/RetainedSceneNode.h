@@ -29,6 +29,8 @@ public:
     /// Flags the observer rendering cache keeps on a node: its selection left the cache, is cached, and
     /// the node is in the current pass too.
     enum : std::uint32_t { kSelectionGone = 0x40, kSelectionCached = 0x80, kInCurrentPass = 0x100 };
+    /// An observer cache has named the node; its destruction then takes it out of every cache.
+    enum : std::uint32_t { kInObserverCache = 0x200 };
 
     TNxRetainedSceneNode() = default;
     TNxRetainedSceneNode(const TNxRetainedSceneNode&) = delete;

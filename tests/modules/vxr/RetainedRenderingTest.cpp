@@ -4,9 +4,12 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/Selection.h"
 #include "examples/HostNodes.h"
 #include "graphics/BridgeUtility.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/ObserverRenderingContext.h"
+#include "graphics/SceneViewObserver.h"
 #include "pke/Database.h"
 #include "qg/DriverSettings.h"
 #include "scene/compiled/CompileContext.h"
@@ -188,6 +191,97 @@ TEST_F(RetainedRendering, HiddenRetainedNodesAreLeftOutAndDeletedOnesForgotten) 
     target->Forget();
     EXPECT_TRUE(visitor.RetainedRender());
     EXPECT_TRUE(target->m_primitives.empty());
+}
+
+/// A selection of one occurrence.
+class PathSelection : public TNxSelection {
+public:
+    explicit PathSelection(const TNxScenePath& path) : TNxSelection(path, BqGePoint3d()) {}
+    void DrawSelection(TNxGraphicsContext*, bool) override {}
+    BBox SelectionBox(const BqGePoint3d&, const BqGeMatrix3d&) override { return {}; }
+};
+
+TEST_F(RetainedRendering, TheObserverCacheRealisesModuleNodesPerSelectionSet) {
+    TNxCompiledNodeList* top = tree->GetCompiledNodeList().GetTarget();
+    TNxCompiledSceneNode* first = top->Find(0).GetTarget();
+    TNxCompiledSceneNode* second = top->Find(1).GetTarget();
+    auto* a = dynamic_cast<VXRRetainedSceneNode*>(first->GetRetainedSceneNode());
+    auto* b = dynamic_cast<VXRRetainedSceneNode*>(second->GetRetainedSceneNode());
+    ASSERT_TRUE(a && b);
+    TNxScenePath pathA, pathB;
+    first->GetPath(pathA);
+    second->GetPath(pathB);
+    SmartPtr<TNxSelection> selA(new PathSelection(pathA));
+    SmartPtr<TNxSelection> stale(new PathSelection(pathB)); // carried below by the node of another occurrence
+    stale->SetPrivateFlag(1, true);
+
+    root->SetOccurrenceTree(PKeRef<TNxOccurrenceTree>(tree));
+    TNxSceneViewObserver observer{PKeRef<TNxGroupNode>(root)};
+    TNxGCAttachedObserverRenderingContext cache(4096, PKeRef<TNxOccurrenceTree>(tree), &observer);
+    auto* set = reinterpret_cast<PKeCountedObj*>(&observer); // a key only
+    cache.ActivateInContext(&observer, false);
+    cache.ActivateInContextAgain(&observer, set);
+    cache.AddPassivatedID(a, selA.Get(), 1, ORCItem::kDerived8);
+    cache.AddPassivatedID(b, selA.Get(), 2, ORCItem::kDerived8 | ORCItem::kDerived16);
+    cache.RealizeActiveORCItem(&graphics, set, 2);
+    EXPECT_EQ(a->DerivedTypes(set), 8u);
+    EXPECT_EQ(b->DerivedTypes(set), 8u | 16u);
+    EXPECT_EQ(a->BoundTarget(set), target) << "bound to the target that draws";
+    EXPECT_EQ(a->DerivedTypes(nullptr), 0u) << "other sets have no forms";
+    ORCItem* realised = cache.GetActiveORCItem(false);
+    ASSERT_NE(realised, nullptr);
+    EXPECT_TRUE(realised->IsRealizationDone({1, 2}, {}, set));
+
+    EXPECT_TRUE(cache.IsValidRetainedNode(selA.Get()));
+    realised->AddEntity(a, stale.Get(), 3, ORCItem::kDerived8);
+    EXPECT_FALSE(cache.IsValidRetainedNode(stale.Get()));
+    EXPECT_FALSE(stale->IsPrivateFlagOn(1));
+    EXPECT_EQ(realised->EntityIDs(), (std::vector<std::int32_t>{1, 2}));
+
+    // Forgetting the observer deeply releases every form its tree's nodes hold.
+    EXPECT_TRUE(cache.ClearByObserver(&observer, &graphics, true));
+    EXPECT_EQ(cache.EntryOf(&observer), nullptr);
+    EXPECT_EQ(cache.GetActiveORCItemPair(), nullptr);
+    EXPECT_EQ(a->DerivedTypes(set), 0u);
+    EXPECT_EQ(b->DerivedTypes(set), 0u);
+}
+
+TEST_F(RetainedRendering, DebugDrawingShowsEveryEntryTheWalksMeet) {
+    auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
+    ASSERT_NE(db, nullptr);
+    int groups = 0, leaves = 0;
+    db->Index().ForEachNode([&](const BBox&, int, const void* key) { ++(key ? leaves : groups); });
+    const int data = leaves + static_cast<int>(db->UnboundedCount());
+    ASSERT_GT(groups, 0);
+
+    int groupCount = -1, dataCount = -1;
+    target->Forget();
+    const QGxColor before = target->GetColor();
+    const QGxColor red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+    tree->DrawSpatialDB(&graphics, {5, 20, 100}, {0, 0, -1}, 100.0, false, false, false, red, green, blue, &groupCount,
+                        &dataCount);
+    EXPECT_EQ(groupCount, 0);
+    EXPECT_EQ(dataCount, 0);
+    EXPECT_TRUE(target->m_primitives.empty());
+
+    tree->DrawSpatialDB(&graphics, {5, 20, 100}, {0, 0, -1}, 100.0, true, true, true, red, green, blue, &groupCount,
+                        &dataCount);
+    EXPECT_EQ(groupCount, 3 * groups) << "every walk counts every entry it meets";
+    EXPECT_EQ(dataCount, 3 * data);
+    // An outline is a strip of 16 corners, 15 segments; a solid 12 triangles.
+    int groupLines = 0, dataLines = 0, triangles = 0;
+    for (const RecordedPrimitive& p : target->m_primitives) {
+        if (p.m_kind == RecordedPrimitive::eTriangle) {
+            ++triangles;
+            EXPECT_EQ(p.m_state.m_material, QGxMaterial(green));
+        } else if (p.m_kind == RecordedPrimitive::eLine) {
+            (p.m_state.m_color == blue ? groupLines : dataLines)++;
+        }
+    }
+    EXPECT_EQ(groupLines, 15 * groups);
+    EXPECT_EQ(dataLines, 15 * leaves);
+    EXPECT_EQ(triangles, 12 * leaves);
+    EXPECT_EQ(target->GetColor(), before) << "the draw state is put back";
 }
 
 using GraphicsSystemModule = GraphicsTest;

@@ -9,6 +9,7 @@
 #include "qg/FontManager.h"
 #include "qg/OffScreen.h"
 #include "scene/BBox.h"
+#include "scene/compiled/RetainedSceneNode.h"
 #include "tndata/graphics/GraphicsTest.h"
 #include "wbx/InteractionMonitor.h"
 #include "win/Window.h"
@@ -168,7 +169,8 @@ TEST_F(GraphicsContext, AttachmentsOfOneClassNeverLoop) {
 
 TEST_F(GraphicsContext, ObserverCacheRecordsPassesAndChainsPairs) {
     TNxGCAttachedObserverRenderingContext cache(4096, nullptr, nullptr);
-    auto* node = reinterpret_cast<TNxRetainedSceneNode*>(&cache);
+    TNxRetainedSceneNode retained;
+    auto* node = &retained;
     cache.AddPassivatedID(nullptr, nullptr, 1, 0);
     cache.BurnThrough(true);
     cache.AddPassivatedID(node, nullptr, 2, 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -127,6 +128,27 @@ TEST(ObserverRenderingCache, SortingOutMarksNodesByCachedSelectionAndCurrentPass
     cache.AddPassivatedID(&kept, Selection(1), 1, ORCItem::kDerived8);
     cache.SortOutRetainedNodes();
     EXPECT_TRUE(kept.IsPrivateFlagsOn(TNxRetainedSceneNode::kInCurrentPass));
+}
+
+TEST(ObserverRenderingCache, ARetainedNodeThatIsDeletedLeavesEveryCache) {
+    TNxGCAttachedObserverRenderingContext cache(4096, nullptr, Observer(1));
+    CountingNode stays;
+    auto goes = std::make_unique<CountingNode>();
+    cache.ActivateInContext(Observer(1), false);
+    ORCItem& realised = cache.GetActiveORCItemPair()->First();
+    realised.AddEntity(goes.get(), Selection(1), 1, ORCItem::kDerived8);
+    realised.AddEntity(&stays, Selection(2), 2, ORCItem::kDerived8);
+    realised.GetRetainedNodeSet() = {goes.get(), &stays};
+    cache.AddPassivatedID(goes.get(), Selection(1), 1, ORCItem::kDerived8);
+    TNxGCAttachedObserverRenderingContext::Shared().AddPassivatedID(goes.get(), Selection(1), 1, 0);
+
+    goes.reset(); // the tree was compiled again, say
+    EXPECT_EQ(realised.EntityIDs(), (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(realised.GetRetainedNodeSet().size(), 1u);
+    EXPECT_EQ(cache.OpaqueItem().Size(), 0);
+    EXPECT_EQ(TNxGCAttachedObserverRenderingContext::Shared().OpaqueItem().Size(), 0);
+    cache.SortOutRetainedNodes(); // reaches only the node that is left
+    EXPECT_TRUE(stays.IsPrivateFlagsOn(TNxRetainedSceneNode::kSelectionGone));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "scene/compiled/RealizationContext.h"
 #include "scene/compiled/RetainedSceneNode.h"
 #include "scene/traversal/OverrideCamera.h"
+#include "scene/traversal/RetainedRenderVisitor.h"
+#include "tndata/scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,44 @@ TEST(OverrideCamera, ViewStatesAndCopies) {
     TNxOverrideCamera later;
     later.SetCamera(QGxWorldCamera(2.0, 2.0));
     EXPECT_TRUE(later.IsInitlialized());
+}
+
+using RetainedNodeUpdateVisitor = SceneTest;
+
+TEST_F(RetainedNodeUpdateVisitor, PostsTheCodeOnTheNodesItsCallbacksChoose) {
+    ExRootNode* root = Group();
+    ExBoxNode* box = Box();
+    ExRootNode* inner = Group();
+    ExBoxNode* deep = Box(2, 3);
+    root->AddChild(PKeRef<TNxSceneNode>(box));
+    root->AddChild(PKeRef<TNxSceneNode>(inner));
+    inner->AddChild(PKeRef<TNxSceneNode>(deep));
+    auto* instance = ExMake<ExInstanceNode>(seg(), BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(deep));
+    root->AddChild(PKeRef<TNxSceneNode>(instance));
+    EventLog rootLog(root, PKeNotifier::eImmediate), boxLog(box, PKeNotifier::eImmediate),
+        innerLog(inner, PKeNotifier::eImmediate), deepLog(deep, PKeNotifier::eImmediate),
+        instanceLog(instance, PKeNotifier::eImmediate);
+
+    // Only plain scene nodes have a callback; it chooses the deep box alone.
+    static const TNxSceneNode* chosen = nullptr;
+    chosen = deep;
+    TNxRetainedNodeUpdateVisitor visitor(5, nullptr);
+    visitor.SetSceneNodeQualifyCallback([](PKeRef<TNxSceneNode> n) { return n.GetTarget() == chosen; });
+    root->Accept(&visitor);
+    EXPECT_TRUE(boxLog.entries.empty());
+    EXPECT_TRUE(rootLog.entries.empty() && innerLog.entries.empty() && instanceLog.entries.empty())
+        << "groups and instances have no callback";
+    ASSERT_FALSE(deepLog.entries.empty());
+    EXPECT_EQ(deepLog.Codes(), (std::vector<std::uint32_t>{5, 5})) << "reached under the group and under the instance";
+
+    TNxRetainedNodeUpdateVisitor groups(2, nullptr);
+    groups.SetGroupNodeQualifyCallback([](PKeRef<TNxGroupNode>) { return true; });
+    root->Accept(&groups);
+    EXPECT_FALSE(rootLog.entries.empty());
+    EXPECT_FALSE(innerLog.entries.empty());
+    EXPECT_TRUE(instanceLog.entries.empty());
+    EXPECT_TRUE(boxLog.entries.empty());
+    root->Destroy(true);
 }
 
 } // namespace
