@@ -33,6 +33,11 @@ public:
     constexpr bool IsSpecial() const { return *this == notAColor || *this == specialColor2; }
     constexpr bool IsOpaque() const { return a >= 1.0f; }
 
+    /// The colour with red, green and blue scaled by `factor`; alpha is kept.
+    friend constexpr QGxColor operator*(const QGxColor& c, float factor) {
+        return {c.r * factor, c.g * factor, c.b * factor, c.a};
+    }
+
     /// Exact comparison of the four components.
     friend constexpr bool operator==(const QGxColor&, const QGxColor&) = default;
 

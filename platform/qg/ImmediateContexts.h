@@ -2,11 +2,16 @@
 
 #include "bqge/Point2d.h"
 #include "bqge/Point3d.h"
+#include "qg/Color.h"
 #include "qg/LogicalContext.h"
+#include "wbx/GUID.h"
 
 #include <cstdint>
 
 class QGxStyleAssetProxy;
+namespace veltrin::platform::assets {
+class IAssetInstance;
+}
 class QGxDrawTarget;
 
 /// Tells the target that what follows is drawn in a special immediate way (kind 0x20000 billboard,
@@ -57,10 +62,37 @@ public:
     std::int32_t m_anchorRelativeTo = 0;
 };
 
-/// The material asset part of a rendering style, for the graphics system.
+/// The material asset part of a rendering style, for the graphics system: the asset and the values of a
+/// generic material that the style keeps beside it.
 class QGxStyleAssetProxy {
 public:
     virtual ~QGxStyleAssetProxy() = default;
+    /// The style's asset (owned by the style) and its GUID; null when it has none.
+    virtual veltrin::platform::assets::IAssetInstance* GetStyleAssetInstance(WBxGUID& guid) const = 0;
+    virtual QGxColor GetTintColor() const = 0;
+    virtual void SetTintColor(const QGxColor& color) = 0;
+    virtual QGxColor GetGenericDiffuseColor() const = 0;
+    virtual void SetGenericDiffuseColor(const QGxColor& color) = 0;
+    virtual float GetGenericDiffuseFade() const = 0;
+    virtual void SetGenericDiffuseFade(float value) = 0;
+    virtual float GetGenericGlossiness() const = 0;
+    virtual void SetGenericGlossiness(float value) = 0;
+    virtual bool GetGenericIsMetal() const = 0;
+    virtual void SetGenericIsMetal(bool value) = 0;
+    virtual float GetGenericReflectivityAt0Deg() const = 0;
+    virtual void SetGenericReflectivityAt0Deg(float value) = 0;
+    virtual float GetGenericReflectivityAt90Deg() const = 0;
+    virtual void SetGenericReflectivityAt90Deg(float value) = 0;
+    virtual float GetGenericTransparency() const = 0;
+    virtual void SetGenericTransparency(float value) = 0;
+    virtual float GetGenericTranslucency() const = 0;
+    virtual void SetGenericTranslucency(float value) = 0;
+    virtual float GetGenericRefraction() const = 0;
+    virtual void SetGenericRefraction(float value) = 0;
+    virtual float GetGenericSelfIllumLuminance() const = 0;
+    virtual void SetGenericSelfIllumLuminance(float value) = 0;
+    virtual float GetGenericSelfIllumTemp() const = 0;
+    virtual void SetGenericSelfIllumTemp(float value) = 0;
 };
 
 /// Names the material style being drawn, for the graphics system; the name is the context's type name.

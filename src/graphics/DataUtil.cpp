@@ -1,5 +1,6 @@
 #include "graphics/DataUtil.h"
 
+#include "displaylist/data/ImageSet.h"
 #include "graphics/GraphicsContext.h"
 #include "module/ClientContext.h"
 #include "pke/Dump.h"
@@ -239,4 +240,13 @@ void TNxDumpUtil::Dump(const WBxString16& name, const QGxMaterial& material, PKe
     Dump(name + L"_Specular", material.GetSpecularColor(), attrs);
     Dump(name + L"_Emissive", material.GetEmissiveColor(), attrs);
     attrs.AddAttr(name + L"_Shininess", static_cast<double>(material.GetShininess()), 3);
+}
+
+QGxImage* TNxDataUtil::GetImageFromSet(const PKeRef<TNxImageSet>& set, std::int32_t index) {
+    TNxImageSet* target = set.GetTarget();
+    if (target == nullptr)
+        return nullptr;
+    QGxImage* image = nullptr;
+    target->Get(index - 1, image);
+    return image;
 }

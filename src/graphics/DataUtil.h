@@ -14,10 +14,12 @@ class QGxColor;
 class QGxDrawTarget;
 class QGxEyepointCamera;
 class QGxFactory;
+class QGxImage;
 class QGxMaterial;
 class QGxWorldCamera;
 class TNxGraphicsContext;
 class TNxGroupNode;
+class TNxImageSet;
 class TNxSceneManager;
 class TNxScenePath;
 class TNxSceneNode;
@@ -65,6 +67,9 @@ public:
     /// The product of the transforms of the path without its last `trim` nodes; false when the path is
     /// shorter than `trim` or `trim` is negative.
     static bool NetXformTrimN(const TNxScenePath* path, int trim, BqGeMatrix3d& matrix);
+    /// The set's image numbered `index`, counting from 1; null without a live set or out of range. The
+    /// image belongs to the set's marker style.
+    static QGxImage* GetImageFromSet(const PKeRef<TNxImageSet>& set, std::int32_t index);
 
     static int GetFrameCounter() { return s_iFrameCounter; }
     static void SetFrameCounter(int counter) { s_iFrameCounter = counter; }

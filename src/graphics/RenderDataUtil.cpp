@@ -79,7 +79,7 @@ PKeRef<TNxOccurrenceTree> TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(TNxGraphic
 }
 
 TNxSpatialDBBridge* TNxRenderDataUtil::GetSpatialDBBridge(IFxDocument* document) {
-    TNxGroupNode* root = document ? document->GetRootGroup() : nullptr;
+    auto* root = document ? dynamic_cast<TNxGroupNode*>(document->GetRootSceneNode()) : nullptr;
     TNxOccurrenceTree* tree = root ? root->GetOccurrenceTree().GetTarget() : nullptr;
     return tree ? tree->GetSpatialDBBridge() : nullptr;
 }

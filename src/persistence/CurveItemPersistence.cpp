@@ -4,16 +4,19 @@
 #include "displaylist/items/Arc2.h"
 #include "displaylist/items/EllipArc.h"
 #include "displaylist/items/EllipArc2.h"
+#include "displaylist/items/EllipStrip.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
+#include "pke/Containers.h"
 #include "pke/Meta.h"
 #include "pke/Stowage.h"
 #include "pke/Stream.h"
 
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 // ---- Meta types, a row per class ----
 
@@ -28,6 +31,11 @@ PKeMetaType* _InitMeta(const TNxDisplayListCircle*) {
 PKeMetaType* _InitMeta(const TNxDisplayListEllipArc*) {
     return PKeMeta<TNxDisplayListEllipArc>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListEllipArc", 1, 0xF18, {2950024939u, 3765506513u, 2760312832u, 165471494u}, GetLibraryGUID(), {});
+}
+PKeMetaType* _InitMeta(const TNxDisplayListEllipStrip*) {
+    return PKeMeta<TNxDisplayListEllipStrip>::InitPersistent<TNxDisplayListEllipArc>(
+        L"TNxDisplayListEllipStrip", 0, 0xF18, {2186473110u, 215500054u, 2583037758u, 1526536399u}, GetLibraryGUID(),
+        {});
 }
 PKeMetaType* _InitMeta(const TNxDisplayListEllipse*) {
     return PKeMeta<TNxDisplayListEllipse>::InitPersistent<TNxDisplayListItem>(
@@ -60,6 +68,9 @@ PKeMetaType* _GetMeta(const TNxDisplayListCircle*) {
 PKeMetaType* _GetMeta(const TNxDisplayListEllipArc*) {
     return _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
 }
+PKeMetaType* _GetMeta(const TNxDisplayListEllipStrip*) {
+    return _InitMeta(static_cast<const TNxDisplayListEllipStrip*>(nullptr));
+}
 PKeMetaType* _GetMeta(const TNxDisplayListEllipse*) {
     return _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
 }
@@ -79,6 +90,7 @@ void TNxRegisterCurveItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListCircle*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipArc*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipse*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListEllipStrip*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListSpline3d*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListArc2*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEllipArc2*>(nullptr));
@@ -242,6 +254,31 @@ WBxResult TNxDisplayListEllipArc::Clone(TNxDisplayListEllipArc* copy, PKeCloneCo
     copy->m_ellipse = m_ellipse;
     copy->m_curve.SetCurve(&copy->m_ellipse);
     copy->m_curve.SetFilled(GetFilled());
+    return {};
+}
+
+// ---- Elliptic strip ----
+
+// The strip flag is stored twice: inside the elliptic arc's record (through `GetFilled`) and after the
+// second arc; the second one is kept.
+void TNxDisplayListEllipStrip::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxDisplayListEllipStrip::Load(PKeStream& s) { PKeLoadFields(this, s); }
+
+void TNxDisplayListEllipStrip::FixPtrs(PKeMetaContext& context) {
+    PKeFixFields(this, context);
+    // The second arc is a plain elliptic arc of the strip's own, in no list; the strip deletes it. A record
+    // that names anything else (the strip itself, another strip, an item of a list) leaves the strip
+    // without a second arc.
+    const PKeVMeta* target = m_arc2.GetLoadedTarget();
+    const auto* arc = dynamic_cast<const TNxDisplayListEllipArc*>(target);
+    if (target && (!arc || typeid(*arc) != typeid(TNxDisplayListEllipArc) || arc->GetParent().IsNotNull()))
+        m_arc2 = nullptr;
+}
+
+WBxResult TNxDisplayListEllipStrip::Clone(TNxDisplayListEllipStrip* copy, PKeCloneCommander* commander) const {
+    // The second arc is cloned with the strip, so that the copy owns its own.
+    (void)PKeCloneFields(this, copy, commander);
+    copy->GetCurve().SetFilled(false);
     return {};
 }
 

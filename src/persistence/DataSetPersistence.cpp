@@ -2,6 +2,7 @@
 
 #include "displaylist/data/DataSets.h"
 #include "displaylist/data/ImageSet.h"
+#include "graphics/CustomNodeMapMgr.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
@@ -168,6 +169,12 @@ void TNxDataSet::CloneUsers(const TNxDataSet& source, PKeCloneCommander* command
     }
 }
 
+namespace {
+/// A set read from an older version, which stored no users, waits for its document's custom-graphics
+/// nodes to name themselves its users. Handed over once, after its fix-up.
+void HandOverMigrated(TNxDataSet* set) { TNxCustomNodeMapMgr::Get().AddPendingObject(set); }
+} // namespace
+
 // ---- the classes ----
 //
 // Each stores its base part, its arrays, its id, its extra field and its users, in that order. Older
@@ -205,7 +212,10 @@ void TNxColorSet::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
     FixUsers(c);
 }
-void TNxColorSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
+void TNxColorSet::FixPtrsMigrate(PKeMetaContext& c) {
+    PKeFixBase(this, c);
+    HandOverMigrated(this);
+}
 WBxResult TNxColorSet::Clone(TNxColorSet* target, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, target, commander);
     target->m_colors.assign(m_colors.begin(), m_colors.end());
@@ -243,7 +253,10 @@ void TNxCoordinateSet::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
     FixUsers(c);
 }
-void TNxCoordinateSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
+void TNxCoordinateSet::FixPtrsMigrate(PKeMetaContext& c) {
+    PKeFixBase(this, c);
+    HandOverMigrated(this);
+}
 WBxResult TNxCoordinateSet::Clone(TNxCoordinateSet* target, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, target, commander);
     target->m_points.assign(m_points.begin(), m_points.end());
@@ -279,7 +292,10 @@ void TNxIndexSet::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
     FixUsers(c);
 }
-void TNxIndexSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
+void TNxIndexSet::FixPtrsMigrate(PKeMetaContext& c) {
+    PKeFixBase(this, c);
+    HandOverMigrated(this);
+}
 WBxResult TNxIndexSet::Clone(TNxIndexSet* target, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, target, commander);
     target->m_coordIndices.assign(m_coordIndices.begin(), m_coordIndices.end());
@@ -315,7 +331,10 @@ void TNxNormalSet::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
     FixUsers(c);
 }
-void TNxNormalSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
+void TNxNormalSet::FixPtrsMigrate(PKeMetaContext& c) {
+    PKeFixBase(this, c);
+    HandOverMigrated(this);
+}
 WBxResult TNxNormalSet::Clone(TNxNormalSet* target, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, target, commander);
     target->m_normals.assign(m_normals.begin(), m_normals.end());
@@ -362,7 +381,10 @@ void TNxTexCoordSet::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
     FixUsers(c);
 }
-void TNxTexCoordSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
+void TNxTexCoordSet::FixPtrsMigrate(PKeMetaContext& c) {
+    PKeFixBase(this, c);
+    HandOverMigrated(this);
+}
 WBxResult TNxTexCoordSet::Clone(TNxTexCoordSet* target, PKeCloneCommander* commander) const {
     (void)PKeCloneBase(this, target, commander);
     target->m_texCoords.assign(m_texCoords.begin(), m_texCoords.end());

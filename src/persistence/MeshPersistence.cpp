@@ -6,6 +6,7 @@
 #include "displaylist/items/EnhancedMesh.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Mesh.h"
+#include "displaylist/items/MeshSilhouettes.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
@@ -34,6 +35,16 @@ PKeMetaType* _InitMeta(const TNxDisplayListEnhancedMesh*) {
         {});
 }
 
+PKeMetaType* _InitMeta(const TNxDisplayListMeshSilhouettes*) {
+    return PKeMeta<TNxDisplayListMeshSilhouettes>::InitPersistent<PKeIDed>(
+        L"TNxDisplayListMeshSilhouettes", 1, 0xF18, {1580048257u, 2608009682u, 2541853692u, 156269656u},
+        GetLibraryGUID(), {});
+}
+
+PKeMetaType* _GetMeta(const TNxDisplayListMeshSilhouettes*) {
+    return _InitMeta(static_cast<const TNxDisplayListMeshSilhouettes*>(nullptr));
+}
+PKeMetaType* TNxDisplayListMeshSilhouettes::GetMeta() const { return _GetMeta(this); }
 PKeMetaType* _GetMeta(const TNxDisplayListIndexedMesh*) {
     return _InitMeta(static_cast<const TNxDisplayListIndexedMesh*>(nullptr));
 }
@@ -48,6 +59,7 @@ void TNxRegisterMeshMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListIndexedMesh*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListMesh*>(nullptr));
     _InitMeta(static_cast<const TNxDisplayListEnhancedMesh*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListMeshSilhouettes*>(nullptr));
 }
 
 namespace {
@@ -115,15 +127,21 @@ void TNxDisplayListMesh::LoadMigrate(PKeStream& s) {
     }
     s.Read(m_Style);
     PKeLoadVector(s, m_MultiplePrimLen);
-    if (version == 0) {
-        // The silhouette cache of that version is rebuilt on demand, never read back.
-        void* silhouettes = nullptr;
-        s.Read(silhouettes);
-    }
+    void* silhouettes = nullptr;
+    if (version == 0)
+        s.Read(silhouettes); // that version's silhouettes object, with its edges; resolved at fix-up
     m_TexCoordScaleU = 0.0f;
     m_TexCoordScaleV = 0.0f;
     m_NumTransientTexCoordSets = 0;
     ResetCaches();
+    m_pSilhouettes = PKeRef<TNxDisplayListMeshSilhouettes>();
+    if (version == 0 && silhouettes)
+        m_pSilhouettes.SetTargetIndex(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(silhouettes)));
+}
+
+void TNxDisplayListMesh::FixPtrsMigrate(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    PKeFixRef(m_pSilhouettes, context);
 }
 
 WBxResult TNxDisplayListMesh::Clone(TNxDisplayListMesh* copy, PKeCloneCommander* commander) const {
@@ -134,6 +152,42 @@ WBxResult TNxDisplayListMesh::Clone(TNxDisplayListMesh* copy, PKeCloneCommander*
         copy->m_pIds->assign(m_pIds->begin(), m_pIds->end());
     copy->m_pGeometryResource.reset();
     return {};
+}
+
+// ---- Silhouettes ----
+
+void TNxDisplayListMeshSilhouettes::LoadMigrate(PKeStream& s) {
+    // Version 0 kept the full edges and the mesh they belong to.
+    PKeLoadBase(this, s);
+    s.Read(m_storedMesh);
+    std::int32_t count = 0;
+    s.Read(count);
+    m_LegacyEdges.clear();
+    for (std::int32_t i = 0; i < count && s.IsOk(); ++i) {
+        std::int32_t a = 0, b = 0;
+        FullEdgeRecord edge;
+        s.Read(a);
+        s.Read(b);
+        PKeLoadMember(s, edge.n1);
+        PKeLoadMember(s, edge.n2);
+        edge.a = static_cast<std::uint32_t>(a);
+        edge.b = static_cast<std::uint32_t>(b);
+        m_LegacyEdges.push_back(edge);
+    }
+}
+
+void TNxDisplayListMeshSilhouettes::FixPtrs(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    m_pMesh = nullptr;
+}
+
+void TNxDisplayListMeshSilhouettes::FixPtrsMigrate(PKeMetaContext& context) {
+    PKeFixBase(this, context);
+    auto* mesh = static_cast<TNxDisplayListMesh*>(m_storedMesh);
+    m_storedMesh = nullptr;
+    if (mesh)
+        PKeFixPtr(mesh, context);
+    m_pMesh = mesh;
 }
 
 // ---- Enhanced mesh ----

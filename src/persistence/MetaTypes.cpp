@@ -1,15 +1,23 @@
 #include "persistence/MetaTypes.h"
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "appearance/styles/MarkerStyleManager.h"
 #include "appearance/styles/TextStyleManager.h"
 #include "appearance/styles/TextureStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/DashLine.h"
+#include "displaylist/items/IndexedPolyLine.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/SemiAnchoredLines.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
@@ -65,7 +73,9 @@ void TNxRegisterDataSetMetaTypes();
 void TNxRegisterMeshMetaTypes();
 void TNxRegisterPointItemMetaTypes();
 void TNxRegisterCurveItemMetaTypes();
+void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
+void TNxRegisterSolidItemMetaTypes();
 void TNxRegisterCompiledSceneMetaTypes();
 
 namespace {
@@ -137,9 +147,24 @@ void TNxRegisterMetaTypes() {
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxDisplayListSemiAnchoredLines>,
+             &Register<TNxDisplayListUnitCone>,
+             &Register<TNxDisplayListCone>,
+             &Register<TNxDisplayListRefinedCone>,
+             &Register<TNxDisplayListUnitSphere>,
+             &Register<TNxDisplayListSphere>,
+             &Register<TNxDisplayListUnitCylinder>,
+             &Register<TNxDisplayListCylinder>,
              &Register<TNxSpatialDLNode>,
              &Register<TNxDisplayListLine>,
+             &Register<TNxDisplayListPolyLine>,
+             &Register<TNxDisplayListEnhancedPolyline>,
+             &Register<TNxDisplayListPolyLineSet>,
+             &Register<TNxDisplayListIndexedPolyLine>,
+             &Register<TNxDisplayListDashLine>,
+             &Register<TNxDisplayListInstance>,
              &Register<TNxPersistentScenePath>,
+             &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
              &Register<TNxTextStyleManager>,
              &Register<TNxSceneManager>,
@@ -148,6 +173,8 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
+             &Register<TNx3DIndicatorNode>,
+             &Register<TNx3DIndicatorLabelsNode>,
          })
         registerMeta();
     // Rows that the families hold and the list does not name yet.
@@ -159,6 +186,8 @@ void TNxRegisterMetaTypes() {
     TNxRegisterMeshMetaTypes();
     TNxRegisterPointItemMetaTypes();
     TNxRegisterCurveItemMetaTypes();
+    TNxRegisterLineItemMetaTypes();
     TNxRegisterTextItemMetaTypes();
+    TNxRegisterSolidItemMetaTypes();
     TNxRegisterCompiledSceneMetaTypes();
 }

@@ -1,9 +1,10 @@
-// Stored forms and meta types of the point and hot-point items, and the migrator that drops the block hot
-// points of older documents.
+// Stored forms and meta types of the point, point-set and hot-point items, and the migrator that drops the
+// block hot points of older documents.
 
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/HotPoint.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PointSet.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
@@ -19,6 +20,10 @@ PKeMetaType* _InitMeta(const TNxDisplayListPoint*) {
     return PKeMeta<TNxDisplayListPoint>::InitPersistent<TNxDisplayListItem>(
         L"TNxDisplayListPoint", 2, 0xF18, {2812194003u, 3263238609u, 2325938272u, 2966318004u}, GetLibraryGUID(), {});
 }
+PKeMetaType* _InitMeta(const TNxDisplayListPointSet*) {
+    return PKeMeta<TNxDisplayListPointSet>::InitPersistent<TNxDisplayListItem>(
+        L"TNxDisplayListPointSet", 0, 0xF18, {2959719530u, 716706261u, 2384855056u, 3041377272u}, GetLibraryGUID(), {});
+}
 PKeMetaType* _InitMeta(const DUxDisplayListHotPoint*) {
     return PKeMeta<DUxDisplayListHotPoint>::InitPersistent<TNxDisplayListPoint>(
         L"DUxDisplayListHotPoint", 3, 0xF18, {1093685524u, 1682969042u, 2243166304u, 2961646444u}, GetLibraryGUID(),
@@ -28,12 +33,16 @@ PKeMetaType* _InitMeta(const DUxDisplayListHotPoint*) {
 PKeMetaType* _GetMeta(const TNxDisplayListPoint*) {
     return _InitMeta(static_cast<const TNxDisplayListPoint*>(nullptr));
 }
+PKeMetaType* _GetMeta(const TNxDisplayListPointSet*) {
+    return _InitMeta(static_cast<const TNxDisplayListPointSet*>(nullptr));
+}
 PKeMetaType* _GetMeta(const DUxDisplayListHotPoint*) {
     return _InitMeta(static_cast<const DUxDisplayListHotPoint*>(nullptr));
 }
 
 void TNxRegisterPointItemMetaTypes() {
     _InitMeta(static_cast<const TNxDisplayListPoint*>(nullptr));
+    _InitMeta(static_cast<const TNxDisplayListPointSet*>(nullptr));
     _InitMeta(static_cast<const DUxDisplayListHotPoint*>(nullptr));
     DLxRemoveBlockHotPointMigrator::Get();
 }
@@ -66,6 +75,17 @@ void TNxDisplayListPoint::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListPoint::Clone(TNxDisplayListPoint* copy, PKeCloneCommander* commander) const {
+    (void)PKeCloneFields(this, copy, commander);
+    return {};
+}
+
+// ---- Point set ----
+
+void TNxDisplayListPointSet::Save(PKeStream& s) const { PKeSaveFields(this, s); }
+void TNxDisplayListPointSet::Load(PKeStream& s) { PKeLoadFields(this, s); }
+void TNxDisplayListPointSet::FixPtrs(PKeMetaContext& context) { PKeFixFields(this, context); }
+
+WBxResult TNxDisplayListPointSet::Clone(TNxDisplayListPointSet* copy, PKeCloneCommander* commander) const {
     (void)PKeCloneFields(this, copy, commander);
     return {};
 }

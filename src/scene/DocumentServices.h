@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class TNxGroupNode;
+class TNxSceneNode;
 class TNxTextStyleManager;
 
 /// The host's view of one document, found in the document's interface set under `WBxGuidForIFxDocument()`.
@@ -12,8 +12,8 @@ public:
     enum EType : std::int32_t { kOwnTextStyles = 4 };
     virtual ~IFxDocument() = default;
     virtual EType GetType() const = 0;
-    /// The root group of the document's scene; null when it has none.
-    virtual TNxGroupNode* GetRootGroup() const { return nullptr; }
+    /// The root of the document's scene; null when it has none.
+    virtual TNxSceneNode* GetRootSceneNode() const { return nullptr; }
 };
 
 /// Host utilities found under `WBxGuidForIFxStandardUtil()`.

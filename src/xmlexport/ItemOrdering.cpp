@@ -6,6 +6,8 @@
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PointSet.h"
+#include "displaylist/items/PolyLine.h"
 #include "displaylist/items/Spline2d.h"
 #include "displaylist/items/Spline3d.h"
 #include "displaylist/items/Text.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -65,6 +68,19 @@ bool NumbersBefore(std::initializer_list<double> a, std::initializer_list<double
 
 bool PointBefore(const TNxDisplayListPoint& a, const TNxDisplayListPoint& b) {
     return TNxOrderPoints(a.GetPoint(), b.GetPoint()) < 0;
+}
+
+/// The coordinate set's points as a sequence, read in place; a point set without coordinates is empty.
+bool PointSetBefore(const TNxDisplayListPointSet& a, const TNxDisplayListPointSet& b) {
+    const auto points = [](const TNxDisplayListPointSet& set) {
+        const TNxCoordinateSet* coords = set.GetCoordinateSet();
+        return coords ? std::span<const QGxPoint3f>(coords->GetRef()) : std::span<const QGxPoint3f>();
+    };
+    const std::span<const QGxPoint3f> pa = points(a), pb = points(b);
+    const auto widen = [](std::span<const QGxPoint3f> p) {
+        return [p](std::size_t i) { return BqGePoint3d(p[i].x, p[i].y, p[i].z); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
 }
 
 bool ArcBefore(const TNxDisplayListArc& a, const TNxDisplayListArc& b) {
@@ -129,6 +145,15 @@ bool MeshBefore(const TNxDisplayListMesh& a, const TNxDisplayListMesh& b) {
     return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
 }
 
+bool PolyLineBefore(const TNxDisplayListPolyLine& a, const TNxDisplayListPolyLine& b) {
+    const TNxDisplayListPolyLine::PointVector& pa = a.GetPointsRef();
+    const TNxDisplayListPolyLine::PointVector& pb = b.GetPointsRef();
+    const auto widen = [](const TNxDisplayListPolyLine::PointVector& points) {
+        return [&points](std::size_t i) { return points[i].ToPoint3d(); };
+    };
+    return TNxOrderPointSequences(pa.size(), widen(pa), pb.size(), widen(pb)) < 0;
+}
+
 enum Bucket : int {
     kLists,
     kTexts,
@@ -153,9 +178,9 @@ const BucketRow kBuckets[kBucketCount] = {
     Row<TNxDisplayList, ListBefore>(),
     Row<TNxDisplayListText, TextBefore>(),
     Row<TNxDisplayListPoint, PointBefore>(),
-    {}, // point sets: the coordinate set's points as a sequence (none: empty)
+    Row<TNxDisplayListPointSet, PointSetBefore>(),
     Row<TNxDisplayListLine, LineBefore>(),
-    {}, // polylines: their points as a sequence
+    Row<TNxDisplayListPolyLine, PolyLineBefore>(),
     Row<TNxDisplayListArc, ArcBefore>(),
     Row<TNxDisplayListCircle, CircleBefore>(),
     Row<TNxDisplayListEllipArc, EllipArcBefore>(),

@@ -76,6 +76,7 @@ public:
     template <class Io> void Fields(Io& io) { io(m_value, m_flag1, m_flag2, m_number); }
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
+    using TNxDisplayList::Clone;
     WBxResult Clone(TNxATCrossSectionDisplayList* copy, PKeCloneCommander* commander) const;
 
     double m_value = 0.0;

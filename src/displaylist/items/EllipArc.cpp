@@ -68,11 +68,16 @@ BBox TNxDisplayListEllipArc::BoundingBoxInWorld(TNxDLContext*) { return WorldBox
 bool TNxDisplayListEllipArc::OnQualify(TNxDLSelectionContext* context, BqGePoint3d& hit) {
     if (context->IsUsingAreaSelect())
         return OnFrustumQualify(context, nullptr);
-    return RimQualify(*this, m_ellipse, context, hit);
+    return RimQualify(m_ellipse, context, hit);
 }
 
 bool TNxDisplayListEllipArc::OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext*) {
     return TNxCurveQueries::FrustumQualify(m_curve, BoundingBox(context), context);
+}
+
+bool TNxDisplayListEllipArc::RimQualify(const BqGeEllipArc3d& ellipse, TNxDLSelectionContext* context,
+                                        BqGePoint3d& hit) const {
+    return ::RimQualify(*this, ellipse, context, hit);
 }
 
 PKeRef<TNxDisplayListItem> TNxDisplayListEllipArc::Clone(PKeSegment* segment) {

@@ -33,11 +33,16 @@ public:
     /// Drops the tessellation, which the next draw rebuilds.
     void SetArc(const BqGeEllipArc3d& ellipse);
     QGxCurve& GetCurve() { return m_curve; }
+    const QGxCurve& GetCurve() const { return m_curve; }
 
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void LoadMigrate(PKeStream& stream);
     WBxResult Clone(TNxDisplayListEllipArc* copy, PKeCloneCommander* commander) const;
+
+protected:
+    /// The ray or point pick of `ellipse` on its rim, taken as a curve in this item's model space.
+    bool RimQualify(const BqGeEllipArc3d& ellipse, TNxDLSelectionContext* context, BqGePoint3d& hit) const;
 
 private:
     BqGeEllipArc3d m_ellipse{};

@@ -4,7 +4,9 @@
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/MeshActions.h"
+#include "displaylist/picking/MeshPickAccel.h"
 #include "graphics/GraphicsContext.h"
+#include "qg/Util.h"
 #include "xmlexport/DataSetWriters.h"
 #include "xmlexport/GeometryWriters.h"
 #include "xmlexport/ValueWriters.h"
@@ -53,27 +55,36 @@ TNxDisplayListIndexedMesh::TNxDisplayListIndexedMesh(const TNxDisplayListIndexed
     m_stripLengths.assign(source->m_stripLengths.begin(), source->m_stripLengths.end());
 }
 
+TNxDisplayListIndexedMesh::~TNxDisplayListIndexedMesh() = default;
+
+void TNxDisplayListIndexedMesh::InvalidatePickData() {
+    // The accelerator reads the arrays of the sets it was built for, so it goes at once rather than at the
+    // next pick: a draw in between must not keep it alive.
+    m_pPickAccel.reset();
+    m_bPreCheck = 1;
+}
+
 void TNxDisplayListIndexedMesh::ReleaseDataSet(EDataSetType type, const PKeIDed* set) {
     ForEachSlot([&](auto*& slot, EDataSetType kind) {
         if (kind == type && slot && (!set || static_cast<const PKeIDed*>(slot) == set))
             slot = nullptr;
     });
-    m_bPreCheck = 1;
+    InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetCoordinateSet(TNxCoordinateSet* set) {
     m_pCoordSet = set;
-    m_bPreCheck = 1;
+    InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetCoordinateIndexSet(TNxIndexSet* set) {
     m_pCoordIndexSet = set;
-    m_bPreCheck = 1;
+    InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetStyle(std::int32_t style) {
     m_meshStyle = (m_meshStyle & kSilhouettesBit) | (static_cast<std::uint32_t>(style) & ~kSilhouettesBit);
-    m_bPreCheck = 1;
+    InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetEnableSilhouettes(bool on) {
@@ -97,7 +108,7 @@ void TNxDisplayListIndexedMesh::Clear() {
     });
     if (TNxImageSet* images = GetImageSet())
         images->Clear();
-    m_bPreCheck = 1;
+    InvalidatePickData();
 }
 
 bool TNxDisplayListIndexedMesh::HasStrips() const {
@@ -364,6 +375,25 @@ bool TNxDisplayListIndexedMesh::OnQualify(TNxDLSelectionContext* context, BqGePo
         return false;
     MeshQualifyAction action(context->GetRay(), SpanOf(m_pCoordSet->GetRef()), &context->GetIntersectionSet(),
                              context->GetTolerance(hit));
+    const std::uint32_t kind = Kind();
+    if (!HasStrips() && (kind == QGxDrawTarget::eLines || kind == QGxDrawTarget::eTriangles) &&
+        TNxUseMeshPickAccelerators()) {
+        if (m_bPreCheck) {
+            m_pPickAccel.reset();
+            m_bPreCheck = 0;
+        }
+        if (!m_pPickAccel) {
+            m_pPickAccel = std::make_unique<MeshPickAccelHolder>();
+            if (!m_pPickAccel->Build(this))
+                QGxUtil::DebugPrint(WBxString16(L"Accel Initialization Failed\n"));
+        }
+        if (m_pPickAccel->IsBuilt()) {
+            if (!m_pPickAccel->Intersect(context, hit))
+                return false;
+            context->GetIntersectionSet().push_back(hit);
+            return true;
+        }
+    }
     TraverseDrawn(&action);
     return action.GetNearestHit(hit);
 }

@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/data/DataSets.h"
 #include "displaylist/data/ImageSet.h"
+#include "displaylist/picking/MeshPickAccel.h"
 #include "pke/Allocator.h"
 #include "qg/DrawTarget.h"
 
@@ -42,7 +43,7 @@ public:
     explicit TNxDisplayListIndexedMesh(const PKeStream* s) : TNxDisplayListItem(s) {}
     TNxDisplayListIndexedMesh(const TNxDisplayListIndexedMesh&) = delete;
     TNxDisplayListIndexedMesh& operator=(const TNxDisplayListIndexedMesh&) = delete;
-    ~TNxDisplayListIndexedMesh() override = default;
+    ~TNxDisplayListIndexedMesh() override;
 
     PKeMetaType* GetMeta() const override;
     SmartPtr<TNxModelProxy> GetModelProxy() const override;
@@ -117,6 +118,9 @@ public:
     BqGePoint3d GetEndCoord() const { return {}; }
     /// Whether the pick data must be rebuilt from the sets before the next pick or draw.
     bool IsPreCheckPending() const { return m_bPreCheck != 0; }
+    /// The ray-pick accelerator of a segment or triangle list, made by its first ray pick while "UseAccel" is
+    /// on; null before, and again after any change of the coordinate set, its index set or the kind.
+    const MeshPickAccelHolder* GetPickAccel() const { return m_pPickAccel.get(); }
 
     // Stored form.
     void Save(PKeStream& stream) const;
@@ -127,6 +131,8 @@ public:
 
 private:
     std::uint32_t Kind() const { return m_meshStyle & 0xff; }
+    /// Drops the pick accelerator and marks the pick data stale.
+    void InvalidatePickData();
     bool HasStrips() const;
     /// Every set slot with its kind, in stored order.
     template <class F> void ForEachSlot(F&& f) {
@@ -154,6 +160,7 @@ private:
     StripLengths m_stripLengths{};
     QGxDrawTarget::EColorBinding m_colorBinding = QGxDrawTarget::eOverallColor;
     QGxDrawTarget::ENormalBinding m_normalBinding = QGxDrawTarget::ePerVertexNormals;
+    std::unique_ptr<MeshPickAccelHolder> m_pPickAccel{};
     std::uint8_t m_bPreCheck = 1;
 };
 

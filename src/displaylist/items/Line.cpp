@@ -1,9 +1,11 @@
 #include "displaylist/items/Line.h"
 
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/Arc.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "graphics/GraphicsContext.h"
 #include "pke/Dump.h"
+#include "pke/MetaType.h"
 #include "qg/DrawTarget.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "xmlexport/GeometryWriters.h"
@@ -100,3 +102,13 @@ void TNxDisplayListLine::AddToXML(TNxXMLContext* context) const {
     WriteMemberToXML(context, L"m_start", m_start);
     WriteMemberToXML(context, L"m_end", m_end);
 }
+
+bool IsLineOrArc(const TNxDisplayListItem* item) {
+    if (!item)
+        return false;
+    const PKeMetaType* meta = item->GetMeta();
+    return _GetMeta(static_cast<const TNxDisplayListLine*>(nullptr))->IsMetaBaseOf(meta) ||
+           _GetMeta(static_cast<const TNxDisplayListArc*>(nullptr))->IsMetaBaseOf(meta);
+}
+
+bool IsNotLineOrArc(const TNxDisplayListItem* item) { return !IsLineOrArc(item); }

@@ -48,5 +48,11 @@ private:
     BqGePoint3d m_end{};
 };
 
+/// Whether the item is a line or an arc, or of a class derived from either (a dash line is; circles and 2D arcs
+/// are not): the items a mask draws masked. False for null.
+bool IsLineOrArc(const TNxDisplayListItem* item);
+/// True for null and for every item that `IsLineOrArc` refuses.
+bool IsNotLineOrArc(const TNxDisplayListItem* item);
+
 PKeMetaType* _InitMeta(const TNxDisplayListLine*);
 PKeMetaType* _GetMeta(const TNxDisplayListLine*);

@@ -6,6 +6,7 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/MeshActions.h"
+#include "displaylist/items/MeshSilhouettes.h"
 #include "graphics/GraphicsContext.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/PrimAttrCtx.h"
@@ -75,7 +76,25 @@ TNxDisplayListMesh::TNxDisplayListMesh(const TNxDisplayListMesh* source) : TNxDi
 
 TNxDisplayListMesh::TNxDisplayListMesh(const PKeStream* s) : TNxDisplayListItem(s) {}
 
-TNxDisplayListMesh::~TNxDisplayListMesh() = default;
+TNxDisplayListMesh::~TNxDisplayListMesh() { DropSilhouettes(); }
+
+TNxDisplayListMeshSilhouettes* TNxDisplayListMesh::GetSilhouettes() const { return m_pSilhouettes.GetTarget(); }
+
+void TNxDisplayListMesh::SetSilhouettes(TNxDisplayListMeshSilhouettes* silhouettes) {
+    TNxDisplayListMeshSilhouettes* current = m_pSilhouettes.GetTarget();
+    if (current == silhouettes)
+        return;
+    m_pSilhouettes = PKeRef<TNxDisplayListMeshSilhouettes>(silhouettes);
+    delete current;
+}
+
+void TNxDisplayListMesh::GenerateSilhouettes() {
+    // A cache of what the mesh is now, never stored: it lives outside the document.
+    auto* silhouettes = TNxNewIn<TNxDisplayListMeshSilhouettes>(PKe::TransientSegment(), this);
+    SetSilhouettes(silhouettes);
+    TNxDisplayListMeshSilhouetteBuilder builder(silhouettes);
+    builder.Generate();
+}
 
 void TNxDisplayListMesh::CopyMeshData(TNxDisplayListMesh& copy) const {
     copy.m_Points.assign(m_Points.begin(), m_Points.end());
@@ -135,6 +154,7 @@ void TNxDisplayListMesh::InvalidateCachedGeometry() {
 
 void TNxDisplayListMesh::AddPoint(const BqGePoint3d& p) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Points.emplace_back(p);
 }
 
@@ -150,10 +170,14 @@ void TNxDisplayListMesh::AddColor(const QGxColor& c) {
 
 void TNxDisplayListMesh::AddConnectivity(int index) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Connectivity.push_back(static_cast<std::uint32_t>(index));
 }
 
-void TNxDisplayListMesh::AddPrimLen(int length) { m_MultiplePrimLen.push_back(static_cast<std::uint32_t>(length)); }
+void TNxDisplayListMesh::AddPrimLen(int length) {
+    DropSilhouettes();
+    m_MultiplePrimLen.push_back(static_cast<std::uint32_t>(length));
+}
 
 void TNxDisplayListMesh::AddTextureCoordinate(const QGxTexCoord2& t) {
     InvalidateCachedGeometry();
@@ -208,6 +232,7 @@ void TNxDisplayListMesh::AddTransientTextureCoordinateSet(const std::vector<QGxT
 
 void TNxDisplayListMesh::SetPoints(const std::vector<BqGePoint3d>& points) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Points.clear();
     m_Points.reserve(points.size());
     for (const BqGePoint3d& p : points)
@@ -216,6 +241,7 @@ void TNxDisplayListMesh::SetPoints(const std::vector<BqGePoint3d>& points) {
 
 void TNxDisplayListMesh::SetPoints(const std::vector<QGxPoint3f>& points) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Points.assign(points.begin(), points.end());
 }
 
@@ -244,6 +270,7 @@ bool TNxDisplayListMesh::GetAPoint(BqGePoint3d& out) const {
 
 void TNxDisplayListMesh::SetConnectivity(const std::vector<std::uint32_t>& indices) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Connectivity.assign(indices.begin(), indices.end());
 }
 
@@ -257,6 +284,7 @@ void TNxDisplayListMesh::ReplaceConnectivity(std::size_t position, std::uint32_t
     if (position >= m_Connectivity.size())
         return;
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Connectivity[position] = value;
 }
 
@@ -288,6 +316,7 @@ void TNxDisplayListMesh::GetColors(std::vector<QGxColor>& out) const {
 }
 
 void TNxDisplayListMesh::SetMultiplePrimLen(const std::vector<std::uint32_t>& lengths) {
+    DropSilhouettes();
     m_MultiplePrimLen.assign(lengths.begin(), lengths.end());
 }
 
@@ -297,6 +326,7 @@ void TNxDisplayListMesh::GetMultiplePrimLen(std::vector<std::uint32_t>& out) con
 
 void TNxDisplayListMesh::SetCounts(std::uint32_t points, std::uint32_t connectivity, bool texCoords) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Points.clear();
     m_Normals.clear();
     m_TexCoords.clear();
@@ -314,6 +344,7 @@ void TNxDisplayListMesh::SetCounts(std::uint32_t points, std::uint32_t connectiv
 
 void TNxDisplayListMesh::SetStyle(int style) {
     InvalidateCachedGeometry();
+    DropSilhouettes();
     m_Style = (m_Style & kSilhouettesBit) | static_cast<std::uint32_t>(style);
 }
 
@@ -567,8 +598,13 @@ void TNxDisplayListMesh::DrawSilhouettes(TNxGraphicsContext* graphics) const {
             options = scheme->GetSelectionDebugOptions();
     const bool wireframe = (options & kDebugWireAlways) != 0 ||
                            ((options & kDebugWireInStyle) != 0 && graphics->IsRenderStyleOn(kDebugWireStyle));
-    if (!wireframe)
-        return; // only the debug wireframe: this mesh keeps no silhouette edges of its own
+    if (!wireframe) {
+        if (GetEnableSilhouettes() && !GetSilhouettes())
+            const_cast<TNxDisplayListMesh*>(this)->GenerateSilhouettes(); // a cache of the mesh as it is
+        if (TNxDisplayListMeshSilhouettes* silhouettes = GetSilhouettes())
+            silhouettes->Draw(graphics);
+        return;
+    }
     dt->Push(kFaceCullingState, 0);
     QGxDrawTarget* innermost = dt;
     while (QGxDrawTarget* inner = innermost->GetTarget())
@@ -667,7 +703,12 @@ void TNxDisplayListMesh::AddToDump(CStringArray& lines) const {
     v.Format(L"%d persistent, %d transient", GetNumPersistentTextureCoordinateSets(),
              GetNumTransientTextureCoordinateSets());
     pair(L"# texcoord sets", v);
-    pair(L"silhouettes", CString(L"-none-"));
+    if (const TNxDisplayListMeshSilhouettes* silhouettes = GetSilhouettes()) {
+        v.Format(L"%d", count(silhouettes->GetEdgeCount()));
+        pair(L"silhouette segments", v);
+    } else {
+        pair(L"silhouettes", CString(L"-none-"));
+    }
 
     const std::uint32_t kind = m_Style & kKindMask;
     const std::int32_t c = count(m_Connectivity.size()), n = count(m_Points.size());

@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DisplayListItem.h"
 #include "pke/Allocator.h"
+#include "pke/Ref.h"
 #include "qg/Color.h"
 #include "qg/LogicalContext.h"
 #include "qg/Point3f.h"
@@ -15,6 +16,7 @@
 
 class BqGeVector3d;
 class TNxDisplayListMeshAction;
+class TNxDisplayListMeshSilhouettes;
 
 /// Tells the draw target which item's ids come with the geometry being drawn.
 class TNxDisplayListItemDrawContext : public QGxLogicalContext {
@@ -176,13 +178,23 @@ public:
     void InvalidateCachedGeometry();
     QGxGeometryResource* GetGeometryResource() const { return m_pGeometryResource.get(); }
     const IdVector* GetIds() const { return m_pIds.get(); }
-    /// The debug wireframe of the selection-debug options.
+    /// The debug wireframe of the selection-debug options; otherwise, when silhouettes are enabled, the
+    /// silhouette edges of the current view, generated on their first draw.
     void DrawSilhouettes(TNxGraphicsContext* graphics) const;
+    /// Makes the silhouette edges of the mesh as it is now, replacing any there were.
+    void GenerateSilhouettes();
+    /// Takes ownership of `silhouettes`, destroying the previous object; the current one again does nothing.
+    void SetSilhouettes(TNxDisplayListMeshSilhouettes* silhouettes);
+    /// Null until generated, and again after any change of the points, connectivity, kind or primitive
+    /// lengths.
+    TNxDisplayListMeshSilhouettes* GetSilhouettes() const;
 
     // Stored form.
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void LoadMigrate(PKeStream& stream);
+    /// Version 0 held a silhouettes object of its own.
+    void FixPtrsMigrate(PKeMetaContext& context);
     WBxResult Clone(TNxDisplayListMesh* copy, PKeCloneCommander* commander) const;
 
 protected:
@@ -191,6 +203,8 @@ protected:
 
 private:
     void ResetCaches();
+    /// Destroys the silhouettes: they index the points and triangles the mesh had.
+    void DropSilhouettes() { SetSilhouettes(nullptr); }
     /// The stored fields in stream order; `texCoords` is the texture-coordinate vector to store or load.
     template <class Io> void StoredFields(Io& io, TexCoordVector& texCoords) {
         io(m_Points, m_Connectivity, m_Normals, texCoords, m_Style, m_MultiplePrimLen, m_TexCoordScaleU,
@@ -209,6 +223,8 @@ private:
     std::int32_t m_NumTransientTexCoordSets = 0;
     std::unique_ptr<QGxGeometryResource> m_pGeometryResource{};
     std::unique_ptr<IdVector> m_pIds{};
+    /// Owned; a handle, since the object may end with its segment first.
+    PKeRef<TNxDisplayListMeshSilhouettes> m_pSilhouettes{};
 };
 
 PKeMetaType* _InitMeta(const TNxDisplayListMesh*);

@@ -44,8 +44,12 @@ bool EdgeTest(const BqGeVector3d& dir, const BqGeVector3d& e, const BqGeVector3d
     return true;
 }
 
-/// The closest point of the ray (unbounded beyond its end) to the segment ab: the segment's point.
-BqGePoint3d ClosestOnSegment(const BqGeLineSeg3d& ray, const BqGePoint3d& a, const BqGePoint3d& b, double& distance) {
+} // namespace
+
+// ---- Shared tests ----
+
+BqGePoint3d TNxClosestOnSegment(const BqGeLineSeg3d& ray, const BqGePoint3d& a, const BqGePoint3d& b,
+                                double& distance) {
     const BqGeRay3d halfLine(ray.startPoint(), ray.endPoint() - ray.startPoint());
     if (a.isEqualTo(b)) {
         distance = a.distanceTo(halfLine.closestPointTo(a));
@@ -58,10 +62,6 @@ BqGePoint3d ClosestOnSegment(const BqGeLineSeg3d& ray, const BqGePoint3d& a, con
     distance = onSegment.distanceTo(halfLine.evalPoint(tRay));
     return onSegment;
 }
-
-} // namespace
-
-// ---- Shared tests ----
 
 void TNxRayPlane(const BqGeLineSeg3d& ray, BqGeVector3d& normal, double& offset) {
     const BqGeVector3d d = ray.endPoint() - ray.startPoint();
@@ -193,7 +193,7 @@ void MeshQualifyAction::OnTriangle(int i0, int i1, int i2) {
 
 void MeshQualifyAction::OnLine(int i0, int i1) {
     double distance = 0;
-    const BqGePoint3d candidate = ClosestOnSegment(m_ray, At(m_points, i0), At(m_points, i1), distance);
+    const BqGePoint3d candidate = TNxClosestOnSegment(m_ray, At(m_points, i0), At(m_points, i1), distance);
     if (distance <= m_tolerance)
         m_hits->push_back(candidate);
 }

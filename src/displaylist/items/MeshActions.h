@@ -120,6 +120,8 @@ TNxRayTriangleHit TNxRayTriangle(const BqGePoint3d& a, const BqGePoint3d& b, con
 /// True when all three points lie more than `tolerance` on one side of the plane n · p = d.
 bool TNxTriangleOnOneSide(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, const BqGeVector3d& n,
                           double d, double tolerance);
+/// The point of the segment ab closest to the ray (unbounded beyond its end), and its distance to the ray.
+BqGePoint3d TNxClosestOnSegment(const BqGeLineSeg3d& ray, const BqGePoint3d& a, const BqGePoint3d& b, double& distance);
 /// A plane that contains the ray's whole line (not normalised).
 void TNxRayPlane(const BqGeLineSeg3d& ray, BqGeVector3d& normal, double& offset);
 /// The closest point of the triangle (a, b, c) to p.

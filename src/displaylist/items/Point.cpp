@@ -5,6 +5,7 @@
 #include "bqge/Plane.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayList.h"
+#include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "graphics/GraphicsContext.h"
 #include "pke/Dump.h"
@@ -100,8 +101,8 @@ bool TNxDisplayListPoint::PointQualify(TNxDLSelectionContext* context, BqGePoint
 }
 
 bool TNxDisplayListPoint::OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext*) {
-    // Without mesh items in the index nothing can cover a point, so a point inside the frustum is visible.
-    const bool found = context->GetFrustum().ContainsPoint(m_point);
+    const bool found = context->GetFrustum().ContainsPoint(m_point) &&
+                       (context->IsSelectingHidden() || !TNxIsPointHidden(context, this, m_point));
     SetParentHighlight(found);
     return found;
 }

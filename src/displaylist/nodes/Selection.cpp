@@ -1,9 +1,13 @@
 #include "displaylist/nodes/Selection.h"
 
+#include "appearance/preferences/ColorSchemePreferences.h"
 #include "bqge/LinearEnt3d.h"
 #include "displaylist/nodes/DisplayListSelector.h"
+#include "graphics/GraphicsContext.h"
+#include "qg/DrawTarget.h"
 #include "scene/traversal/SelectionContextBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool TNxDisplayListSelector::OnSelection(SmartPtr<TNxSelection>*, TNxDisplayListItem*, TNxDLSelectionContext*,
@@ -129,4 +133,39 @@ void TNxCacheGraphicsSelector::Select(TNxSelectionContextBase* context, TNxCache
     BqGePoint3d point;
     if (selector->OnSelection(&selection, context, point))
         context->AddSelectionToSelectionSet(selection);
+}
+
+bool TNxSelection::TwoPasses(std::vector<const TNxSelection*>& seen) const {
+    if (std::find(seen.begin(), seen.end(), this) != seen.end())
+        return false;
+    if (m_twoPasses)
+        return true;
+    seen.push_back(this);
+    if (m_dependencies)
+        for (const SmartPtr<WBxSelection>& entry : m_dependencies->GetList())
+            if (entry && entry->IsKindOf(SelectionTypeID) &&
+                static_cast<const TNxSelection*>(entry.Get())->TwoPasses(seen))
+                return true;
+    return false;
+}
+
+bool TNxSelection::ShouldRenderUsingTwoPasses() const {
+    std::vector<const TNxSelection*> seen;
+    return TwoPasses(seen);
+}
+
+void TNxSelection::DrawDependencySelections(TNxGraphicsContext* graphics) {
+    if (!m_dependencies || m_dependencies->IsEmpty() || !graphics)
+        return;
+    QGxDrawTarget* target = graphics->GetDrawTarget();
+    if (!target)
+        return;
+    const QGxColor saved = target->GetColor();
+    target->SetDepthRange(0.0f, 1.0f);
+    if (const FWxColorScheme* scheme = FWxColorSchemePreferences::GetColorSchemePreferences()->GetCurrentScheme())
+        target->SetColor(scheme->GetSecondarySelectColor());
+    for (const SmartPtr<WBxSelection>& entry : m_dependencies->GetList())
+        if (entry && entry->IsKindOf(SelectionTypeID))
+            static_cast<TNxSelection*>(entry.Get())->DrawSelection(graphics, true);
+    target->SetColor(saved);
 }

@@ -9,6 +9,7 @@
 #include "scene/traversal/ScenePath.h"
 
 #include <cstdint>
+#include <vector>
 
 class TNxGraphicsContext;
 class TNxManipulator;
@@ -73,13 +74,20 @@ public:
     SmartPtr<FWxSelectionSet> GetDependenciesSelSet() const { return m_dependencies; }
     void SetDependenciesSelSet(SmartPtr<FWxSelectionSet> set) { m_dependencies = std::move(set); }
     void RenderUsingTwoPasses(bool on) { m_twoPasses = on; }
-    bool ShouldRenderUsingTwoPasses() const { return m_twoPasses; }
+    /// True when this selection or any selection it depends on, at any depth, asks for two passes.
+    bool ShouldRenderUsingTwoPasses() const;
+    /// Draws the dependencies in the secondary selection colour through `graphics`'s draw target, which
+    /// is the host's selection-set target; the target's colour is put back.
+    void DrawDependencySelections(TNxGraphicsContext* graphics);
     void SetPrivateFlag(std::uint32_t mask, bool on) {
         m_privateFlags = on ? m_privateFlags | mask : m_privateFlags & ~mask;
     }
     bool IsPrivateFlagOn(std::uint32_t mask) const { return (m_privateFlags & mask) != 0; }
 
 private:
+    /// `seen` holds the selections already on the way down, so that circular dependencies end.
+    bool TwoPasses(std::vector<const TNxSelection*>& seen) const;
+
     TNxScenePath m_path{};
     SmartPtr<FWxSelectionSet> m_dependencies{};
     BqGePoint3d m_closestPoint{};

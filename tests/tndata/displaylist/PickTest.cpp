@@ -1,3 +1,4 @@
+#include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
@@ -445,6 +446,68 @@ TEST(SelectionExtra, HooksUnlinkOnlyThemselvesInAnyOrder) {
     EXPECT_EQ(TNxSelection::Extra::Head(), b);
     delete b;
     EXPECT_EQ(TNxSelection::Extra::Head(), before);
+}
+
+namespace {
+
+/// A selection that records the colour in force each time it is drawn as a dependency.
+class ColourRecordingSelection : public TNxSelection {
+public:
+    explicit ColourRecordingSelection(std::vector<QGxColor>* drawn)
+        : TNxSelection(TNxScenePath(), {}), m_drawn(drawn) {}
+    void DrawSelection(TNxGraphicsContext* graphics, bool dependency) override {
+        if (dependency)
+            m_drawn->push_back(graphics->GetDrawTarget()->GetColor());
+    }
+    BBox SelectionBox(const BqGePoint3d&, const BqGeMatrix3d&) override { return {}; }
+
+private:
+    std::vector<QGxColor>* m_drawn;
+};
+
+/// A selection of another kind, which dependency walks skip.
+class OtherSelection : public WBxSelection {};
+
+} // namespace
+
+TEST_F(DisplayListTest, DependenciesDecideTwoPassesAndDrawInTheSecondaryColour) {
+    std::vector<QGxColor> drawn;
+    SmartPtr<ColourRecordingSelection> top(new ColourRecordingSelection(&drawn));
+    SmartPtr<ColourRecordingSelection> middle(new ColourRecordingSelection(&drawn));
+    SmartPtr<ColourRecordingSelection> leaf(new ColourRecordingSelection(&drawn));
+    EXPECT_FALSE(top->ShouldRenderUsingTwoPasses());
+    top->DrawDependencySelections(&graphics); // no dependencies: nothing
+    EXPECT_TRUE(drawn.empty());
+
+    SmartPtr<FWxSelectionSet> topSet(new FWxSelectionSet());
+    topSet->Add(SmartPtr<WBxSelection>(new OtherSelection()));
+    topSet->Add(SmartPtr<WBxSelection>(middle.Get()));
+    top->SetDependenciesSelSet(topSet);
+    SmartPtr<FWxSelectionSet> middleSet(new FWxSelectionSet());
+    middleSet->Add(SmartPtr<WBxSelection>(leaf.Get()));
+    middle->SetDependenciesSelSet(middleSet);
+    EXPECT_FALSE(top->ShouldRenderUsingTwoPasses());
+    leaf->RenderUsingTwoPasses(true);
+    EXPECT_TRUE(top->ShouldRenderUsingTwoPasses()) << "a dependency two levels down asks for two passes";
+    EXPECT_FALSE(leaf->GetDependenciesSelSet());
+
+    // Circular dependencies end.
+    leaf->RenderUsingTwoPasses(false);
+    SmartPtr<FWxSelectionSet> back(new FWxSelectionSet());
+    back->Add(SmartPtr<WBxSelection>(top.Get()));
+    leaf->SetDependenciesSelSet(back);
+    EXPECT_FALSE(top->ShouldRenderUsingTwoPasses());
+    leaf->SetDependenciesSelSet({});
+
+    const QGxColor before(0.1f, 0.2f, 0.3f);
+    target->SetColor(before);
+    top->DrawDependencySelections(&graphics);
+    ASSERT_EQ(drawn.size(), 1u) << "only the direct dependency of this selection's kind draws";
+    const QGxColor secondary =
+        FWxColorSchemePreferences::GetColorSchemePreferences()->GetCurrentScheme()->GetSecondarySelectColor();
+    EXPECT_EQ(drawn[0].r, secondary.r);
+    EXPECT_EQ(drawn[0].b, secondary.b);
+    EXPECT_EQ(target->GetColor().g, before.g) << "the target's colour is put back";
 }
 
 TEST_F(PickTest, DrawAndDrawInContextAgree) {

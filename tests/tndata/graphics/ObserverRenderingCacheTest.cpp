@@ -75,8 +75,8 @@ TEST(ObserverRenderingCache, InvalidNodesAreJudgedBeforeAnyIsReleased) {
 }
 
 TEST(ObserverRenderingCache, CleanUpNeverLeavesTheActivePairDangling) {
+    CountingNode node; // outlives the cache, which releases what it still holds when it ends
     TNxGCAttachedObserverRenderingContext cache(4096, nullptr, Observer(1));
-    CountingNode node;
     cache.ActivateInContext(Observer(1), false);
     cache.ActivateInContextAgain(Observer(1), Set(1));
     cache.ActivateInContextAgain(Observer(1), Set(2)); // a second pair, active
@@ -98,8 +98,8 @@ TEST(ObserverRenderingCache, CleanUpNeverLeavesTheActivePairDangling) {
 }
 
 TEST(ObserverRenderingCache, ANewPairForAnObserverReleasesTheChainItReplaces) {
+    CountingNode node; // outlives the cache, which releases what it still holds when it ends
     TNxGCAttachedObserverRenderingContext cache(4096, nullptr, Observer(1));
-    CountingNode node;
     cache.ActivateInContext(Observer(1), false);
     cache.GetActiveORCItemPair()->First().AddEntity(&node, Selection(1), 1, ORCItem::kDerived8);
     cache.PassivateInContext(Observer(1));
@@ -112,9 +112,9 @@ TEST(ObserverRenderingCache, ANewPairForAnObserverReleasesTheChainItReplaces) {
 }
 
 TEST(ObserverRenderingCache, SortingOutMarksNodesByCachedSelectionAndCurrentPass) {
+    CountingNode kept, gone; // outlive the cache, which releases what it still holds when it ends
     TNxGCAttachedObserverRenderingContext cache(4096, nullptr, Observer(1));
     EXPECT_TRUE(cache.SortOutRetainedNodes()) << "no active pair";
-    CountingNode kept, gone;
     cache.ActivateInContext(Observer(1), false);
     ORCItem& realised = cache.GetActiveORCItemPair()->First();
     realised.AddEntity(&kept, Selection(1), 1, ORCItem::kDerived8);

@@ -137,6 +137,8 @@ TEST_F(StyleTables, XmlFormListsStylesByIdWithCurrentBindings) {
     ASSERT_NE(two, std::string::npos) << xml;
     ASSERT_NE(nine, std::string::npos);
     EXPECT_LT(two, nine) << "ordered by id";
+    EXPECT_NE(xml.find("<textstyle type=\"QGxTextStyle\" TNxId=\"2\"><base"), std::string::npos)
+        << "each style is written by the shared text-style writer: " << xml;
     EXPECT_EQ(xml.find(">Z<"), std::string::npos) << "no stale binding";
     EXPECT_EQ(xml.find(">Y<"), std::string::npos) << "no stale binding";
     EXPECT_EQ(xml.find(">C<", nine + 1), std::string::npos) << "the second write is only a reference";

@@ -1,8 +1,10 @@
 #include "xmlexport/ItemOrdering.h"
 
 #include "displaylist/items/Arc.h"
+#include "displaylist/items/EllipStrip.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/items/PointSet.h"
 #include "displaylist/items/Text.h"
 #include "primattr/PrimAttrStack.h"
 #include "primattr/VisibilityAttrs.h"
@@ -10,6 +12,7 @@
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -212,4 +215,65 @@ TEST_F(ItemOrderingTest, ChainsOfTiesSortCompletely) {
     std::sort(ids.begin(), ids.end());
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(ids[static_cast<std::size_t>(i)], i);
+}
+
+// Point sets sort by their coordinates as a sequence and strips among the elliptic arcs by their own arc,
+// whatever the stored order; an edited coordinate set is sorted afresh. A point set without coordinates
+// ties with every other one, so it is left out of the shuffled lists.
+TEST_F(ItemOrderingTest, PointSetsAndStripsSortByTheirGeometryWhateverTheirOrder) {
+    const auto pointSet = [&](std::vector<BqGePoint3d> points) {
+        auto* set = Make<TNxDisplayListPointSet>();
+        auto* coords = Make<TNxCoordinateSet>();
+        coords->Set(points);
+        set->SetCoordinateSet(coords);
+        return set;
+    };
+    const auto ellipse = [](double x, double minor) {
+        return BqGeEllipArc3d({x, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, minor, 0, 1);
+    };
+    const std::vector<std::function<TNxDisplayListItem*()>> makers = {
+        [&] {
+            return pointSet({{0, 0, 0}, {2, 0, 0}});
+        },
+        [&] {
+            return pointSet({{0, 0, 0}, {1, 0, 0}, {5, 5, 5}});
+        },
+        [&] {
+            return pointSet({{-1, 9, 9}});
+        },
+        [&] { return Make<TNxDisplayListEllipStrip>(ellipse(1, 0.5), ellipse(-9, 1.9), true); },
+        [&] { return Make<TNxDisplayListEllipArc>(ellipse(1, 0.2), false); },
+        [&] { return Make<TNxDisplayListEllipStrip>(ellipse(0, 1), ellipse(9, 0.1), false); },
+        [&] { return Make<TNxDisplayListPoint>(BqGePoint3d(7, 0, 0)); },
+    };
+    const auto listOf = [&](const std::vector<std::size_t>& order) {
+        auto* list = Make<TNxDisplayList>();
+        for (std::size_t i : order)
+            list->Add(makers[i](), static_cast<int>(i));
+        return list;
+    };
+    std::vector<std::size_t> order = {0, 1, 2, 3, 4, 5, 6};
+    TNxDisplayList* first = listOf(order);
+    // The point, the point sets, then the elliptic arcs and strips by centre and minor radius.
+    EXPECT_EQ(Ids(first), (std::vector<std::int32_t>{6, 2, 1, 0, 5, 4, 3}));
+    const std::string expected = Sorted(first);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 8; ++round) {
+        std::shuffle(order.begin(), order.end(), rng);
+        EXPECT_EQ(Sorted(listOf(order)), expected) << round;
+    }
+
+    auto* moved = static_cast<TNxDisplayListPointSet*>(first->ItemAt(1));
+    EXPECT_EQ(Ids(first)[1], 2);
+    moved->GetCoordinateSet()->Set(0, QGxPoint3f(-5, 0, 0));
+    EXPECT_EQ(Ids(first), (std::vector<std::int32_t>{6, 1, 2, 0, 5, 4, 3}));
+
+    // A point set without coordinates is an empty sequence: before nothing, and nothing before it.
+    const PKeRef<TNxDisplayListItem> none(Make<TNxDisplayListPointSet>());
+    const PKeRef<TNxDisplayListItem> some(pointSet({{0, 0, 0}}));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(none, some));
+    EXPECT_FALSE(TNxXMLContextUtil::CompareTNxDisplayListItems(some, none));
+    auto* withEmpty = listOf({0, 1});
+    withEmpty->Add(Make<TNxDisplayListPointSet>(), 9);
+    EXPECT_EQ(Ids(withEmpty).size(), 3u);
 }

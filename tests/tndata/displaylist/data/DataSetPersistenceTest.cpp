@@ -1,10 +1,14 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/data/DataSets.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "graphics/CustomNodeMapMgr.h"
 #include "pke/Clone.h"
+#include "pke/HostServices.h"
 #include "pke/Persist.h"
 #include "pke/Stream.h"
+#include "scene/DocumentServices.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
+#include "wbx/InterfaceIds.h"
 
 #include <xxhash.h>
 
@@ -269,6 +273,48 @@ TEST_F(DataSetPersistenceTest, OlderSetsOfTheOtherKindsLoadWhatTheirVersionStore
     std::vector<std::uint8_t> v2 = bytes;
     StoreAsVersion(v2, MetaOf<TNxTexCoordSet>(), 2);
     EXPECT_EQ(static_cast<std::int32_t>(OnlyIn<TNxTexCoordSet>(Loaded(v2))->GetDimension()), 5);
+}
+
+TEST_F(DataSetPersistenceTest, SetsReadFromOlderVersionsWaitOnceForTheirDocumentsNodes) {
+    struct Document : IFxDocument {
+        EType GetType() const override { return EType{}; }
+    } document;
+    IFxInterfaceSet services;
+    services.Register<IFxDocument>(WBxGuidForIFxDocument(), &document);
+    Make<TNxColorSet>();
+    Make<TNxCoordinateSet>();
+    Make<TNxIndexSet>();
+    Make<TNxNormalSet>();
+    Make<TNxTexCoordSet>();
+    Make<TNxCoordinatesPairSet>();
+    const std::vector<std::uint8_t> bytes = Saved();
+    TNxCustomNodeMapMgr& manager = TNxCustomNodeMapMgr::Get();
+
+    struct Case {
+        PKeMetaType* meta;
+        std::uint16_t version;
+        bool queued;
+    };
+    for (const Case& k : {Case{MetaOf<TNxColorSet>(), 0, true}, Case{MetaOf<TNxColorSet>(), 1, true},
+                          Case{MetaOf<TNxColorSet>(), 2, true}, Case{MetaOf<TNxColorSet>(), 3, false},
+                          Case{MetaOf<TNxCoordinateSet>(), 0, true}, Case{MetaOf<TNxCoordinateSet>(), 1, true},
+                          Case{MetaOf<TNxCoordinateSet>(), 2, false}, Case{MetaOf<TNxIndexSet>(), 1, true},
+                          Case{MetaOf<TNxNormalSet>(), 1, true}, Case{MetaOf<TNxNormalSet>(), 2, false},
+                          Case{MetaOf<TNxTexCoordSet>(), 2, true}, Case{MetaOf<TNxTexCoordSet>(), 3, false}}) {
+        std::vector<std::uint8_t> old = bytes;
+        StoreAsVersion(old, k.meta, k.version);
+        PKeDatabase database(L"datasets-migrated");
+        database.SetInterfaceSet(&services);
+        ASSERT_TRUE(PKe::LoadSegment(old, *database.GetSegment()).IsOk());
+        const std::vector<PKeRef<PKeIDed>> pending = manager.GetPendingObjects(&document);
+        const std::string name = k.meta->GetName().ToUtf8() + " " + std::to_string(k.version);
+        ASSERT_EQ(pending.size(), k.queued ? 1u : 0u) << name;
+        if (k.queued) {
+            EXPECT_EQ(pending[0].GetTarget()->GetMeta(), k.meta) << name;
+            EXPECT_FALSE(manager.IsInitialized(&document));
+        }
+        manager.Close(&document);
+    }
 }
 
 TEST_F(DataSetPersistenceTest, ACloneUsesOnlyTheClonesOfTheUsersClonedWithIt) {

@@ -118,3 +118,31 @@ TEST_F(ImageSetTest, ClearGivesAFreshStyleAndDeletionRemovesIt) {
     EXPECT_EQ(styles->GetCount(), before);
     DeleteObject(bitmap);
 }
+
+TEST_F(ImageSetTest, UtilityLooksImagesUpFromOneAndForgetsADeletedSet) {
+    TNxImageSet* set = NewSet();
+    HBITMAP small = Bitmap(2, 2);
+    HBITMAP large = Bitmap(6, 4);
+    ASSERT_TRUE(set->Add(small, QGxColor(), 1, 1, 0));
+    ASSERT_TRUE(set->Add(large, QGxColor(), 1, 1, 1));
+    const PKeRef<TNxImageSet> ref(set);
+
+    struct Case {
+        std::int32_t index;
+        int width; // 0: no image
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 6}, Case{0, 0}, Case{3, 0}, Case{-1, 0}}) {
+        QGxImage* image = TNxDataUtil::GetImageFromSet(ref, c.index);
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr) << "index " << c.index;
+        } else {
+            ASSERT_NE(image, nullptr) << "index " << c.index;
+            EXPECT_EQ(image->GetWidth(), c.width) << "index " << c.index;
+        }
+    }
+    delete set;
+    EXPECT_EQ(TNxDataUtil::GetImageFromSet(ref, 1), nullptr);
+    EXPECT_EQ(TNxDataUtil::GetImageFromSet(PKeRef<TNxImageSet>(), 1), nullptr);
+    DeleteObject(small);
+    DeleteObject(large);
+}

@@ -1,6 +1,7 @@
 #include "displaylist/items/EnhancedMesh.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Mesh.h"
+#include "displaylist/items/MeshSilhouettes.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "pke/Stream.h"
@@ -351,4 +352,79 @@ TEST_F(MeshPersistenceTest, AnIndexedMeshOfTheFirstVersionLoadsWithoutDataSets) 
     back->GetStripLengths(lengths);
     EXPECT_TRUE(lengths.empty());
     EXPECT_TRUE(back->IsPreCheckPending());
+}
+
+TEST_F(MeshPersistenceTest, AFirstVersionMeshKeepsTheSilhouettesStoredWithIt) {
+    // A mesh with normals (so that the class table holds their meta), a silhouettes object after it, and a
+    // set whose base part is the silhouettes' base part.
+    const std::vector<BqGePoint3d> points{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const std::vector<QGxVector3f> normals(4, QGxVector3f(0, 0, 1));
+    Make<TNxDisplayListMesh>(points, nullptr, &normals);
+    Make<TNxDisplayListMeshSilhouettes>();
+    Make<TNxIndexSet>();
+    const Bytes current = Saved();
+
+    // The mesh's own fields: points | connectivity 8 | normals | texture coordinates 8 | 20 more.
+    const Level level = LevelOf(current, 0);
+    const Bytes own(current.begin() + static_cast<std::ptrdiff_t>(level.ownBegin),
+                    current.begin() + static_cast<std::ptrdiff_t>(level.ownEnd));
+    const std::size_t vector = (own.size() - 36) / 2; // points and normals take alike
+    const Bytes pointBytes(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(vector));
+    const std::size_t normalsAt = vector + 8;
+    const std::uint32_t vectorClass = U32(own, normalsAt + 12) & ~0x40000000u;
+    const std::size_t element = (vector - 16) / 4;
+    const Bytes up(own.begin() + static_cast<std::ptrdiff_t>(normalsAt + 16),
+                   own.begin() + static_cast<std::ptrdiff_t>(normalsAt + 16 + element));
+    const Bytes down = [&] {
+        Bytes b = up;
+        const float minusOne = -1.0f;
+        std::memcpy(b.data() + b.size() - 4, &minusOne, 4);
+        return b;
+    }();
+    const Bytes empty = Pack(PKeTypeCode::kVector, std::uint32_t{0});
+    // Version 0: points, connectivity, double normals, style, lengths, the silhouettes object (number 2).
+    Bytes old =
+        Splice(current, 0, pointBytes + empty + empty + Pack(std::uint32_t{3}) + empty + Pack(std::uint32_t{2}));
+
+    // The objects after the mesh: the silhouettes (class index, an empty level) and the set.
+    const Level mesh = LevelOf(old, 0);
+    const std::size_t silhouettesAt = mesh.ownEnd + 4;
+    ASSERT_EQ(U32(old, silhouettesAt), 0u);
+    const std::size_t setLevel = silhouettesAt + 4 + 4;
+    const std::size_t baseAt = setLevel + 4;
+    const Bytes base(old.begin() + static_cast<std::ptrdiff_t>(baseAt),
+                     old.begin() + static_cast<std::ptrdiff_t>(baseAt + 4 + U32(old, baseAt)));
+    // Version 0 of the silhouettes: the base part, the mesh (number 1), two edges and one out of range.
+    const auto edge = [&](std::int32_t a, std::int32_t b) {
+        return Pack(a, b, vectorClass) + up + Pack(vectorClass) + down;
+    };
+    const Bytes fields = base + Pack(std::uint32_t{1}, std::int32_t{3}) + edge(0, 1) + edge(1, 3) + edge(1, 9);
+    Bytes spliced(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(silhouettesAt));
+    spliced = spliced + Pack(static_cast<std::uint32_t>(fields.size())) + fields;
+    spliced.insert(spliced.end(), old.begin() + static_cast<std::ptrdiff_t>(silhouettesAt + 4), old.end());
+    const auto delta = static_cast<std::int64_t>(fields.size());
+    for (std::size_t at : {16u, 24u, 32u}) {
+        std::uint64_t offset = 0;
+        std::memcpy(&offset, spliced.data() + at, 8);
+        if (offset != 0) {
+            offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(offset) + delta);
+            std::memcpy(spliced.data() + at, &offset, 8);
+        }
+    }
+    StoreAsVersion(spliced, MetaOf<TNxDisplayListMesh>(), 0);
+    StoreAsVersion(spliced, MetaOf<TNxDisplayListMeshSilhouettes>(), 0);
+    Rehash(spliced);
+
+    PKeSegment& segment = Loaded(spliced);
+    auto* back = OnlyIn<TNxDisplayListMesh>(segment);
+    ASSERT_NE(back, nullptr);
+    const TNxDisplayListMeshSilhouettes* silhouettes = back->GetSilhouettes();
+    ASSERT_NE(silhouettes, nullptr);
+    EXPECT_EQ(silhouettes->GetMesh(), back);
+    ASSERT_EQ(silhouettes->GetFullEdges().size(), 3u);
+    EXPECT_EQ(silhouettes->GetFullEdges()[1].n2, QGxVector3f(0, 0, -1));
+    // Every edge with its faces on opposite sides; the one past the points is left out.
+    std::vector<std::uint32_t> pairs;
+    silhouettes->Compute({}, {0, 0, -1}, false, false, pairs);
+    EXPECT_EQ(pairs, (std::vector<std::uint32_t>{0, 1, 1, 3}));
 }

@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DLContext.h"
 #include "displaylist/items/EnhancedMesh.h"
+#include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/RTree.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
@@ -312,6 +313,28 @@ TEST_F(MeshTest, AreaPicksThatExcludeHiddenGeometrySkipMeshesBehindOthers) {
     EXPECT_TRUE(qualifies(aside, false, {4, 4, 0}, {5.5, 5.5, 0}));
     // A triangle outside the frustum does not stand in for one inside.
     EXPECT_FALSE(qualifies(aside, false, {-0.2, -0.2, 0}, {0.2, 0.2, 0}));
+    // Nor does a visible one of the same mesh, met after a hidden one inside.
+    auto* mixed = Make<TNxDisplayListMesh>(
+        std::vector<BqGePoint3d>{{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0, 0.5, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}},
+        nullptr, nullptr);
+    EXPECT_FALSE(qualifies(mixed, false, {-0.2, -0.2, 0}, {0.2, 0.2, 0}));
+    EXPECT_TRUE(qualifies(mixed, true, {-0.2, -0.2, 0}, {0.2, 0.2, 0}));
+    // Segments count only where a vertex of one inside is visible.
+    auto* coords = Make<TNxCoordinateSet>();
+    coords->Set(std::vector<BqGePoint3d>{{-0.4, 0, 0}, {0.4, 0, 0}, {5, 5.5, 0}, {6, 5.5, 0}});
+    auto* lines = Make<TNxDisplayListIndexedMesh>();
+    lines->SetCoordinateSet(coords);
+    lines->SetStyle(QGxDrawTarget::eLines);
+    const auto linesQualify = [&](const BqGePoint3d& a, const BqGePoint3d& b) {
+        HiddenExcludingContext sc(&graphics);
+        sc.area = true;
+        TNxDLSelectionContext context(&sc, nullptr, TNxFrustumContext(a, b));
+        context.SetSelector(&selector);
+        BqGePoint3d hit;
+        return lines->OnQualify(&context, hit);
+    };
+    EXPECT_FALSE(linesQualify({-0.2, -0.2, 0}, {0.2, 0.2, 0}));
+    EXPECT_TRUE(linesQualify({5.2, 5.2, 0}, {5.8, 5.8, 0}));
 }
 
 TEST_F(MeshTest, PointPicksHitOnlyTheTriangle) {

@@ -2,7 +2,9 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/HilitedDraw.h"
 #include "displaylist/items/HotPoint.h"
+#include "displaylist/items/Mesh.h"
 #include "displaylist/items/Point.h"
+#include "displaylist/picking/RTree.h"
 #include "pke/Clone.h"
 #include "pke/Dump.h"
 #include "pke/Persist.h"
@@ -185,6 +187,55 @@ TEST_F(PointItemsTest, PointAndAreaPicksSetAndClearTheParentFlag) {
     // A point outside any list is picked all the same.
     auto* loose = Make<TNxDisplayListPoint>(BqGePoint3d(0.5, 0.5, 0));
     EXPECT_TRUE(loose->OnFrustumQualify(&area, nullptr));
+}
+
+namespace {
+
+class HiddenExcludingContext : public TestSelectionContext {
+public:
+    using TestSelectionContext::TestSelectionContext;
+    bool IsSelectingHidden() override { return false; }
+};
+
+class TreeSelector : public RecordingSelector {
+public:
+    TreeSelector(std::set<const TNxDisplayListItem*>* hits, const CRTree* tree)
+        : RecordingSelector(hits), m_tree(tree) {}
+    const CRTree* GetSpatialDB() const override { return m_tree; }
+
+private:
+    const CRTree* m_tree;
+};
+
+} // namespace
+
+// An area pick that excludes hidden geometry skips a point behind a mesh of the selector's index.
+TEST_F(PointItemsTest, AreaPicksThatExcludeHiddenGeometrySkipPointsBehindMeshes) {
+    auto* cover = Make<TNxDisplayListMesh>(
+        std::vector<BqGePoint3d>{{-2, -2, 1}, {2, -2, 1}, {2, 2, 1}, {-2, -2, 1}, {2, 2, 1}, {-2, 2, 1}}, nullptr,
+        nullptr);
+    CRTree tree;
+    tree.Insert(cover->BoundingBox(nullptr), cover);
+    graphics.GetCamera()->SetView({0, 0, 20}, {0, 0, 0}, {0, 1, 0});
+    std::set<const TNxDisplayListItem*> picked;
+    TreeSelector selector(&picked, &tree);
+    const struct {
+        BqGePoint3d point;
+        bool selectingHidden, hit;
+    } cases[] = {
+        {{0, 0, 0}, true, true}, {{0, 0, 0}, false, false}, {{0, 0, 2}, false, true}, {{3, 3, 0}, false, true}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TestSelectionContext> sc = c.selectingHidden
+                                                       ? std::make_unique<TestSelectionContext>(&graphics)
+                                                       : std::make_unique<HiddenExcludingContext>(&graphics);
+        sc->area = true;
+        TNxDLSelectionContext context(sc.get(), nullptr,
+                                      TNxFrustumContext(BqGePoint3d(-5, -5, -5), BqGePoint3d(5, 5, 5)));
+        context.SetSelector(&selector);
+        auto* point = Make<TNxDisplayListPoint>(c.point);
+        BqGePoint3d hit;
+        EXPECT_EQ(point->OnQualify(&context, hit), c.hit) << c.point.z << c.selectingHidden;
+    }
 }
 
 TEST_F(PointItemsTest, HotPointsDrawOnlyThroughAHighlightThatDrawsThem) {

@@ -1,0 +1,304 @@
+// The sample host's demo: starts the library, builds a small assembly from shared parts and a dimensioned
+// sketch, draws both to PNG files, picks by point and by area, saves the document, loads it again and
+// checks that it draws and exports the same. Usage: tnd_demo [folder] (default build/demo).
+
+#include "appearance/preferences/ColorSchemePreferences.h"
+#include "appearance/preferences/DisplayPreferences.h"
+#include "appearance/preferences/TirvanPreferences.h"
+#include "displaylist/items/Text.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "examples/HostNodes.h"
+#include "examples/demo/Assembly.h"
+#include "examples/demo/Parts.h"
+#include "examples/demo/Sketch.h"
+#include "examples/demo/View.h"
+#include "pke/Database.h"
+#include "pke/Persist.h"
+#include "qg/gl/Png.h"
+#include "wbx/Host.h"
+#include "wbx/Registry.h"
+#include "win/Module.h"
+#include "xmlexport/XMLContext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 960, kHeight = 720;
+const QGxColor kShopFloor{0.86f, 0.88f, 0.91f, 1.0f};
+const QGxColor kPaper{0.99f, 0.99f, 0.97f, 1.0f};
+/// The assembly is seen from the front left, a little from above.
+const BqGeVector3d kFrontLeft{-0.9, -1.35, 0.85};
+
+std::string Utf8(const WBxString16& s) { return s.ToUtf8(); }
+std::string Utf8(const fs::path& p) { return p.string(); }
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "tnd_demo: %s\n", why.c_str());
+    std::exit(1);
+}
+
+/// What a document looks like: its two pictures and its XML export.
+struct Snapshot {
+    QGxPixels assembly, sketch;
+    std::string xml;
+};
+
+/// The scenes' XML in the stable order: the assembly's structure, each shared part once, and the sketch.
+std::string ExportXml(DemoView& view, ExRootNode* assembly, ExRootNode* sketch) {
+    TNxXMLContext context(view.Graphics());
+    context.sortDisplayLists(true);
+    assembly->AddToXML(&context);
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+        part->AddToXML(&context);
+    sketch->AddToXML(&context);
+    return context.RootXmlElement().ToXml(true);
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+        Fail("cannot write " + Utf8(path));
+}
+
+void WritePng(const QGxPixels& picture, const fs::path& path) {
+    if (WBxResult written = QGxWritePng(picture, WBxString16::FromUtf8(path.string())); !written.IsOk())
+        Fail("cannot write " + Utf8(path) + ": " + Utf8(written.Describe()));
+}
+
+/// Draws both scenes, writes the pictures and the export under `folder` with `suffix`, and keeps them.
+Snapshot Show(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly, ExRootNode* sketch,
+              const fs::path& folder, const std::string& suffix) {
+    Snapshot shot;
+    if (WBxResult drawn = assemblyView.Draw(assembly, kShopFloor, shot.assembly); !drawn.IsOk())
+        Fail("the assembly could not be drawn: " + Utf8(drawn.Describe()));
+    if (WBxResult drawn = sketchView.Draw(sketch, kPaper, shot.sketch); !drawn.IsOk())
+        Fail("the sketch could not be drawn: " + Utf8(drawn.Describe()));
+    WritePng(shot.assembly, folder / ("assembly" + suffix + ".png"));
+    WritePng(shot.sketch, folder / ("sketch" + suffix + ".png"));
+    shot.xml = ExportXml(assemblyView, assembly, sketch);
+    WriteFile(folder / ("assembly" + suffix + ".xml"), shot.xml);
+    return shot;
+}
+
+/// "bolt, occurrence assembly / bracket unit 2 / bolt 3".
+std::string Describe(const DemoHit& hit) {
+    const std::int32_t part = DemoAssembly::PartOf(hit.path.Top().GetTarget());
+    return Utf8(WBxString16(DemoAssembly::PartName(part))) + ", occurrence " + Utf8(DemoAssembly::Describe(hit.path));
+}
+
+/// A point pick at the picture position of `aim`: what it hit first, then what lies behind along the ray.
+std::vector<std::string> PointPick(DemoView& view, ExRootNode* root, const BqGePoint3d& aim, const char* what,
+                                   bool print) {
+    const BqGePoint3d pixel = view.PixelOf(aim);
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    std::vector<std::string> found;
+    for (const DemoHit& hit : view.PickAt(root, x, y))
+        if (std::find(found.begin(), found.end(), Describe(hit)) == found.end())
+            found.push_back(Describe(hit));
+    if (!print)
+        return found;
+    std::printf("  point pick at pixel (%d, %d), aimed at %s:\n", x, y, what);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        std::printf("    %s %s\n", i == 0 ? "hit   " : "behind", found[i].c_str());
+    if (found.empty())
+        std::printf("    nothing\n");
+    return found;
+}
+
+/// An area pick over the picture rectangle that holds the world box: the distinct occurrences it reached.
+std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box, const char* what, bool print) {
+    double l = kWidth, t = kHeight, r = 0, b = 0;
+    for (int i = 0; i < 8; ++i) {
+        const BqGePoint3d c(i & 1 ? box.Max().x : box.Min().x, i & 2 ? box.Max().y : box.Min().y,
+                            i & 4 ? box.Max().z : box.Min().z);
+        const BqGePoint3d p = view.PixelOf(c);
+        l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
+    }
+    const CRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r) + 1, static_cast<int>(b) + 1);
+    std::set<std::string> found;
+    for (const DemoHit& hit : view.PickArea(root, rect))
+        found.insert(Describe(hit));
+    if (!print)
+        return found;
+    std::printf("  area pick over pixels (%d, %d) to (%d, %d), round %s, reached %zu occurrences:\n", rect.left,
+                rect.top, rect.right, rect.bottom, what, found.size());
+    for (const std::string& hit : found)
+        std::printf("    %s\n", hit.c_str());
+    return found;
+}
+
+/// A point pick on the sketch at the middle of the overall width's figure: the items it reached.
+std::vector<std::string> SketchPick(DemoView& view, ExRootNode* sketch, bool print) {
+    const BqGePoint3d pixel = view.PixelOf(DemoSketch::WidthFigureCentre());
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    std::vector<std::string> found;
+    for (const DemoHit& hit : view.PickAt(sketch, x, y)) {
+        if (const auto* text = dynamic_cast<const TNxDisplayListText*>(hit.item))
+            found.push_back("the figure \"" + Utf8(text->GetString()) + "\"");
+        else
+            found.push_back(Utf8(GetRuntimeTypeName(hit.item)));
+    }
+    if (print) {
+        std::printf("  point pick on the sketch at pixel (%d, %d), aimed at the overall width:\n", x, y);
+        for (const std::string& hit : found)
+            std::printf("    hit    %s\n", hit.c_str());
+    }
+    return found;
+}
+
+/// What the picks found, to be found again after the reload.
+struct PickRecord {
+    std::vector<std::string> bolt, pulley, sketch;
+    std::set<std::string> unit;
+    bool operator==(const PickRecord&) const = default;
+};
+
+PickRecord Picks(DemoView& view, ExRootNode* root, DemoView& sketchView, ExRootNode* sketch, bool print) {
+    PickRecord record;
+    record.bolt =
+        PointPick(view, root, DemoAssembly::BoltHeadCentre(2, 3), "the head of bolt 3 of bracket unit 2", print);
+    record.pulley = PointPick(view, root, {0.0, 0.0, 12.0 + 60.0 + 40.0}, "the pulley's rim", print);
+    const BBox unit({-80.0 - 25.0, -32.0, 12.0}, {-80.0 + 25.0, 32.0, 12.0 + 80.0});
+    record.unit = AreaPick(view, root, unit, "bracket unit 1", print);
+    record.sketch = SketchPick(sketchView, sketch, print);
+    return record;
+}
+
+std::size_t DifferentPixels(const QGxPixels& a, const QGxPixels& b) {
+    if (a.m_width != b.m_width || a.m_height != b.m_height || a.m_rgba.size() != b.m_rgba.size())
+        return a.m_rgba.size() / 4 + 1;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.m_rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (a.m_rgba[i + c] != b.m_rgba[i + c]) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
+/// What an installer does before a user's first run: writes the default display, colour-scheme and
+/// navigation preferences. Settings that are there already are left alone.
+bool InstallSettings() {
+    HKEY preferences = nullptr;
+    if (!WBxUtil::GetSystemPreferencesKey(HKEY_CURRENT_USER, &preferences).IsOk())
+        return false;
+    HKEY display = nullptr;
+    const bool installed = WBxPref_Reg::OpenKey(preferences, L"Display", &display).IsOk();
+    if (installed)
+        WBxPref_Reg::CloseKey(display);
+    bool ok = true;
+    if (!installed) {
+        WBxRegister::SetRun(WBxRegister::ERun::kReregister);
+        ok = DllRegisterServer() == S_OK &&
+             FWxColorSchemePreferences::GetColorSchemePreferences()->Write(preferences).IsOk() &&
+             TNxTirvanPreferences::GetTirvanPreferences()->Write(preferences).IsOk();
+        WBxRegister::SetRun(WBxRegister::ERun::kNormal);
+    }
+    WBxPref_Reg::CloseKey(preferences);
+    return ok;
+}
+
+void Frame(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly, ExRootNode* sketch) {
+    assemblyView.Frame(assemblyView.BoundsOf(assembly), kFrontLeft, {0, 0, 1}, true);
+    sketchView.Frame(sketchView.BoundsOf(sketch), {0, 0, 1}, {0, 1, 0}, false);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2)
+        Fail("usage: tnd_demo [folder]");
+    const fs::path folder = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path("build") / "demo");
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder))
+        Fail("cannot make the folder " + Utf8(folder));
+    // The demo keeps the library's settings beside its files, never in the user's own.
+    if (!std::getenv("TND_CONFIG_HOME"))
+        setenv("TND_CONFIG_HOME", (folder / "settings").c_str(), 1);
+
+    // Start the library as a host that links it does, then make the host's classes known.
+    if (!WinAttachModule(GetModuleHandleW(L"TNData.dll")))
+        Fail("the library did not start");
+    if (!InstallSettings())
+        Fail("the default settings could not be written");
+    ExRegisterMetaTypes();
+    DemoSketch::RegisterTextStyle();
+
+    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight);
+    if (!assemblyView.IsReady() || !sketchView.IsReady())
+        Fail("no OpenGL draw target: EGL and an OpenGL driver (Mesa will do) are needed");
+
+    auto document = std::make_unique<PKeDatabase>(L"assembly");
+    ExRootNode* assembly = DemoAssembly::Build(*document);
+    ExRootNode* sketch = DemoSketch::Build(*document);
+    assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
+    std::printf("Built the assembly: %zu shared parts, %zu part occurrences, and a dimensioned sketch.\n",
+                DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
+
+    Frame(assemblyView, sketchView, assembly, sketch);
+    const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
+    std::printf("Picks:\n");
+    const PickRecord picked = Picks(assemblyView, assembly, sketchView, sketch, true);
+    if (picked.bolt.empty() || picked.bolt.front() != "bolt, occurrence assembly / bracket unit 2 / bolt 3")
+        Fail("the point pick did not hit the bolt it was aimed at");
+    if (picked.pulley.empty() || picked.pulley.front() != "pulley, occurrence assembly / pulley")
+        Fail("the point pick did not hit the pulley");
+    if (!picked.unit.count("bracket, occurrence assembly / bracket unit 1 / bracket") ||
+        picked.unit.count("bracket, occurrence assembly / bracket unit 2 / bracket"))
+        Fail("the area pick did not reach bracket unit 1 alone");
+    if (picked.sketch != std::vector<std::string>{"the figure \"64\""})
+        Fail("the pick on the sketch did not hit the figure alone");
+
+    const fs::path stored = folder / "assembly.tnd";
+    if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
+        Fail("the document could not be saved: " + Utf8(saved.Describe()));
+    document.reset(); // the reload stands on the file alone
+    WBxResult loadResult;
+    std::unique_ptr<PKeDatabase> reloaded = PKe::LoadDatabaseFile(stored, &loadResult);
+    if (!reloaded)
+        Fail("the saved document could not be loaded: " + Utf8(loadResult.Describe()));
+    assembly = DemoAssembly::RootOf(*reloaded, kDemoAssemblyRoot);
+    sketch = DemoAssembly::RootOf(*reloaded, kDemoSketchRoot);
+    if (!assembly || !sketch)
+        Fail("the loaded document has lost its scenes");
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+        DemoParts::ShowSilhouettes(part);
+    assemblyView.AttachSelectors(assembly);
+    sketchView.AttachSelectors(sketch);
+
+    Frame(assemblyView, sketchView, assembly, sketch);
+    const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
+    std::printf("Saved %s and loaded it again:\n", Utf8(stored.filename()).c_str());
+    const std::size_t assemblyDiff = DifferentPixels(before.assembly, after.assembly);
+    const std::size_t sketchDiff = DifferentPixels(before.sketch, after.sketch);
+    if (assemblyDiff || sketchDiff)
+        Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) +
+             " pixels of the assembly and " + std::to_string(sketchDiff) + " of the sketch differ");
+    if (before.xml != after.xml)
+        Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
+    std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",
+                after.xml.size());
+    const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
+    if (!(again == picked))
+        Fail("the reloaded document picks differently");
+    std::printf("  the picks find the same occurrences\n");
+
+    std::printf("Files in %s:\n", Utf8(folder).c_str());
+    for (const char* name : {"assembly.png", "sketch.png", "assembly.xml", "assembly.tnd", "assembly-reloaded.png",
+                             "sketch-reloaded.png", "assembly-reloaded.xml"})
+        std::printf("  %s\n", Utf8(folder / name).c_str());
+    return 0;
+}

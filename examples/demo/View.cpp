@@ -1,0 +1,256 @@
+#include "examples/demo/View.h"
+
+#include "displaylist/core/DLContext.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/DisplayListSelector.h"
+#include "displaylist/picking/FrustumContext.h"
+#include "examples/demo/Assembly.h"
+#include "qg/Light.h"
+#include "scene/nodes/InstanceNode.h"
+#include "scene/traversal/RenderContext.h"
+#include "scene/traversal/SelectionContextBase.h"
+#include "scene/traversal/Visitor.h"
+#include "win/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+/// Pictures are drawn at this many device pixels a picture pixel, each way.
+constexpr int kSupersample = 2;
+/// How far from the cursor, in picture pixels, a point pick reaches.
+constexpr double kPickPixels = 3.0;
+/// The free border round a framed box, as a share of the picture.
+constexpr double kMargin = 0.06;
+/// The eye's distance from the box's middle, in box radii, for the perspective view.
+constexpr double kEyeDistance = 3.4;
+
+const wchar_t* const kViewClass = L"DemoView";
+
+HWND MakeWindow(int width, int height) {
+    static const bool registered = [] {
+        WNDCLASSW view{};
+        view.lpfnWndProc = DefWindowProcW;
+        view.lpszClassName = kViewClass;
+        return RegisterClassW(&view) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    return CreateWindowExW(0, kViewClass, nullptr, WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
+/// The host's pick hook on a part: records every item a pick reaches with the occurrence it came through.
+class DemoSelector : public TNxDisplayListSelector {
+public:
+    explicit DemoSelector(std::vector<DemoHit>* hits) : m_hits(hits) {}
+    bool IsPathSelectable(FWxSelectionFilter*, TNxScenePath*) override { return true; }
+    bool OnSelection(SmartPtr<TNxSelection>*, TNxDisplayListItem* item, TNxDLSelectionContext* context,
+                     BqGePoint3d& hit) override {
+        TNxSelectionContextBase* pick = context->GetSelectionContext();
+        if (!pick || !pick->Path())
+            return false;
+        DemoHit found;
+        found.path = *pick->Path();
+        found.item = item;
+        found.hasPoint = !context->IsUsingAreaSelect();
+        if (found.hasPoint)
+            found.point = pick->NetXform() * hit; // the item's lists carry no transforms of their own
+        m_hits->push_back(found);
+        return false;
+    }
+
+private:
+    std::vector<DemoHit>* m_hits = nullptr;
+};
+
+/// A pick as the mouse makes one: a ray through a pixel, or the volume behind a rectangle.
+class DemoPickContext : public TNxSelectionContextBase {
+public:
+    DemoPickContext(TNxGraphicsContext* graphics, const BqGePoint3d& point, const BqGeVector3d& direction,
+                    double tolerance)
+        : TNxSelectionContextBase(graphics), m_point(point), m_direction(direction), m_tolerance(tolerance) {}
+    DemoPickContext(TNxGraphicsContext* graphics, const CRect& rect)
+        : TNxSelectionContextBase(graphics), m_area(true), m_rect(rect), m_frustum(rect, graphics->GetDrawTarget()) {}
+
+    BqGePoint3d GetSelectionPoint() override { return m_point; }
+    BqGeVector3d GetViewDirection() override { return m_direction; }
+    double GetSelectionTol() override { return m_tolerance; }
+    bool IsUsingAreaSelect() override { return m_area; }
+    bool IsSelectingHidden() override { return true; }
+    void GetFrustum(TNxFrustumContext& frustum) override { frustum.SetHalfspaces(m_frustum); }
+    CRect GetDeviceRect() override { return m_rect; }
+
+private:
+    BqGePoint3d m_point{};
+    BqGeVector3d m_direction{0, 0, -1};
+    double m_tolerance = 0.0;
+    bool m_area = false;
+    CRect m_rect{};
+    TNxFrustumContext m_frustum{};
+};
+
+/// Asks every visible, selectable node to pick itself.
+class DemoPickVisitor : public TNxVisitor {
+public:
+    explicit DemoPickVisitor(TNxSelectionContextBase* context) : m_context(context) {}
+    TNxSceneContext* Context() override { return m_context; }
+    void Visit(PKeRef<TNxInstanceNode> node) override { Select(node.GetTarget()); }
+    void Visit(PKeRef<TNxGroupNode> node) override { Select(node.GetTarget()); }
+    void Visit(PKeRef<TNxSceneNode> node) override { Select(node.GetTarget()); }
+
+private:
+    void Select(TNxSceneNode* node) {
+        const PKeRef<TNxSceneNode> ref(node);
+        if (node && Passes(node) && m_context->IsVisible(ref) && m_context->IsSelectable(ref))
+            node->Select(m_context);
+    }
+    TNxSelectionContextBase* m_context = nullptr;
+};
+
+QGxLight Light(QGxLight::EType type, const QGxColor& colour, const BqGeVector3d& direction) {
+    QGxLight light;
+    light.m_type = type;
+    light.m_color = colour;
+    light.m_direction = direction.normal();
+    light.m_viewSpace = true; // the lights stay where they are on the screen as the camera moves
+    return light;
+}
+
+} // namespace
+
+DemoView::DemoView(int width, int height) : m_width(width), m_height(height) {
+    m_window = MakeWindow(width * kSupersample, height * kSupersample);
+    m_graphics = std::make_unique<TNxGraphicsContext>();
+    m_ready = m_window && m_graphics->Attach(m_window, true) == 1 && Target();
+    if (!m_ready)
+        return;
+    // A key light from the upper left, a cooler fill from the right, and some ambient light.
+    Target()->AddLight(Light(QGxLight::eDirectional, {0.80f, 0.78f, 0.74f, 1.0f}, {0.45f, -0.55f, -1.0f}));
+    Target()->AddLight(Light(QGxLight::eDirectional, {0.30f, 0.33f, 0.38f, 1.0f}, {-0.8f, 0.1f, -0.6f}));
+    Target()->AddLight(Light(QGxLight::eAmbient, {0.28f, 0.28f, 0.30f, 1.0f}, {0, 0, -1}));
+}
+
+DemoView::~DemoView() {
+    m_graphics.reset();
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+void DemoView::Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGeVector3d& up, bool perspective) {
+    QGxWorldCamera* camera = m_graphics->GetCamera();
+    const BqGePoint3d lo = box.Min(), hi = box.Max();
+    const BqGePoint3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    const double radius = std::max(lo.distanceTo(hi) / 2, 1e-6);
+    const double distance = radius * kEyeDistance;
+    camera->SetPerspective(perspective);
+    camera->SetView(centre + towardsEye.normal() * distance, centre, up);
+
+    // Fit the field to the box's corners as seen at the target distance, then widen it to the picture.
+    const BqGeMatrix3d toView = camera->GetViewingMatrix();
+    double l = std::numeric_limits<double>::max(), r = -l, b = l, t = -l;
+    for (int i = 0; i < 8; ++i) {
+        const BqGePoint3d p = toView * BqGePoint3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        const double s = perspective ? distance / -p.z : 1.0;
+        l = std::min(l, p.x * s), r = std::max(r, p.x * s);
+        b = std::min(b, p.y * s), t = std::max(t, p.y * s);
+    }
+    const double aspect = static_cast<double>(m_width) / m_height;
+    double w = (r - l) / (1 - 2 * kMargin), h = (t - b) / (1 - 2 * kMargin);
+    if (w / h < aspect)
+        w = h * aspect;
+    else
+        h = w / aspect;
+    const double cx = (l + r) / 2, cy = (b + t) / 2;
+    camera->SetFieldOfView(cx - w / 2, cx + w / 2, cy - h / 2, cy + h / 2);
+    camera->SetDepthLimits(-(distance - 1.5 * radius), -(distance + 1.5 * radius));
+    Target()->SetCamera(*camera);
+    m_graphics->MakeCacheInvalid();
+}
+
+BBox DemoView::BoundsOf(TNxSceneNode* root) {
+    TNxBoundsVisitor visitor(m_graphics.get());
+    root->Accept(&visitor);
+    return visitor.GetBounds();
+}
+
+WBxResult DemoView::Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture) {
+    QGxDrawTarget* target = Target();
+    target->SetBackgroundColor(background);
+    target->BeginDraw();
+    target->Clear();
+    TNxRenderContext context(m_graphics.get());
+    TNxRenderVisitor visitor(&context);
+    root->Accept(&visitor);
+    target->EndDraw();
+    QGxPixels full;
+    if (WBxResult read = target->ReadPixels(full); !read.IsOk())
+        return read;
+    // Each picture pixel is the mean of the device pixels it covers.
+    picture.m_width = full.m_width / kSupersample;
+    picture.m_height = full.m_height / kSupersample;
+    picture.m_rgba.assign(static_cast<std::size_t>(picture.m_width) * picture.m_height * 4, 0);
+    for (int y = 0; y < picture.m_height; ++y)
+        for (int x = 0; x < picture.m_width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < kSupersample; ++dy)
+                    for (int dx = 0; dx < kSupersample; ++dx) {
+                        const std::size_t at = (static_cast<std::size_t>(y * kSupersample + dy) * full.m_width +
+                                                static_cast<std::size_t>(x * kSupersample + dx)) *
+                                                   4 +
+                                               c;
+                        sum += full.m_rgba[at];
+                    }
+                picture.m_rgba[(static_cast<std::size_t>(y) * picture.m_width + x) * 4 + c] =
+                    static_cast<std::uint8_t>((sum + kSupersample * kSupersample / 2) / (kSupersample * kSupersample));
+            }
+    return {};
+}
+
+BqGePoint3d DemoView::PixelOf(const BqGePoint3d& world) const {
+    const BqGePoint3d device = Target()->WorldToDevice(world);
+    return {device.x / kSupersample, device.y / kSupersample, device.z};
+}
+
+std::vector<DemoHit> DemoView::PickAt(TNxSceneNode* root, int x, int y) {
+    return Pick(root, false, {(x + 0.5) * kSupersample, (y + 0.5) * kSupersample, 0.0}, {});
+}
+
+std::vector<DemoHit> DemoView::PickArea(TNxSceneNode* root, const CRect& rect) {
+    const CRect device(rect.left * kSupersample, rect.top * kSupersample, rect.right * kSupersample,
+                       rect.bottom * kSupersample);
+    return Pick(root, true, {}, device);
+}
+
+std::vector<DemoHit> DemoView::Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect) {
+    m_hits.clear();
+    QGxDrawTarget* target = Target();
+    std::unique_ptr<DemoPickContext> context;
+    if (area) {
+        context = std::make_unique<DemoPickContext>(m_graphics.get(), rect);
+    } else {
+        const BqGePoint3d nearPoint = target->DeviceToWorld(at);
+        const BqGePoint3d farPoint = target->DeviceToWorld({at.x, at.y, 1.0});
+        const BqGePoint3d aside = target->DeviceToWorld({at.x + kPickPixels * kSupersample, at.y, 0.0});
+        context = std::make_unique<DemoPickContext>(m_graphics.get(), nearPoint, (farPoint - nearPoint).normal(),
+                                                    nearPoint.distanceTo(aside));
+    }
+    DemoPickVisitor visitor(context.get());
+    root->Accept(&visitor);
+    std::vector<DemoHit> hits = std::move(m_hits);
+    m_hits.clear();
+    if (!area) {
+        const BqGePoint3d eye = m_graphics->GetCamera()->GetPosition();
+        std::stable_sort(hits.begin(), hits.end(), [&](const DemoHit& a, const DemoHit& b) {
+            return a.point.distanceTo(eye) < b.point.distanceTo(eye);
+        });
+    }
+    return hits;
+}
+
+void DemoView::AttachSelectors(TNxSceneNode* root) {
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(root))
+        part->SetSelector(new DemoSelector(&m_hits));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bqge/Point3d.h"
+#include "graphics/GraphicsContext.h"
+#include "qg/DrawTarget.h"
+#include "scene/BBox.h"
+#include "scene/traversal/ScenePath.h"
+#include "wbx/Result.h"
+#include "win/Rect.h"
+#include "win/Types.h"
+
+#include <memory>
+#include <vector>
+
+class TNxDisplayListItem;
+class TNxSceneNode;
+
+/// One item that a pick reached, in the occurrence it was reached through.
+struct DemoHit {
+    TNxScenePath path;
+    TNxDisplayListItem* item = nullptr;
+    /// World space; only ray picks give one.
+    BqGePoint3d point;
+    bool hasPoint = false;
+};
+
+/// A view of a scene as a host's window has one: an off-screen window bound to a graphics context, a
+/// perspective camera, three lights, and the picks a user makes with the mouse. Pictures are drawn at
+/// twice the size and reduced, which smooths their edges; pixel positions are those of the picture.
+class DemoView {
+public:
+    DemoView(int width, int height);
+    ~DemoView();
+    DemoView(const DemoView&) = delete;
+    DemoView& operator=(const DemoView&) = delete;
+
+    /// Whether the window could be bound to a draw target that makes pixels.
+    bool IsReady() const { return m_ready; }
+    /// Looks at `box` from the direction `towardsEye`, `up` pointing up the picture, perspective or
+    /// parallel, filling the picture but for a margin.
+    void Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGeVector3d& up, bool perspective);
+    /// The world box of what `root` shows.
+    BBox BoundsOf(TNxSceneNode* root);
+    /// Draws the scene and reads the picture back (RGBA, top row first).
+    WBxResult Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture);
+
+    /// Where a world point lies in the picture.
+    BqGePoint3d PixelOf(const BqGePoint3d& world) const;
+    /// A point pick at a pixel of the picture: every item the ray through it reaches within a few pixels,
+    /// nearest first.
+    std::vector<DemoHit> PickAt(TNxSceneNode* root, int x, int y);
+    /// An area pick over a rectangle of the picture: every item inside or crossing it.
+    std::vector<DemoHit> PickArea(TNxSceneNode* root, const CRect& rect);
+
+    TNxGraphicsContext* Graphics() const { return m_graphics.get(); }
+    /// Gives every part node below `root` the view's pick hook (replacing an earlier one).
+    void AttachSelectors(TNxSceneNode* root);
+
+private:
+    QGxDrawTarget* Target() const { return m_graphics->GetDrawTarget(); }
+    std::vector<DemoHit> Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect);
+
+    int m_width = 0;
+    int m_height = 0;
+    HWND m_window = nullptr;
+    std::unique_ptr<TNxGraphicsContext> m_graphics;
+    bool m_ready = false;
+    std::vector<DemoHit> m_hits{};
+};

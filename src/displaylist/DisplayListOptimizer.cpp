@@ -1,0 +1,375 @@
+#include "displaylist/DisplayListOptimizer.h"
+
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/items/DashLine.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/Text.h"
+#include "pke/Clone.h"
+#include "pke/Meta.h"
+#include "pke/Segment.h"
+#include "primattr/PrimAttrStack.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr int kShareIterations = 2;
+constexpr int kWideWindow = 20;
+
+/// A list the passes may enter, dissolve, merge and move: a plain display list. Switches, levels of
+/// detail, masks and the other special lists draw their items selectively and stay as they are.
+bool IsList(const TNxDisplayListItem* item) {
+    return item && item->is_display_list() && item->GetMeta() == _GetMeta(static_cast<const TNxDisplayList*>(nullptr));
+}
+
+/// Any list, special ones included: never treated as a plain item.
+bool IsAnyList(const TNxDisplayListItem* item) { return item && item->is_display_list(); }
+
+TNxDisplayList* AsList(TNxDisplayListItem* item) { return IsList(item) ? static_cast<TNxDisplayList*>(item) : nullptr; }
+
+bool SameAttributes(const TNxDisplayListItem& a, const TNxDisplayListItem& b) {
+    const SmartPtr<TNxPrimAttrStack> sa = a.GetAttributes(), sb = b.GetAttributes();
+    if (sa.Get() == sb.Get())
+        return true;
+    return sa && sb && *sa == *sb;
+}
+
+bool HasAttributes(const TNxDisplayListItem& item) {
+    const SmartPtr<TNxPrimAttrStack> stack = item.GetAttributes();
+    return stack && stack->GetStackSize() > 0;
+}
+
+bool SameTransform(const TNxDisplayList& a, const TNxDisplayList& b) {
+    if (a.IsTransformIdentity() || b.IsTransformIdentity())
+        return a.IsTransformIdentity() && b.IsTransformIdentity();
+    return a.GetTransform() == b.GetTransform();
+}
+
+/// A new stack in `home`'s segment holding `first`'s attributes, then `second`'s, marks left out.
+SmartPtr<TNxPrimAttrStack> Concatenate(const TNxDisplayListItem& home, const SmartPtr<TNxPrimAttrStack>& first,
+                                       const SmartPtr<TNxPrimAttrStack>& second) {
+    SmartPtr<TNxPrimAttrStack> stack(
+        new (_GetMeta(static_cast<const TNxPrimAttrStack*>(nullptr)), PKe::SegmentOf(&home)) TNxPrimAttrStack());
+    for (const SmartPtr<TNxPrimAttrStack>* part : {&first, &second})
+        if (*part)
+            for (const SmartPtr<TNxPrimitiveAttr>& attr : (*part)->GetAttrs())
+                if (attr)
+                    stack->Push(attr);
+    return stack;
+}
+
+/// Appends the items of `from` to `to` (owned ones move, remote ones stay remote) and empties `from`.
+void MoveItems(TNxDisplayList& from, TNxDisplayList& to) {
+    if (&from == &to)
+        return;
+    const TNxDisplayList::ItemVector slots = from.GetItemList();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        TNxDisplayListItem* item = from.ItemAt(k);
+        if (!item)
+            continue;
+        if (item->GetParent().GetLoadedTarget() == &from)
+            to.Add(PKeRef<TNxDisplayListItem>(item), 0);
+        else
+            to.AddRemoteItem(PKeRef<TNxDisplayListItem>(item));
+    }
+    from.RemoveAll(false);
+}
+
+/// Takes an item that has been removed from its list out of the document for good.
+void Discard(const PKeRef<TNxDisplayListItem>& removed) {
+    if (TNxDisplayListItem* item = removed.GetTarget(); item && item->GetParent().IsNull())
+        TNxDestroyItem(item);
+}
+
+template <class T> T* NewLike(const TNxDisplayListItem& home) { return TNxNewIn<T>(PKe::SegmentOf(&home)); }
+
+bool IsMergeableLine(const TNxDisplayListItem* item) {
+    return dynamic_cast<const TNxDisplayListLine*>(item) && !dynamic_cast<const TNxDisplayListDashLine*>(item);
+}
+
+TNxDisplayListPolyLine* AsDisjointPolyline(TNxDisplayListItem* item) {
+    auto* polyline = dynamic_cast<TNxDisplayListPolyLine*>(item);
+    return polyline && polyline->GetDisjoint() ? polyline : nullptr;
+}
+
+void AppendLine(TNxDisplayListPolyLine& to, const TNxDisplayListItem& line) {
+    const auto& l = static_cast<const TNxDisplayListLine&>(line);
+    to.AddPoint(l.GetStartPt());
+    to.AddPoint(l.GetEndPt());
+}
+
+} // namespace
+
+// ---- transformers ----
+
+bool DisplayListTransformer::Apply(TNxDisplayList&, int, int) { return false; }
+int DisplayListTransformer::Iterations(TNxDisplayList&) { return 1; }
+int DisplayListTransformer::Window(TNxDisplayList&) { return 1; }
+
+bool DisplayListTransformer_demote1::Apply(TNxDisplayList& list, int i, int j) {
+    TNxDisplayList* a = AsList(list.ItemAt(std::size_t(i)));
+    TNxDisplayList* b = AsList(list.ItemAt(std::size_t(j)));
+    if (!a || !b || SameTransform(*a, *b) || !SameAttributes(*a, *b) || !HasAttributes(*a))
+        return false;
+    for (TNxDisplayList* l : {a, b}) {
+        if (l->IsTransformIdentity())
+            continue;
+        auto* inner = NewLike<TNxDisplayList>(*l);
+        inner->SetTransform(l->GetTransform());
+        l->SetTransform(BqGeMatrix3d::kIdentity);
+        MoveItems(*l, *inner);
+        l->Add(PKeRef<TNxDisplayListItem>(inner), 0);
+    }
+    return true;
+}
+
+int DisplayListTransformer_share1::Iterations(TNxDisplayList&) { return kShareIterations; }
+int DisplayListTransformer_share1::Window(TNxDisplayList&) { return kWideWindow; }
+
+bool DisplayListTransformer_share1::Apply(TNxDisplayList& list, int i, int j) {
+    TNxDisplayListItem* a = list.ItemAt(std::size_t(i));
+    TNxDisplayListItem* b = list.ItemAt(std::size_t(j));
+    if (!a || !b || IsAnyList(a) || IsAnyList(b) || !HasAttributes(*a) || !SameAttributes(*a, *b))
+        return false;
+    auto* shared = NewLike<TNxDisplayList>(*a);
+    shared->SetAttributes(a->GetAttributes());
+    const PKeRef<TNxDisplayListItem> first = list.RemoveAt(i, false);
+    shared->Add(a->Clone(PKe::SegmentOf(a)), 0);
+    const PKeRef<TNxDisplayListItem> second = list.RemoveAt(j, false);
+    shared->Add(b->Clone(PKe::SegmentOf(b)), 0);
+    list.Add(i, PKeRef<TNxDisplayListItem>(shared), 0);
+    // The copies stand in for the originals, which would otherwise outlive every list.
+    Discard(first);
+    Discard(second);
+    return true;
+}
+
+bool DisplayListTransformer_share2::Apply(TNxDisplayList& list, int i, int j) {
+    TNxDisplayList* a = AsList(list.ItemAt(std::size_t(i)));
+    TNxDisplayList* b = AsList(list.ItemAt(std::size_t(j)));
+    if (!a || !b || !SameTransform(*a, *b) || !SameAttributes(*a, *b))
+        return false;
+    MoveItems(*b, *a);
+    list.RemoveAt(j, true);
+    return true;
+}
+
+bool DisplayListTransformer_share3::Apply(TNxDisplayList& list, int i, int j) {
+    TNxDisplayList* a = AsList(list.ItemAt(std::size_t(i)));
+    TNxDisplayListItem* b = list.ItemAt(std::size_t(j));
+    if (!a || !b || IsAnyList(b) || !a->IsTransformIdentity() || !HasAttributes(*a) || !SameAttributes(*a, *b))
+        return false;
+    const PKeRef<TNxDisplayListItem> moved = list.RemoveAt(j, false);
+    a->Add(b->Clone(PKe::SegmentOf(b)), 0);
+    Discard(moved);
+    return true;
+}
+
+int DisplayListTransformer_merge12::Window(TNxDisplayList&) { return kWideWindow; }
+
+bool DisplayListTransformer_merge12::Apply(TNxDisplayList& list, int i, int j) {
+    TNxDisplayListItem* a = list.ItemAt(std::size_t(i));
+    TNxDisplayListItem* b = list.ItemAt(std::size_t(j));
+    if (!a || !b)
+        return false;
+    const bool lineA = IsMergeableLine(a), lineB = IsMergeableLine(b);
+    TNxDisplayListPolyLine* polyA = lineA ? nullptr : AsDisjointPolyline(a);
+    TNxDisplayListPolyLine* polyB = lineB ? nullptr : AsDisjointPolyline(b);
+    if ((!lineA && !polyA) || (!lineB && !polyB) || (polyA && polyB) || !SameAttributes(*a, *b))
+        return false;
+    if (lineA && lineB) {
+        auto* merged = NewLike<TNxDisplayListPolyLine>(*a);
+        merged->SetAttributes(a->GetAttributes());
+        merged->SetDisjoint(true);
+        AppendLine(*merged, *a);
+        AppendLine(*merged, *b);
+        list.RemoveAt(i, true);
+        list.RemoveAt(j, true);
+        list.Add(i, PKeRef<TNxDisplayListItem>(merged), 0);
+    } else if (polyA) {
+        AppendLine(*polyA, *b);
+        list.RemoveAt(j, true);
+    } else {
+        AppendLine(*polyB, *a);
+        list.RemoveAt(i, true);
+    }
+    return true;
+}
+
+bool DisplayListTransformer_text1::Apply(TNxDisplayList& list, int i, int) {
+    const auto* text = dynamic_cast<const TNxDisplayListText*>(list.ItemAt(std::size_t(i)));
+    if (!text)
+        return false;
+    const WBxString16& s = text->GetString();
+    for (const wchar_t c : std::wstring_view(s.c_str(), s.GetLength()))
+        if (c != L' ' && c != L'\t')
+            return false;
+    list.RemoveAt(i, true);
+    return true;
+}
+
+// ---- traversers ----
+
+std::pair<TNxDisplayList*, int> DisplayListTransformerTraverser::Where() const {
+    return m_path.empty() ? std::pair<TNxDisplayList*, int>{nullptr, -1} : m_path.back();
+}
+
+void DisplayListTransformerTraverser::Traverse(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!IsList(l))
+        return;
+    for (std::size_t k = 0; k < l->Size(); ++k) {
+        if (TNxDisplayList* child = AsList(l->ItemAt(k))) {
+            m_path.emplace_back(l, static_cast<int>(k));
+            Traverse(transformer, PKeRef<TNxDisplayList>(child));
+            m_path.pop_back();
+        }
+    }
+    Visit(transformer, list);
+}
+
+void DisplayListTransformerTraverser::Visit(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list) {
+    Process(transformer, std::move(list));
+}
+
+void DisplayListTransformerTraverser::Process(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!l || !transformer)
+        return;
+    bool changed = false;
+    for (std::size_t k = 0; k < l->Size(); ++k)
+        if (l->ItemAt(k))
+            changed |= transformer->Apply(*l, int(k), int(k));
+    if (changed)
+        l->Compact2();
+}
+
+void DisplayListPairwiseTransformerTraverser::Visit(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!l || !transformer)
+        return;
+    for (int n = transformer->Iterations(*l); n > 0; --n)
+        Process(transformer, list);
+}
+
+void DisplayListPairwiseTransformerTraverser::Process(DisplayListTransformer* transformer,
+                                                      PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!l || !transformer)
+        return;
+    const int window = m_adjacentOnly ? 1 : transformer->Window(*l);
+    bool changed = false;
+    for (std::size_t i = 0; i < l->Size(); ++i) {
+        int misses = 0;
+        for (std::size_t j = i + 1; window > 0 && j < l->Size() && misses < window; ++j) {
+            if (!l->ItemAt(i))
+                break; // merged away: no more partners
+            if (l->ItemAt(j) && transformer->Apply(*l, int(i), int(j))) {
+                changed = true;
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+    }
+    if (changed)
+        l->Compact2();
+}
+
+void DisplayListFlatten1Traverser::Process(DisplayListTransformer*, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!l || l->Size() != 1)
+        return;
+    TNxDisplayList* child = AsList(l->ItemAt(0));
+    if (!child)
+        return;
+    const SmartPtr<TNxPrimAttrStack> own = l->GetAttributes(), inner = child->GetAttributes();
+    if (!own && inner)
+        l->SetAttributes(inner);
+    else if (own && inner)
+        l->SetAttributes(Concatenate(*l, own, inner));
+    l->SetTransform(l->GetTransform() * child->GetTransform());
+    const PKeRef<TNxDisplayListItem> removed = l->RemoveAt(0, false);
+    MoveItems(*child, *l);
+    Discard(removed);
+}
+
+void DisplayListFlatten2Traverser::Process(DisplayListTransformer*, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    const auto [parent, slot] = Where();
+    if (!l || !parent || l->Size() != 1 || !l->IsTransformIdentity() || l->GetAttributes())
+        return;
+    TNxDisplayListItem* only = l->ItemAt(0);
+    if (!only || IsAnyList(only))
+        return;
+    const PKeRef<TNxDisplayListItem> item = l->RemoveAt(0, false);
+    parent->Add(item, 0);
+    parent->RemoveAt(slot, true);
+}
+
+void DisplayListPromote1Traverser::Process(DisplayListTransformer*, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    const auto [parent, slot] = Where();
+    if (!l || !parent || l == m_root.GetTarget() || parent == m_root.GetTarget())
+        return;
+    TNxDisplayList* grandparent = parent->GetParent().GetTarget();
+    if (!IsList(grandparent))
+        return;
+    if (const SmartPtr<TNxPrimAttrStack> outer = parent->GetAttributes())
+        l->SetAttributes(Concatenate(*l, outer, l->GetAttributes()));
+    l->SetTransform(parent->GetTransform() * l->GetTransform());
+    const PKeRef<TNxDisplayListItem> moved = parent->RemoveAt(slot, false);
+    grandparent->Add(moved, 0);
+}
+
+void DisplayListCompact1Traverser::Process(DisplayListTransformer*, PKeRef<TNxDisplayList> list) {
+    TNxDisplayList* l = list.GetTarget();
+    if (!l)
+        return;
+    l->Compact2();
+    const auto [parent, slot] = Where();
+    if (l->Size() == 0 && parent && parent->ItemAt(std::size_t(slot)) == l)
+        parent->RemoveAt(slot, true);
+}
+
+// ---- the optimiser ----
+
+PKeRef<TNxDisplayList> TNxDisplayListOptimizer::Apply(PKeRef<TNxDisplayList> list, const EPasses* passes) {
+    m_source = list;
+    m_result = nullptr;
+    TNxDisplayList* source = list.GetTarget();
+    if (!source)
+        return {};
+    PKeDatabase* database = PKe::DatabaseOf(source);
+    PKeCloneCommander commander(database ? PKe::TransientDocSegmentOf(database) : PKe::TransientSegment(1));
+    m_result = commander.Run(list);
+    TNxDisplayList* result = m_result.GetTarget();
+    if (!result)
+        return {};
+    // The copy is the root of its own tree: passes must never reach the caller's lists above it.
+    result->SetParent(nullptr);
+
+    DisplayListTransformer_demote1 demote1;
+    DisplayListTransformer_share1 share1;
+    DisplayListTransformer_share2 share2;
+    DisplayListTransformer_share3 share3;
+    DisplayListTransformer_merge12 merge12;
+    DisplayListTransformer_text1 text1;
+    for (const EPasses* pass = passes; pass && *pass != 0; ++pass) {
+        switch (*pass) {
+        case eFlatten1: DisplayListFlatten1Traverser().Traverse(nullptr, m_result); break;
+        case eFlatten2: DisplayListFlatten2Traverser().Traverse(nullptr, m_result); break;
+        case ePromote1: DisplayListPromote1Traverser(m_result).Traverse(nullptr, m_result); break;
+        case eDemote1: DisplayListPairwiseTransformerTraverser().Traverse(&demote1, m_result); break;
+        case eShare1: DisplayListPairwiseTransformerTraverser().Traverse(&share1, m_result); break;
+        case eShare2: DisplayListPairwiseTransformerTraverser().Traverse(&share2, m_result); break;
+        case eShare3: DisplayListPairwiseTransformerTraverser().Traverse(&share3, m_result); break;
+        case eMerge12: DisplayListPairwiseTransformerTraverser().Traverse(&merge12, m_result); break;
+        case eText1: DisplayListTransformerTraverser().Traverse(&text1, m_result); break;
+        case eCompact1: DisplayListCompact1Traverser().Traverse(nullptr, m_result); break;
+        default: break;
+        }
+    }
+    return m_result;
+}

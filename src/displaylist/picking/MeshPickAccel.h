@@ -1,0 +1,76 @@
+#pragma once
+
+#include "bqge/LinearEnt3d.h"
+#include "bqge/Point3d.h"
+#include "displaylist/data/DataSets.h"
+
+#include <cstdint>
+#include <memory>
+
+class TNxDisplayListIndexedMesh;
+class TNxDLSelectionContext;
+
+namespace Utility {
+
+/// A ray query over the segments or triangles of one mesh. The ray is a half-line from the segment's start
+/// through its end, as the mesh walk takes it. Segments are hit within `tolerance` of the ray; triangles
+/// only where the ray crosses them (the tolerance is not used for them).
+class Accel {
+public:
+    virtual ~Accel() = default;
+    /// The hit nearest the ray's start (the k-d tree: the first segment met front to back within the
+    /// tolerance). Primitives that name a coordinate outside the set are skipped.
+    virtual bool Intersect(const BqGeLineSeg3d& ray, BqGePoint3d& hit, double tolerance) const = 0;
+};
+
+/// A scan of every primitive of `primitive` vertices (1 segments, 3 triangles) spread over worker threads.
+/// It holds no geometry: it reads the arrays, which must outlive it, at each query. `indices` may be null
+/// (coordinates taken in order).
+std::unique_ptr<Accel> MakeParallelAccel(int primitive, const TNxCoordinateSet::Array* coords,
+                                         const TNxIndexSet::Array* indices);
+/// A k-d tree over the segments' boxes, built at once. The boxes are those of the coordinates at build
+/// time; the coordinates themselves are read at each query.
+std::unique_ptr<Accel> MakeKdTreeAccel(const TNxCoordinateSet::Array* coords, const TNxIndexSet::Array* indices);
+
+} // namespace Utility
+
+/// Whether segment meshes are picked through a k-d tree rather than the scan: the named setting
+/// "UseKdTree", false unless the registry or a command says otherwise. Made on first use; read at every
+/// build of an accelerator.
+bool TNxUseMeshPickKdTree();
+
+/// The accelerator of one indexed mesh and the mesh it was built from.
+class MeshPickAccelRecord {
+public:
+    /// Makes the accelerator for the mesh's kind: the scan for triangles; for segments the k-d tree when
+    /// "UseKdTree" is on and the processor is 64-bit, else the scan. False without a mesh or coordinate set,
+    /// or for another kind ("Not Supported Primitive Type" goes to the debug output).
+    bool Build(const TNxDisplayListIndexedMesh* mesh);
+    /// The accelerator's query with the context's ray and its tolerance at `point`; false when there is no
+    /// accelerator.
+    bool Intersect(TNxDLSelectionContext* context, BqGePoint3d& point) const;
+    const Utility::Accel* GetAccel() const { return m_accel.get(); }
+
+private:
+    std::unique_ptr<Utility::Accel> m_accel{};
+    const TNxDisplayListIndexedMesh* m_mesh = nullptr;
+    bool m_built = false;
+};
+
+/// The pick accelerator an indexed mesh owns. Transient: never stored or copied, and dropped whenever the
+/// mesh's coordinates, coordinate indices or kind change.
+class MeshPickAccelHolder {
+public:
+    MeshPickAccelHolder() : m_record(std::make_unique<MeshPickAccelRecord>()) {}
+    /// True at once when built; otherwise builds and remembers the outcome.
+    bool Build(const TNxDisplayListIndexedMesh* mesh);
+    bool IsBuilt() const { return m_built; }
+    bool Intersect(TNxDLSelectionContext* context, BqGePoint3d& point) const {
+        return m_record->Intersect(context, point);
+    }
+    const MeshPickAccelRecord& GetRecord() const { return *m_record; }
+
+private:
+    std::unique_ptr<MeshPickAccelRecord> m_record{};
+    bool m_built = false;
+};

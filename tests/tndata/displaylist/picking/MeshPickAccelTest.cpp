@@ -1,0 +1,356 @@
+#include "displaylist/picking/MeshPickAccel.h"
+
+#include "displaylist/core/DLContext.h"
+#include "displaylist/items/IndexedMesh.h"
+#include "displaylist/items/MeshActions.h"
+#include "qg/NamedObject.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <random>
+
+namespace {
+
+using Coords = TNxCoordinateSet::Array;
+using Indices = TNxIndexSet::Array;
+
+/// The nearest crossing of the half-line with the triangle (Moller-Trumbore), -1 for none.
+double Crossing(const BqGePoint3d& p0, const BqGePoint3d& p1, const BqGePoint3d& p2, const BqGePoint3d& origin,
+                const BqGeVector3d& dir) {
+    const BqGeVector3d e1 = p1 - p0, e2 = p2 - p0;
+    const BqGeVector3d p = dir.crossProduct(e2);
+    const double det = e1.dotProduct(p);
+    if (std::fabs(det) < 1e-12)
+        return -1;
+    const BqGeVector3d s = origin - p0;
+    const double u = s.dotProduct(p) / det;
+    const BqGeVector3d q = s.crossProduct(e1);
+    const double v = dir.dotProduct(q) / det;
+    if (u < 0 || v < 0 || u + v > 1)
+        return -1;
+    const double t = e2.dotProduct(q) / det;
+    return t >= 0 ? t : -1;
+}
+
+/// The distance of the half-line origin + t dir (t >= 0, |dir| = 1) from the segment ab: the least of the
+/// interior stationary point and the minima along the region's three edges.
+double Distance(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& origin, const BqGeVector3d& dir) {
+    const BqGeVector3d e = b - a;
+    const auto at = [&](double t, double u) { return (origin + dir * t).distanceTo(a + e * u); };
+    const double ee = e.dotProduct(e);
+    double best = DBL_MAX;
+    // Edges u = 0, u = 1 (t free, t >= 0) and t = 0 (u in [0, 1]).
+    best = std::min(best, at(std::max(0.0, (a - origin).dotProduct(dir)), 0));
+    best = std::min(best, at(std::max(0.0, (b - origin).dotProduct(dir)), 1));
+    if (ee > 0) {
+        best = std::min(best, at(0, std::clamp((origin - a).dotProduct(e) / ee, 0.0, 1.0)));
+        const BqGeVector3d w = origin - a;
+        const double de = dir.dotProduct(e), det = ee - de * de;
+        if (det > 1e-12) {
+            const double t = (de * w.dotProduct(e) - ee * w.dotProduct(dir)) / det;
+            const double u = (w.dotProduct(e) + t * de) / ee;
+            if (t >= 0 && u >= 0 && u <= 1)
+                best = std::min(best, at(t, u));
+        }
+    }
+    return best;
+}
+
+struct MeshData {
+    int primitive = 3;
+    bool grid = false;
+    std::vector<BqGePoint3d> points;
+    std::vector<std::uint32_t> indices; ///< empty: coordinates in order
+};
+
+} // namespace
+
+class MeshPickAccelTest : public DisplayListTest {
+protected:
+    void TearDown() override { SetNamed(L"UseKdTree", false); }
+    static void SetNamed(const wchar_t* name, bool on) {
+        TNxUseMeshPickKdTree();
+        TNxUseMeshPickAccelerators();
+        Corvane::Graphics::Utility::NamedObject::Find(name)->FromString(on ? L"true" : L"false");
+    }
+    TNxDisplayListIndexedMesh* MeshOf(const MeshData& d) {
+        auto* coords = Make<TNxCoordinateSet>();
+        coords->Set(d.points);
+        auto* mesh = Make<TNxDisplayListIndexedMesh>();
+        mesh->SetCoordinateSet(coords);
+        if (!d.indices.empty()) {
+            auto* indices = Make<TNxIndexSet>();
+            for (std::uint32_t i : d.indices)
+                indices->Add(i);
+            mesh->SetCoordinateIndexSet(indices);
+        }
+        mesh->SetStyle(d.primitive == 1 ? QGxDrawTarget::eLines : (0x100 | QGxDrawTarget::eTriangles));
+        return mesh;
+    }
+    /// Random or grid-aligned meshes of segments and triangles, direct and indexed (some indices outside
+    /// the coordinates).
+    static std::vector<MeshData> Meshes(std::mt19937& rng) {
+        std::uniform_real_distribution<double> u(-3, 3);
+        std::uniform_int_distribution<int> g(-3, 3);
+        std::vector<MeshData> out;
+        for (int primitive : {1, 3})
+            for (bool grid : {false, true})
+                for (int variant = 0; variant < 3; ++variant) {
+                    MeshData d;
+                    d.primitive = primitive;
+                    d.grid = grid;
+                    const int n = 40 + int(rng() % 200);
+                    for (int i = 0; i < n; ++i)
+                        d.points.push_back(grid ? BqGePoint3d(g(rng), g(rng), g(rng) * 0.5)
+                                                : BqGePoint3d(u(rng), u(rng), u(rng)));
+                    if (variant > 0)
+                        for (int i = 0; i < 2 * n + 1; ++i)
+                            d.indices.push_back(std::uint32_t(rng() % (variant == 2 ? n + 3 : n)));
+                    out.push_back(d);
+                }
+        return out;
+    }
+    /// Vertex k of the primitive sequence, false outside the coordinates.
+    static bool Vertex(const MeshData& d, std::size_t k, BqGePoint3d& p) {
+        const std::size_t v = d.indices.empty() ? k : d.indices[k];
+        if (v >= d.points.size())
+            return false;
+        p = BqGePoint3d(QGxPoint3f(d.points[v]).ToPoint3d());
+        return true;
+    }
+};
+
+TEST_F(MeshPickAccelTest, WalkScanAndKdTreeAgreeWithABruteForceTest) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-3, 3), tol(0.02, 0.3);
+    int hits = 0, queries = 0;
+    for (const MeshData& d : Meshes(rng)) {
+        TNxDisplayListIndexedMesh* mesh = MeshOf(d);
+        const Coords* coords = &mesh->GetCoordinateSet()->GetRef();
+        const Indices* indices = mesh->GetCoordinateIndexSet() ? &mesh->GetCoordinateIndexSet()->GetRef() : nullptr;
+        const std::unique_ptr<Utility::Accel> scan = Utility::MakeParallelAccel(d.primitive, coords, indices);
+        const std::unique_ptr<Utility::Accel> tree =
+            d.primitive == 1 ? Utility::MakeKdTreeAccel(coords, indices) : nullptr;
+        const bool grid = d.grid;
+        for (int q = 0; q < 60; ++q) {
+            const BqGePoint3d origin(u(rng), u(rng), 10);
+            const BqGeVector3d dir =
+                grid && q % 2 ? BqGeVector3d(0, 0, -1) : BqGeVector3d(u(rng) * 0.1, u(rng) * 0.1, -1).normal();
+            const double t = d.primitive == 1 ? tol(rng) : 0.0;
+            const BqGeLineSeg3d ray(origin, origin + dir * 30.0);
+            // Brute force over every primitive.
+            const std::size_t corners = d.primitive == 1 ? 2 : 3;
+            const std::size_t count = (d.indices.empty() ? d.points.size() : d.indices.size()) / corners;
+            double best = -1;
+            bool borderline = false;
+            for (std::size_t i = 0; i < count; ++i) {
+                BqGePoint3d v[3];
+                bool inside = true;
+                for (std::size_t k = 0; k < corners; ++k)
+                    inside = inside && Vertex(d, corners * i + k, v[k]);
+                if (!inside)
+                    continue;
+                double s = -1;
+                if (d.primitive == 3) {
+                    s = Crossing(v[0], v[1], v[2], origin, dir);
+                } else {
+                    const double distance = Distance(v[0], v[1], origin, dir);
+                    borderline = borderline || std::fabs(distance - t) < 1e-7;
+                    s = distance <= t ? 1 : -1;
+                }
+                if (s >= 0 && (best < 0 || s < best))
+                    best = s;
+            }
+            if (borderline)
+                continue;
+            ++queries;
+            // The whole walk, the scan, the tree and the mesh's own pick.
+            MeshQualifyAction::PointVector walkHits;
+            MeshQualifyAction walk(ray, std::span<const QGxPoint3f>(coords->data(), coords->size()), &walkHits, t);
+            mesh->TraverseMesh(&walk, -1, -1);
+            BqGePoint3d walked, scanned, treed, picked = origin;
+            const bool byWalk = walk.GetNearestHit(walked);
+            const bool byScan = scan->Intersect(ray, scanned, t);
+            TestSelectionContext sc(&graphics);
+            TNxDLSelectionContext context(&sc, nullptr, ray, origin, t);
+            const bool byMesh = mesh->OnQualify(&context, picked);
+            ASSERT_EQ(byWalk, best >= 0) << "primitive " << d.primitive << " query " << q;
+            ASSERT_EQ(byScan, best >= 0) << "primitive " << d.primitive << " query " << q;
+            ASSERT_EQ(byMesh, best >= 0) << "primitive " << d.primitive << " query " << q;
+            if (tree) {
+                ASSERT_EQ(tree->Intersect(ray, treed, t), best >= 0) << "query " << q;
+                if (best >= 0) {
+                    EXPECT_LE(BqGeLine3d(ray.startPoint(), ray.endPoint()).distanceTo(treed), t + 1e-9);
+                }
+            }
+            if (best < 0)
+                continue;
+            ++hits;
+            EXPECT_LT(scanned.distanceTo(walked), 1e-9);
+            EXPECT_LT(picked.distanceTo(walked), 1e-9);
+            if (d.primitive == 3)
+                EXPECT_LT(scanned.distanceTo(origin + dir * best), 1e-6);
+            else
+                EXPECT_LE(BqGeLine3d(ray.startPoint(), ray.endPoint()).distanceTo(scanned), t + 1e-9);
+        }
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(queries, 600);
+}
+
+TEST_F(MeshPickAccelTest, KdTreeFindsSegmentsWithinTheToleranceOfACellItsRayMisses) {
+    // Parallel segments one unit apart: splits fall on them, and a ray just beside a split plane (or just
+    // outside the whole set) is within the tolerance of a segment that lies in the other cell.
+    Coords coords;
+    for (int i = 0; i < 1000; ++i) {
+        coords.emplace_back(float(i), 0.0f, 0.0f);
+        coords.emplace_back(float(i), 1.0f, 0.0f);
+    }
+    const std::unique_ptr<Utility::Accel> tree = Utility::MakeKdTreeAccel(&coords, nullptr);
+    int checked = 0;
+    for (int i = -1; i <= 1000; ++i)
+        for (double offset : {-0.05, 0.05}) {
+            const double x = i + offset;
+            if (x < -0.06 || x > 999.06)
+                continue;
+            BqGePoint3d hit;
+            // Across the segments, and along them.
+            EXPECT_TRUE(tree->Intersect(BqGeLineSeg3d({x, 0.5, 5}, {x, 0.5, -5}), hit, 0.1)) << x;
+            EXPECT_TRUE(tree->Intersect(BqGeLineSeg3d({x, -5, 0}, {x, 5, 0}), hit, 0.1)) << x;
+            EXPECT_LE(std::fabs(hit.x - std::round(x)), 1e-9);
+            EXPECT_FALSE(tree->Intersect(BqGeLineSeg3d({x, 0.5, 5}, {x, 0.5, -5}), hit, 0.04)) << x;
+            ++checked;
+        }
+    EXPECT_GT(checked, 1900);
+}
+
+TEST_F(MeshPickAccelTest, ScanEdgeCases) {
+    struct Case {
+        const char* what;
+        int primitive;
+        std::vector<BqGePoint3d> points;
+        BqGeLineSeg3d ray;
+        double tolerance;
+        bool hit;
+        BqGePoint3d at;
+    };
+    const BqGeLineSeg3d down({3, 0, 5}, {3, 0, -5});
+    const std::vector<Case> cases = {
+        {"collinear segment, positive tolerance",
+         1,
+         {{1, 0, 0}, {2, 0, 0}},
+         {{0, 0, 0}, {10, 0, 0}},
+         1e-6,
+         true,
+         {1, 0, 0}},
+        {"collinear segment, tolerance 0", 1, {{1, 0, 0}, {2, 0, 0}}, {{0, 0, 0}, {10, 0, 0}}, 0.0, false, {}},
+        {"point on the line of an edge, outside", 3, {{0, 0, 0}, {1, 0, 0}, {5, 5, 0}}, down, 0.0, false, {}},
+        {"exactly on an edge", 3, {{0, 0, 0}, {6, 0, 0}, {0, 6, 0}}, down, 0.0, true, {3, 0, 0}},
+        {"starts beyond the triangle",
+         3,
+         {{0, -1, 0}, {6, -1, 0}, {0, 6, 0}},
+         {{3, 0, -1}, {3, 0, -5}},
+         0.0,
+         false,
+         {}},
+        {"equal distances: the lower primitive",
+         1,
+         {{5, 0.05, -1}, {5, 0.05, 1}, {5, -0.05, -1}, {5, -0.05, 1}},
+         {{0, 0, 0}, {10, 0, 0}},
+         0.1,
+         true,
+         {5, 0.05, 0}},
+        {"equal distances, swapped",
+         1,
+         {{5, -0.05, -1}, {5, -0.05, 1}, {5, 0.05, -1}, {5, 0.05, 1}},
+         {{0, 0, 0}, {10, 0, 0}},
+         0.1,
+         true,
+         {5, -0.05, 0}},
+        {"seven points: the last is no segment",
+         1,
+         {{9, 9, 9}, {9, 8, 9}, {8, 9, 9}, {8, 8, 9}, {7, 9, 9}, {7, 8, 9}, {4, 0, 0}},
+         {{0, 0, 0}, {10, 0, 0}},
+         0.1,
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        Coords coords;
+        for (const BqGePoint3d& p : c.points)
+            coords.emplace_back(p);
+        BqGePoint3d hit;
+        EXPECT_EQ(Utility::MakeParallelAccel(c.primitive, &coords, nullptr)->Intersect(c.ray, hit, c.tolerance), c.hit)
+            << c.what;
+        if (c.hit) {
+            EXPECT_LT(hit.distanceTo(c.at), 1e-9) << c.what;
+        }
+    }
+}
+
+TEST_F(MeshPickAccelTest, MeshesBuildTheirAcceleratorOnceAndDropItWhenTheirDataChange) {
+    MeshData d;
+    d.points = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+    TNxDisplayListIndexedMesh* mesh = MeshOf(d);
+    BqGePoint3d hit;
+    TestSelectionContext sc(&graphics);
+    const auto pick = [&](double x, double y) {
+        TNxDLSelectionContext context(&sc, nullptr, BqGeLineSeg3d({x, y, 5}, {x, y, -5}), {x, y, 5}, 0.01);
+        hit = BqGePoint3d(x, y, 5);
+        return mesh->OnQualify(&context, hit);
+    };
+    EXPECT_EQ(mesh->GetPickAccel(), nullptr);
+    EXPECT_TRUE(pick(1, 1));
+    const MeshPickAccelHolder* first = mesh->GetPickAccel();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsBuilt());
+    EXPECT_TRUE(pick(2, 1));
+    EXPECT_EQ(mesh->GetPickAccel(), first);
+
+    // New coordinates, then a draw before the next pick: the pick sees the new triangle.
+    auto* moved = Make<TNxCoordinateSet>();
+    moved->Set(std::vector<BqGePoint3d>{{10, 0, 0}, {14, 0, 0}, {10, 4, 0}});
+    mesh->SetCoordinateSet(moved);
+    EXPECT_EQ(mesh->GetPickAccel(), nullptr);
+    mesh->OnDraw(&graphics, nullptr);
+    EXPECT_FALSE(pick(1, 1));
+    EXPECT_TRUE(pick(11, 1));
+    EXPECT_LT(hit.distanceTo({11, 1, 0}), 1e-9);
+
+    // A strip kind has no accelerator; a segment kind gets one of its own.
+    mesh->SetStyle(QGxDrawTarget::eTriangleStrip);
+    EXPECT_TRUE(pick(11, 1));
+    EXPECT_EQ(mesh->GetPickAccel(), nullptr);
+    SetNamed(L"UseKdTree", true);
+    mesh->SetStyle(QGxDrawTarget::eLines);
+    EXPECT_TRUE(pick(12, 0.005));
+    ASSERT_NE(mesh->GetPickAccel(), nullptr);
+    mesh->Clear();
+    EXPECT_EQ(mesh->GetPickAccel(), nullptr);
+
+    // With "UseAccel" off the mesh is walked.
+    SetNamed(L"UseAccel", false);
+    mesh->SetCoordinateSet(moved);
+    moved->Set(std::vector<BqGePoint3d>{{10, 0, 0}, {14, 0, 0}});
+    EXPECT_TRUE(pick(12, 0.005));
+    EXPECT_EQ(mesh->GetPickAccel(), nullptr);
+    SetNamed(L"UseAccel", true);
+}
+
+TEST_F(MeshPickAccelTest, ABuildFailsWithoutCoordinatesOrForAnotherKind) {
+    MeshPickAccelHolder empty;
+    EXPECT_FALSE(empty.Build(nullptr));
+    auto* mesh = Make<TNxDisplayListIndexedMesh>();
+    EXPECT_FALSE(empty.Build(mesh));
+    MeshData d;
+    d.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh = MeshOf(d);
+    mesh->SetStyle(QGxDrawTarget::eTriangleStrip);
+    MeshPickAccelHolder strips;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(strips.Build(mesh));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Not Supported Primitive Type\n");
+    EXPECT_FALSE(strips.IsBuilt());
+    EXPECT_EQ(strips.GetRecord().GetAccel(), nullptr);
+}
