@@ -1,4 +1,5 @@
 #include "appearance/rendering/ColorMigrationHelper.h"
+#include "jp/StylesManager.h"
 #include "pke/Database.h"
 #include "tndata/appearance/rendering/RenderingStyleFixture.h"
 
@@ -141,4 +142,26 @@ TEST_F(RenderingStyleXML, AMissingOrDamagedMappingFileFindsNothing) {
     std::filesystem::remove(file);
     ASSERT_TRUE(table.LoadFrom(FWxColorMigrationHelper::MappingFilePath()));
     EXPECT_EQ(table.GetMappingMavrinMaterialId(L"1:Red\n"), L"CvnGen-012");
+}
+
+TEST_F(RenderingStyleXML, TheFactoryOfTheRenderingCollectionMakesRenderingStyles) {
+    const JPxStylesFactory* factory = JPxStylesFactory::Find(JPxStylesManager::c_RenderingCollection);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(factory->GetVersion(), 18);
+    EXPECT_EQ(factory->GetSecondVersion(), 0);
+    EXPECT_EQ(factory->MigrateStyle(JPxXmlElement(L"Style"), 18), nullptr);
+    auto* fromLib = dynamic_cast<FWxRenderingStyle*>(factory->CreateStyleFromLib(L"CvnGen-030", L"CvnPhysical"));
+    ASSERT_NE(fromLib, nullptr);
+    EXPECT_EQ(fromLib->GetStyleName(), L"Polished Chrome");
+    EXPECT_EQ(fromLib->GetInternalName(), L"ChromePolished");
+    EXPECT_EQ(fromLib->GetMavrinLibraryId(), L"CvnPhysical");
+    EXPECT_FALSE(fromLib->GetMavrinAssetGUID().IsNull());
+    EXPECT_EQ(factory->CreateStyleFromLib(L"CvnGen-030", L"NoSuchLibrary"), nullptr);
+    JPxXmlElement e(L"Style");
+    e[L"Refraction"] = 1.25;
+    FWxStyle* fromXml = factory->CreateStyle(e, 18);
+    ASSERT_NE(dynamic_cast<FWxRenderingStyle*>(fromXml), nullptr);
+    EXPECT_EQ(static_cast<FWxRenderingStyle*>(fromXml)->GetRefraction(), 1.25);
+    delete fromLib;
+    delete fromXml;
 }
