@@ -17,6 +17,7 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/CachedGraphics.h"
 #include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
@@ -64,9 +65,18 @@ PKeMetaType* _InitMeta(const TNxInstanceNode*) {
         L"TNxInstanceNode", 1, 0x8F18, {2770981347u, 3499102672u, 3149662208u, 165473569u}, GetLibraryGUID(), {});
 }
 
+PKeMetaType* _InitMeta(const TNxCachedGraphicsSceneNode*) {
+    return PKeMeta<TNxCachedGraphicsSceneNode>::InitPersistent<TNxSceneNode>(
+        L"TNxCachedGraphicsSceneNode", 0, 0xF18, {603058260u, 4119414909u, 2842774268u, 591265751u}, GetLibraryGUID(),
+        {});
+}
+
 PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const TNxSceneNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
+PKeMetaType* _GetMeta(const TNxCachedGraphicsSceneNode*) {
+    return _InitMeta(static_cast<const TNxCachedGraphicsSceneNode*>(nullptr));
+}
 
 void TNxRegisterDisplayListMetaTypes();
 void TNxRegisterDataSetMetaTypes();
@@ -171,6 +181,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxMarkerStyleManager>,
              &Register<TNxTextureStyleManager>,
              &Register<TNxInstanceNode>,
+             &Register<TNxCachedGraphicsSceneNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
              &Register<TNx3DIndicatorNode>,
