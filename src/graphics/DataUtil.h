@@ -99,6 +99,9 @@ public:
     static void NotifyInvalidationToVXRByStyleName(PKeRef<TNxGroupNode> group, const WBxString16& name);
     /// A vertical gradient over the whole viewport: background colour 2 at the bottom, 1 at the top.
     static void _DrawGradedBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// The strategy's picture (else the default texture style's background image) over the whole viewport,
+    /// its aspect kept, centred and cut at two sides; false when there is no usable image.
+    static bool _DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
     /// Draws the node into the depth range [near, far] only.
     static void RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
                                       float farDepth);

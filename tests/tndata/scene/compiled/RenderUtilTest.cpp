@@ -7,6 +7,7 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "qg/DriverSettings.h"
+#include "qg/gl/Png.h"
 #include "scene/SceneManager.h"
 #include "scene/compiled/RealizationContext.h"
 #include "scene/traversal/RenderContext.h"
@@ -15,6 +16,8 @@
 #include "tndata/scene/compiled/CompiledTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace {
 /// A host node of a given type and id.
@@ -72,6 +75,50 @@ TEST_F(CompiledSceneTest, GradedBackgroundFillsTheViewBottomToTop) {
     }
     // What the background set is put back.
     EXPECT_EQ(std::count(target.m_events.begin(), target.m_events.end(), "Pop"), 1);
+}
+
+TEST_F(CompiledSceneTest, ImageBackgroundCoversTheViewWithItsAspectKept) {
+    const auto halfExtents = [](RecordingDrawTarget& target) {
+        double x = 0;
+        double y = 0;
+        for (const RecordedPrimitive* triangle : target.OfKind(RecordedPrimitive::eTriangle))
+            for (const BqGePoint3d& p : triangle->m_world) {
+                x = std::max(x, p.x);
+                y = std::max(y, p.y);
+            }
+        return std::pair{x, y};
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tnd-image-background";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        int width, height;
+        std::pair<double, double> expected;
+    };
+    for (const Case& c : {Case{400, 100, {3200, 800}}, Case{100, 400, {800, 3200}}}) {
+        QGxPixels pixels;
+        pixels.m_width = c.width;
+        pixels.m_height = c.height;
+        pixels.m_rgba.assign(std::size_t(c.width) * c.height * 4, 200);
+        const std::filesystem::path file = folder / ("picture" + std::to_string(c.width) + ".png");
+        ASSERT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(file.string())).IsOk());
+        TNxBackGroundStrategy strategy;
+        strategy.SetIsUsingBackgroundImage(true);
+        strategy.SetBackgroundImagePath(WBxString16::FromUtf8(file.string()));
+        RecordingDrawTarget target;
+        target.SetViewport(CRect(0, 0, 800, 800));
+        ASSERT_TRUE(TNxDataUtil::_DrawImageBackground(&strategy, &target));
+        EXPECT_EQ(halfExtents(target), c.expected);
+        ASSERT_FALSE(target.OfKind(RecordedPrimitive::eTriangle).empty());
+        EXPECT_TRUE(target.OfKind(RecordedPrimitive::eTriangle)[0]->m_state.m_textures[0].m_enabled);
+    }
+    std::filesystem::remove_all(folder);
+
+    // Without a picture of its own the view takes the default background image.
+    TNxBackGroundStrategy plain;
+    RecordingDrawTarget target;
+    target.SetViewport(CRect(0, 0, 800, 400));
+    EXPECT_TRUE(TNxDataUtil::_DrawImageBackground(&plain, &target));
+    EXPECT_FALSE(TNxDataUtil::_DrawImageBackground(&plain, nullptr));
 }
 
 TEST_F(CompiledSceneTest, NodeQueriesReadTypesAlongThePath) {
