@@ -6,6 +6,7 @@
 #include "appearance/styles/TextureStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
@@ -154,6 +155,8 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayList>,
              &Register<TNxDisplayListSwitch>,
              &Register<TNxDisplayListLOD>,
+             &Register<TNxStencilWindows>,
+             &Register<TNxDisplayListMask>,
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
