@@ -17,6 +17,10 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/client/ClientGraphicsCollectionNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "graphics/client/CustomGraphicsNode.h"
+#include "graphics/client/GraphicsDataSets.h"
 #include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
@@ -138,7 +142,12 @@ void TNxRegisterMetaTypes() {
              &Register<TNxSectionViewAttr>,
              &Register<TNxSceneNode>,
              &Register<TNxGroupNode>,
+             &Register<TNxClientGraphicsCollectionNode>,
+             &Register<TNxCustomGraphicsNode>,
              &Register<TNxDisplayListNode>,
+             &Register<TNxCustomGraphicsGroupDLNode>,
+             &Register<TNxGraphicsDataSetsCollection>,
+             &Register<TNxGraphicsDataSets>,
              &Register<TNxModelProxy>,
              &Register<TNxDLModelProxy>,
              &Register<TNxDisplayList>,
