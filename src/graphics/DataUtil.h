@@ -47,11 +47,15 @@ struct TNxMeshNodeIds {
 /// and the geometry that turns boxes, points and rays between world and device space.
 ///
 /// Host user-interface thread only.
+class TNxSceneTagMap;
+
 class TNxDataUtil {
 public:
     /// The scene manager, made on first request. When none exists and the graphics settings differ from
     /// those in force when the last one was made, the graphics factory is released first.
     static TNxSceneManager* GetSceneManager();
+    /// The process-wide scene-tag map, made on first use and never destroyed.
+    static TNxSceneTagMap& GetSceneTagMap();
     /// The scene manager when one exists, without making one.
     static TNxSceneManager* ExistingSceneManager() { return s_pTheSceneManager; }
     /// Deletes the scene manager; the next request makes a new one.

@@ -19,6 +19,10 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/CachedGraphics.h"
+#include "graphics/client/ClientGraphicsCollectionNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "graphics/client/CustomGraphicsNode.h"
+#include "graphics/client/GraphicsDataSets.h"
 #include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
@@ -149,7 +153,12 @@ void TNxRegisterMetaTypes() {
              &Register<TNxSectionViewAttr>,
              &Register<TNxSceneNode>,
              &Register<TNxGroupNode>,
+             &Register<TNxClientGraphicsCollectionNode>,
+             &Register<TNxCustomGraphicsNode>,
              &Register<TNxDisplayListNode>,
+             &Register<TNxCustomGraphicsGroupDLNode>,
+             &Register<TNxGraphicsDataSetsCollection>,
+             &Register<TNxGraphicsDataSets>,
              &Register<TNxModelProxy>,
              &Register<TNxDLModelProxy>,
              &Register<TNxDisplayList>,
