@@ -580,7 +580,7 @@ void TNxCustomGraphicsGroupDLNode::Draw(TNxGraphicsContext* graphics, TNxPrimAtt
     if (!capper) {
         list->Draw(graphics, attrs);
     } else {
-        TNxDLContext dl(graphics, attrs);
+        TNxDLBoundingBoxContext dl(graphics, attrs);
         const BBox box = list->BoundingBox(&dl);
         bool transparent = false;
         if (stack)
