@@ -11,11 +11,14 @@
 #include "graphics/client/SceneTag.h"
 #include "pke/Clone.h"
 #include "pke/Meta.h"
+#include "pke/Notifier.h"
 #include "pke/Persist.h"
+#include "primattr/DrawStateAttrs.h"
 #include "primattr/PrimAttrStack.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
+#include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/Visitor.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
@@ -78,6 +81,16 @@ std::vector<const TNxPrimitiveAttr*> StackOf(TNxDisplayListItem* item) {
             out.push_back(e.Get());
     return out;
 }
+
+/// Counts a subject's events of one code.
+class EventCounter : public PKeObjectObserver {
+public:
+    bool OnEvent(const PKeEvent*) override {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 class Tag : public TNxSceneTag {
 public:
@@ -282,6 +295,11 @@ TEST_F(ClientGraphicsTest, ReloadsAndClonesKeepGivingFreshItemIds) {
         if (auto* n = dynamic_cast<TNxCustomGraphicsGroupDLNode*>(object))
             loaded = n;
     ASSERT_NE(loaded, nullptr);
+    // The derived lists are not stored: the document holds only the node's own list.
+    std::size_t lists = 0;
+    for (PKeVMeta* object : other.GetSegment()->Objects())
+        lists += typeid(*object) == typeid(TNxDisplayList);
+    EXPECT_EQ(lists, 1u);
     EXPECT_EQ(loaded->GetID(), 1);
     EXPECT_EQ(loaded->GetName(), WBxString16(L"aid"));
     EXPECT_EQ(loaded->GetClientID(), WBxString16(L"client"));
@@ -376,10 +394,14 @@ TEST_F(ClientGraphicsTest, OldVersionsOfTheOtherClassesLoad) {
     PKeDatabase loaded(L"old-custom");
     const WBxResult r = PKe::LoadSegment(old, *loaded.GetSegment());
     ASSERT_TRUE(r.IsOk()) << r.Describe().ToUtf8();
+    std::size_t customs = 0;
     for (PKeVMeta* object : loaded.GetSegment()->Objects())
         if (auto* c = dynamic_cast<TNxCustomGraphicsNode*>(object)) {
+            ++customs;
             EXPECT_TRUE(c->GetClientID().IsEmpty());
+            EXPECT_EQ(c->GetID(), 0);
         }
+    EXPECT_EQ(customs, 1u);
 }
 
 TEST_F(ClientGraphicsTest, CollectionNodeKeepsTransientChildrenOutsideTheGroup) {
@@ -506,6 +528,73 @@ TEST_F(ClientGraphicsTest, HandlesCompareAndOrderConsistently) {
     EXPECT_EQ(plain.Object(), nodeA);
 }
 
+// Visibility and selectability live in attributes; the view-all flag leaves fitting walks and invalidates
+// only when it changes; view handles outside the list are null.
+TEST_F(ClientGraphicsTest, NodeStateLivesInAttributesAndFlags) {
+    auto* node = Make<TNxCustomGraphicsGroupDLNode>();
+    EXPECT_TRUE(node->GetVisible());
+    EXPECT_TRUE(node->GetSelectable());
+    node->SetVisible(false);
+    node->SetSelectable(false);
+    EXPECT_FALSE(node->GetVisible());
+    EXPECT_FALSE(node->IsVisible(nullptr));
+    EXPECT_FALSE(node->GetSelectable());
+    node->SetVisible(true);
+    node->SetSelectable(true);
+    EXPECT_TRUE(node->GetVisible());
+    EXPECT_TRUE(node->GetSelectable());
+    TNxAttributeStack::Entries visibility;
+    EXPECT_TRUE(node->GetAttributeStack()->FindAll(typeid(TNxSceneVisibilityAttr), visibility));
+    EXPECT_EQ(visibility.size(), 1u);
+
+    EventCounter invalidations;
+    PKeNotifier::NotifyOnEventTo(node, PKeEventSet::Of({TNxSceneNode::kAttributeStackChanged}), &invalidations,
+                                 PKeNotifier::eImmediate);
+    TNxNodeVisitFilter fitting;
+    fitting.SetFilterFlag(TNxNodeVisitFilter::eExcludeFromFitAll, true);
+    node->SetExcludeFromViewAll(false);
+    EXPECT_EQ(invalidations.count, 0);
+    EXPECT_TRUE(node->PassesVisitFilter(&fitting));
+    node->SetExcludeFromViewAll(true);
+    EXPECT_EQ(invalidations.count, 1);
+    EXPECT_FALSE(node->PassesVisitFilter(&fitting));
+    EXPECT_TRUE(node->PassesVisitFilter(nullptr));
+    EXPECT_TRUE(node->Has2DComponent());
+    PKeNotifier::EraseObserverOf(node, &invalidations);
+
+    const HWND view = reinterpret_cast<HWND>(std::uintptr_t{0x10});
+    node->AddVisibleInView(view);
+    node->AddVisibleInView(view);
+    node->RemoveVisibleInView(view);
+    EXPECT_TRUE(node->IsVisibleInView(view));
+    EXPECT_EQ(node->GetVisibleViewHandle(0), view);
+    EXPECT_EQ(node->GetVisibleViewHandle(-1), nullptr);
+    EXPECT_EQ(node->GetVisibleViewHandle(node->NumberOfVisibleViews()), nullptr);
+    EXPECT_EQ(node->NodeType(), static_cast<TNxSceneNode::ENodeType>(7));
+    EXPECT_EQ(node->GetObjectType(), 0x3006100);
+}
+
+// A node under a client's custom-graphics node draws with that client's text style table.
+TEST_F(ClientGraphicsTest, NodesUnderAClientTakeItsTextStyles) {
+    auto* client = Make<TNxCustomGraphicsNode>();
+    auto* node = Make<TNxCustomGraphicsGroupDLNode>();
+    client->AddChild(PKeRef<TNxSceneNode>(node));
+    TNxSceneContext context(&graphics);
+    context.Push(PKeRef<TNxSceneNode>(client));
+    context.Push(PKeRef<TNxSceneNode>(node));
+    TNxDLNodePrimAttrStack stack;
+    node->TranslateAttributes(&context, &stack);
+    ASSERT_EQ(stack.Size(), 1u);
+    auto* attr = dynamic_cast<TNxTextStyleManagerPrimAttr*>(stack.Attributes()[0].Get());
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(client->GetTextStyleManager().GetTarget(), client->GetTextStyleManager().GetTarget());
+    TNxSceneContext alone(&graphics);
+    alone.Push(PKeRef<TNxSceneNode>(node));
+    TNxDLNodePrimAttrStack none;
+    node->TranslateAttributes(&alone, &none);
+    EXPECT_TRUE(none.Empty());
+}
+
 // Hooks unlink themselves wherever they are in the chain, so ending them out of order leaves no dangling
 // head; the node's selection asks the head.
 TEST_F(ClientGraphicsTest, SelectionHooksUnlinkInAnyOrder) {
@@ -549,4 +638,20 @@ TEST_F(ClientGraphicsTest, SceneTagsPreferTheAttachedSceneAndKeepTheFirstTag) {
     EXPECT_EQ(map.DetachScene(object, typeid(TNxSceneNode)), nullptr);
     EXPECT_EQ(map.DetachScene(object, typeid(TNxSceneNode)), first.get());
     EXPECT_EQ(map.DetachScene(object, typeid(TNxSceneNode)), nullptr);
+
+    // The observer destroys the scene tagged to an object when the object ends, while it is active.
+    auto* tagged = Make<TNxGroupNode>();
+    map.AttachScene(object, tagged);
+    const PKeRef<TNxSceneNode> watched(tagged);
+    TNxSceneTagMapObserver observer(typeid(TNxSceneNode), true);
+    PKeNotifier::NotifyOnEventTo(owner, PKeEventSet::Of({TNxSceneTagMapObserver::kObjectDestroyed}), &observer,
+                                 PKeNotifier::eImmediate);
+    observer.SetActive(false);
+    PKeNotifier::NotifyOf(PKeEvent(owner, TNxSceneTagMapObserver::kObjectDestroyed));
+    EXPECT_NE(watched.GetTarget(), nullptr);
+    observer.SetActive(true);
+    PKeNotifier::NotifyOf(PKeEvent(owner, TNxSceneTagMapObserver::kObjectDestroyed));
+    EXPECT_EQ(watched.GetTarget(), nullptr);
+    PKeNotifier::EraseObserverOf(owner, &observer);
+    map.DetachScene(object, typeid(TNxSceneNode));
 }
