@@ -8,7 +8,7 @@ set(TND_PCH_HEADERS <algorithm> <array> <cstdint> <cstring> <functional> <map> <
 function(tnd_library name kind)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(${name} ${kind} ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform)
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/platform>)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_precompile_headers(${name} PRIVATE ${TND_PCH_HEADERS})
 endfunction()

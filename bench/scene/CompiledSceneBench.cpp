@@ -59,6 +59,7 @@ struct Scene {
         _InitMeta(static_cast<const BenchLeaf*>(nullptr));
         m_savedSupport = GetVXRSupport();
         SetVXRSupport(2);
+        ResetVXRSupport();
         PKeSegment* segment = doc.GetSegment();
         TNxSceneNode* leaf = new (_GetMeta(static_cast<const BenchLeaf*>(nullptr)), segment) BenchLeaf();
         root = ExMake<ExRootNode>(segment);
@@ -86,6 +87,7 @@ struct Scene {
         root->SetOccurrenceTree(nullptr);
         delete tree;
         SetVXRSupport(m_savedSupport);
+        ResetVXRSupport();
     }
 
     /// Compiles the tree and places every occurrence.

@@ -1,7 +1,5 @@
 #include "examples/demo/Assembly.h"
 
-#include "displaylist/items/Arc.h"
-#include "displaylist/items/Mesh.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Parts.h"

@@ -36,6 +36,8 @@ namespace {
 constexpr int kWidth = 960, kHeight = 720;
 const QGxColor kShopFloor{0.86f, 0.88f, 0.91f, 1.0f};
 const QGxColor kPaper{0.99f, 0.99f, 0.97f, 1.0f};
+const QGxColor kPointPicked{0.98f, 0.86f, 0.10f, 1.0f};
+const QGxColor kAreaPicked{0.30f, 0.62f, 0.98f, 1.0f};
 /// The assembly is seen from the front left, a little from above.
 const BqGeVector3d kFrontLeft{-0.9, -1.35, 0.85};
 
@@ -115,8 +117,8 @@ std::vector<std::string> PointPick(DemoView& view, ExRootNode* root, const BqGeP
     return found;
 }
 
-/// An area pick over the picture rectangle that holds the world box: the distinct occurrences it reached.
-std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box, const char* what, bool print) {
+/// The rectangle of the picture that holds a world box.
+CRect PictureRect(const DemoView& view, const BBox& box) {
     double l = kWidth, t = kHeight, r = 0, b = 0;
     for (int i = 0; i < 8; ++i) {
         const BqGePoint3d c(i & 1 ? box.Max().x : box.Min().x, i & 2 ? box.Max().y : box.Min().y,
@@ -124,7 +126,15 @@ std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box
         const BqGePoint3d p = view.PixelOf(c);
         l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
     }
-    const CRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r) + 1, static_cast<int>(b) + 1);
+    return CRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r) + 1, static_cast<int>(b) + 1);
+}
+
+/// Round bracket unit 1, as built.
+BBox UnitOneBox() { return BBox({-80.0 - 25.0, -32.0, 12.0}, {-80.0 + 25.0, 32.0, 12.0 + 80.0}); }
+
+/// An area pick over the picture rectangle that holds the world box: the distinct occurrences it reached.
+std::set<std::string> AreaPick(DemoView& view, ExRootNode* root, const BBox& box, const char* what, bool print) {
+    const CRect rect = PictureRect(view, box);
     std::set<std::string> found;
     for (const DemoHit& hit : view.PickArea(root, rect))
         found.insert(Describe(hit));
@@ -168,8 +178,7 @@ PickRecord Picks(DemoView& view, ExRootNode* root, DemoView& sketchView, ExRootN
     record.bolt =
         PointPick(view, root, DemoAssembly::BoltHeadCentre(2, 3), "the head of bolt 3 of bracket unit 2", print);
     record.pulley = PointPick(view, root, {0.0, 0.0, 12.0 + 60.0 + 40.0}, "the pulley's rim", print);
-    const BBox unit({-80.0 - 25.0, -32.0, 12.0}, {-80.0 + 25.0, 32.0, 12.0 + 80.0});
-    record.unit = AreaPick(view, root, unit, "bracket unit 1", print);
+    record.unit = AreaPick(view, root, UnitOneBox(), "bracket unit 1", print);
     record.sketch = SketchPick(sketchView, sketch, print);
     return record;
 }
@@ -185,6 +194,25 @@ std::size_t DifferentPixels(const QGxPixels& a, const QGxPixels& b) {
                 break;
             }
     return count;
+}
+
+/// Draws the assembly with what the picks reached in colour: the bolt the point pick hit, and the
+/// occurrences of bracket unit 1 that the area pick reached (those of unit 2, the same parts, stay as
+/// they are).
+void ShowPicks(DemoView& view, ExRootNode* root, const fs::path& folder) {
+    std::vector<DemoView::Highlight> shown;
+    const BqGePoint3d bolt = view.PixelOf(DemoAssembly::BoltHeadCentre(2, 3));
+    const std::vector<DemoHit> pointHits = view.PickAt(root, static_cast<int>(bolt.x), static_cast<int>(bolt.y));
+    if (!pointHits.empty())
+        shown.push_back({pointHits.front().path, kPointPicked});
+    const BBox unit = UnitOneBox();
+    for (const DemoHit& hit : view.PickArea(root, PictureRect(view, unit)))
+        if (Utf8(DemoAssembly::Describe(hit.path)).rfind("assembly / bracket unit 1 /", 0) == 0)
+            shown.push_back({hit.path, kAreaPicked});
+    QGxPixels picture;
+    if (WBxResult drawn = view.DrawHighlighted(root, kShopFloor, shown, &DemoParts::IsFaces, picture); !drawn.IsOk())
+        Fail("the picks could not be shown: " + Utf8(drawn.Describe()));
+    WritePng(picture, folder / "assembly-picked.png");
 }
 
 /// What an installer does before a user's first run: writes the default display, colour-scheme and
@@ -262,6 +290,10 @@ int main(int argc, char** argv) {
     if (picked.sketch != std::vector<std::string>{"the figure \"64\""})
         Fail("the pick on the sketch did not hit the figure alone");
 
+    ShowPicks(assemblyView, assembly, folder);
+    std::printf("  assembly-picked.png shows the bolt the point pick hit in yellow, and in blue what the area pick\n"
+                "  reached of bracket unit 1 (not of unit 2, although its parts are the same)\n");
+
     const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
         Fail("the document could not be saved: " + Utf8(saved.Describe()));
@@ -297,8 +329,8 @@ int main(int argc, char** argv) {
     std::printf("  the picks find the same occurrences\n");
 
     std::printf("Files in %s:\n", Utf8(folder).c_str());
-    for (const char* name : {"assembly.png", "sketch.png", "assembly.xml", "assembly.tnd", "assembly-reloaded.png",
-                             "sketch-reloaded.png", "assembly-reloaded.xml"})
+    for (const char* name : {"assembly.png", "assembly-picked.png", "sketch.png", "assembly.xml", "assembly.tnd",
+                             "assembly-reloaded.png", "sketch-reloaded.png", "assembly-reloaded.xml"})
         std::printf("  %s\n", Utf8(folder / name).c_str());
     return 0;
 }

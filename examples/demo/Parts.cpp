@@ -66,6 +66,11 @@ TNxDisplayListNode* DemoParts::Make(PKeSegment* segment, std::int32_t part, cons
     return node;
 }
 
+bool DemoParts::IsFaces(const TNxDisplayListItem& item) {
+    const TNxDisplayList* list = item.GetParent().GetTarget();
+    return item.GetItemID() == kFaces && list && list->GetParent().IsNull();
+}
+
 void DemoParts::ShowSilhouettes(TNxDisplayListNode* part) {
     TNxDisplayList* outline = OutlineOf(part);
     TNxDisplayListItem* silhouette = outline ? outline->FindItem(kSilhouette).GetTarget() : nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class PKeSegment;
+class TNxDisplayListItem;
 class TNxDisplayListNode;
 struct DemoShape;
 
@@ -21,6 +22,8 @@ TNxDisplayListNode* Make(PKeSegment* segment, std::int32_t part, const DemoShape
 /// Makes the part's silhouette copy draw its silhouette only. That is a view setting, not stored: a host
 /// calls this for every part it loads (`Make` does it for the parts it makes).
 void ShowSilhouettes(TNxDisplayListNode* part);
+/// Whether an item is a part's faces: what a highlight draws again.
+bool IsFaces(const TNxDisplayListItem& item);
 /// The colour of outlines.
 inline constexpr QGxColor kOutlineColour{0.08f, 0.09f, 0.11f, 1.0f};
 } // namespace DemoParts

@@ -5,8 +5,13 @@
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "examples/demo/Assembly.h"
+#include "pke/Segment.h"
+#include "primattr/ColorMaterialAttrs.h"
+#include "primattr/PrimAttrCtx.h"
+#include "qg/DrawState.h"
 #include "qg/Light.h"
 #include "scene/nodes/InstanceNode.h"
+#include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "scene/traversal/Visitor.h"
@@ -26,6 +31,8 @@ constexpr double kPickPixels = 3.0;
 constexpr double kMargin = 0.06;
 /// The eye's distance from the box's middle, in box radii, for the perspective view.
 constexpr double kEyeDistance = 3.4;
+/// Above any priority a stored attribute has.
+constexpr int kHighlightPriority = 1000;
 
 const wchar_t* const kViewClass = L"DemoView";
 
@@ -139,6 +146,8 @@ DemoView::~DemoView() {
 }
 
 void DemoView::Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGeVector3d& up, bool perspective) {
+    if (box.IsEmpty())
+        return; // nothing to look at: the camera stays
     QGxWorldCamera* camera = m_graphics->GetCamera();
     const BqGePoint3d lo = box.Min(), hi = box.Max();
     const BqGePoint3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
@@ -175,7 +184,7 @@ BBox DemoView::BoundsOf(TNxSceneNode* root) {
     return visitor.GetBounds();
 }
 
-WBxResult DemoView::Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture) {
+void DemoView::Begin(TNxSceneNode* root, const QGxColor& background) {
     QGxDrawTarget* target = Target();
     target->SetBackgroundColor(background);
     target->BeginDraw();
@@ -183,6 +192,10 @@ WBxResult DemoView::Draw(TNxSceneNode* root, const QGxColor& background, QGxPixe
     TNxRenderContext context(m_graphics.get());
     TNxRenderVisitor visitor(&context);
     root->Accept(&visitor);
+}
+
+WBxResult DemoView::Finish(QGxPixels& picture) {
+    QGxDrawTarget* target = Target();
     target->EndDraw();
     QGxPixels full;
     if (WBxResult read = target->ReadPixels(full); !read.IsOk())
@@ -207,6 +220,38 @@ WBxResult DemoView::Draw(TNxSceneNode* root, const QGxColor& background, QGxPixe
                     static_cast<std::uint8_t>((sum + kSupersample * kSupersample / 2) / (kSupersample * kSupersample));
             }
     return {};
+}
+
+WBxResult DemoView::Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture) {
+    Begin(root, background);
+    return Finish(picture);
+}
+
+WBxResult DemoView::DrawHighlighted(TNxSceneNode* root, const QGxColor& background,
+                                    const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
+                                    QGxPixels& picture) {
+    Begin(root, background);
+    QGxDrawTarget* target = Target();
+    TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
+    // The second pass meets the first one's depths exactly: it walks the same path to the same node.
+    const QGxStateScope saved(target, QGxState::kDepthFunction);
+    target->SetDepthFunction(QGxDrawTarget::eDepthLessOrEqual);
+    attrs.SetEnableDrawFunction(drawn);
+    for (const Highlight& highlight : highlights) {
+        // Above the items' own colours, so that theirs give way.
+        const SmartPtr<TNxPrimitiveAttr> colour = TNxNewIn<TNxColorMaterialPrimAttr>(
+            PKe::TransientSegment(), QGxMaterial(highlight.colour), kHighlightPriority);
+        colour->Apply(target, &attrs);
+        TNxNodeVisitPathFilter only;
+        only.SetPath(highlight.path);
+        TNxRenderContext context(m_graphics.get());
+        TNxRenderVisitor visitor(&context);
+        visitor.SetVisitFilter(&only);
+        root->Accept(&visitor);
+        colour->UnApply(target, &attrs);
+    }
+    attrs.SetEnableDrawFunction(nullptr);
+    return Finish(picture);
 }
 
 BqGePoint3d DemoView::PixelOf(const BqGePoint3d& world) const {

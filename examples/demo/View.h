@@ -43,6 +43,15 @@ public:
     BBox BoundsOf(TNxSceneNode* root);
     /// Draws the scene and reads the picture back (RGBA, top row first).
     WBxResult Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture);
+    /// One occurrence to show picked: the path from the root to its part node, and the colour.
+    struct Highlight {
+        TNxScenePath path;
+        QGxColor colour;
+    };
+    /// Draws the scene, then the items that `drawn` accepts of each highlighted occurrence again, over
+    /// themselves, in the highlight's colour (lit, outlines left dark).
+    WBxResult DrawHighlighted(TNxSceneNode* root, const QGxColor& background, const std::vector<Highlight>& highlights,
+                              bool (*drawn)(const TNxDisplayListItem&), QGxPixels& picture);
 
     /// Where a world point lies in the picture.
     BqGePoint3d PixelOf(const BqGePoint3d& world) const;
@@ -59,6 +68,8 @@ public:
 private:
     QGxDrawTarget* Target() const { return m_graphics->GetDrawTarget(); }
     std::vector<DemoHit> Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect);
+    void Begin(TNxSceneNode* root, const QGxColor& background);
+    WBxResult Finish(QGxPixels& picture);
 
     int m_width = 0;
     int m_height = 0;

@@ -34,9 +34,17 @@ bool VXRRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::
     return true;
 }
 
+const BqGeMatrix3d& VXRBridgeNode::Transform() const {
+    TNxCompiledSceneNode* compiled = m_owner ? m_owner->CompiledNode() : nullptr;
+    return compiled ? compiled->GetTransform() : BqGeMatrix3d::kIdentity;
+}
+
 VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) {
-    const auto it = std::find_if(m_derived.begin(), m_derived.end(), [set](const Derived& d) { return d.set == set; });
-    return it == m_derived.end() ? nullptr : &*it;
+    if (!m_derived)
+        return nullptr;
+    const auto it =
+        std::find_if(m_derived->begin(), m_derived->end(), [set](const Derived& d) { return d.set == set; });
+    return it == m_derived->end() ? nullptr : &*it;
 }
 
 const VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) const {
@@ -51,10 +59,12 @@ bool VXRRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCount
 
 void VXRRetainedSceneNode::ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet) {
     const std::uint32_t type = kind == kKindOf8 ? kType8 : kind == kKindOf16 ? kType16 : 0;
-    for (Derived& d : m_derived)
-        if (!selectionSet || d.set == selectionSet)
-            d.types &= ~type;
-    std::erase_if(m_derived, [](const Derived& d) { return d.types == 0; });
+    if (m_derived) {
+        for (Derived& d : *m_derived)
+            if (!selectionSet || d.set == selectionSet)
+                d.types &= ~type;
+        std::erase_if(*m_derived, [](const Derived& d) { return d.types == 0; });
+    }
     TNxRetainedSceneNode::ReleaseDerivedNode(kind, selectionSet);
 }
 
@@ -64,8 +74,11 @@ bool VXRRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationCon
     if (!HasContent() || (type != kType8 && type != kType16))
         return false;
     Derived* d = Find(selectionSet);
-    if (!d)
-        d = &m_derived.emplace_back(Derived{selectionSet});
+    if (!d) {
+        if (!m_derived)
+            m_derived = std::make_unique<std::vector<Derived>>();
+        d = &m_derived->emplace_back(Derived{selectionSet});
+    }
     d->types |= type;
     d->entityId = context.EntityID();
     // A newly made form must be bound again before it is drawn.
@@ -91,7 +104,8 @@ int VXRRetainedSceneNode::DerivedState(const PKeCountedObj* selectionSet, int qu
 }
 
 void VXRRetainedSceneNode::ResetDerivedNode(const PKeCountedObj* selectionSet) {
-    std::erase_if(m_derived, [selectionSet](const Derived& d) { return !selectionSet || d.set == selectionSet; });
+    if (m_derived)
+        std::erase_if(*m_derived, [selectionSet](const Derived& d) { return !selectionSet || d.set == selectionSet; });
     TNxRetainedSceneNode::ResetDerivedNode(selectionSet);
 }
 

@@ -4,21 +4,24 @@
 #include "scene/compiled/RetainedSceneNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class VXRRetainedRenderer;
 class VXRRetainedSceneNode;
 
-/// The module's node for one retained scene node: the occurrence's transform and what changed since the
-/// node was last drawn. It deletes itself when its last holder releases it.
+/// The module's node for one retained scene node: what changed in its occurrence since the node was last
+/// drawn. It deletes itself when its last holder releases it.
 class VXRBridgeNode : public ISpatialDBBridgeNode {
 public:
-    /// What the invalidations said, as bits of `Changes`.
+    /// What the transform hand-over and the invalidations said, as bits of `Changes`.
     enum : std::uint32_t {
         kAll = 0x1,
         kContent = 0x2,
         kAttributes = 0x4,
         kFullNode = 0x8,
         kCache = 0x10,
+        kTransform = 0x20,
     };
 
     explicit VXRBridgeNode(VXRRetainedSceneNode* owner) : m_owner(owner) {}
@@ -31,7 +34,8 @@ public:
             delete this;
     }
     void Detach() override { m_owner = nullptr; }
-    void SetTransform(const BqGeMatrix3d& matrix) override { m_transform = matrix; }
+    /// The occurrence's transform is its compiled node's (`Transform`); only the change is noted.
+    void SetTransform(const BqGeMatrix3d&) override { m_changes |= kTransform; }
     void Invalidate() override { m_changes |= kAll; }
     void InvalidateContent() override { m_changes |= kContent; }
     void InvalidateAttributes() override { m_changes |= kAttributes; }
@@ -42,7 +46,8 @@ public:
 
     /// Null once its retained node has let go of it.
     VXRRetainedSceneNode* Owner() const { return m_owner; }
-    const BqGeMatrix3d& Transform() const { return m_transform; }
+    /// Leaf space to root space of the occurrence; the identity once detached.
+    const BqGeMatrix3d& Transform() const;
     std::uint32_t Changes() const { return m_changes; }
     /// The node was drawn as it is now.
     void MarkDrawn() { m_changes = 0; }
@@ -52,7 +57,6 @@ private:
 
     VXRRetainedSceneNode* m_owner = nullptr;
     std::int32_t m_count = 0;
-    BqGeMatrix3d m_transform = BqGeMatrix3d::kIdentity;
     std::uint32_t m_changes = kAll;
 };
 
@@ -90,6 +94,15 @@ public:
     TNxCompiledSceneNode* CompiledNode() const { return m_compiled; }
     VXRBridgeNode* BridgeNode() const { return static_cast<VXRBridgeNode*>(GetSpatialDBBridgeNode()); }
 
+    /// The renderer whose collection holds the node at `CollectedSlot`, so that it leaves at once when
+    /// deleted; null while none does.
+    VXRRetainedRenderer* Collector() const { return m_collector; }
+    std::uint32_t CollectedSlot() const { return m_slot; }
+    void SetCollected(VXRRetainedRenderer* renderer, std::uint32_t slot) {
+        m_collector = renderer;
+        m_slot = slot;
+    }
+
 private:
     struct Derived {
         const PKeCountedObj* set = nullptr;
@@ -103,6 +116,8 @@ private:
     bool HasContent() const;
 
     TNxCompiledSceneNode* m_compiled = nullptr;
-    /// One record per selection set with forms; few sets, so a vector.
-    std::vector<Derived> m_derived;
+    VXRRetainedRenderer* m_collector = nullptr;
+    std::uint32_t m_slot = 0;
+    /// One record per selection set with forms; few sets, so a vector, made when the first form is.
+    std::unique_ptr<std::vector<Derived>> m_derived;
 };

@@ -56,11 +56,13 @@ private:
 
     struct Node {
         BBox box;
-        Key key = nullptr;
         std::int32_t parent = kNull; ///< the next free node while the node is free
-        std::int32_t child1 = kNull;
-        std::int32_t child2 = kNull;
-        std::int32_t height = 0; ///< 0 for a leaf, -1 while free
+        std::int32_t child1 = kNull; ///< none for a leaf
+        std::int32_t height = 0;     ///< 0 for a leaf, -1 while free
+        union {
+            Key key = nullptr;   ///< a leaf's
+            std::int32_t child2; ///< an inner node's
+        };
         bool IsLeaf() const { return child1 == kNull; }
     };
 

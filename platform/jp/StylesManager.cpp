@@ -9,6 +9,13 @@ const char* const JPxStylesManager::c_MaterialCollection = "Material";
 const char* const JPxStylesManager::c_LayerCollection = "Layer";
 
 namespace {
+/// The registered factories, newest last; made on first use and never destroyed, since factories end at
+/// exit in any order.
+std::vector<JPxStylesFactory*>& Factories() {
+    static auto* const factories = new std::vector<JPxStylesFactory*>();
+    return *factories;
+}
+
 std::uint32_t& CurrentLCID() {
     static std::uint32_t lcid = 0x0409;
     return lcid;
@@ -87,4 +94,33 @@ JPxGlobalStylesManager* JPxGlobalStylesManager::GetInstance() {
     // Styles may be asked for from destructors at exit: the manager is never destroyed.
     static JPxGlobalStylesManager* const manager = new JPxGlobalStylesManager();
     return manager;
+}
+
+JPxStylesFactory::JPxStylesFactory(std::string collection, XmlCreator xml, VersionGetter version,
+                                   VersionGetter secondVersion, LibraryCreator library, MigratingCreator migrating)
+    : m_collection(std::move(collection)), m_xml(xml), m_version(version), m_secondVersion(secondVersion),
+      m_library(library), m_migrating(migrating) {
+    Factories().push_back(this);
+}
+
+JPxStylesFactory::~JPxStylesFactory() { std::erase(Factories(), this); }
+
+const JPxStylesFactory* JPxStylesFactory::Find(const std::string& collection) {
+    const std::vector<JPxStylesFactory*>& factories = Factories();
+    for (auto it = factories.rbegin(); it != factories.rend(); ++it)
+        if ((*it)->m_collection == collection)
+            return *it;
+    return nullptr;
+}
+
+FWxStyle* JPxStylesFactory::CreateStyle(const JPxXmlElement& element, std::int32_t version) const {
+    return m_xml ? m_xml(element, version) : nullptr;
+}
+
+FWxStyle* JPxStylesFactory::CreateStyleFromLib(const WBxString16& materialId, const WBxString16& libraryId) const {
+    return m_library ? m_library(materialId, libraryId) : nullptr;
+}
+
+FWxStyle* JPxStylesFactory::MigrateStyle(const JPxXmlElement& element, std::int32_t version) const {
+    return m_migrating ? m_migrating(element, version) : nullptr;
 }

@@ -12,6 +12,7 @@
 
 class FWxStyle;
 class JPxStylesManager;
+class JPxXmlElement;
 
 /// One collection of a styles manager: the styles of one kind ("Rendering", "Layer") of one material
 /// library. It lists styles without owning them: whoever made a style ends it.
@@ -84,4 +85,41 @@ public:
 private:
     JPxGlobalStylesManager() = default;
     PKeSegment m_segment;
+};
+
+/// Makes the styles of one collection kind: from a style element, from a library material. One factory is
+/// registered per kind while it lives.
+class JPxStylesFactory {
+public:
+    using XmlCreator = FWxStyle* (*)(const JPxXmlElement& element, std::int32_t version);
+    using VersionGetter = std::int32_t (*)();
+    using LibraryCreator = FWxStyle* (*)(const WBxString16& materialId, const WBxString16& libraryId);
+    using MigratingCreator = FWxStyle* (*)(const JPxXmlElement& element, std::int32_t version);
+
+    /// Any creator or getter may be null. A second factory for a kind replaces the first until it ends.
+    JPxStylesFactory(std::string collection, XmlCreator xml, VersionGetter version, VersionGetter secondVersion,
+                     LibraryCreator library, MigratingCreator migrating);
+    JPxStylesFactory(const JPxStylesFactory&) = delete;
+    JPxStylesFactory& operator=(const JPxStylesFactory&) = delete;
+    ~JPxStylesFactory();
+
+    /// The factory of a collection kind; null when none is registered.
+    static const JPxStylesFactory* Find(const std::string& collection);
+
+    const std::string& GetCollection() const { return m_collection; }
+    /// Null when the factory has no such creator or it made nothing.
+    FWxStyle* CreateStyle(const JPxXmlElement& element, std::int32_t version) const;
+    FWxStyle* CreateStyleFromLib(const WBxString16& materialId, const WBxString16& libraryId) const;
+    FWxStyle* MigrateStyle(const JPxXmlElement& element, std::int32_t version) const;
+    /// The version the kind's elements are written with; 0 without a getter.
+    std::int32_t GetVersion() const { return m_version ? m_version() : 0; }
+    std::int32_t GetSecondVersion() const { return m_secondVersion ? m_secondVersion() : 0; }
+
+private:
+    std::string m_collection;
+    XmlCreator m_xml = nullptr;
+    VersionGetter m_version = nullptr;
+    VersionGetter m_secondVersion = nullptr;
+    LibraryCreator m_library = nullptr;
+    MigratingCreator m_migrating = nullptr;
 };

@@ -24,7 +24,24 @@ class TNxSceneManager;
 class TNxScenePath;
 class TNxSceneNode;
 class TNxSceneViewerBase;
+class TNxBackGroundStrategy;
+class TNxRenderContext;
+class TNxSpatialDLNode;
+class TNxTextStyleManager;
 class WBxString16;
+
+/// The ids of the client-graphics nodes on a path: host node types 4, 6 and 7.
+struct TNxCustomNodeIds {
+    std::uint32_t m_type4 = 0;
+    std::uint32_t m_customGraphics = 0;
+    std::uint32_t m_customGraphicsGroup = 0;
+};
+
+/// The ids of the mesh nodes on a path: host node types 11 and 13.
+struct TNxMeshNodeIds {
+    std::uint32_t m_type11 = 0;
+    std::uint32_t m_type13 = 0;
+};
 
 /// Static utilities used across the library: the process-wide scene manager and global graphics context,
 /// and the geometry that turns boxes, points and rays between world and device space.
@@ -74,6 +91,30 @@ public:
     /// The set's image numbered `index`, counting from 1; null without a live set or out of range. The
     /// image belongs to the set's marker style.
     static QGxImage* GetImageFromSet(const PKeRef<TNxImageSet>& set, std::int32_t index);
+
+    /// Style kinds of `NotifyInvalidationToVXRByStyle`.
+    enum EStyleKind : int { eTextStyle = 0, eMarkerStyle = 1, eTextureStyle = 2 };
+    /// Tells the graphics system (full support only) that whatever was drawn with the style must be made
+    /// again: through the group's occurrence tree, else by invalidating the group's children (code 4). A
+    /// text style is looked up in `textStyles`, else in the scene manager's table.
+    static void NotifyInvalidationToVXRByStyle(PKeRef<TNxGroupNode> group, int kind, int index,
+                                               TNxTextStyleManager* textStyles);
+    /// The same for a style known by name (its interned string is the key).
+    static void NotifyInvalidationToVXRByStyleName(PKeRef<TNxGroupNode> group, const WBxString16& name);
+    /// A vertical gradient over the whole viewport: background colour 2 at the bottom, 1 at the top.
+    static void _DrawGradedBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// The strategy's picture (else the default texture style's background image) over the whole viewport,
+    /// its aspect kept, centred and cut at two sides; false when there is no usable image.
+    static bool _DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// Draws the node into the depth range [near, far] only.
+    static void RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
+                                      float farDepth);
+    /// The ids of the path's nodes of host types 4, 6 and 7; a later node of a type overwrites.
+    static void GetClientGraphicsNodeIds(const TNxScenePath& path, TNxCustomNodeIds& ids);
+    /// The ids of the path's nodes of host types 11 and 13.
+    static void GetMeshNodeIds(const TNxScenePath& path, TNxMeshNodeIds& ids);
+    /// Host node types 10 and 11; false for null.
+    static bool IsMeshNode(TNxSceneNode* node);
 
     static int GetFrameCounter() { return s_iFrameCounter; }
     static void SetFrameCounter(int counter) { s_iFrameCounter = counter; }

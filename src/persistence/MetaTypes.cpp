@@ -6,6 +6,7 @@
 #include "appearance/styles/TextureStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
@@ -17,6 +18,7 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/CachedGraphics.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
@@ -68,9 +70,18 @@ PKeMetaType* _InitMeta(const TNxInstanceNode*) {
         L"TNxInstanceNode", 1, 0x8F18, {2770981347u, 3499102672u, 3149662208u, 165473569u}, GetLibraryGUID(), {});
 }
 
+PKeMetaType* _InitMeta(const TNxCachedGraphicsSceneNode*) {
+    return PKeMeta<TNxCachedGraphicsSceneNode>::InitPersistent<TNxSceneNode>(
+        L"TNxCachedGraphicsSceneNode", 0, 0xF18, {603058260u, 4119414909u, 2842774268u, 591265751u}, GetLibraryGUID(),
+        {});
+}
+
 PKeMetaType* _GetMeta(const TNxSceneNode*) { return _InitMeta(static_cast<const TNxSceneNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxGroupNode*) { return _InitMeta(static_cast<const TNxGroupNode*>(nullptr)); }
 PKeMetaType* _GetMeta(const TNxInstanceNode*) { return _InitMeta(static_cast<const TNxInstanceNode*>(nullptr)); }
+PKeMetaType* _GetMeta(const TNxCachedGraphicsSceneNode*) {
+    return _InitMeta(static_cast<const TNxCachedGraphicsSceneNode*>(nullptr));
+}
 
 void TNxRegisterDisplayListMetaTypes();
 void TNxRegisterDataSetMetaTypes();
@@ -153,6 +164,8 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayList>,
              &Register<TNxDisplayListSwitch>,
              &Register<TNxDisplayListLOD>,
+             &Register<TNxStencilWindows>,
+             &Register<TNxDisplayListMask>,
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
@@ -180,6 +193,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxMarkerStyleManager>,
              &Register<TNxTextureStyleManager>,
              &Register<TNxInstanceNode>,
+             &Register<TNxCachedGraphicsSceneNode>,
              &Register<TNxTextureTypePrimAttr>,
              &Register<PMxPartRoleAttr>,
              &Register<TNx3DIndicatorNode>,

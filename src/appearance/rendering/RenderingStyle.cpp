@@ -36,6 +36,18 @@ const NamedBool& ShowTransparencyInteriorFaces() {
 // The named settings are known to the settings store from the start, like every setting of the module.
 const bool kSettingsRegistered = (ShowCutoutInteriorFaces(), ShowTransparencyInteriorFaces(), true);
 
+std::int32_t StoredVersion() {
+    const PKeMetaType* meta = _InitMeta(static_cast<const FWxRenderingStyle*>(nullptr));
+    return meta ? meta->GetRevID() : 0;
+}
+FWxStyle* CreateFromXml(const JPxXmlElement& element, std::int32_t version) {
+    return FWxRenderingStyle::CreateStyle(element, version);
+}
+
+/// The factory of rendering styles, registered while the module is loaded.
+const JPxStylesFactory kFactory(JPxStylesManager::c_RenderingCollection, &CreateFromXml, &StoredVersion, nullptr,
+                                &FWxRenderingStyle::CreateStyleFromLib, nullptr);
+
 /// 1 / v for a scale; a scale of 0 writes a large finite factor instead of infinity.
 double InverseScale(double v) { return v == 0.0 ? FWxRenderingStyle::kZeroScaleInverse : 1.0 / v; }
 

@@ -9,6 +9,10 @@ struct FakeGraphicsSystemState {
     std::int32_t terminateCalls = 0;
     std::int32_t factoryCalls = 0;
     const void* factory = nullptr;
+    /// Backdrop loads: how many were asked, whether they succeed, and the image each piece gets.
+    std::int32_t iblCalls = 0;
+    bool iblSucceeds = false;
+    std::int32_t iblImage = -1;
 };
 
 /// The state, from the module's export "FakeGraphicsSystemState".

@@ -152,3 +152,20 @@ TEST_F(RenderingStyleLegacy, RescalingReachesTheFirstTextureMapRowOnly) {
     FWxRenderingStyle::RescaleTextureMaps(bitmap, 0.0f, 1e-7f);
     EXPECT_EQ(Number(bitmap, L"unifiedbitmap_UScale"), 0.5 * 1e6);
 }
+
+TEST_F(RenderingStyleLegacy, StylesStoredBeforeTheirMaterialsDeriveOnceWhenAsked) {
+    const JPxMavrinLib* lib = JPxMavrinLibManager::GetMavrinLibManager(1)->GetSystemPhysicalLib();
+    ASSERT_NE(lib, nullptr);
+    PKeDatabase db(L"doc");
+    FWxRenderingStyle* s = FWxRenderingStyle::CreateStyle(db.GetSegment(), L"Old", 1);
+    s->SetupMavrinInfo(lib, L"CvnGen-012");
+    s->SetFlags(FWxMavrinStyleBase::kLegacyValuesBeforeR18);
+    const QGxColor before = s->GetRenderAttributes().GetDiffuseColor();
+    EXPECT_TRUE(s->HasFlags(FWxMavrinStyleBase::kLegacyValuesBeforeR18)) << "getters derive only stale values";
+    s->UpdateLegacyAttributesForR18();
+    EXPECT_FALSE(s->HasFlags(FWxMavrinStyleBase::kLegacyValuesBeforeR18));
+    EXPECT_NE(s->GetRenderAttributes().GetDiffuseColor(), before);
+    EXPECT_EQ(s->GetRenderAttributes().GetDiffuseColor(), QGxColor(0.75f, 0.05f, 0.05f, 1.0f));
+    EXPECT_EQ(s->GetGenericReflectivityAt0Deg(), 0.1f);
+    delete s;
+}

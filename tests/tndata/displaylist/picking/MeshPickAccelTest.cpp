@@ -354,3 +354,27 @@ TEST_F(MeshPickAccelTest, ABuildFailsWithoutCoordinatesOrForAnotherKind) {
     EXPECT_FALSE(strips.IsBuilt());
     EXPECT_EQ(strips.GetRecord().GetAccel(), nullptr);
 }
+
+TEST_F(MeshPickAccelTest, ScansSpreadOverWorkersKeepTheNearestHitAndTheLowerOfEquals) {
+    // Many segments across the ray at falling distances, with two at an equal, least distance far apart in
+    // the order: whichever worker meets them, the lower primitive wins.
+    for (bool swapped : {false, true}) {
+        Coords coords;
+        const auto add = [&](double x, double y) {
+            coords.emplace_back(float(x), float(y), -1.0f);
+            coords.emplace_back(float(x), float(y), 1.0f);
+        };
+        for (int i = 0; i < 20000; ++i) {
+            if (i == 700)
+                add(2, swapped ? -0.05 : 0.05);
+            else if (i == 17000)
+                add(2, swapped ? 0.05 : -0.05);
+            else
+                add(3 + (i % 997) * 0.01, i % 2 ? 0.03 : -0.03);
+        }
+        BqGePoint3d hit;
+        ASSERT_TRUE(Utility::MakeParallelAccel(1, &coords, nullptr)
+                        ->Intersect(BqGeLineSeg3d({0, 0, 0}, {100, 0, 0}), hit, 0.1));
+        EXPECT_LT(hit.distanceTo({2, swapped ? -0.05 : 0.05, 0}), 1e-6);
+    }
+}

@@ -130,6 +130,7 @@ void CompiledSceneTest::SetUp() {
     doc = std::make_unique<PKeDatabase>(L"compiled-scene-test-doc");
     m_savedSupport = GetVXRSupport();
     SetVXRSupport(2);
+    ResetVXRSupport();
     TNxSpatialDBFactory::Destroy();
     TNxSpatialDBFactory::Instance()->RemoveMaker(1);
     TNxSpatialDBFactory::Instance()->AddMaker(1, new BruteForceMaker());
@@ -139,6 +140,7 @@ void CompiledSceneTest::TearDown() {
     doc.reset();
     TNxSpatialDBFactory::Destroy();
     SetVXRSupport(m_savedSupport);
+    ResetVXRSupport();
 }
 
 ExInstanceNode* CompiledSceneTest::Instance(TNxSceneNode* target, const BqGeMatrix3d& matrix) {

@@ -1,0 +1,165 @@
+// The data utilities around the compiled scene: style invalidation, the graded background, node queries,
+// and the recording of a node's drawing for the retained renderer.
+
+#include "appearance/styles/TextureStyleManager.h"
+#include "graphics/BackGroundStrategy.h"
+#include "graphics/DataUtil.h"
+#include "graphics/GraphicsContext.h"
+#include "graphics/RenderDataUtil.h"
+#include "qg/DriverSettings.h"
+#include "qg/gl/Png.h"
+#include "scene/SceneManager.h"
+#include "scene/compiled/RealizationContext.h"
+#include "scene/traversal/RenderContext.h"
+#include "scene/traversal/ScenePath.h"
+#include "support/RecordingDrawTarget.h"
+#include "tndata/scene/compiled/CompiledTestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+/// A host node of a given type and id.
+class TypedLeaf : public CtLeaf {
+public:
+    TypedLeaf(std::int32_t type, std::uint32_t id) : m_type(type), m_id(id) {}
+    ENodeType NodeType() const override { return static_cast<ENodeType>(m_type); }
+    std::uint32_t GetNodeId() const override { return m_id; }
+    void Render(TNxRenderContext*) override { ++renders; }
+    int renders = 0;
+
+private:
+    std::int32_t m_type = 0;
+    std::uint32_t m_id = 0;
+};
+} // namespace
+
+TEST_F(CompiledSceneTest, StylesAreInvalidatedThroughTheTreesBridge) {
+    ExRootNode* root = Group();
+    root->AddChild(PKeRef<TNxSceneNode>(Leaf()));
+    const PKeRef<TNxOccurrenceTree> tree =
+        TNxRenderDataUtil::GetOccurrenceTree(&graphics, PKeRef<TNxGroupNode>(root), true, false);
+    ASSERT_TRUE(tree.GetTarget());
+    BruteForceBridge* bridge = BridgeOf(tree.GetTarget());
+    TNxTextureStyleManager* textures = TNxDataUtil::GetSceneManager()->GetTextureStyleMgr();
+    ASSERT_TRUE(textures);
+    textures->AddStyle(77);
+    TNxDataUtil::NotifyInvalidationToVXRByStyle(PKeRef<TNxGroupNode>(root), TNxDataUtil::eTextureStyle, 77, nullptr);
+    ASSERT_EQ(bridge->invalidatedStyles.size(), 1u);
+    EXPECT_EQ(bridge->invalidatedStyles[0], textures->GetStyle(77));
+    TNxDataUtil::NotifyInvalidationToVXRByStyle(PKeRef<TNxGroupNode>(root), 3, 77, nullptr);
+    TNxDataUtil::NotifyInvalidationToVXRByStyle(nullptr, TNxDataUtil::eTextureStyle, 77, nullptr);
+    EXPECT_EQ(bridge->invalidatedStyles.size(), 1u);
+    SetVXRSupport(1);
+    ResetVXRSupport();
+    TNxDataUtil::NotifyInvalidationToVXRByStyle(PKeRef<TNxGroupNode>(root), TNxDataUtil::eTextureStyle, 77, nullptr);
+    EXPECT_EQ(bridge->invalidatedStyles.size(), 1u);
+}
+
+TEST_F(CompiledSceneTest, GradedBackgroundFillsTheViewBottomToTop) {
+    RecordingDrawTarget target;
+    target.SetViewport(CRect(0, 0, 200, 100));
+    TNxBackGroundStrategy strategy;
+    strategy.SetBackgroundColor1(QGxColor(1, 0, 0, 1));
+    strategy.SetBackgroundColor2(QGxColor(0, 0, 1, 1));
+    TNxDataUtil::_DrawGradedBackground(&strategy, &target);
+    const auto triangles = target.OfKind(RecordedPrimitive::eTriangle);
+    ASSERT_EQ(triangles.size(), 2u);
+    for (const RecordedPrimitive* triangle : triangles) {
+        EXPECT_FALSE(triangle->m_state.m_lighting);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const QGxColor& c = triangle->m_colors[i];
+            EXPECT_EQ(triangle->m_world[i].y == 0 ? c.b : c.r, 1.0f);
+        }
+    }
+    // What the background set is put back.
+    EXPECT_EQ(std::count(target.m_events.begin(), target.m_events.end(), "Pop"), 1);
+}
+
+TEST_F(CompiledSceneTest, ImageBackgroundCoversTheViewWithItsAspectKept) {
+    const auto halfExtents = [](RecordingDrawTarget& target) {
+        double x = 0;
+        double y = 0;
+        for (const RecordedPrimitive* triangle : target.OfKind(RecordedPrimitive::eTriangle))
+            for (const BqGePoint3d& p : triangle->m_world) {
+                x = std::max(x, p.x);
+                y = std::max(y, p.y);
+            }
+        return std::pair{x, y};
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tnd-image-background";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        int width, height;
+        std::pair<double, double> expected;
+    };
+    for (const Case& c : {Case{400, 100, {3200, 800}}, Case{100, 400, {800, 3200}}}) {
+        QGxPixels pixels;
+        pixels.m_width = c.width;
+        pixels.m_height = c.height;
+        pixels.m_rgba.assign(std::size_t(c.width) * c.height * 4, 200);
+        const std::filesystem::path file = folder / ("picture" + std::to_string(c.width) + ".png");
+        ASSERT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(file.string())).IsOk());
+        TNxBackGroundStrategy strategy;
+        strategy.SetIsUsingBackgroundImage(true);
+        strategy.SetBackgroundImagePath(WBxString16::FromUtf8(file.string()));
+        RecordingDrawTarget target;
+        target.SetViewport(CRect(0, 0, 800, 800));
+        ASSERT_TRUE(TNxDataUtil::_DrawImageBackground(&strategy, &target));
+        EXPECT_EQ(halfExtents(target), c.expected);
+        ASSERT_FALSE(target.OfKind(RecordedPrimitive::eTriangle).empty());
+        EXPECT_TRUE(target.OfKind(RecordedPrimitive::eTriangle)[0]->m_state.m_textures[0].m_enabled);
+    }
+    std::filesystem::remove_all(folder);
+
+    // Without a picture of its own the view takes the default background image.
+    TNxBackGroundStrategy plain;
+    RecordingDrawTarget target;
+    target.SetViewport(CRect(0, 0, 800, 400));
+    EXPECT_TRUE(TNxDataUtil::_DrawImageBackground(&plain, &target));
+    EXPECT_FALSE(TNxDataUtil::_DrawImageBackground(&plain, nullptr));
+}
+
+TEST_F(CompiledSceneTest, NodeQueriesReadTypesAlongThePath) {
+    TNxScenePath path;
+    for (auto [type, id] : {std::pair{4, 40u}, {6, 60u}, {7, 70u}, {11, 110u}, {13, 130u}, {6, 61u}})
+        path.Push(PKeRef<TNxSceneNode>(new (_GetMeta(static_cast<const CtLeaf*>(nullptr)), seg()) TypedLeaf(type, id)));
+    TNxCustomNodeIds custom;
+    TNxDataUtil::GetClientGraphicsNodeIds(path, custom);
+    EXPECT_EQ(std::tie(custom.m_type4, custom.m_customGraphics, custom.m_customGraphicsGroup),
+              std::make_tuple(40u, 61u, 70u));
+    TNxMeshNodeIds mesh;
+    TNxDataUtil::GetMeshNodeIds(path, mesh);
+    EXPECT_EQ(std::tie(mesh.m_type11, mesh.m_type13), std::make_tuple(110u, 130u));
+    TNxCustomNodeIds untouched{1, 2, 3};
+    TNxDataUtil::GetClientGraphicsNodeIds(TNxScenePath(), untouched);
+    EXPECT_EQ(untouched.m_customGraphics, 2u);
+    EXPECT_TRUE(TNxDataUtil::IsMeshNode(path[3].GetTarget()));
+    EXPECT_FALSE(TNxDataUtil::IsMeshNode(path[4].GetTarget()));
+    EXPECT_FALSE(TNxDataUtil::IsMeshNode(nullptr));
+}
+
+TEST_F(CompiledSceneTest, RealisingRecordsTheNodesDrawingIntoAList) {
+    ExRootNode* root = Group();
+    auto* leaf = new (_GetMeta(static_cast<const CtLeaf*>(nullptr)), seg()) TypedLeaf(0, 0);
+    root->AddChild(PKeRef<TNxSceneNode>(leaf));
+    TNxOccurrenceTree* tree = Compile(root);
+    TNxCompiledSceneNode* node = tree->GetCompiledNodeList()->AsNodeList()->Find(0).GetTarget();
+    RecordingDrawTarget target;
+    graphics.GetDrawTargetStack().Push(&target, false);
+    TNxRenderContext render(&graphics);
+    TNxRealizationContext realization(&render);
+    realization.SetRealizeAction(1);
+    node->Realize(&realization);
+    EXPECT_EQ(render.GetCompiledNode(), node);
+    EXPECT_EQ(leaf->renders, 1);
+    EXPECT_GT(realization.GetRenderList(), 0);
+    EXPECT_FALSE(realization.IsLODNode());
+    EXPECT_FALSE(graphics.IsRenderStyleOn(TNxRenderStyle::eRetainedRealise));
+    realization.SetRealizeAction(2);
+    node->Realize(&realization);
+    EXPECT_EQ(leaf->renders, 1);
+    graphics.GetDrawTargetStack().Pop();
+    delete tree;
+}
