@@ -8,6 +8,7 @@
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/client/CustomGraphicsNode.h"
+#include "pke/Database.h"
 #include "pke/Dump.h"
 #include "pke/HostServices.h"
 #include "primattr/ColorMaterialAttrs.h"
@@ -195,7 +196,10 @@ TNxCustomGraphicsGroupDLNode::~TNxCustomGraphicsGroupDLNode() {
 }
 
 void TNxCustomGraphicsGroupDLNode::MakeDerivedLists() {
-    PKeSegment* segment = PKe::SegmentOf(this);
+    // Derived data: kept beside the node's document but never stored with it, so that saving and loading
+    // do not leave orphaned copies of the lists behind.
+    PKeDatabase* database = PKe::DatabaseOf(this);
+    PKeSegment* segment = database ? database->GetTransientSegment() : PKe::TransientSegment();
     m_edgeList = PKeRef<TNxDisplayList>(TNxNewIn<TNxDisplayList>(segment));
     m_faceList = PKeRef<TNxDisplayList>(TNxNewIn<TNxDisplayList>(segment));
 }
@@ -580,7 +584,7 @@ void TNxCustomGraphicsGroupDLNode::Draw(TNxGraphicsContext* graphics, TNxPrimAtt
     if (!capper) {
         list->Draw(graphics, attrs);
     } else {
-        TNxDLContext dl(graphics, attrs);
+        TNxDLBoundingBoxContext dl(graphics, attrs);
         const BBox box = list->BoundingBox(&dl);
         bool transparent = false;
         if (stack)

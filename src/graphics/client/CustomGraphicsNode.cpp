@@ -3,6 +3,9 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "pke/Dump.h"
 #include "win/String.h"
+#include "xmlexport/XMLContext.h"
+
+#include <string>
 
 TNxCustomGraphicsNode::~TNxCustomGraphicsNode() {
     if (TNxTextStyleManager* manager = m_textStyles.GetTarget())
@@ -32,4 +35,13 @@ PKeRef<TNxTextStyleManager> TNxCustomGraphicsNode::GetTextStyleManager() {
     if (!m_textStyles.GetTarget())
         m_textStyles = PKeRef<TNxTextStyleManager>(TNxNewIn<TNxTextStyleManager>(PKe::SegmentOf(this)));
     return m_textStyles;
+}
+
+void TNxCustomGraphicsNode::AddToXML(TNxXMLContext* context) const {
+    TNxXMLContext::XMLNode node = context->makeNewNode(L"node");
+    node[L"type"] = WBxString16(L"TNxCustomGraphicsNode");
+    node[L"ApplicationID"] = m_clientID;
+    node[L"ID"] = WBxString16(std::to_wstring(m_id));
+    context->nextIsBase();
+    TNxGroupNode::AddToXML(context);
 }

@@ -20,6 +20,7 @@ public:
     void Dump_Attributes(PKeDumpAttrs& attrs) const override;
     ENodeType NodeType() const override { return static_cast<ENodeType>(kNodeType); }
     void AddToDump(CStringArray& lines) const override;
+    void AddToXML(TNxXMLContext* context) const override;
 
     void SetClientID(const WBxString16& id) { m_clientID = id; }
     WBxString16 GetClientID() const { return m_clientID; }
