@@ -18,12 +18,14 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
+#include "graphics/ImageNode.h"
 #include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
@@ -31,6 +33,7 @@
 #include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
+#include "primattr/WorkplaneLabelAttrs.h"
 #include "scene/SceneManager.h"
 #include "scene/attributes/Attribute.h"
 #include "scene/attributes/AttributeStack.h"
@@ -78,6 +81,8 @@ void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 void TNxRegisterSolidItemMetaTypes();
 void TNxRegisterCompiledSceneMetaTypes();
+void TNxRegisterMaskMetaTypes();
+void TNxRegisterTextureAttrMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -108,6 +113,9 @@ void TNxRegisterMetaTypes() {
              &Register<TNxLineStylePrimAttr>,
              &Register<TNxMarkerStylePrimAttr>,
              &Register<TNxTextStylePrimAttr>,
+             &Register<TNxTexturePrimAttr>,
+             &Register<TNxDynamicTexturePrimAttr>,
+             &Register<TNxDecalTexturePrimAttr>,
              &Register<TNxSlicingPlanePrimAttr>,
              &Register<TNxSwitchCasePrimAttr>,
              &Register<TNxDepthRangePrimAttr>,
@@ -134,7 +142,9 @@ void TNxRegisterMetaTypes() {
              &Register<TNx3DANonScalablePrimAttr>,
              &Register<TNxEnableDepthModifyPrimAttr>,
              &Register<TNxChildrenAreSelectablePrimAttr>,
+             &Register<TNxWorkplaneLabelPrimAttr>,
              &Register<TNxRelativePositionPrimAttr>,
+             &Register<TNx2dRentainedCurvePrimAttr>,
              &Register<TNxVisualStyleAttr>,
              &Register<TNxSectionViewAttr>,
              &Register<TNxSceneNode>,
@@ -166,6 +176,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
              &Register<TNxDisplayListInstance>,
+             &Register<TNxImageNode>,
              &Register<TNxPersistentScenePath>,
              &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
@@ -193,4 +204,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterTextItemMetaTypes();
     TNxRegisterSolidItemMetaTypes();
     TNxRegisterCompiledSceneMetaTypes();
+    TNxRegisterMaskMetaTypes();
+    TNxRegisterTextureAttrMetaTypes();
 }
