@@ -70,7 +70,9 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 }
 
 WBxResult OsError(std::uint32_t code, const char* what, const std::string& path, int error) {
-    return WBxResult::Error(code, WBxString16::FromUtf8(std::string(what) + " " + path + ": " + std::strerror(error)));
+    std::string text(what);
+    text.append(" ").append(path).append(": ").append(std::strerror(error));
+    return WBxResult::Error(code, WBxString16::FromUtf8(text));
 }
 
 // --- The text form of values: never through the process's locale. ---

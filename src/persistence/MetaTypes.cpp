@@ -19,6 +19,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/CachedGraphics.h"
+#include "graphics/ImageNode.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
@@ -29,6 +30,7 @@
 #include "pke/Meta.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
@@ -36,6 +38,7 @@
 #include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
+#include "primattr/WorkplaneLabelAttrs.h"
 #include "scene/SceneManager.h"
 #include "scene/attributes/Attribute.h"
 #include "scene/attributes/AttributeStack.h"
@@ -92,6 +95,8 @@ void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 void TNxRegisterSolidItemMetaTypes();
 void TNxRegisterCompiledSceneMetaTypes();
+void TNxRegisterMaskMetaTypes();
+void TNxRegisterTextureAttrMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -122,6 +127,9 @@ void TNxRegisterMetaTypes() {
              &Register<TNxLineStylePrimAttr>,
              &Register<TNxMarkerStylePrimAttr>,
              &Register<TNxTextStylePrimAttr>,
+             &Register<TNxTexturePrimAttr>,
+             &Register<TNxDynamicTexturePrimAttr>,
+             &Register<TNxDecalTexturePrimAttr>,
              &Register<TNxSlicingPlanePrimAttr>,
              &Register<TNxSwitchCasePrimAttr>,
              &Register<TNxDepthRangePrimAttr>,
@@ -148,7 +156,9 @@ void TNxRegisterMetaTypes() {
              &Register<TNx3DANonScalablePrimAttr>,
              &Register<TNxEnableDepthModifyPrimAttr>,
              &Register<TNxChildrenAreSelectablePrimAttr>,
+             &Register<TNxWorkplaneLabelPrimAttr>,
              &Register<TNxRelativePositionPrimAttr>,
+             &Register<TNx2dRentainedCurvePrimAttr>,
              &Register<TNxVisualStyleAttr>,
              &Register<TNxSectionViewAttr>,
              &Register<TNxSceneNode>,
@@ -185,6 +195,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
              &Register<TNxDisplayListInstance>,
+             &Register<TNxImageNode>,
              &Register<TNxPersistentScenePath>,
              &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
@@ -213,4 +224,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterTextItemMetaTypes();
     TNxRegisterSolidItemMetaTypes();
     TNxRegisterCompiledSceneMetaTypes();
+    TNxRegisterMaskMetaTypes();
+    TNxRegisterTextureAttrMetaTypes();
 }

@@ -36,18 +36,27 @@ inline std::uint32_t U32(const Bytes& b, std::size_t at) {
     return v;
 }
 
-/// The own fields of the first object's level `depth` (0: its class, 1: its parent, ...).
-inline Bytes OwnFields(const Bytes& stream, int depth) {
-    const std::size_t at = 40 + 4 + 4 * static_cast<std::size_t>(depth);
+/// Where object `index` of the stream starts (its class index).
+inline std::size_t ObjectAt(const Bytes& stream, int index) {
+    std::size_t at = 40;
+    for (int i = 0; i < index; ++i)
+        at += 4 + 4 + U32(stream, at + 4);
+    return at;
+}
+
+/// The own fields of level `depth` (0: its class, 1: its parent, ...) of object `object`.
+inline Bytes OwnFields(const Bytes& stream, int depth, int object = 0) {
+    const std::size_t at = ObjectAt(stream, object) + 4 + 4 * static_cast<std::size_t>(depth);
     const std::size_t end = at + 4 + U32(stream, at);
     const std::size_t ownBegin = at + 4 + 4 + U32(stream, at + 4);
     return Bytes(stream.begin() + static_cast<std::ptrdiff_t>(ownBegin),
                  stream.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-/// Replaces the own fields of the first object's level `depth` and fixes every length and offset above.
-inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own) {
-    const std::size_t at = 40 + 4 + 4 * static_cast<std::size_t>(depth);
+/// Replaces the own fields of level `depth` of object `object` and fixes every length and offset above.
+inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own, int object = 0) {
+    const std::size_t start = ObjectAt(stream, object);
+    const std::size_t at = start + 4 + 4 * static_cast<std::size_t>(depth);
     const std::size_t end = at + 4 + U32(stream, at);
     const std::size_t ownBegin = at + 4 + 4 + U32(stream, at + 4);
     Bytes out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(ownBegin));
@@ -55,7 +64,7 @@ inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own) {
     out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(end), stream.end());
     const auto delta = static_cast<std::int64_t>(own.size()) - static_cast<std::int64_t>(end - ownBegin);
     for (int d = 0; d <= depth; ++d) {
-        const std::size_t lengthAt = 40 + 4 + 4 * static_cast<std::size_t>(d);
+        const std::size_t lengthAt = start + 4 + 4 * static_cast<std::size_t>(d);
         const auto length = static_cast<std::uint32_t>(U32(out, lengthAt) + delta);
         std::memcpy(out.data() + lengthAt, &length, 4);
     }
