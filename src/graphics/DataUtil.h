@@ -106,6 +106,12 @@ public:
     /// The strategy's picture (else the default texture style's background image) over the whole viewport,
     /// its aspect kept, centred and cut at two sides; false when there is no usable image.
     static bool _DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// Draws a sketch node so that it shows through other geometry by the show-through value: plainly
+    /// (0, or with render style 4), in two depth passes with the hidden part faded (below 1), else in
+    /// front of everything. Draws nothing under render style 0x100.
+    static void RenderSketch(TNxSpatialDLNode* node, TNxRenderContext* context);
+    /// The visible part of the node, then its hidden part made transparent by the show-through value.
+    static void RenderWithMultiPass(TNxSpatialDLNode* node, TNxRenderContext* context);
     /// Draws the node into the depth range [near, far] only.
     static void RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
                                       float farDepth);
@@ -113,6 +119,8 @@ public:
     static void GetClientGraphicsNodeIds(const TNxScenePath& path, TNxCustomNodeIds& ids);
     /// The ids of the path's nodes of host types 11 and 13.
     static void GetMeshNodeIds(const TNxScenePath& path, TNxMeshNodeIds& ids);
+    /// A custom-graphics group display-list node; false for null.
+    static bool IsClientGraphicsNode(TNxSceneNode* node);
     /// Host node types 10 and 11; false for null.
     static bool IsMeshNode(TNxSceneNode* node);
 

@@ -1,4 +1,4 @@
-// Style invalidation, view backgrounds, depth-range drawing and node queries of the data utilities.
+// Style invalidation, view backgrounds, sketch drawing and node queries of the data utilities.
 
 #include "appearance/styles/MarkerStyleManager.h"
 #include "appearance/styles/TextStyleManager.h"
@@ -9,6 +9,7 @@
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/SpatialDBBridge.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "qg/Camera.h"
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
@@ -26,6 +27,12 @@ constexpr std::int32_t kFullSupport = 2;
 /// The scene manager's default texture style and the image it gives for view backgrounds.
 constexpr std::int32_t kDefaultTextureStyle = 43000;
 constexpr std::int32_t kBackgroundImageKind = 2;
+/// Render styles under which a sketch is not drawn, or drawn without showing through.
+constexpr std::uint32_t kNoSketchStyle = TNxRenderStyle::eImageNode;
+constexpr std::uint32_t kPlainSketchStyle = TNxRenderStyle::ePolylineSets;
+/// The front tenth of the depth range, where a sketch that fully shows through is drawn.
+constexpr float kSketchDepthNear = 0.0f;
+constexpr float kSketchDepthFar = 0.1f;
 
 /// Host node types the queries know by number.
 enum EHostNodeType : std::int32_t {
@@ -171,6 +178,41 @@ bool TNxDataUtil::_DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawT
     return true;
 }
 
+void TNxDataUtil::RenderSketch(TNxSpatialDLNode* node, TNxRenderContext* context) {
+    TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
+    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
+    if (!node || !target || graphics->IsRenderStyleOn(kNoSketchStyle))
+        return;
+    target->ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+    const double showThrough = GetSketchShowThrough();
+    if (showThrough == 0.0 || graphics->IsRenderStyleOn(kPlainSketchStyle))
+        node->TNxDisplayListNode::Render(context);
+    else if (showThrough < 1.0)
+        RenderWithMultiPass(node, context);
+    else
+        RenderWithZDepthReset(node, context, kSketchDepthNear, kSketchDepthFar);
+    target->ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+}
+
+void TNxDataUtil::RenderWithMultiPass(TNxSpatialDLNode* node, TNxRenderContext* context) {
+    TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
+    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
+    if (!node || !target)
+        return;
+    const QGxStateScope saved(target, QGxState::kBlending | QGxState::kTransparency | QGxState::kDepthFunction |
+                                          QGxState::kDepthWrite | QGxState::kDepthTest);
+    // The part in front of other geometry, then the part behind it, faded.
+    target->SetDepthFunction(QGxDrawTarget::eDepthLessOrEqual);
+    node->TNxDisplayListNode::Render(context);
+    target->SetDepthFunction(QGxDrawTarget::eDepthGreater);
+    TNxOverrideTransparentLogicalContext faded(static_cast<float>(GetSketchShowThrough()));
+    target->ApplyLogicalContext(&faded);
+    target->ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+    node->TNxDisplayListNode::Render(context);
+    target->ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+    target->UnApplyLogicalContext(&faded);
+}
+
 void TNxDataUtil::RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
                                         float farDepth) {
     TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
@@ -207,6 +249,10 @@ void TNxDataUtil::GetMeshNodeIds(const TNxScenePath& path, TNxMeshNodeIds& ids) 
         else if (type == eMeshType13)
             ids.m_type13 = node->GetNodeId();
     }
+}
+
+bool TNxDataUtil::IsClientGraphicsNode(TNxSceneNode* node) {
+    return dynamic_cast<TNxCustomGraphicsGroupDLNode*>(node) != nullptr;
 }
 
 bool TNxDataUtil::IsMeshNode(TNxSceneNode* node) {

@@ -2,6 +2,8 @@
 // and the recording of a node's drawing for the retained renderer.
 
 #include "appearance/styles/TextureStyleManager.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/BackGroundStrategy.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
@@ -138,6 +140,71 @@ TEST_F(CompiledSceneTest, NodeQueriesReadTypesAlongThePath) {
     EXPECT_TRUE(TNxDataUtil::IsMeshNode(path[3].GetTarget()));
     EXPECT_FALSE(TNxDataUtil::IsMeshNode(path[4].GetTarget()));
     EXPECT_FALSE(TNxDataUtil::IsMeshNode(nullptr));
+}
+
+TEST_F(CompiledSceneTest, SketchesShowThroughByTheShowThroughValue) {
+    auto* node = TNxNewIn<TNxSpatialDLNode>(seg());
+    node->SetUseSpatialDbForRender(false);
+    node->GetDisplayList().GetTarget()->Add(
+        TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+    RecordingDrawTarget target;
+    graphics.GetDrawTargetStack().Push(&target, false);
+    TNxRenderContext render(&graphics);
+    const double saved = TNxDataUtil::GetSketchShowThrough();
+    struct Drawn {
+        std::int32_t depthFunction;
+        float depthFar;
+    };
+    const auto draw = [&](double showThrough) {
+        target.Forget();
+        TNxDataUtil::SetSketchShowThrough(showThrough);
+        TNxDataUtil::RenderSketch(node, &render);
+        std::vector<Drawn> lines;
+        for (const RecordedPrimitive* line : target.OfKind(RecordedPrimitive::eLine))
+            lines.push_back({line->m_state.m_depthFunction, line->m_state.m_depthFar});
+        return lines;
+    };
+    const std::int32_t depthFunction = target.GetState().m_depthFunction;
+
+    // None: drawn once, as it is.
+    auto lines = draw(0.0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(target.m_events.front(), "Apply 83");
+    EXPECT_EQ(target.m_events.back(), "Apply 87");
+    // Partly: the front part with the usual depth test, then the hidden part under a fading context.
+    lines = draw(0.25);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].depthFunction, QGxDrawTarget::eDepthLessOrEqual);
+    EXPECT_EQ(lines[1].depthFunction, QGxDrawTarget::eDepthGreater);
+    std::vector<std::string> contexts;
+    std::copy_if(target.m_events.begin(), target.m_events.end(), std::back_inserter(contexts),
+                 [](const std::string& e) { return e.starts_with("Apply") || e.starts_with("UnApply"); });
+    EXPECT_EQ(contexts, (std::vector<std::string>{"Apply 83", "Apply <OverrideTransparent>", "Apply 83", "Apply 87",
+                                                  "UnApply <OverrideTransparent>", "Apply 87"}));
+    EXPECT_EQ(std::count(target.m_events.begin(), target.m_events.end(), "Push 0x00180700 0x00000000"), 1);
+    // Fully, and exactly 1: once, into the front tenth of the depth range.
+    for (double full : {1.0, 3.0}) {
+        lines = draw(full);
+        ASSERT_EQ(lines.size(), 1u) << full;
+        EXPECT_FLOAT_EQ(lines[0].depthFar, 0.1f) << full;
+    }
+    // Plain under render style 4; nothing under 0x100.
+    graphics.SetRenderStyle(TNxRenderStyle::ePolylineSets, true);
+    lines = draw(0.25);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].depthFunction, QGxDrawTarget::eDepthLessOrEqual);
+    graphics.SetRenderStyle(TNxRenderStyle::ePolylineSets, false);
+    graphics.SetRenderStyle(TNxRenderStyle::eImageNode, true);
+    EXPECT_TRUE(draw(0.25).empty());
+    EXPECT_TRUE(target.m_events.empty());
+    graphics.SetRenderStyle(TNxRenderStyle::eImageNode, false);
+    EXPECT_EQ(target.GetPushDepth(), 0);
+    EXPECT_EQ(target.GetState().m_depthFunction, depthFunction);
+
+    TNxDataUtil::SetSketchShowThrough(saved);
+    graphics.GetDrawTargetStack().Pop();
+    EXPECT_FALSE(TNxDataUtil::IsClientGraphicsNode(node));
+    EXPECT_FALSE(TNxDataUtil::IsClientGraphicsNode(nullptr));
 }
 
 TEST_F(CompiledSceneTest, RealisingRecordsTheNodesDrawingIntoAList) {
