@@ -1,6 +1,7 @@
 #include "persistence/PrimAttrPersistence.h"
 
 #include "appearance/styles/TextStyleManager.h"
+#include "jp/LayerStyle.h"
 #include "persistence/MetaTypes.h"
 #include "persistence/MigrationPackets.h"
 #include "pke/Clone.h"
@@ -193,6 +194,9 @@ void TNxRegisterPrimAttrMetaTypes() {
     _InitMeta(static_cast<const TNxViewPlacementPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxRelativeViewPlacementPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxLayerPrimAttr*>(nullptr));
+    // The framework class that layer attributes refer to, so that a document with layers loads before any
+    // layer style was made in the process.
+    _InitMeta(static_cast<const JPxLayerStyle*>(nullptr));
     _InitMeta(static_cast<const TNxNXDExportPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNx3DAAlwaysReadablePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNx3DABillboardPrimAttr*>(nullptr));

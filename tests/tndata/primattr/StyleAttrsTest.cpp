@@ -65,7 +65,6 @@ class StyleAttrsTest : public PrimAttrTest {
 protected:
     void SetUp() override {
         PrimAttrTest::SetUp();
-        _InitMeta(static_cast<const JPxLayerStyle*>(nullptr));
         m_dir = std::filesystem::temp_directory_path() /
                 ("tnd-style-attrs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(m_dir);
