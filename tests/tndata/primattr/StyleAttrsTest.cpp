@@ -1,8 +1,10 @@
 #include "appearance/rendering/RenderingStyle.h"
 #include "jp/LayerMigration.h"
 #include "jp/LayerStyle.h"
+#include "jp/StylesManager.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
+#include "pke/Segment.h"
 #include "primattr/ColorStyleAttrs.h"
 #include "primattr/LayerPrimAttr.h"
 #include "primattr/VisibilityAttrs.h"
@@ -270,6 +272,45 @@ TEST_F(StyleAttrsTest, SeveralStylesLeaveTheFirstMaterialAndListEachStyleOnce) {
         nulls += lines.GetAt(i) == CString(L"NULL style");
     EXPECT_EQ(nulls, 1);
     EXPECT_EQ(lines.GetAt(0), CString(L"PMxMultiColorStylePrimAttr"));
+    // It also ends the application after the styles before it.
+    RecordingDrawTarget again;
+    multi->Apply(&again, &ctx);
+    EXPECT_EQ(again.GetMaterial().GetDiffuseColor(), QGxColor(0, 0, 1, 1)) << "the second style, then the end";
+    multi->UnApply(&again, &ctx);
+    EXPECT_EQ(again.GetPushDepth(), 0);
+
+    // So does the single attribute's dump: the heading and the base lines only.
+    auto* lost = Style(L"Lost", Diffuse(0, 1, 0, 1));
+    SmartPtr<PMxColorStylePrimAttr> single = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(lost), 1);
+    delete lost;
+    CStringArray singleLines;
+    single->AddToDump(singleLines);
+    EXPECT_EQ(singleLines.GetSize(), 2 + 2) << "the heading, an empty line and the two base lines";
+    EXPECT_EQ(singleLines.GetAt(0), CString(L"PMxColorStylePrimAttr"));
+}
+
+// A style of the application's own added to a document's list is copied into the document; the list
+// uses the copy.
+TEST_F(StyleAttrsTest, ApplicationStylesAreCopiedIntoTheDocumentThatListsThem) {
+    PKeSegment* global = JPxGlobalStylesManager::GetInstance()->GetSegment();
+    FWxRenderingStyle* shared = FWxRenderingStyle::CreateStyle(global, L"Shared", 1);
+    shared->SetRenderAttributes(Diffuse(0.5f, 0.5f, 0, 1));
+    SmartPtr<PMxMultiColorStylePrimAttr> multi = Make<PMxMultiColorStylePrimAttr>(1);
+    multi->AddColorStyle(PKeRef<FWxRenderingStyle>(shared));
+    ASSERT_EQ(multi->GetColorStyleCount(), 1);
+    FWxRenderingStyle* listed = multi->GetColorStyle(0).GetTarget();
+    ASSERT_NE(listed, nullptr);
+    EXPECT_NE(listed, shared);
+    EXPECT_EQ(PKe::SegmentOf(listed), seg());
+    EXPECT_EQ(listed->GetStyleName(), L"Shared");
+    EXPECT_EQ(listed->GetRenderAttributes().GetDiffuseColor(), QGxColor(0.5f, 0.5f, 0, 1));
+    EXPECT_EQ(listed->GetUseCount(), 1);
+    EXPECT_EQ(shared->GetUseCount(), 0);
+    // A style of the same document is listed as it is.
+    auto* own = Style(L"Own", Diffuse(1, 1, 1, 1));
+    multi->AddColorStyle(PKeRef<FWxRenderingStyle>(own));
+    EXPECT_EQ(multi->GetColorStyle(1).GetTarget(), own);
+    delete shared;
 }
 
 // Saving and loading again and again leaves every style with the users it had, and the stored material
