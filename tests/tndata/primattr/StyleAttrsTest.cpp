@@ -161,6 +161,39 @@ TEST_F(StyleAttrsTest, AStyleIsDrawnWithItsMaterialAndTheInheritedAlpha) {
     EXPECT_TRUE(target.m_events.empty());
 }
 
+// Texture matrices by the image's address modes: clamped images are not moved, a mirrored-once image is
+// stretched along u by at least 1.01, others are rotated and, where scaling is on, scaled by the model size.
+TEST_F(StyleAttrsTest, TextureMatricesFollowTheAddressModes) {
+    QGxImage image(4, 4);
+    struct Case {
+        std::int32_t mode;
+        double scale;
+        bool scaling;
+        double m00, m03, m11;
+    };
+    const Case cases[] = {
+        {QGxImage::eClamp, 2.0, true, 1.0, 0.0, 1.0},
+        {QGxImage::eBorder, 2.0, true, 1.0, 0.0, 1.0},
+        {QGxImage::eMirrorOnce, 0.5, true, 0.5 / 1.01, 0.5, 0.0},
+        {QGxImage::eMirrorOnce, 2.0, true, 0.25, 0.5, 0.0},
+        {QGxImage::eWrap, 2.0, true, 0.125, 0.0, 0.125},
+        {QGxImage::eWrap, 2.0, false, 1.0, 0.0, 1.0},
+    };
+    image.SetModelSize(4.0, 4.0);
+    for (const Case& c : cases) {
+        image.SetAddressModes(c.mode, QGxImage::eWrap);
+        const BqGeMatrix3d m = PMxColorStylePrimAttr::StyleTextureMatrix(image, 0.0, c.scale, c.scale, c.scaling);
+        EXPECT_DOUBLE_EQ(m(0, 0), c.m00) << c.mode << " " << c.scale;
+        EXPECT_DOUBLE_EQ(m(0, 3), c.m03) << c.mode << " " << c.scale;
+        EXPECT_DOUBLE_EQ(m(1, 1), c.m11) << c.mode << " " << c.scale;
+    }
+    // A rotation of 90 degrees turns u into v.
+    image.SetAddressModes(QGxImage::eWrap, QGxImage::eWrap);
+    const BqGeMatrix3d turned = PMxColorStylePrimAttr::StyleTextureMatrix(image, 90.0, 1.0, 1.0, false);
+    EXPECT_NEAR(turned(1, 0), 1.0, 1e-12);
+    EXPECT_NEAR(turned(0, 0), 0.0, 1e-12);
+}
+
 // A cutout mask cuts its own image once, right after it is loaded; an image that leaves the texture table is
 // loaded and cut again. A texture wider than its mask is cut by the mask repeated.
 TEST_F(StyleAttrsTest, CutoutsAreBakedOnceIntoTheImageTheyDraw) {
