@@ -43,8 +43,8 @@ public:
             material.SetOpacity(opacity);
             target->SetMaterial(material);
         }
-        m_attrs.Push(SmartPtr<TNxPrimitiveAttr>(new TNxTransparencyOverridePrimAttr(
-            opacity, false, VXRPreviewRenderer::kOpacityPriority)));
+        m_attrs.Push(SmartPtr<TNxPrimitiveAttr>(
+            new TNxTransparencyOverridePrimAttr(opacity, false, VXRPreviewRenderer::kOpacityPriority)));
     }
     ~OpacityScope() { m_attrs.Pop(); }
     OpacityScope(const OpacityScope&) = delete;

@@ -3,6 +3,7 @@
 #include "scene/BBox.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +67,31 @@ private:
         bool IsLeaf() const { return child1 == kNull; }
     };
 
+    /// Nodes in blocks that never move: growing copies nothing and leaves at most one block part-used.
+    class NodePool {
+    public:
+        Node& operator[](std::int32_t i) { return m_blocks[Block(i)][Offset(i)]; }
+        const Node& operator[](std::int32_t i) const { return m_blocks[Block(i)][Offset(i)]; }
+        std::size_t size() const { return m_size; }
+        void emplace_back() {
+            if (m_size == m_blocks.size() * kBlock)
+                m_blocks.push_back(std::make_unique<Node[]>(kBlock));
+            m_blocks[m_size / kBlock][m_size % kBlock] = Node();
+            ++m_size;
+        }
+        void clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr std::size_t kBlock = 4096;
+        static std::size_t Block(std::int32_t i) { return static_cast<std::size_t>(i) / kBlock; }
+        static std::size_t Offset(std::int32_t i) { return static_cast<std::size_t>(i) % kBlock; }
+        std::vector<std::unique_ptr<Node[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
+
     std::int32_t Allocate();
     void Free(std::int32_t node);
     void InsertLeaf(std::int32_t leaf);
@@ -83,7 +109,7 @@ private:
         }
     }
 
-    std::vector<Node> m_nodes;
+    NodePool m_nodes;
     std::int32_t m_root = kNull;
     std::int32_t m_free = kNull;
     std::unordered_map<Key, std::int32_t> m_leaves;

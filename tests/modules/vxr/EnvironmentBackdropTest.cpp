@@ -1,6 +1,8 @@
 // The module's backdrop for image-based-lighting environments: a textured sphere loaded from the
 // environment's image, through the backdrop as the library loads and draws it.
 
+#include "vxr/EnvironmentBackdrop.h"
+
 #include "appearance/styles/TextureStyleManager.h"
 #include "graphics/BridgeUtility.h"
 #include "graphics/DataUtil.h"
@@ -12,14 +14,13 @@
 #include "qg/gl/Png.h"
 #include "support/RecordingDrawTarget.h"
 #include "tndata/graphics/GraphicsTest.h"
-#include "vxr/EnvironmentBackdrop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -51,10 +52,11 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const bool left = x < width / 2;
-                pixels.m_rgba.insert(pixels.m_rgba.end(), {std::uint8_t(left ? 255 : 0), 0,
-                                                           std::uint8_t(left ? 0 : 255), 255});
+                pixels.m_rgba.insert(pixels.m_rgba.end(),
+                                     {std::uint8_t(left ? 255 : 0), 0, std::uint8_t(left ? 0 : 255), 255});
             }
-        ASSERT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8((folder / (std::string(name) + ".png")).string())).IsOk());
+        ASSERT_TRUE(
+            QGxWritePng(pixels, WBxString16::FromUtf8((folder / (std::string(name) + ".png")).string())).IsOk());
     }
     void Name(TNxIBLBackDrop& backdrop, const wchar_t* id) {
         backdrop.SetIBLID(id);
