@@ -50,22 +50,26 @@ public:
             ForEachNode(m_root, 0, f);
     }
     /// Levels from the root to the deepest leaf (0 without entries, 1 for a single leaf).
-    int Height() const { return m_root == kNull ? 0 : m_nodes[m_root].height + 1; }
+    int Height() const { return m_root == kNull ? 0 : HeightOf(m_nodes[m_root]) + 1; }
 
 private:
     static constexpr std::int32_t kNull = -1;
 
+    /// 64 bytes: a leaf's key shares its place with an inner node's second child and height.
     struct Node {
         BBox box;
         std::int32_t parent = kNull; ///< the next free node while the node is free
         std::int32_t child1 = kNull; ///< none for a leaf
-        std::int32_t height = 0;     ///< 0 for a leaf, -1 while free
         union {
-            Key key = nullptr;   ///< a leaf's
-            std::int32_t child2; ///< an inner node's
+            Key key = nullptr; ///< a leaf's
+            struct {
+                std::int32_t child2;
+                std::int32_t height; ///< levels below; read through `HeightOf`, which answers 0 for a leaf
+            };
         };
         bool IsLeaf() const { return child1 == kNull; }
     };
+    static std::int32_t HeightOf(const Node& n) { return n.IsLeaf() ? 0 : n.height; }
 
     /// Nodes in blocks that never move: growing copies nothing and leaves at most one block part-used.
     class NodePool {
