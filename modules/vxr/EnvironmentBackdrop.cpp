@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -46,9 +47,14 @@ SpherePoint At(int i, int j) {
 } // namespace
 
 WBxString16 VXREnvironmentBackdrop::FindImage(const TNxIBLBackDrop& backdrop) {
-    if (backdrop.GetIBLID().IsEmpty() || backdrop.GetIBLDirectory().IsEmpty())
+    const WBxString16& id = backdrop.GetIBLID();
+    if (id.IsEmpty() || backdrop.GetIBLDirectory().IsEmpty())
         return {};
-    const WBxString16 stem = WBxUtil::AddPaths(backdrop.GetIBLDirectory(), backdrop.GetIBLID());
+    // The id names a file in the folder, never a path that leads out of it.
+    const std::wstring_view name(id.c_str());
+    if (name.find_first_of(L"\\/") != std::wstring_view::npos || name == L"." || name == L"..")
+        return {};
+    const WBxString16 stem = WBxUtil::AddPaths(backdrop.GetIBLDirectory(), id);
     for (const wchar_t* extension : kExtensions) {
         const WBxString16 file = stem + extension;
         if (WBxUtil::FileExists(file))

@@ -22,7 +22,8 @@ inline constexpr int kRings = 32;
 inline constexpr std::int32_t kTextureStyle = 43004;
 
 /// The environment's image: `<folder>\<id>` with the first of the extensions .png, .jpg, .jpeg, .bmp,
-/// .tga that names a file; empty without an id or a folder, or when there is none.
+/// .tga that names a file; empty without an id or a folder, for an id that is a path (with a separator,
+/// "." or ".."), or when there is none.
 WBxString16 FindImage(const TNxIBLBackDrop& backdrop);
 
 /// Fills the backdrop's geometry for its environment and sets its map type by the image's size. Only

@@ -147,6 +147,15 @@ TEST_F(EnvironmentBackdrop, OtherImagesMissingFilesAndGeometryOnlyLoads) {
         EXPECT_TRUE(backdrop.BoundingBox().IsEmpty()) << c.id;
     }
 
+    // An id that leads out of the folder finds nothing, though the file it names exists.
+    std::filesystem::create_directories(folder / "inner");
+    for (const wchar_t* id : {L"..\\studio", L"../studio"}) {
+        TNxIBLBackDrop outside;
+        outside.SetIBLID(id);
+        outside.SetIBLDirectory(WBxString16::FromUtf8((folder / "inner").string()));
+        EXPECT_FALSE(TNxBridgeUtility::LoadIBLGeometry(outside, true)) << id;
+    }
+
     // Without images: the sphere in its colours only, and the style untouched.
     const std::int32_t imagesBefore = Textures()->GetImageCount();
     TNxIBLBackDrop backdrop;
