@@ -36,7 +36,6 @@ bool VXRSpatialIndex::Insert(Key key, const BBox& box) {
     Node& n = m_nodes[leaf];
     n.box = box;
     n.key = key;
-    n.height = 0;
     m_leaves.emplace(key, leaf);
     InsertLeaf(leaf);
     return true;
@@ -121,7 +120,6 @@ std::int32_t VXRSpatialIndex::Allocate() {
 
 void VXRSpatialIndex::Free(std::int32_t node) {
     m_nodes[node] = Node{};
-    m_nodes[node].height = -1;
     m_nodes[node].parent = m_free;
     m_free = node;
 }
@@ -159,7 +157,7 @@ void VXRSpatialIndex::InsertLeaf(std::int32_t leaf) {
     Node& p = m_nodes[parent];
     p.parent = oldParent;
     p.box = Union(m_nodes[sibling].box, leafBox);
-    p.height = m_nodes[sibling].height + 1;
+    p.height = HeightOf(m_nodes[sibling]) + 1;
     p.child1 = sibling;
     p.child2 = leaf;
     if (oldParent == kNull) {
@@ -201,7 +199,7 @@ void VXRSpatialIndex::Refit(std::int32_t index) {
         Node& n = m_nodes[index];
         const Node& a = m_nodes[n.child1];
         const Node& b = m_nodes[n.child2];
-        n.height = 1 + std::max(a.height, b.height);
+        n.height = 1 + std::max(HeightOf(a), HeightOf(b));
         n.box = Union(a.box, b.box);
         index = n.parent;
     }
@@ -214,7 +212,7 @@ std::int32_t VXRSpatialIndex::Balance(std::int32_t iA) {
         return iA;
     const std::int32_t iB = m_nodes[iA].child1;
     const std::int32_t iC = m_nodes[iA].child2;
-    const std::int32_t balance = m_nodes[iC].height - m_nodes[iB].height;
+    const std::int32_t balance = HeightOf(m_nodes[iC]) - HeightOf(m_nodes[iB]);
     if (balance >= -1 && balance <= 1)
         return iA;
 
@@ -236,7 +234,7 @@ std::int32_t VXRSpatialIndex::Balance(std::int32_t iA) {
     } else {
         m_nodes[X.parent].child2 = iX;
     }
-    const bool firstTaller = m_nodes[i1].height > m_nodes[i2].height;
+    const bool firstTaller = HeightOf(m_nodes[i1]) > HeightOf(m_nodes[i2]);
     const std::int32_t iTall = firstTaller ? i1 : i2;
     const std::int32_t iShort = firstTaller ? i2 : i1;
     X.child2 = iTall;
@@ -246,8 +244,8 @@ std::int32_t VXRSpatialIndex::Balance(std::int32_t iA) {
         A.child1 = iShort;
     m_nodes[iShort].parent = iA;
     A.box = Union(m_nodes[iKeep].box, m_nodes[iShort].box);
-    A.height = 1 + std::max(m_nodes[iKeep].height, m_nodes[iShort].height);
+    A.height = 1 + std::max(HeightOf(m_nodes[iKeep]), HeightOf(m_nodes[iShort]));
     X.box = Union(A.box, m_nodes[iTall].box);
-    X.height = 1 + std::max(A.height, m_nodes[iTall].height);
+    X.height = 1 + std::max(HeightOf(A), HeightOf(m_nodes[iTall]));
     return iX;
 }
