@@ -391,6 +391,17 @@ TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowT
 
 using GraphicsSystemModule = GraphicsTest;
 
+TEST_F(GraphicsSystemModule, ExportsEveryEntryTheLibraryLooksUpByName) {
+    HMODULE module = LoadLibraryW(L"VXRScene.dll");
+    ASSERT_NE(module, nullptr);
+    for (const char* name : {"MakeSpatialDBBridge", "CreateRetainedSceneNode", "GetRetainedRenderer",
+                             "ClearRetainedRenderers", "SetGraphicsFactory", "MakeUniqueString", "LoadIBLGeometry",
+                             "GetMaterialThumbnail", "GetIblEnvironmentThumbnail", "GetVirtualDevice", "EnableMavrin",
+                             "EnsureEnableMavrin", "IsMavrinLibAllowed", "MavrinLibAvailable", "MavrinLibExist",
+                             "GetMavrinAssetID", "GetMavrinAssetUIName", "SupportsFeatureLevel", "TerminateVXR"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+}
+
 TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
     TNxBridgeUtility::TerminateVXR();
     TNxBridgeUtility::SetModuleOrder(true);
