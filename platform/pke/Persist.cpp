@@ -131,6 +131,12 @@ public:
     }
 
     std::vector<std::uint8_t>& Bytes() { return m_stream.MutableBytes(); }
+    /// Writes into `buffer`'s storage, emptied first, so that saving again into one vector does not grow
+    /// a new one.
+    void Reuse(std::vector<std::uint8_t>& buffer) {
+        buffer.clear();
+        m_stream.MutableBytes().swap(buffer);
+    }
     const std::unordered_map<const PKeVMeta*, std::uint32_t>& Indices() const { return m_index; }
 
     std::uint32_t IndexOf(const PKeVMeta* object, bool pointer) override {
@@ -630,6 +636,7 @@ bool PKe::CanPersist(const PKeVMeta* object) {
 
 WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out) {
     Saver saver(segment);
+    saver.Reuse(out);
     saver.Write(nullptr);
     out = std::move(saver.Bytes());
     return {};
@@ -637,6 +644,7 @@ WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>&
 
 WBxResult PKe::SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out) {
     Saver saver(*database.GetSegment());
+    saver.Reuse(out);
     saver.Write(&database);
     out = std::move(saver.Bytes());
     return {};

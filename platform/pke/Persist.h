@@ -27,6 +27,7 @@ namespace PKe {
 /// not marked transient.
 bool CanPersist(const PKeVMeta* object);
 
+/// `out` is replaced by the stored form; its storage is reused, so saving again into one vector is cheap.
 WBxResult SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out);
 WBxResult SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out);
 /// Writes beside `path`, syncs, then replaces `path` in one step (`WBx::ReplaceFile`), so a reader sees the

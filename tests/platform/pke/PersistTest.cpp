@@ -159,10 +159,16 @@ TEST(PKeStream, RoundTripKeepsSharingCyclesAndPathsAndDoesNotGrow) {
     ASSERT_TRUE(loaded) << r.Describe().ToUtf8();
     ExpectDocument(*loaded);
 
-    // Loading and saving again gives the same bytes: nothing unreachable creeps in.
-    std::vector<std::uint8_t> again;
+    // Loading and saving again gives the same bytes: nothing unreachable creeps in, and nothing of what
+    // the vector held before.
+    std::vector<std::uint8_t> again(bytes.size() * 2, 0xab);
     ASSERT_TRUE(PKe::SaveDatabase(*loaded, again).IsOk());
     EXPECT_EQ(again, bytes);
+    again.assign(3, 0xcd);
+    ASSERT_TRUE(PKe::SaveSegment(*loaded->GetSegment(), again).IsOk());
+    std::vector<std::uint8_t> fresh;
+    ASSERT_TRUE(PKe::SaveSegment(*loaded->GetSegment(), fresh).IsOk());
+    EXPECT_EQ(again, fresh);
 }
 
 TEST(PKeStream, EmptyVectorStoresKindAndCountOnly) {
