@@ -2,6 +2,7 @@
 // defaults: what it draws, picks and exports comes back the same from a save and a load and from a copy,
 // with the source gone, and a load, draw and save repeated neither grows the file nor leaks objects.
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayListMask.h"
@@ -30,16 +31,22 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "examples/HostNodes.h"
+#include "graphics/CachedGraphics.h"
+#include "graphics/ImageNode.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
 #include "graphics/client/GraphicsDataSets.h"
+#include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/MultiPassPrimAttr.h"
+#include "primattr/TextureAttrs.h"
+#include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
 #include "primattr/WorkplaneLabelAttrs.h"
@@ -57,6 +64,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +72,9 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+/// A host's documents take part in its undo and redo.
+constexpr std::uint32_t kDocument = PKeSegment::kTerminators | PKeSegment::kTransacted;
 
 BqGePoint3d P(double x, double y, double z) { return {x, y, z}; }
 
@@ -77,6 +88,12 @@ std::string Num(double v) {
 class SceneStack : public TNxScenePrimAttrStack {
 public:
     SceneStack() = default;
+};
+
+/// The host's image node.
+class HostImageNode : public TNxImageNode {
+public:
+    HostImageNode() = default;
 };
 
 /// The host's pick hook (owned by the node it is given to): every item a pick reaches, with the occurrence it came
@@ -236,6 +253,7 @@ protected:
         auto* enhancedMesh = Mesh<TNxDisplayListEnhancedMesh>(seg);
         enhancedMesh->SetEdgeFlags({1, 2});
         enhancedMesh->AddInternalCurvature(5);
+        enhancedMesh->GenerateSilhouettes();
         add(enhancedMesh);
         auto* mesh = Make<TNxDisplayListIndexedMesh>(seg);
         mesh->SetStyle(2);
@@ -333,17 +351,49 @@ protected:
         stack->Push(SmartPtr<TNxAttribute>(Make<TNxEditTargetAttr>(seg)));
         stack->Push(SmartPtr<TNxAttribute>(Make<PMxPartRoleAttr>(seg, PMxPartRole::eEnabled)));
         root->SetAttributeStack(SmartPtr<TNxAttributeStack>(stack), nullptr);
-        root->AddChild(WithScenePrimAttrStack(seg));
+        root->AddChild(Loaded(seg));
+
+        auto* decorated = Make<TNxDisplayListNode>(seg);
+        decorated->SetDisplayList(EveryAttribute(seg));
+        root->AddChild(decorated);
+
+        auto* collection = Make<TNxClientGraphicsCollectionNode>(seg);
+        collection->AddChild(ClientGraphics(seg));
+        root->AddChild(collection);
+        auto* custom = Make<TNxCustomGraphicsNode>(seg);
+        custom->SetClientID(L"app");
+        custom->GetTextStyleManager()->AddStyle(3, QGxTextStyleTemplate());
+        root->AddChild(custom);
+
+        auto* cached = Make<TNxCachedGraphicsSceneNode>(seg);
+        cached->SetCacheId(L"cache-7");
+        cached->SetNodeId(17);
+        cached->SetBoundingBox(BBox(P(-1, -1, -1), P(2, 2, 2)));
+        // The attributes it is made with live in transient memory and are not stored: give it stored ones.
+        auto* cachedStack = Make<TNxAttributeStack>(seg);
+        cachedStack->Push(SmartPtr<TNxAttribute>(Make<TNxSceneVisibilityAttr>(seg, true)));
+        cached->SetAttributeStack(SmartPtr<TNxAttributeStack>(cachedStack), nullptr);
+        root->AddChild(cached);
+
+        root->AddChild(Sliced(seg));
+        FWxRenderingStyle::CreateStyle(seg, L"Brushed steel", 1); // the document's style list
         return root;
     }
 
-    /// A group whose occurrence carries primitive attributes. Only loading makes the attribute that holds
-    /// them, so the group is made elsewhere and loaded into `seg`.
-    TNxGroupNode* WithScenePrimAttrStack(PKeSegment* seg) {
-        PKeDatabase scratch(L"whole-scene-scratch");
+    /// A group whose occurrence carries primitive attributes, over an image. Only loading makes the attribute
+    /// that holds the primitive attributes, and a host makes image nodes of its own class, so the group is
+    /// made elsewhere and loaded into `seg`.
+    TNxGroupNode* Loaded(PKeSegment* seg) {
+        PKeDatabase scratch(L"whole-scene-scratch", kDocument);
         PKeSegment* at = scratch.GetSegment();
         auto* group = Make<TNxGroupNode>(at);
         group->AddChild(ExMake<ExBoxNode>(at, P(-1, -1, -1), P(0, 0, 0)));
+        auto* image = new (_GetMeta(static_cast<const TNxImageNode*>(nullptr)), at) HostImageNode();
+        image->SetWidth(3.0);
+        image->SetHeight(2.0);
+        image->SetMatrix(BqGeMatrix3d::translation({-12, 5, 0}));
+        image->SetPriority(4);
+        group->AddChild(image);
         auto* stack = Make<TNxAttributeStack>(at);
         auto* scenePrims = new (_GetMeta(static_cast<const TNxScenePrimAttrStack*>(nullptr)), at) SceneStack();
         auto* prims = Make<TNxPrimAttrStack>(at);
@@ -360,6 +410,145 @@ protected:
                 return loaded;
         ADD_FAILURE() << "no group came back";
         return nullptr;
+    }
+
+    /// A list of lines, each under one attribute of another kind.
+    TNxDisplayList* EveryAttribute(PKeSegment* seg) {
+        auto* list = Make<TNxDisplayList>(seg);
+        QGxLineStyle dashed(3.0f, QGxLineStyle::eClientDefined);
+        dashed.SetLineDefinition(QGxLineStyle::eModelSpace);
+        dashed.SetDashPattern({2.0, 1.0, 0.5, 1.0});
+        using CS = TNxColorSchemeColorMaterialPrimAttr;
+        auto* multiPass = Make<TNxMultiPassPrimAttr>(seg, 2);
+        SmartPtr<TNxPrimAttrStack> pass = Make<TNxPrimAttrStack>(seg);
+        pass->Push(Make<TNxDepthPriorityPrimAttr>(seg, 5, 1));
+        multiPass->GetAttrStacks().push_back(pass);
+        multiPass->GetAttrStacks().push_back(pass);
+        auto* nonScalable = Make<TNxNonScalablePrimAttr>(seg, 15.0, P(1, 1, 0), 0.5, 2);
+        nonScalable->SetScaleIndex(1);
+        auto* table = Make<TNxTextStyleManager>(seg);
+        QGxTextStyleTemplate style;
+        style.SetHeight(2.0f);
+        style.SetFaceName(L"Sans");
+        table->AddStyle(4, style);
+        const BqGeMatrix3d shift = BqGeMatrix3d::translation({1, 0, 0});
+        auto* texture = Make<TNxTexturePrimAttr>(seg, 7, 43002, &shift, 2);
+        texture->SetTexCoordSet(3);
+        auto* decal = Make<TNxDecalTexturePrimAttr>(seg, 0, nullptr, 2);
+        decal->SetStyleID(43000);
+        auto* relative = Make<TNxRelativePositionPrimAttr>(seg);
+        relative->SetPriority(5);
+        const std::vector<TNxPrimitiveAttr*> attrs = {
+            Make<TNxChildrenAreSelectablePrimAttr>(seg, false, 3),
+            Make<CS>(seg, CS::eGetHighlightColor, 2),
+            Make<TNxColorSchemeLineStylePrimAttr>(seg, dashed, TNxColorSchemeLineStylePrimAttr::eThickLineWidth, 3),
+            Make<TNxViewPlacementPrimAttr>(seg, BqGePoint2d(10, 20), P(1, 2, 3),
+                                           TNxViewPlacementPrimAttrType::eRightBottom, 2),
+            Make<TNxRelativeViewPlacementPrimAttr>(seg, BqGePoint2d(0.25, 0.75), P(-1, 0, 2),
+                                                   TNxViewPlacementPrimAttrType::eRightTop, 2),
+            relative,
+            Make<TNxBillboardPrimAttr>(seg, P(0.5, -1, 2), 3),
+            Make<TNx3DABillboardPrimAttr>(seg, P(0.5, -1, 2), 3),
+            nonScalable,
+            Make<TNx3DANonScalablePrimAttr>(seg, 15.0, P(1, 1, 0), 0.5, 2),
+            Make<TNx3DAAlwaysReadablePrimAttr>(seg, P(1, 0, 0), BqGeVector3d(0, 1, 0), 2),
+            Make<TNxEnableDepthModifyPrimAttr>(seg, 3),
+            Make<TNxSlicingPlanePrimAttr>(seg, BqGePlane(P(0, 0, 0.5), BqGeVector3d(0.3, 0.4, 0.5)), 2),
+            multiPass,
+            Make<TNxTextStyleManagerPrimAttr>(seg, table, 4),
+            Make<TNxWorkplaneLabelPrimAttr>(seg, P(-2, -1, 0), P(1, 1, 0), WBxString16(L"Front"), 1),
+            Make<TNx2dRentainedCurvePrimAttr>(seg, 6),
+            texture,
+            Make<TNxDynamicTexturePrimAttr>(seg, TNxTextureStyleIds::kDefault, 0, nullptr, 2),
+            decal,
+            Make<TNxTextureTypePrimAttr>(seg, 3),
+        };
+        int id = 0;
+        for (TNxPrimitiveAttr* attr : attrs) {
+            const double y = -14 + id;
+            auto* line = Make<TNxDisplayListLine>(seg, P(-14, y, 0), P(-10, y + 0.5, 0));
+            line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(attr));
+            list->Add(PKeRef<TNxDisplayListItem>(line), ++id);
+        }
+        return list;
+    }
+
+    /// Client graphics: a group whose two meshes draw from sets the client keeps in a named container.
+    TNxCustomGraphicsGroupDLNode* ClientGraphics(PKeSegment* seg) {
+        auto* node = Make<TNxCustomGraphicsGroupDLNode>(seg);
+        auto* sets = Make<TNxGraphicsDataSets>(seg);
+        sets->SetId(L"shared");
+        auto* containers = Make<TNxGraphicsDataSetsCollection>(seg);
+        containers->Add(PKeRef<TNxGraphicsDataSets>(sets));
+        auto* points = Make<TNxCoordinateSet>(seg);
+        for (const QGxPoint3f& p : {QGxPoint3f(8, -8, 0), QGxPoint3f(12, -8, 0), QGxPoint3f(8, -4, 0)})
+            points->Add(p);
+        points->SetId(1);
+        auto* indices = Make<TNxIndexSet>(seg);
+        for (std::uint32_t i : {0u, 1u, 2u})
+            indices->Add(i);
+        indices->SetId(2);
+        auto* normals = Make<TNxNormalSet>(seg);
+        for (int i = 0; i < 3; ++i)
+            normals->Add(QGxVector3f(0, 0, 1));
+        normals->SetId(3);
+        auto* colors = Make<TNxColorSet>(seg);
+        for (int i = 0; i < 3; ++i)
+            colors->Add(QGxColor(1, 0, 0, 1));
+        colors->SetId(4);
+        auto* uvs = Make<TNxTexCoordSet>(seg);
+        for (int i = 0; i < 3; ++i)
+            uvs->Add(QGxTexCoord2{0.5f, 0.5f});
+        uvs->SetId(5);
+        for (PKeIDed* set : std::initializer_list<PKeIDed*>{points, indices, normals, colors, uvs})
+            sets->Add(PKeRef<PKeIDed>(set));
+        auto* faces = Make<TNxDisplayListIndexedMesh>(seg);
+        faces->SetStyle(3);
+        faces->SetCoordinateSet(points);
+        faces->SetCoordinateIndexSet(indices);
+        faces->SetNormalSet(normals);
+        faces->SetColorSet(colors);
+        faces->SetTexCoordSet(uvs);
+        auto* edges = Make<TNxDisplayListIndexedMesh>(seg);
+        edges->SetStyle(2);
+        edges->SetCoordinateSet(points);
+        edges->SetCoordinateIndexSet(indices);
+        node->Add(PKeRef<TNxDisplayListItem>(faces));
+        node->Add(PKeRef<TNxDisplayListItem>(edges));
+        PKeRef<TNxSceneNode> user(node);
+        for (TNxDataSet* set : std::initializer_list<TNxDataSet*>{points, indices, normals, colors, uvs})
+            set->AddSceneNode(user);
+        node->Invalidate(false, 3);
+        return node;
+    }
+
+    /// A group sliced, capped and sectioned away from what it holds, so that all of it still draws.
+    TNxGroupNode* Sliced(PKeSegment* seg) {
+        auto* group = Make<TNxGroupNode>(seg);
+        auto* part = Make<TNxDisplayListNode>(seg);
+        auto* list = Make<TNxDisplayList>(seg);
+        list->Add(PKeRef<TNxDisplayListItem>(Make<TNxDisplayListLine>(seg, P(12, 12, 0), P(13, 13, 0))), 1);
+        part->SetDisplayList(list);
+        group->AddChild(part);
+        auto* stack = Make<TNxAttributeStack>(seg);
+        auto add = [&](TNxAttribute* a) { stack->Push(SmartPtr<TNxAttribute>(a)); };
+        add(Make<TNxOccSpecAttribute>(seg));
+        auto* slicing = Make<TNxSceneSlicingAttr>(seg);
+        slicing->SetRefNode(PKeRef<TNxSceneNode>(part));
+        slicing->SetPlane(1, BqGePlane(P(0, 0, -40), BqGeVector3d(0, 0, 1)));
+        add(slicing);
+        auto* cap = Make<TNxSceneSliceCapAttr>(seg);
+        QGxMaterial material;
+        material.SetShininess(0.25f);
+        cap->SetCapMaterial(material);
+        add(cap);
+        auto* section = Make<TNxSectionViewAttr>(seg);
+        QGxSectionPlaneDescs planes;
+        planes.Get().push_back({BqGePlane(P(0, 0, -40), BqGeVector3d(0, 0, 1)), false, 3});
+        section->SetPlaneDescs(planes);
+        add(section);
+        group->SetAttributeStack(SmartPtr<TNxAttributeStack>(stack), nullptr);
+        return group;
     }
 
     /// Gives every display-list node below `root` the host's pick hook, as a host does after a load.
@@ -447,13 +636,32 @@ void GiveSetsAgain(PKeSegment& segment) {
     }
 }
 
+/// The library's classes whose objects a document holds: stored, constructible, and not values stored inside
+/// other objects (those have no meta parent).
+std::set<std::string> ConcreteStoredClasses() {
+    std::set<std::string> names;
+    for (PKeMetaType* meta : PKeMetaType::RegisteredInOrder())
+        if (!meta->IsTransient() && meta->GetLibraryGUID() == GetLibraryGUID() && meta->GetParent() &&
+            !meta->IsAbstract() && meta->CanConstruct())
+            names.insert(meta->GetName().ToUtf8());
+    return names;
+}
+
+std::set<std::string> ClassesIn(PKeSegment& segment) {
+    std::set<std::string> names;
+    for (PKeVMeta* object : segment.Objects())
+        if (PKeMetaType* meta = object->GetMeta())
+            names.insert(meta->GetName().ToUtf8());
+    return names;
+}
+
 ExRootNode* RootOf(PKeSegment& segment) {
     const auto roots = ObjectsOf<ExRootNode>(segment);
     return roots.size() == 1 ? roots[0] : nullptr;
 }
 
 TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceGone) {
-    auto source = std::make_unique<PKeDatabase>(L"whole-scene-source");
+    auto source = std::make_unique<PKeDatabase>(L"whole-scene-source", kDocument);
     TNxSceneNode* placed = nullptr;
     ExRootNode* root = Build(source->GetSegment(), &placed);
     const Seen seen = Look(root);
@@ -462,19 +670,32 @@ TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceG
 
     Bytes bytes;
     ASSERT_TRUE(PKe::SaveSegment(*source->GetSegment(), bytes).IsOk());
-    PKeDatabase cloned(L"whole-scene-clone");
+    PKeDatabase cloned(L"whole-scene-clone", kDocument);
     PKeCloneCommander commander(cloned.GetSegment());
     auto* copy = dynamic_cast<ExRootNode*>(commander.Run(root));
     ASSERT_NE(copy, nullptr) << commander.Result().Describe().ToUtf8();
 
     // The source goes; a cloned instance item shares the node it places, which stays.
     root->Destroy(true);
-    PKeDatabase loaded(L"whole-scene-loaded");
+    PKeDatabase loaded(L"whole-scene-loaded", kDocument);
     const WBxResult read = PKe::LoadSegment(bytes, *loaded.GetSegment());
     ASSERT_TRUE(read.IsOk()) << read.Describe().ToUtf8();
     ExRootNode* back = RootOf(*loaded.GetSegment());
     ASSERT_NE(back, nullptr);
     GiveSetsAgain(*loaded.GetSegment());
+
+    // Every class the library stores has an object in the document, and comes back from the load.
+    std::set<std::string> missing = ConcreteStoredClasses();
+    // Only older documents hold these: a back-face material is never made any more, and silhouettes are
+    // now a cache outside the document.
+    missing.erase("TNxBackfaceMaterialPrimAttr");
+    missing.erase("TNxDisplayListMeshSilhouettes");
+    for (const std::string& name : ClassesIn(*loaded.GetSegment()))
+        missing.erase(name);
+    std::string names;
+    for (const std::string& name : missing)
+        names += " " + name;
+    EXPECT_TRUE(missing.empty()) << "no object of" << names;
 
     ExpectSame(Look(back), seen, "loaded");
     ExpectSame(Look(copy), seen, "cloned");
@@ -494,14 +715,14 @@ std::size_t LiveObjects(PKeDatabase& db) {
 TEST_F(WholeScene, RepeatedLoadDrawAndSaveKeepTheFileSizeAndTheObjectCount) {
     Bytes bytes;
     {
-        PKeDatabase source(L"whole-scene-first");
+        PKeDatabase source(L"whole-scene-first", kDocument);
         TNxSceneNode* placed = nullptr;
         Build(source.GetSegment(), &placed);
         ASSERT_TRUE(PKe::SaveSegment(*source.GetSegment(), bytes).IsOk());
     }
     std::vector<std::size_t> sizes{bytes.size()}, live;
     for (int round = 0; round < 3; ++round) {
-        PKeDatabase db(L"whole-scene-round");
+        PKeDatabase db(L"whole-scene-round", kDocument);
         ASSERT_TRUE(PKe::LoadSegment(bytes, *db.GetSegment()).IsOk()) << round;
         GiveSetsAgain(*db.GetSegment());
         ExRootNode* root = RootOf(*db.GetSegment());
@@ -547,7 +768,7 @@ const char kRegenerate[] = "TND_WRITE_TEST_DOCUMENTS";
 // commit the new file.
 TEST_F(WholeScene, TheKeptDocumentLoadsAndIsWhatASaveWritesToday) {
     const std::filesystem::path kept = std::filesystem::path(TND_PERSISTENCE_TEST_DATA) / "small-document.tnd";
-    PKeDatabase source(L"small-document");
+    PKeDatabase source(L"small-document", kDocument);
     ExRootNode* root = SmallDocument(source.GetSegment());
     const std::vector<std::string> drawn = Drawn(root);
     Bytes today;
@@ -561,7 +782,7 @@ TEST_F(WholeScene, TheKeptDocumentLoadsAndIsWhatASaveWritesToday) {
     std::ifstream in(kept, std::ios::binary);
     ASSERT_TRUE(in) << kept << " is missing";
     const Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    PKeDatabase loaded(L"small-document-kept");
+    PKeDatabase loaded(L"small-document-kept", kDocument);
     const WBxResult read = PKe::LoadSegment(stored, *loaded.GetSegment());
     ASSERT_TRUE(read.IsOk()) << read.Describe().ToUtf8();
     ExRootNode* back = RootOf(*loaded.GetSegment());
