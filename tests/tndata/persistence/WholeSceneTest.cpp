@@ -620,6 +620,19 @@ protected:
     std::vector<std::string> hits;
 };
 
+/// Deletes every object of `segment` but `kept`, its list and the list's items.
+void DestroyAllBut(PKeSegment& segment, TNxDisplayListNode* kept) {
+    std::set<const PKeVMeta*> keep{kept, kept->GetDisplayList().GetTarget()};
+    for (std::size_t i = 0; i < kept->GetDisplayList()->Size(); ++i)
+        keep.insert(kept->GetDisplayList()->ItemAt(i));
+    std::vector<PKeRef<PKeIDed>> doomed;
+    for (PKeVMeta* object : segment.Objects())
+        if (auto* ided = dynamic_cast<PKeIDed*>(object); ided && !keep.count(object))
+            doomed.emplace_back(ided);
+    for (const PKeRef<PKeIDed>& object : doomed)
+        delete object.GetTarget(); // holders delete what they hold: a dead handle gives null
+}
+
 /// An indexed polyline stores no sets: the host gives it those it drew from again.
 void GiveSetsAgain(PKeSegment& segment) {
     TNxCoordinateSet* coords = nullptr;
@@ -675,8 +688,10 @@ TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceG
     auto* copy = dynamic_cast<ExRootNode*>(commander.Run(root));
     ASSERT_NE(copy, nullptr) << commander.Result().Describe().ToUtf8();
 
-    // The source goes; a cloned instance item shares the node it places, which stays.
+    // The source goes, all but the node an instance item places: a cloned instance item shares it.
     root->Destroy(true);
+    DestroyAllBut(*source->GetSegment(), static_cast<TNxDisplayListNode*>(placed));
+    ASSERT_EQ(source->GetSegment()->ObjectCount(), 3u);
     PKeDatabase loaded(L"whole-scene-loaded", kDocument);
     const WBxResult read = PKe::LoadSegment(bytes, *loaded.GetSegment());
     ASSERT_TRUE(read.IsOk()) << read.Describe().ToUtf8();
@@ -699,7 +714,6 @@ TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceG
 
     ExpectSame(Look(back), seen, "loaded");
     ExpectSame(Look(copy), seen, "cloned");
-    (void)placed;
 }
 
 namespace {
@@ -721,6 +735,7 @@ TEST_F(WholeScene, RepeatedLoadDrawAndSaveKeepTheFileSizeAndTheObjectCount) {
         ASSERT_TRUE(PKe::SaveSegment(*source.GetSegment(), bytes).IsOk());
     }
     std::vector<std::size_t> sizes{bytes.size()}, live;
+    std::vector<Bytes> saved;
     for (int round = 0; round < 3; ++round) {
         PKeDatabase db(L"whole-scene-round", kDocument);
         ASSERT_TRUE(PKe::LoadSegment(bytes, *db.GetSegment()).IsOk()) << round;
@@ -732,7 +747,11 @@ TEST_F(WholeScene, RepeatedLoadDrawAndSaveKeepTheFileSizeAndTheObjectCount) {
         bytes.clear();
         ASSERT_TRUE(PKe::SaveSegment(*db.GetSegment(), bytes).IsOk()) << round;
         sizes.push_back(bytes.size());
+        saved.push_back(bytes);
     }
+    // The first draw may settle what is stored (a line style takes its attribute's client, a vector its
+    // loaded capacity); from then on each save writes the same bytes.
+    EXPECT_TRUE(saved[1] == saved[0] && saved[2] == saved[0]);
     EXPECT_EQ(sizes, std::vector<std::size_t>(sizes.size(), sizes[0]));
     EXPECT_EQ(live, std::vector<std::size_t>(live.size(), live[0]));
 }
