@@ -48,8 +48,10 @@
 #include "pke/Meta.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/ColorStyleAttrs.h"
 #include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
+#include "primattr/LayerPrimAttr.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
 #include "primattr/PrimitiveAttr.h"
@@ -177,8 +179,11 @@ void TNxRegisterMetaTypes() {
              &Register<TNxLightWeightVisibilityAttr>,
              &Register<TNxColorSchemeColorMaterialPrimAttr>,
              &Register<TNxColorSchemeLineStylePrimAttr>,
+             &Register<PMxColorStylePrimAttr>,
+             &Register<PMxMultiColorStylePrimAttr>,
              &Register<TNxViewPlacementPrimAttr>,
              &Register<TNxRelativeViewPlacementPrimAttr>,
+             &Register<TNxLayerPrimAttr>,
              &Register<TNxNXDExportPrimAttr>,
              &Register<TNx3DAAlwaysReadablePrimAttr>,
              &Register<TNx3DABillboardPrimAttr>,

@@ -79,11 +79,11 @@ const Row kRows[] = {
     {L"TNxLightWeightVisibilityAttr", L"TNxSceneVisibilityAttr", kTransient, 0x8, {}, L""},
     {L"TNxColorSchemeColorMaterialPrimAttr", L"TNxColorMaterialPrimAttr", 0, 0xF08, {2399868427u, 1035407830u, 2388000784u, 3037350592u}, L""},
     {L"TNxColorSchemeLineStylePrimAttr", L"TNxLineStylePrimAttr", 1, 0xF08, {2399868428u, 1035407830u, 2388000784u, 3037350592u}, L""},
-    // PMxColorStylePrimAttr: not built yet.
-    // PMxMultiColorStylePrimAttr: not built yet.
+    {L"PMxColorStylePrimAttr", L"TNxColorMaterialPrimAttr", 4, 0xF08, {2940753423u, 2378633684u, 2379546640u, 3037350592u}, L""},
+    {L"PMxMultiColorStylePrimAttr", L"TNxColorMaterialPrimAttr", 2, 0xF08, {1148822763u, 708317654u, 2387935248u, 3037350592u}, L""},
     {L"TNxViewPlacementPrimAttr", L"TNxPrimitiveAttr", 1, 0xF08, {2311995188u, 2878687936u, 2197608192u, 1968911796u}, L""},
     {L"TNxRelativeViewPlacementPrimAttr", L"TNxViewPlacementPrimAttr", 0, 0xF08, {3942480958u, 3895282257u, 2636202761u, 2356219607u}, L""},
-    // TNxLayerPrimAttr: not built yet.
+    {L"TNxLayerPrimAttr", L"TNxPrimitiveAttr", 4, 0xF08, {4076549469u, 130564820u, 2246081440u, 3884666183u}, L""},
     {L"TNxNXDExportPrimAttr", L"TNxPrimitiveAttr", 0, 0xF08, {1141713705u, 4084090532u, 2916864505u, 2401050683u}, L""},
     {L"TNx3DAAlwaysReadablePrimAttr", L"TNxPrimitiveAttr", 2, 0xF08, {2543183210u, 1961509929u, 2848101596u, 463237064u}, L""},
     {L"TNx3DABillboardPrimAttr", L"TNxBillboardPrimAttr", 1, 0xF08, {2991970567u, 3257356023u, 2840058791u, 1115148130u}, L""},
