@@ -37,13 +37,16 @@
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
 #include "graphics/client/GraphicsDataSets.h"
+#include "jp/LayerStyle.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/ColorStyleAttrs.h"
 #include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
+#include "primattr/LayerPrimAttr.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/TextureAttrs.h"
 #include "primattr/TextureTypePrimAttr.h"
@@ -376,7 +379,6 @@ protected:
         root->AddChild(cached);
 
         root->AddChild(Sliced(seg));
-        FWxRenderingStyle::CreateStyle(seg, L"Brushed steel", 1); // the document's style list
         return root;
     }
 
@@ -436,6 +438,15 @@ protected:
         texture->SetTexCoordSet(3);
         auto* decal = Make<TNxDecalTexturePrimAttr>(seg, 0, nullptr, 2);
         decal->SetStyleID(43000);
+        // The document's rendering styles and layer.
+        FWxRenderingStyle* steel = FWxRenderingStyle::CreateStyle(seg, L"Brushed steel", 1);
+        steel->SetRenderAttributes(QGxMaterial(QGxColor(0.6f, 0.6f, 0.65f, 1)));
+        FWxRenderingStyle* brass = FWxRenderingStyle::CreateStyle(seg, L"Brass", 1);
+        brass->SetRenderAttributes(QGxMaterial(QGxColor(0.8f, 0.6f, 0.2f, 1)));
+        auto* multiColor = Make<PMxMultiColorStylePrimAttr>(seg, 2);
+        multiColor->AddColorStyle(PKeRef<FWxRenderingStyle>(brass));
+        multiColor->AddColorStyle(PKeRef<FWxRenderingStyle>(steel));
+        auto* layer = new (_InitMeta(static_cast<const JPxLayerStyle*>(nullptr)), seg) JPxLayerStyle(L"Hidden lines");
         auto* relative = Make<TNxRelativePositionPrimAttr>(seg);
         relative->SetPriority(5);
         const std::vector<TNxPrimitiveAttr*> attrs = {
@@ -462,6 +473,9 @@ protected:
             Make<TNxDynamicTexturePrimAttr>(seg, TNxTextureStyleIds::kDefault, 0, nullptr, 2),
             decal,
             Make<TNxTextureTypePrimAttr>(seg, 3),
+            Make<PMxColorStylePrimAttr>(seg, PKeRef<FWxRenderingStyle>(steel), 3),
+            multiColor,
+            Make<TNxLayerPrimAttr>(seg, PKeRef<JPxLayerStyle>(layer), 4, 2.0f),
         };
         int id = 0;
         for (TNxPrimitiveAttr* attr : attrs) {
@@ -677,12 +691,12 @@ TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceG
     auto source = std::make_unique<PKeDatabase>(L"whole-scene-source", kDocument);
     TNxSceneNode* placed = nullptr;
     ExRootNode* root = Build(source->GetSegment(), &placed);
+    Bytes bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*source->GetSegment(), bytes).IsOk());
+    // Looked at after the save: saving a colour-style attribute stores its style's material in it.
     const Seen seen = Look(root);
     ASSERT_FALSE(seen.drawn.empty());
     ASSERT_FALSE(seen.picked.empty());
-
-    Bytes bytes;
-    ASSERT_TRUE(PKe::SaveSegment(*source->GetSegment(), bytes).IsOk());
     PKeDatabase cloned(L"whole-scene-clone", kDocument);
     PKeCloneCommander commander(cloned.GetSegment());
     auto* copy = dynamic_cast<ExRootNode*>(commander.Run(root));
