@@ -68,7 +68,6 @@
 #include <fstream>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
