@@ -23,6 +23,10 @@ constexpr double kBoltSpacingX = 17.0, kBoltSpacingY = 22.0;
 constexpr double kFootHeight = 10.0;
 constexpr double kCornerX = 105.0, kCornerY = 55.0;
 constexpr int kRoundSides = 48;
+// The shop floor's stations stand in rows along x, with aisles between them.
+constexpr double kStationPitchX = 300.0, kStationPitchY = 220.0;
+constexpr double kPlateHalfX = 120.0, kPlateHalfY = 70.0;
+constexpr double kFloorTop = kPlateTop + kShaftHeight + 45.0; // the pulley's top
 
 BqGeMatrix3d Move(double x, double y, double z) { return BqGeMatrix3d::translation({x, y, z}); }
 BqGeMatrix3d Turn(double degrees, const BqGeVector3d& axis) {
@@ -31,7 +35,9 @@ BqGeMatrix3d Turn(double degrees, const BqGeVector3d& axis) {
 /// Carries +z onto +x: the shaft, the pulley and the bracket's bearing lie along x.
 BqGeMatrix3d AlongX() { return Turn(90.0, {0, 1, 0}); }
 
-DemoShape PlateShape() { return DemoShapes::Block({-120, -70, 0}, {120, 70, kPlateTop}); }
+DemoShape PlateShape() {
+    return DemoShapes::Block({-kPlateHalfX, -kPlateHalfY, 0}, {kPlateHalfX, kPlateHalfY, kPlateTop});
+}
 
 DemoShape BracketShape() {
     DemoShape s = DemoShapes::Block({-25, -32, 0}, {25, 32, kFootHeight});                             // foot
@@ -137,6 +143,25 @@ ExRootNode* DemoAssembly::Build(PKeDatabase& document) {
     return root;
 }
 
+ExRootNode* DemoAssembly::BuildFloor(PKeDatabase& document, ExRootNode* assembly, int rows, int columns) {
+    PKeSegment* seg = document.GetSegment();
+    auto* floor = ExMake<ExRootNode>(seg);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            floor->AddChild(ExMake<ExInstanceNode>(seg, StationPlacement(row, column), PKeRef<TNxSceneNode>(assembly)));
+    UFRx::RepOf(&document)->SetRoot(kDemoFloorRoot, PKeRef<TNxSceneNode>(floor));
+    return floor;
+}
+
+BqGeMatrix3d DemoAssembly::StationPlacement(int row, int column) {
+    return Move(kStationPitchX * column, kStationPitchY * row, 0);
+}
+
+BBox DemoAssembly::FloorBox(int rows, int columns) {
+    return BBox({-kPlateHalfX, -kPlateHalfY, 0.0},
+                {kStationPitchX * (columns - 1) + kPlateHalfX, kStationPitchY * (rows - 1) + kPlateHalfY, kFloorTop});
+}
+
 ExRootNode* DemoAssembly::RootOf(PKeDatabase& document, std::int32_t key) {
     UFRxRep* rep = UFRx::RepOf(&document);
     return rep ? dynamic_cast<ExRootNode*>(rep->Root(key).GetTarget()) : nullptr;
@@ -165,6 +190,8 @@ namespace {
 WBxString16 NameOf(TNxSceneNode* node) {
     if (const std::int32_t part = DemoAssembly::PartOf(node))
         return DemoAssembly::PartName(part);
+    if (dynamic_cast<ExRootNode*>(node))
+        return L"station";
     if (dynamic_cast<TNxGroupNode*>(node))
         return L"bracket unit";
     return L"node";
@@ -172,7 +199,9 @@ WBxString16 NameOf(TNxSceneNode* node) {
 } // namespace
 
 WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
-    WBxString16 text = L"assembly";
+    auto* first = path.Size() > 1 ? dynamic_cast<TNxInstanceNode*>(path[1].GetTarget()) : nullptr;
+    const bool onFloor = first && dynamic_cast<ExRootNode*>(first->InstancedNode().GetTarget());
+    WBxString16 text = onFloor ? L"floor" : L"assembly";
     for (std::size_t i = 1; i < path.Size(); ++i) {
         auto* placement = dynamic_cast<TNxInstanceNode*>(path[i].GetTarget());
         auto* group = dynamic_cast<TNxGroupNode*>(path[i - 1].GetTarget());

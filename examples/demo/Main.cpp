@@ -15,12 +15,14 @@
 #include "pke/Database.h"
 #include "pke/Persist.h"
 #include "qg/gl/Png.h"
+#include "scene/nodes/InstanceNode.h"
 #include "wbx/Host.h"
 #include "wbx/Registry.h"
 #include "win/Module.h"
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +42,12 @@ const QGxColor kPointPicked{0.98f, 0.86f, 0.10f, 1.0f};
 const QGxColor kAreaPicked{0.30f, 0.62f, 0.98f, 1.0f};
 /// The assembly is seen from the front left, a little from above.
 const BqGeVector3d kFrontLeft{-0.9, -1.35, 0.85};
+/// The shop floor's stations, in rows and columns; the view takes in the front corner of the floor.
+constexpr int kFloorRows = 16, kFloorColumns = 24, kFloorRowsFramed = 5, kFloorColumnsFramed = 5;
+/// The station the floor's pick aims at.
+constexpr int kAimRow = 2, kAimColumn = 3;
+/// How often each pick is repeated for its timing.
+constexpr int kTimedPicks = 5;
 
 std::string Utf8(const WBxString16& s) { return s.ToUtf8(); }
 std::string Utf8(const fs::path& p) { return p.string(); }
@@ -215,6 +223,91 @@ void ShowPicks(DemoView& view, ExRootNode* root, const fs::path& folder) {
     WritePng(picture, folder / "assembly-picked.png");
 }
 
+/// The floor's view: the front corner framed, the rest of the floor reaching away behind it.
+void FrameFloor(DemoView& view) {
+    view.Frame(DemoAssembly::FloorBox(kFloorRowsFramed, kFloorColumnsFramed), {-1.0, -1.1, 0.75}, {0, 0, 1}, true);
+    view.ReachTo(DemoAssembly::FloorBox(kFloorRows, kFloorColumns));
+}
+
+/// The top of the pulley's rim at the aimed station.
+BqGePoint3d FloorAim() {
+    return DemoAssembly::StationPlacement(kAimRow, kAimColumn) * BqGePoint3d(0.0, 0.0, 12.0 + 60.0 + 40.0);
+}
+
+/// The first hits of a pick, described; `seconds` gets the mean time of one pick.
+template <class PickFn> std::vector<std::string> TimedPick(PickFn pick, double* seconds) {
+    std::vector<DemoHit> hits;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTimedPicks; ++i)
+        hits = pick();
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kTimedPicks;
+    std::vector<std::string> found;
+    for (const DemoHit& hit : hits)
+        if (std::find(found.begin(), found.end(), Describe(hit)) == found.end())
+            found.push_back(Describe(hit));
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all = texts.empty() ? "nothing" : "";
+    for (const std::string& text : texts)
+        all += (all.empty() ? "" : "; ") + text;
+    return all;
+}
+
+/// What the floor showed and picked, to be found again after the reload.
+struct FloorRecord {
+    QGxPixels picture;
+    std::vector<std::string> picked;
+};
+
+/// Picks the aimed station's pulley through the compiled tree (and, for the timing, through the graph), and
+/// draws the floor through the compiled tree with the picked station in blue and the picked part in yellow.
+FloorRecord ShowFloor(DemoView& view, ExRootNode* floor, const fs::path& folder, const std::string& suffix,
+                      bool print) {
+    FloorRecord record;
+    const BqGePoint3d pixel = view.PixelOf(FloorAim());
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    view.CompiledTree(floor); // compiled before the timing: a host compiles once and picks often
+    double treeSeconds = 0.0, graphSeconds = 0.0;
+    std::vector<DemoHit> hits;
+    record.picked = TimedPick(
+        [&] {
+            hits = view.PickCompiledAt(floor, x, y);
+            return hits;
+        },
+        &treeSeconds);
+    const std::vector<std::string> graphPicked = TimedPick([&] { return view.PickAt(floor, x, y); }, &graphSeconds);
+    if (record.picked.empty() || record.picked != graphPicked)
+        Fail("the pick through the compiled tree found " + Joined(record.picked) + ", the pick through the graph " +
+             Joined(graphPicked));
+
+    std::vector<DemoView::Highlight> shown;
+    TNxScenePath station = hits.front().path;
+    while (station.Size() > 2)
+        station.Pop();
+    shown.push_back({station, kAreaPicked});
+    shown.push_back({hits.front().path, kPointPicked});
+    std::size_t inView = 0;
+    if (WBxResult drawn = view.DrawCompiled(floor, kShopFloor, shown, &DemoParts::IsFaces, record.picture, &inView);
+        !drawn.IsOk())
+        Fail("the shop floor could not be drawn through its compiled tree: " + Utf8(drawn.Describe()));
+    WritePng(record.picture, folder / ("floor" + suffix + ".png"));
+    if (print) {
+        std::printf("  point pick at pixel (%d, %d), aimed at the pulley of the station in row %d, column %d:\n", x, y,
+                    kAimRow + 1, kAimColumn + 1);
+        for (std::size_t i = 0; i < record.picked.size(); ++i)
+            std::printf("    %s %s\n", i == 0 ? "hit   " : "behind", record.picked[i].c_str());
+        std::printf("  the pick took %.3f ms through the compiled tree and %.3f ms through the graph (%.0f times "
+                    "as long)\n",
+                    treeSeconds * 1e3, graphSeconds * 1e3, graphSeconds / std::max(treeSeconds, 1e-9));
+        std::printf("  the walk of the view volume met %zu of the floor's occurrences; floor.png shows them, the "
+                    "picked station\n  in blue and its pulley in yellow\n",
+                    inView);
+    }
+    return record;
+}
+
 /// What an installer does before a user's first run: writes the default display, colour-scheme and
 /// navigation preferences. Settings that are there already are left alone.
 bool InstallSettings() {
@@ -264,17 +357,20 @@ int main(int argc, char** argv) {
     ExRegisterMetaTypes();
     DemoSketch::RegisterTextStyle();
 
-    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight);
-    if (!assemblyView.IsReady() || !sketchView.IsReady())
+    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight), floorView(kWidth, kHeight);
+    if (!assemblyView.IsReady() || !sketchView.IsReady() || !floorView.IsReady())
         Fail("no OpenGL draw target: EGL and an OpenGL driver (Mesa will do) are needed");
 
     auto document = std::make_unique<PKeDatabase>(L"assembly");
     ExRootNode* assembly = DemoAssembly::Build(*document);
     ExRootNode* sketch = DemoSketch::Build(*document);
+    ExRootNode* floor = DemoAssembly::BuildFloor(*document, assembly, kFloorRows, kFloorColumns);
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);
     std::printf("Built the assembly: %zu shared parts, %zu part occurrences, and a dimensioned sketch.\n",
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
+    std::printf("Built the shop floor: %d stations of the assembly, %zu part occurrences.\n",
+                kFloorRows * kFloorColumns, DemoAssembly::CountOccurrences(floor));
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
@@ -294,6 +390,10 @@ int main(int argc, char** argv) {
     std::printf("  assembly-picked.png shows the bolt the point pick hit in yellow, and in blue what the area pick\n"
                 "  reached of bracket unit 1 (not of unit 2, although its parts are the same)\n");
 
+    std::printf("The shop floor, drawn and picked through its compiled occurrence tree:\n");
+    FrameFloor(floorView);
+    const FloorRecord floorBefore = ShowFloor(floorView, floor, folder, "", true);
+
     const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
         Fail("the document could not be saved: " + Utf8(saved.Describe()));
@@ -304,7 +404,8 @@ int main(int argc, char** argv) {
         Fail("the saved document could not be loaded: " + Utf8(loadResult.Describe()));
     assembly = DemoAssembly::RootOf(*reloaded, kDemoAssemblyRoot);
     sketch = DemoAssembly::RootOf(*reloaded, kDemoSketchRoot);
-    if (!assembly || !sketch)
+    floor = DemoAssembly::RootOf(*reloaded, kDemoFloorRoot);
+    if (!assembly || !sketch || !floor)
         Fail("the loaded document has lost its scenes");
     for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
         DemoParts::ShowSilhouettes(part);
@@ -326,11 +427,19 @@ int main(int argc, char** argv) {
     const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
     if (!(again == picked))
         Fail("the reloaded document picks differently");
-    std::printf("  the picks find the same occurrences\n");
+    FrameFloor(floorView);
+    const FloorRecord floorAfter = ShowFloor(floorView, floor, folder, "-reloaded", false);
+    if (const std::size_t floorDiff = DifferentPixels(floorBefore.picture, floorAfter.picture))
+        Fail("the reloaded shop floor draws differently: " + std::to_string(floorDiff) + " pixels differ");
+    if (floorAfter.picked != floorBefore.picked)
+        Fail("the reloaded shop floor picks differently");
+    std::printf("  the picks find the same occurrences, and the shop floor draws and picks the same through its "
+                "new tree\n");
 
     std::printf("Files in %s:\n", Utf8(folder).c_str());
-    for (const char* name : {"assembly.png", "assembly-picked.png", "sketch.png", "assembly.xml", "assembly.tnd",
-                             "assembly-reloaded.png", "sketch-reloaded.png", "assembly-reloaded.xml"})
+    for (const char* name :
+         {"assembly.png", "assembly-picked.png", "sketch.png", "floor.png", "assembly.xml", "assembly.tnd",
+          "assembly-reloaded.png", "sketch-reloaded.png", "floor-reloaded.png", "assembly-reloaded.xml"})
         std::printf("  %s\n", Utf8(folder / name).c_str());
     return 0;
 }

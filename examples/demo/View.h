@@ -9,11 +9,16 @@
 #include "win/Rect.h"
 #include "win/Types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TNxDisplayListItem;
+class TNxGroupNode;
+class TNxOccurrenceTree;
 class TNxSceneNode;
+class TNxSelectionContextBase;
+class TNxVisitor;
 
 /// One item that a pick reached, in the occurrence it was reached through.
 struct DemoHit {
@@ -39,6 +44,8 @@ public:
     /// Looks at `box` from the direction `towardsEye`, `up` pointing up the picture, perspective or
     /// parallel, filling the picture but for a margin.
     void Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGeVector3d& up, bool perspective);
+    /// Moves the depth limits so that all of `box` lies between them, keeping the view.
+    void ReachTo(const BBox& box);
     /// The world box of what `root` shows.
     BBox BoundsOf(TNxSceneNode* root);
     /// Draws the scene and reads the picture back (RGBA, top row first).
@@ -53,6 +60,20 @@ public:
     WBxResult DrawHighlighted(TNxSceneNode* root, const QGxColor& background, const std::vector<Highlight>& highlights,
                               bool (*drawn)(const TNxDisplayListItem&), QGxPixels& picture);
 
+    /// The compiled occurrence tree of `root` with every visible occurrence placed in the graphics system's
+    /// spatial index; compiled on first use, kept by the group and brought up to date after edits. Null
+    /// without a graphics-system module.
+    TNxOccurrenceTree* CompiledTree(TNxGroupNode* root);
+    /// Draws `root` through its compiled tree: a walk of the spatial index over the camera's view volume
+    /// collects the occurrences in view, which the graphics system draws as retained nodes; then each
+    /// highlight is drawn from its compiled occurrence (a path to a group or instance takes in all below it).
+    /// `inView` (when given) is how many occurrences the walk met.
+    WBxResult DrawCompiled(TNxGroupNode* root, const QGxColor& background, const std::vector<Highlight>& highlights,
+                           bool (*drawn)(const TNxDisplayListItem&), QGxPixels& picture, std::size_t* inView);
+    /// A point pick as `PickAt`, through the compiled tree's spatial index: only the occurrences whose boxes
+    /// the ray meets are asked.
+    std::vector<DemoHit> PickCompiledAt(TNxGroupNode* root, int x, int y);
+
     /// Where a world point lies in the picture.
     BqGePoint3d PixelOf(const BqGePoint3d& world) const;
     /// A point pick at a pixel of the picture: every item the ray through it reaches within a few pixels,
@@ -62,13 +83,21 @@ public:
     std::vector<DemoHit> PickArea(TNxSceneNode* root, const CRect& rect);
 
     TNxGraphicsContext* Graphics() const { return m_graphics.get(); }
-    /// Gives every part node below `root` the view's pick hook (replacing an earlier one).
+    /// Gives every part node below `root` the host's pick hook (replacing an earlier one), which records
+    /// what the pick of whichever view runs reaches.
     void AttachSelectors(TNxSceneNode* root);
 
 private:
     QGxDrawTarget* Target() const { return m_graphics->GetDrawTarget(); }
     std::vector<DemoHit> Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect);
+    /// The pick context of a ray through a device point.
+    std::unique_ptr<TNxSelectionContextBase> RayContext(const BqGePoint3d& at);
+    std::vector<DemoHit> TakeHits(bool nearestFirst);
     void Begin(TNxSceneNode* root, const QGxColor& background);
+    void Clear(const QGxColor& background);
+    /// Draws the highlights over what is drawn, each walked by `walk(path, visitor)`.
+    void DrawHighlights(const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
+                        const std::function<void(const TNxScenePath&, TNxVisitor*)>& walk);
     WBxResult Finish(QGxPixels& picture);
 
     int m_width = 0;
