@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displaylist/core/AnnotationUtil.h"
 #include "pke/ufr/Occurrence.h"
 #include "scene/HostServices.h"
 #include "scene/traversal/ScenePath.h"
@@ -28,4 +29,16 @@ public:
     ~ExFileUtil() override;
     bool IsRootRepHandled(UFRxRep* rep) override { return handled.count(rep) != 0; }
     std::set<UFRxRep*> handled{};
+};
+
+/// The host's annotation service: cuts lines and circular arcs at a window (a parallelogram in the plane of
+/// the item), keeping the pieces outside it with the item's id and attributes.
+class ExAnnotationUtil : public IFxAnnotationUtil {
+public:
+    ExAnnotationUtil();
+    ~ExAnnotationUtil() override;
+    bool ClipLineAgainstWindow(TNxDisplayList* parent, std::int32_t mode, TNxDisplayListLine* line,
+                               const BqGePoint3d (&quad)[4], std::int32_t itemId, std::int32_t disposal) override;
+    bool ClipArcAgainstWindow(TNxDisplayList* parent, std::int32_t mode, TNxDisplayListArc* arc,
+                              const BqGePoint3d (&quad)[4], std::int32_t itemId, std::int32_t disposal) override;
 };

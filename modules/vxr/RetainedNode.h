@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class VXRRetainedRenderer;
 class VXRRetainedSceneNode;
 
 /// The module's node for one retained scene node: what changed in its occurrence since the node was last
@@ -93,6 +94,15 @@ public:
     TNxCompiledSceneNode* CompiledNode() const { return m_compiled; }
     VXRBridgeNode* BridgeNode() const { return static_cast<VXRBridgeNode*>(GetSpatialDBBridgeNode()); }
 
+    /// The renderer whose collection holds the node at `CollectedSlot`, so that it leaves at once when
+    /// deleted; null while none does.
+    VXRRetainedRenderer* Collector() const { return m_collector; }
+    std::uint32_t CollectedSlot() const { return m_slot; }
+    void SetCollected(VXRRetainedRenderer* renderer, std::uint32_t slot) {
+        m_collector = renderer;
+        m_slot = slot;
+    }
+
 private:
     struct Derived {
         const PKeCountedObj* set = nullptr;
@@ -106,6 +116,8 @@ private:
     bool HasContent() const;
 
     TNxCompiledSceneNode* m_compiled = nullptr;
+    VXRRetainedRenderer* m_collector = nullptr;
+    std::uint32_t m_slot = 0;
     /// One record per selection set with forms; few sets, so a vector, made when the first form is.
     std::unique_ptr<std::vector<Derived>> m_derived;
 };

@@ -6,9 +6,17 @@
 
 #include <algorithm>
 
+VXRRetainedRenderer::~VXRRetainedRenderer() { ForgetCollection(); }
+
 void VXRRetainedRenderer::AddNode(TNxRetainedSceneNode* node) {
-    if (auto* ours = dynamic_cast<VXRRetainedSceneNode*>(node))
-        m_nodes.push_back(ours);
+    auto* ours = dynamic_cast<VXRRetainedSceneNode*>(node);
+    if (!ours)
+        return;
+    if (!ours->Collector())
+        ours->SetCollected(this, static_cast<std::uint32_t>(m_nodes.size()));
+    else
+        ++m_untracked;
+    m_nodes.push_back(ours);
 }
 
 bool VXRRetainedRenderer::Render(TNxRetainedRenderContext* context, int) {
@@ -16,8 +24,10 @@ bool VXRRetainedRenderer::Render(TNxRetainedRenderContext* context, int) {
     if (!render || !render->GraphicsContext())
         return false;
     TNxCompiledSceneNode* const saved = render->GetCompiledNode();
-    for (VXRRetainedSceneNode* node : m_nodes) {
-        TNxCompiledSceneNode* compiled = node->CompiledNode();
+    // By position: drawing one node may delete another, which then leaves its slot empty.
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        VXRRetainedSceneNode* node = m_nodes[i];
+        TNxCompiledSceneNode* compiled = node ? node->CompiledNode() : nullptr;
         if (!compiled)
             continue;
         // The occurrence's transform and attributes come from its compiled node, as in a walk.
@@ -27,8 +37,30 @@ bool VXRRetainedRenderer::Render(TNxRetainedRenderContext* context, int) {
             bridge->MarkDrawn();
     }
     render->SetCompiledNode(saved);
-    m_nodes.clear();
+    ForgetCollection();
     return true;
 }
 
-void VXRRetainedRenderer::RemoveNode(TNxRetainedSceneNode* node) { std::erase(m_nodes, node); }
+void VXRRetainedRenderer::RemoveNode(TNxRetainedSceneNode* node) {
+    auto* ours = dynamic_cast<VXRRetainedSceneNode*>(node);
+    if (!ours)
+        return;
+    if (ours->Collector() == this) {
+        m_nodes[ours->CollectedSlot()] = nullptr;
+        ours->SetCollected(nullptr, 0);
+    }
+    if (m_untracked)
+        std::replace(m_nodes.begin(), m_nodes.end(), ours, static_cast<VXRRetainedSceneNode*>(nullptr));
+}
+
+std::size_t VXRRetainedRenderer::CollectedCount() const {
+    return static_cast<std::size_t>(std::count_if(m_nodes.begin(), m_nodes.end(), [](auto* n) { return n; }));
+}
+
+void VXRRetainedRenderer::ForgetCollection() {
+    for (VXRRetainedSceneNode* node : m_nodes)
+        if (node && node->Collector() == this)
+            node->SetCollected(nullptr, 0);
+    m_nodes.clear();
+    m_untracked = 0;
+}

@@ -14,18 +14,30 @@ class VXRRetainedSceneNode;
 class VXRRetainedRenderer : public TNxRetainedRenderer {
 public:
     explicit VXRRetainedRenderer(TNxRenderParams::ERetainedRenderingType type) : m_type(type) {}
+    /// The collected nodes forget it.
+    ~VXRRetainedRenderer() override;
+    VXRRetainedRenderer(const VXRRetainedRenderer&) = delete;
+    VXRRetainedRenderer& operator=(const VXRRetainedRenderer&) = delete;
 
     /// Nodes of other classes are not the module's and are ignored.
     void AddNode(TNxRetainedSceneNode* node) override;
     /// False without a render context or a graphics context. The collection is emptied afterwards.
     bool Render(TNxRetainedRenderContext* context, int flags) override;
+    /// At once for a node this renderer collected first; a node collected by several renderers is
+    /// looked for in the others.
     void RemoveNode(TNxRetainedSceneNode* node) override;
-    void Begin() override { m_nodes.clear(); }
+    void Begin() override { ForgetCollection(); }
 
     TNxRenderParams::ERetainedRenderingType Type() const { return m_type; }
-    std::size_t CollectedCount() const { return m_nodes.size(); }
+    /// Nodes collected and not gone since.
+    std::size_t CollectedCount() const;
 
 private:
+    void ForgetCollection();
+
     TNxRenderParams::ERetainedRenderingType m_type{};
+    /// A slot is null once its node was deleted.
     std::vector<VXRRetainedSceneNode*> m_nodes;
+    /// Collected nodes whose slot another renderer tracks.
+    std::size_t m_untracked = 0;
 };

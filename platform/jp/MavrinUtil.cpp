@@ -38,7 +38,7 @@ struct DefinitionRow {
     const wchar_t* generic;
     const wchar_t* bitmap;
 };
-constexpr std::array kDefinitionRows{
+const std::array kDefinitionRows{
     DefinitionRow{JPxMavrinDefs::s_textureFileName, L"generic_diffuse", L"unifiedbitmap_Bitmap"},
     DefinitionRow{JPxMavrinDefs::s_bumpMapImageFile, L"generic_bump_map", L"unifiedbitmap_Bitmap"},
     DefinitionRow{JPxMavrinDefs::s_bumpMapAmount, L"generic_bump_amount", L""},

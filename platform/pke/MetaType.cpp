@@ -3,6 +3,7 @@
 #include "pke/Stream.h"
 #include "pke/VMeta.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -28,6 +29,7 @@ struct Registry {
     std::mutex lock;
     std::unordered_map<WBxGUID, PKeMetaType*, GUIDHash, GUIDEq> byGUID;
     std::unordered_map<WBxString16, PKeMetaType*> byName;
+    std::vector<PKeMetaType*> order;
 };
 
 Registry& TheRegistry() {
@@ -66,6 +68,7 @@ PKeMetaType::~PKeMetaType() {
         std::lock_guard<std::mutex> guard(r.lock);
         r.byGUID.erase(m_classGUID);
         r.byName.erase(m_name);
+        r.order.erase(std::remove(r.order.begin(), r.order.end(), this), r.order.end());
     }
 }
 
@@ -80,8 +83,15 @@ bool PKeMetaType::Register() {
             return it->second == this;
     }
     r.byName.emplace(m_name, this);
+    r.order.push_back(this);
     m_registered = true;
     return true;
+}
+
+std::vector<PKeMetaType*> PKeMetaType::RegisteredInOrder() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.order;
 }
 
 PKeMetaType* PKeMetaType::Find(const WBxGUID& classGUID) {

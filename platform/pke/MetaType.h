@@ -131,6 +131,8 @@ public:
     /// The registered meta of a class GUID or name, or null.
     static PKeMetaType* Find(const WBxGUID& classGUID);
     static PKeMetaType* FindByName(const WBxString16& name);
+    /// Every registered meta, in the order of registration.
+    static std::vector<PKeMetaType*> RegisteredInOrder();
 
 protected:
     /// For `PKeTransientMetaType`.

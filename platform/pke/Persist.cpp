@@ -7,9 +7,8 @@
 #include "pke/Segment.h"
 #include "pke/Stream.h"
 #include "pke/VMeta.h"
+#include "wbx/ReplaceFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
@@ -192,40 +191,6 @@ private:
     std::vector<Entry> m_classes;
     std::unordered_map<PKeMetaType*, std::uint32_t> m_classIndex;
 };
-
-WBxResult WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::filesystem::path temp = dir / (path.filename().string() + "." + std::to_string(::getpid()) + ".saving");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return WBxErrorN(PKeStreamError::kFile, L"cannot create the file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return WBxErrorN(PKeStreamError::kFile, L"cannot write the file");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return WBxErrorN(PKeStreamError::kFile, L"cannot sync the file");
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return WBxErrorN(PKeStreamError::kFile, L"cannot replace the file");
-    }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return {};
-}
 
 } // namespace
 
@@ -681,7 +646,8 @@ WBxResult PKe::SaveDatabaseFile(const PKeDatabase& database, const std::filesyst
     std::vector<std::uint8_t> bytes;
     if (WBxResult r = SaveDatabase(database, bytes); !r.IsOk())
         return r;
-    return WriteFileAtomically(path, bytes);
+    return WBx::ReplaceFile(path.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            0644, PKeStreamError::kFile);
 }
 
 WBxResult PKe::LoadSegment(std::span<const std::uint8_t> bytes, PKeSegment& segment) {

@@ -29,8 +29,9 @@ bool CanPersist(const PKeVMeta* object);
 
 WBxResult SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out);
 WBxResult SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out);
-/// Writes beside `path`, syncs, then replaces `path` in one step, so a reader sees the old file or the
-/// new one, never a part.
+/// Writes beside `path`, syncs, then replaces `path` in one step (`WBx::ReplaceFile`), so a reader sees the
+/// old file or the new one, never a part, and a save that is killed or runs out of disk leaves the old file
+/// whole and answers `PKeStreamError::kFile`.
 WBxResult SaveDatabaseFile(const PKeDatabase& database, const std::filesystem::path& path);
 
 /// Reads a segment stream into `segment` (which keeps whatever it already held).

@@ -24,6 +24,9 @@ public:
     /// Changes the size; the old pixels are scaled into the new raster. False for a size that is not
     /// positive or too large, or for a shared image; the image is then unchanged.
     bool Resize(std::int32_t width, std::int32_t height);
+    /// Replaces the pixels by those of an image file (a stored path with either separator); with `shared`
+    /// the image becomes read-only. False, and the image unchanged, for a missing or damaged file.
+    bool LoadFile(const WBxString16& file, bool shared);
     /// Changes the size and clears to transparent black, without scaling.
     bool SetSize(std::int32_t width, std::int32_t height);
     /// Grows the raster by `border` pixels on every side, filled with `color`; the old pixels are kept

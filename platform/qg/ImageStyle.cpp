@@ -61,6 +61,19 @@ std::int32_t QGxImageStyle::AddImage(QGxImage* image) { return AddImage(std::uni
 
 std::int32_t QGxImageStyle::AddImage(std::unique_ptr<QGxImage> image) { return Insert(std::move(image), false); }
 
+bool QGxImage::LoadFile(const WBxString16& file, bool shared) {
+    if (m_shared)
+        return false;
+    std::unique_ptr<QGxImage> loaded = ReadImageFile(file);
+    if (!loaded || !SetSize(loaded->GetWidth(), loaded->GetHeight()))
+        return false;
+    std::copy(loaded->m_pixels.begin(), loaded->m_pixels.end(), m_pixels.begin());
+    m_name = file;
+    m_shared = shared;
+    Touch();
+    return true;
+}
+
 std::int32_t QGxImageStyle::LoadImage(const WBxString16& file, bool share, std::int32_t flags) {
     if (share) {
         for (const Entry& e : m_entries)

@@ -73,6 +73,8 @@ public:
     virtual ~QGxImageProvider() = default;
     /// Whether the provider keeps one raster whatever size is asked for.
     virtual bool HasFixedRaster() const { return false; }
+    /// Whether the picture it would render is the one it rendered last (nothing changed since).
+    virtual bool IsCurrent() const { return false; }
     virtual void SetSize(std::int32_t width, std::int32_t height) = 0;
     virtual void GetSize(std::int32_t& width, std::int32_t& height) const = 0;
     virtual void SetModelSize(double width, double height) = 0;

@@ -1,6 +1,7 @@
 #include "wbx/SettingsStore.h"
 
 #include "wbx/Message.h"
+#include "wbx/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <pugixml.hpp>
@@ -69,7 +70,9 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 }
 
 WBxResult OsError(std::uint32_t code, const char* what, const std::string& path, int error) {
-    return WBxResult::Error(code, WBxString16::FromUtf8(std::string(what) + " " + path + ": " + std::strerror(error)));
+    std::string text(what);
+    text.append(" ").append(path).append(": ").append(std::strerror(error));
+    return WBxResult::Error(code, WBxString16::FromUtf8(text));
 }
 
 // --- The text form of values: never through the process's locale. ---
@@ -234,21 +237,6 @@ bool MakeFolders(const std::string& folder, int& error) {
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view data, int& error) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 /// Moves a file that could not be understood to the first free name "<path>.damaged[.N]".
@@ -450,34 +438,7 @@ WBxResult WBxSettingsStore::WriteFileAtomically(const std::string& path, std::st
     int error = 0;
     if (!MakeFolders(folder, error))
         return OsError(WBxSettingsErrors::kWriteFault, "cannot make the folder", folder, error);
-
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return OsError(WBxSettingsErrors::kWriteFault, "cannot write", temp, errno);
-    bool ok = WriteAll(fd, data, error);
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return OsError(WBxSettingsErrors::kWriteFault, "cannot replace", path, error);
-    }
-    // Make the new name durable too; a failure here leaves a complete file either way.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return WBx::ReplaceFile(path, data, 0600, WBxSettingsErrors::kWriteFault);
 }
 
 WBxResult WBxSettingsStore::CreateKey(WBxSettingsNode& parent, const WBxString16& name, WBxSettingsNode*& key,

@@ -174,6 +174,9 @@ TNxRetainedRenderer* TNxBridgeUtility::GetRetainedRenderer(TNxRenderParams::ERet
 }
 
 void TNxBridgeUtility::ClearRetainedRenderers() {
+    // A module that was never loaded holds no renderers: do not load it only to clear them.
+    if (!State().module)
+        return;
     if (auto* call = Export<VoidFn>("ClearRetainedRenderers"))
         call();
 }

@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "pke/HostServices.h"
 #include "scene/DocumentServices.h"
 #include "scene/nodes/GroupNode.h"
@@ -13,10 +14,7 @@
 
 namespace {
 
-bool IsCustomGraphicsNode(TNxSceneNode* node) {
-    return dynamic_cast<TNxDisplayListNode*>(node) &&
-           static_cast<std::int32_t>(node->NodeType()) == TNxCustomNodeMapMgr::kCustomGraphicsNodeType;
-}
+bool IsCustomGraphicsNode(TNxSceneNode* node) { return dynamic_cast<TNxCustomGraphicsGroupDLNode*>(node) != nullptr; }
 
 /// Makes `node` a user of every pending set that an indexed mesh directly in its list uses, once per use.
 void AddUsers(TNxDisplayListNode* node, const std::vector<PKeRef<PKeIDed>>& pending) {

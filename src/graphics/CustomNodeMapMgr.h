@@ -14,7 +14,8 @@ class IFxDocument;
 /// it when the document goes. Host thread only.
 class TNxCustomNodeMapMgr {
 public:
-    /// The node type of the custom-graphics display-list nodes whose items the repair looks at.
+    /// The node type of the custom-graphics display-list nodes whose items the repair looks at
+    /// (`TNxCustomGraphicsGroupDLNode`).
     static constexpr std::int32_t kCustomGraphicsNodeType = 7;
 
     /// Made on first use, never destroyed.

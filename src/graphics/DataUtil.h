@@ -47,11 +47,15 @@ struct TNxMeshNodeIds {
 /// and the geometry that turns boxes, points and rays between world and device space.
 ///
 /// Host user-interface thread only.
+class TNxSceneTagMap;
+
 class TNxDataUtil {
 public:
     /// The scene manager, made on first request. When none exists and the graphics settings differ from
     /// those in force when the last one was made, the graphics factory is released first.
     static TNxSceneManager* GetSceneManager();
+    /// The process-wide scene-tag map, made on first use and never destroyed.
+    static TNxSceneTagMap& GetSceneTagMap();
     /// The scene manager when one exists, without making one.
     static TNxSceneManager* ExistingSceneManager() { return s_pTheSceneManager; }
     /// Deletes the scene manager; the next request makes a new one.
@@ -99,6 +103,15 @@ public:
     static void NotifyInvalidationToVXRByStyleName(PKeRef<TNxGroupNode> group, const WBxString16& name);
     /// A vertical gradient over the whole viewport: background colour 2 at the bottom, 1 at the top.
     static void _DrawGradedBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// The strategy's picture (else the default texture style's background image) over the whole viewport,
+    /// its aspect kept, centred and cut at two sides; false when there is no usable image.
+    static bool _DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target);
+    /// Draws a sketch node so that it shows through other geometry by the show-through value: plainly
+    /// (0, or with render style 4), in two depth passes with the hidden part faded (below 1), else in
+    /// front of everything. Draws nothing under render style 0x100.
+    static void RenderSketch(TNxSpatialDLNode* node, TNxRenderContext* context);
+    /// The visible part of the node, then its hidden part made transparent by the show-through value.
+    static void RenderWithMultiPass(TNxSpatialDLNode* node, TNxRenderContext* context);
     /// Draws the node into the depth range [near, far] only.
     static void RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
                                       float farDepth);
@@ -106,6 +119,8 @@ public:
     static void GetClientGraphicsNodeIds(const TNxScenePath& path, TNxCustomNodeIds& ids);
     /// The ids of the path's nodes of host types 11 and 13.
     static void GetMeshNodeIds(const TNxScenePath& path, TNxMeshNodeIds& ids);
+    /// A custom-graphics group display-list node; false for null.
+    static bool IsClientGraphicsNode(TNxSceneNode* node);
     /// Host node types 10 and 11; false for null.
     static bool IsMeshNode(TNxSceneNode* node);
 

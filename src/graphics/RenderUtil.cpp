@@ -1,4 +1,4 @@
-// Style invalidation, view backgrounds, depth-range drawing and node queries of the data utilities.
+// Style invalidation, view backgrounds, sketch drawing and node queries of the data utilities.
 
 #include "appearance/styles/MarkerStyleManager.h"
 #include "appearance/styles/TextStyleManager.h"
@@ -9,10 +9,13 @@
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/SpatialDBBridge.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "qg/Camera.h"
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
 #include "qg/DriverSettings.h"
+#include "qg/Image.h"
+#include "qg/ImageStyle.h"
 #include "scene/SceneManager.h"
 #include "scene/compiled/OccurrenceTree.h"
 #include "scene/nodes/GroupNode.h"
@@ -21,6 +24,15 @@
 
 namespace {
 constexpr std::int32_t kFullSupport = 2;
+/// The scene manager's default texture style and the image it gives for view backgrounds.
+constexpr std::int32_t kDefaultTextureStyle = 43000;
+constexpr std::int32_t kBackgroundImageKind = 2;
+/// Render styles under which a sketch is not drawn, or drawn without showing through.
+constexpr std::uint32_t kNoSketchStyle = TNxRenderStyle::eImageNode;
+constexpr std::uint32_t kPlainSketchStyle = TNxRenderStyle::ePolylineSets;
+/// The front tenth of the depth range, where a sketch that fully shows through is drawn.
+constexpr float kSketchDepthNear = 0.0f;
+constexpr float kSketchDepthFar = 0.1f;
 
 /// Host node types the queries know by number.
 enum EHostNodeType : std::int32_t {
@@ -110,6 +122,97 @@ void TNxDataUtil::_DrawGradedBackground(TNxBackGroundStrategy* strategy, QGxDraw
     target->EndDraw();
 }
 
+bool TNxDataUtil::_DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawTarget* target) {
+    if (!strategy || !target)
+        return false;
+    TNxSceneManager* manager = GetSceneManager();
+    TNxTextureStyleManager* textures = manager ? manager->GetTextureStyleMgr() : nullptr;
+    QGxTextureStyle* style = textures ? textures->GetStyle(kDefaultTextureStyle) : nullptr;
+    if (!style)
+        return false;
+    QGxImage* image = nullptr;
+    if (strategy->IsUsingBackgroundImage() && !strategy->GetBackgroundImagePath().IsEmpty()) {
+        // A shared load is found again by name: the file is read once.
+        const std::int32_t id = style->LoadImage(strategy->GetBackgroundImagePath(), true);
+        image = id >= 0 ? style->GetImage(id) : nullptr;
+    }
+    if (!image)
+        image = style->GetImage(kBackgroundImageKind);
+    if (!image || !image->IsUsable())
+        return false;
+
+    const CRect viewport = target->GetViewport();
+    const std::int64_t w = viewport.Width();
+    const std::int64_t h = viewport.Height();
+    const std::int64_t iw = image->GetWidth();
+    const std::int64_t ih = image->GetHeight();
+    const bool wider = w * ih <= h * iw;
+    const double x = static_cast<double>(wider ? h * iw / ih : w);
+    const double y = static_cast<double>(wider ? h : w * ih / iw);
+
+    QGxCamera camera;
+    camera.SetDepthLimits(1.0, -1.001);
+    camera.SetFieldOfView(static_cast<double>(-w), static_cast<double>(w), static_cast<double>(-h),
+                          static_cast<double>(h));
+    const BqGePoint3d corners[] = {{-x, -y, -1}, {x, -y, -1}, {-x, y, -1}, {x, y, -1}};
+    const QGxTexCoord2 texCoords[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const std::int32_t lengths[] = {4};
+    const QGxStateScope saved(target, QGxState::kFog | QGxState::kTextures | QGxState::kLighting |
+                                          QGxState::kDepthWrite | QGxState::kDepthTest | QGxState::kColor |
+                                          QGxState::kMaterial | QGxState::kCamera | QGxState::kModelingMatrix |
+                                          QGxState::kViewport);
+    if (target->GetNumberOfTiles() > 1)
+        target->AdjustCameraForTile(camera, viewport);
+    target->SetCamera(camera);
+    target->SetViewport(viewport);
+    target->EnableLighting(false);
+    target->EnableDepthModify(false);
+    target->EnableDepthTest(false);
+    target->EnableFog(false);
+    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+    target->EnableTexture(true, image, false);
+    target->SetColor(QGxColor(1.0f, 1.0f, 1.0f, 1.0f));
+    target->BeginDraw();
+    target->DrawTriStrip(std::span<const BqGePoint3d>(corners), {}, {}, texCoords, lengths);
+    target->EndDraw();
+    return true;
+}
+
+void TNxDataUtil::RenderSketch(TNxSpatialDLNode* node, TNxRenderContext* context) {
+    TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
+    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
+    if (!node || !target || graphics->IsRenderStyleOn(kNoSketchStyle))
+        return;
+    target->ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+    const double showThrough = GetSketchShowThrough();
+    if (showThrough == 0.0 || graphics->IsRenderStyleOn(kPlainSketchStyle))
+        node->TNxDisplayListNode::Render(context);
+    else if (showThrough < 1.0)
+        RenderWithMultiPass(node, context);
+    else
+        RenderWithZDepthReset(node, context, kSketchDepthNear, kSketchDepthFar);
+    target->ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+}
+
+void TNxDataUtil::RenderWithMultiPass(TNxSpatialDLNode* node, TNxRenderContext* context) {
+    TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
+    QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
+    if (!node || !target)
+        return;
+    const QGxStateScope saved(target, QGxState::kBlending | QGxState::kTransparency | QGxState::kDepthFunction |
+                                          QGxState::kDepthWrite | QGxState::kDepthTest);
+    // The part in front of other geometry, then the part behind it, faded.
+    target->SetDepthFunction(QGxDrawTarget::eDepthLessOrEqual);
+    node->TNxDisplayListNode::Render(context);
+    target->SetDepthFunction(QGxDrawTarget::eDepthGreater);
+    TNxOverrideTransparentLogicalContext faded(static_cast<float>(GetSketchShowThrough()));
+    target->ApplyLogicalContext(&faded);
+    target->ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+    node->TNxDisplayListNode::Render(context);
+    target->ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+    target->UnApplyLogicalContext(&faded);
+}
+
 void TNxDataUtil::RenderWithZDepthReset(TNxSpatialDLNode* node, TNxRenderContext* context, float nearDepth,
                                         float farDepth) {
     TNxGraphicsContext* graphics = context ? context->GraphicsContext() : nullptr;
@@ -146,6 +249,10 @@ void TNxDataUtil::GetMeshNodeIds(const TNxScenePath& path, TNxMeshNodeIds& ids) 
         else if (type == eMeshType13)
             ids.m_type13 = node->GetNodeId();
     }
+}
+
+bool TNxDataUtil::IsClientGraphicsNode(TNxSceneNode* node) {
+    return dynamic_cast<TNxCustomGraphicsGroupDLNode*>(node) != nullptr;
 }
 
 bool TNxDataUtil::IsMeshNode(TNxSceneNode* node) {

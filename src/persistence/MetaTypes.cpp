@@ -6,6 +6,7 @@
 #include "appearance/styles/TextureStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/DisplayListItem.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/IndexedPolyLine.h"
@@ -18,12 +19,18 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/CachedGraphics.h"
+#include "graphics/ImageNode.h"
+#include "graphics/client/ClientGraphicsCollectionNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "graphics/client/CustomGraphicsNode.h"
+#include "graphics/client/GraphicsDataSets.h"
 #include "graphics/decoration/3DIndicatorNode.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
@@ -31,6 +38,7 @@
 #include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
+#include "primattr/WorkplaneLabelAttrs.h"
 #include "scene/SceneManager.h"
 #include "scene/attributes/Attribute.h"
 #include "scene/attributes/AttributeStack.h"
@@ -87,6 +95,8 @@ void TNxRegisterLineItemMetaTypes();
 void TNxRegisterTextItemMetaTypes();
 void TNxRegisterSolidItemMetaTypes();
 void TNxRegisterCompiledSceneMetaTypes();
+void TNxRegisterMaskMetaTypes();
+void TNxRegisterTextureAttrMetaTypes();
 
 namespace {
 template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); }
@@ -117,6 +127,9 @@ void TNxRegisterMetaTypes() {
              &Register<TNxLineStylePrimAttr>,
              &Register<TNxMarkerStylePrimAttr>,
              &Register<TNxTextStylePrimAttr>,
+             &Register<TNxTexturePrimAttr>,
+             &Register<TNxDynamicTexturePrimAttr>,
+             &Register<TNxDecalTexturePrimAttr>,
              &Register<TNxSlicingPlanePrimAttr>,
              &Register<TNxSwitchCasePrimAttr>,
              &Register<TNxDepthRangePrimAttr>,
@@ -143,17 +156,26 @@ void TNxRegisterMetaTypes() {
              &Register<TNx3DANonScalablePrimAttr>,
              &Register<TNxEnableDepthModifyPrimAttr>,
              &Register<TNxChildrenAreSelectablePrimAttr>,
+             &Register<TNxWorkplaneLabelPrimAttr>,
              &Register<TNxRelativePositionPrimAttr>,
+             &Register<TNx2dRentainedCurvePrimAttr>,
              &Register<TNxVisualStyleAttr>,
              &Register<TNxSectionViewAttr>,
              &Register<TNxSceneNode>,
              &Register<TNxGroupNode>,
+             &Register<TNxClientGraphicsCollectionNode>,
+             &Register<TNxCustomGraphicsNode>,
              &Register<TNxDisplayListNode>,
+             &Register<TNxCustomGraphicsGroupDLNode>,
+             &Register<TNxGraphicsDataSetsCollection>,
+             &Register<TNxGraphicsDataSets>,
              &Register<TNxModelProxy>,
              &Register<TNxDLModelProxy>,
              &Register<TNxDisplayList>,
              &Register<TNxDisplayListSwitch>,
              &Register<TNxDisplayListLOD>,
+             &Register<TNxStencilWindows>,
+             &Register<TNxDisplayListMask>,
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
              &Register<TNxCompiledPrimAttribute>,
@@ -173,6 +195,7 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListIndexedPolyLine>,
              &Register<TNxDisplayListDashLine>,
              &Register<TNxDisplayListInstance>,
+             &Register<TNxImageNode>,
              &Register<TNxPersistentScenePath>,
              &Register<FWxRenderingStyle>,
              &Register<TNxTextStyleMapItem>,
@@ -201,4 +224,6 @@ void TNxRegisterMetaTypes() {
     TNxRegisterTextItemMetaTypes();
     TNxRegisterSolidItemMetaTypes();
     TNxRegisterCompiledSceneMetaTypes();
+    TNxRegisterMaskMetaTypes();
+    TNxRegisterTextureAttrMetaTypes();
 }

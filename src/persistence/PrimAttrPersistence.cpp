@@ -19,6 +19,7 @@
 #include "primattr/TextureTypePrimAttr.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
+#include "primattr/WorkplaneLabelAttrs.h"
 #include "qg/ValueMetas.h"
 #include "wbx/InterfaceIds.h"
 #include "wbx/Result.h" // before the style table, whose header leans on it
@@ -99,6 +100,10 @@ TNX_PRIMATTR_ROW(TNxChildrenAreSelectablePrimAttr, TNxPrimitiveAttr, 0, kCounted
                  3646158978u)
 TNX_PRIMATTR_ROW(TNxRelativePositionPrimAttr, TNxPrimitiveAttr, 0, kCounted, 2036636117u, 2082686268u, 2266300233u,
                  304087805u)
+TNX_PRIMATTR_ROW(TNxWorkplaneLabelPrimAttr, TNxPrimitiveAttr, 0, kCounted, 182529796u, 170411137u, 2351344895u,
+                 1998650615u)
+TNX_PRIMATTR_ROW(TNx2dRentainedCurvePrimAttr, TNxPrimitiveAttr, 0, kCounted, 2586970307u, 1377389550u, 3190587551u,
+                 2331951276u)
 TNX_PRIMATTR_ROW(TNxTextureTypePrimAttr, TNxPrimitiveAttr, 0, kCounted, 4236658851u, 2407746749u, 2422946074u,
                  1636750011u)
 
@@ -145,6 +150,8 @@ TNX_GET_META(TNxChildrenAreSelectablePrimAttr)
 TNX_GET_META(TNxRelativePositionPrimAttr)
 TNX_GET_META(TNxMeshAspectsPrimAttr)
 TNX_GET_META(TNxTextureTypePrimAttr)
+TNX_GET_META(TNxWorkplaneLabelPrimAttr)
+TNX_GET_META(TNx2dRentainedCurvePrimAttr)
 
 void TNxRegisterPrimAttrMetaTypes() {
     // In registration order.
@@ -179,7 +186,9 @@ void TNxRegisterPrimAttrMetaTypes() {
     _InitMeta(static_cast<const TNx3DANonScalablePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxEnableDepthModifyPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxChildrenAreSelectablePrimAttr*>(nullptr));
+    _InitMeta(static_cast<const TNxWorkplaneLabelPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxRelativePositionPrimAttr*>(nullptr));
+    _InitMeta(static_cast<const TNx2dRentainedCurvePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxTextureTypePrimAttr*>(nullptr));
     // The projection records the texture-type attribute owns.
     _InitMeta(static_cast<const MeshTextureSphereData*>(nullptr));
@@ -213,6 +222,12 @@ TNX_FIELDS_STORED(TNxColorSchemeColorMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxColorSchemeLineStylePrimAttr)
 TNX_FIELDS_STORED(TNxColorMaterialPrimAttr)
 TNX_FIELDS_STORED(TNxBackfaceMaterialPrimAttr)
+TNX_FIELDS_STORED(TNxWorkplaneLabelPrimAttr)
+
+/// Nothing of its own is stored; a copy keeps the priority.
+WBxResult TNx2dRentainedCurvePrimAttr::Clone(TNx2dRentainedCurvePrimAttr* clone, PKeCloneCommander* c) const {
+    return PKeCloneBase(this, clone, c);
+}
 
 // ---- the forms written out by hand ----
 

@@ -40,6 +40,7 @@ public:
     std::size_t GetUndoDepth() const { return m_undo.size(); }
 
     void SetEnableDrawFunction(EnableDrawFunction function) { m_enableDraw = function; }
+    EnableDrawFunction GetEnableDrawFunction() const { return m_enableDraw; }
     bool IsDrawable(const TNxDisplayListItem& item) const { return !m_enableDraw || m_enableDraw(item); }
 
     /// The process-wide switch that makes everything selectable; returns the previous value.

@@ -6,7 +6,9 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/nodes/DisplayListSelector.h"
+#include "displaylist/picking/FrustumContext.h"
 #include "displaylist/picking/RTree.h"
+#include "displaylist/picking/SelectAction.h"
 #include "graphics/GraphicsContext.h"
 #include "qg/Camera.h"
 #include "scene/traversal/ScenePath.h"
@@ -299,60 +301,16 @@ void MeshPointQualifyAction::OnTriangle(int i0, int i1, int i2) {
 // ---- Hidden-point test ----
 
 namespace {
-
-/// The walk of the hidden-point test: marks the point hidden when its segment towards the eye crosses a
-/// triangle of another mesh.
-class HiddenPointWalk : public RayTraverserContext {
-public:
-    HiddenPointWalk(const BqGePoint3d& start, const BqGePoint3d& end, double tolerance, const TNxDisplayListItem* self)
-        : RayTraverserContext(start, end, end - start, tolerance), m_self(self) {}
-
-    int DataNodeCallback(const BBox&, void* data) override {
-        auto* mesh = dynamic_cast<TNxDisplayListMesh*>(static_cast<TNxDisplayListItem*>(data));
-        if (!mesh || mesh == m_self)
-            return kTraverseContinue;
-        BqGeMatrix3d net;
-        mesh->GetNetXform(net);
-        if (net.isSingular())
-            return kTraverseContinue;
-        const BqGeMatrix3d inverse = net.inverse();
-        const BqGeLineSeg3d segment(inverse * Start(), inverse * End());
-        struct Crossing : TNxDisplayListMeshAction {
-            std::span<const QGxPoint3f> points;
-            BqGeLineSeg3d segment;
-            bool crossed = false;
-            void OnTriangle(int i0, int i1, int i2) override {
-                if (crossed)
-                    return;
-                const TNxRayTriangleHit h =
-                    TNxRayTriangle(At(points, i0), At(points, i1), At(points, i2), segment, 0.0);
-                crossed = h.hit && segment.startPoint().distanceTo(h.point) <= segment.length();
-            }
-        } crossing;
-        crossing.points = std::span<const QGxPoint3f>(mesh->GetPointsRef().data(), mesh->GetPointsRef().size());
-        crossing.segment = segment;
-        mesh->TraverseMesh(&crossing);
-        if (crossing.crossed) {
-            m_hidden = true;
-            return kTraverseStop;
-        }
-        return kTraverseContinue;
-    }
-    bool IsHidden() const { return m_hidden; }
-
-private:
-    const TNxDisplayListItem* m_self = nullptr;
-    bool m_hidden = false;
-};
-
+/// How far towards the eye the hidden-point test looks for meshes in front, in the index's units.
+constexpr double kHiddenTestLength = 50.0;
 } // namespace
 
 bool TNxIsPointHidden(TNxDLSelectionContext* context, TNxDisplayListItem* item, const BqGePoint3d& point) {
     TNxDisplayListSelector* selector = context ? context->GetSelector() : nullptr;
     const CRTree* tree = selector ? selector->GetSpatialDB() : nullptr;
-    TNxGraphicsContext* graphics = context->GetGraphicsContext();
+    TNxGraphicsContext* graphics = context ? context->GetGraphicsContext() : nullptr;
     QGxWorldCamera* camera = graphics ? graphics->GetCamera() : nullptr;
-    if (!tree || !camera || !tree->Root())
+    if (!tree || !camera || !tree->Root() || !item)
         return false;
     // The tree holds its items' boxes in the space of the items' root list.
     BqGeMatrix3d net;
@@ -362,8 +320,13 @@ bool TNxIsPointHidden(TNxDLSelectionContext* context, TNxDisplayListItem* item, 
     if (TNxSelectionContextBase* selection = context->GetSelectionContext())
         if (const TNxScenePath* path = selection->Path())
             view = path->NetXform().inverse() * view;
-    view = view.normal();
-    HiddenPointWalk walk(start, start - view * 50.0, context->GetTolerance(), item);
+    const BqGeVector3d eye = -view.normal();
+    CRTreeTraverseContext record;
+    record.start = start;
+    record.end = start + eye * kHiddenTestLength;
+    record.tolerance = context->GetTolerance();
+    const TNxFrustumContext tube(eye, start, record.tolerance, start, false);
+    TNxExcludeHiddenRTreeFrustumSelectionContext walk(tube, &record, dynamic_cast<TNxDisplayListMesh*>(item));
     tree->Traverse(walk);
     return walk.IsHidden();
 }

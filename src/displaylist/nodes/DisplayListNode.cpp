@@ -1,6 +1,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 
 #include "displaylist/core/DLContext.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
@@ -17,6 +18,7 @@
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "xmlexport/XMLContext.h"
+#include "xmlexport/XMLObjectId.h"
 
 #include <cmath>
 
@@ -333,6 +335,24 @@ void TNxDisplayListNode::AddToXML(TNxXMLContext* context) const {
     node[L"type"] = WBxString16(L"TNxDisplayListNode");
     context->nextIsBase();
     TNxGroupNode::AddToXML(context);
-    if (const TNxDisplayList* list = m_displayList.operator->())
-        list->AddToXML(context);
+    const TNxDisplayList* list = m_displayList.operator->();
+    if (!list)
+        return;
+    // A list masked by windows is written as its clipped copy, whose objects are forgotten afterwards.
+    auto* mask = dynamic_cast<TNxDisplayListMask*>(const_cast<TNxDisplayList*>(list));
+    TNxGraphicsContext* graphics = context->GraphicsContext();
+    if (mask && mask->IsFlag(TNxDisplayListItem::eMaskByStencilWindows) && graphics) {
+        const PKeRef<TNxDisplayListMask> copy =
+            mask->CreateClippedDisplayListCopy(graphics->GetCamera()->GetViewingMatrix());
+        if (TNxDisplayListMask* clipped = copy.operator->()) {
+            PushXMLIdScope(context->SavedIdMaps(), context->ObjectIds());
+            clipped->AddToXML(context);
+            if (&context->SavedIdMaps().back() != &context->ObjectIds())
+                context->ObjectIds() = context->SavedIdMaps().back();
+            PopXMLIdScope(context->SavedIdMaps());
+            TNxDestroyItem(clipped);
+            return;
+        }
+    }
+    list->AddToXML(context);
 }

@@ -68,16 +68,23 @@ int TNxExcludeHiddenRTreeFrustumSelectionContext::DataNodeCallback(const BBox& b
 int TNxExcludeHiddenRTreeFrustumSelectionContext::TestMesh(const TNxDisplayListMesh* mesh) {
     if (!mesh || mesh == m_leftOut)
         return 1;
+    // The segment is in the index's space; the mesh's points are in its own.
+    BqGeMatrix3d net;
+    mesh->GetNetXform(net);
+    if (net.isSingular())
+        return 1;
+    const BqGeMatrix3d inverse = net.inverse();
+    const BqGePoint3d start = inverse * m_record->start;
     const auto& points = mesh->GetPointsRef();
     if (!m_leftOut) {
         // The candidate's own mesh does not hide it.
-        const QGxPoint3f start(float(m_record->start.x), float(m_record->start.y), float(m_record->start.z));
+        const QGxPoint3f own(float(start.x), float(start.y), float(start.z));
         for (const QGxPoint3f& p : points)
-            if (p.x == start.x && p.y == start.y && p.z == start.z)
+            if (p.x == own.x && p.y == own.y && p.z == own.z)
                 return -1;
     }
     MeshQualifyAction::PointVector hits;
-    MeshQualifyAction action(BqGeLineSeg3d(m_record->start, m_record->end),
+    MeshQualifyAction action(BqGeLineSeg3d(start, inverse * m_record->end),
                              std::span<const QGxPoint3f>(points.data(), points.size()), &hits, m_record->tolerance);
     mesh->TraverseMesh(&action);
     BqGePoint3d nearest;

@@ -23,7 +23,7 @@ TNxRetainedRenderVisitor::TNxRetainedRenderVisitor(TNxRenderContext* context)
 TNxSceneContext* TNxRetainedRenderVisitor::Context() { return m_context; }
 
 void TNxRetainedRenderVisitor::Visit(PKeRef<TNxSceneNode> node) {
-    if (!m_renderer || !m_context || !Passes(node.GetTarget()) || !m_context->IsVisible(node))
+    if (!m_renderer || !m_context || !node.GetTarget() || !Passes(node.GetTarget()) || !m_context->IsVisible(node))
         return;
     TNxCompiledSceneNode* compiled = m_context->GetCompiledNode();
     TNxRetainedSceneNode* retained = compiled ? compiled->GetRetainedSceneNode() : nullptr;

@@ -184,10 +184,14 @@ TEST_F(RetainedRendering, HiddenRetainedNodesAreLeftOutAndDeletedOnesForgotten) 
     TNxRetainedRenderVisitor visitor(&rc);
     tree->AcceptDirect(&visitor, true);
     EXPECT_GE(renderer->CollectedCount(), 2u);
-    // The tree goes before the renderer draws: its nodes leave the collection with it.
+    VXRRetainedRenderer* other = VXRGraphicsSystem::RetainedRenderer(TNxRenderParams::eDerivedRendering1);
+    other->AddNode(hidden); // held by two renderers at once
+    other->AddNode(hidden);
+    // The tree goes before the renderers draw: its nodes leave every collection with it.
     delete tree;
     tree = nullptr;
     EXPECT_EQ(renderer->CollectedCount(), 0u);
+    EXPECT_EQ(other->CollectedCount(), 0u);
     target->Forget();
     EXPECT_TRUE(visitor.RetainedRender());
     EXPECT_TRUE(target->m_primitives.empty());

@@ -6,8 +6,11 @@
 #include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <xxhash.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -470,6 +473,43 @@ TEST(PKeStream, AFailedMigrationFailsTheLoadAndLeavesNothing) {
     EXPECT_EQ(r.Code(), 0x1234u);
     EXPECT_EQ(into.GetSegment()->Objects(), std::vector<PKeVMeta*>{before});
     EXPECT_EQ(TstAttr::s_alive, attrs);
+}
+
+TEST(PKeStream, ASaveThatRunsOutOfRoomIsReportedAndKeepsTheEarlierDocument) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pke-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "doc.tnd";
+    {
+        PKeDatabase first;
+        BuildDocument(first);
+        ASSERT_TRUE(PKe::SaveDatabaseFile(first, path).IsOk());
+    }
+    const auto earlier = std::filesystem::file_size(path);
+    PKeDatabase bigger;
+    for (int copies = 0; copies < 4; ++copies)
+        BuildDocument(bigger);
+
+    // The disk takes only a little more than the earlier document.
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = earlier + 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const WBxResult cut = PKe::SaveDatabaseFile(bigger, path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_EQ(cut.Code(), PKeStreamError::kFile) << cut.Describe().ToUtf8();
+    WBxResult r;
+    auto loaded = PKe::LoadDatabaseFile(path, &r);
+    ASSERT_TRUE(loaded) << r.Describe().ToUtf8();
+    ExpectDocument(*loaded);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++files;
+    EXPECT_EQ(files, 1u) << "the cut temporary file is removed";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PKeStream, FilesAreReplacedWholeAndChecked) {

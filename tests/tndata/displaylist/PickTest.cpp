@@ -681,13 +681,18 @@ TEST_F(DisplayListTest, TheExcludeHiddenTestStopsAtTheFirstMeshThatBlocksTheSegm
     struct Case {
         const char* what;
         bool inList, leaveOut, ownMeshFirst, hidden;
+        double movedAside = 0.0; // the list's transform moves its mesh this far in x
     };
     for (const Case& c :
          {Case{"a mesh in a list", true, false, false, true}, Case{"a mesh entry", false, false, false, true},
           Case{"the left-out mesh", true, true, false, false},
-          Case{"after the candidate's own mesh", true, false, true, false}}) {
+          Case{"after the candidate's own mesh", true, false, true, false},
+          Case{"a mesh its list moves aside", true, false, false, false, 5.0},
+          Case{"a mesh its list moves into the way", true, false, false, true, 0.5}}) {
         auto* blocker = Make<TNxDisplayListMesh>(triangle, nullptr, nullptr);
         auto* list = Make<TNxDisplayList>();
+        if (c.movedAside != 0.0)
+            list->SetTransform(BqGeMatrix3d::translation({c.movedAside, 0, 0}));
         if (c.ownMeshFirst)
             list->Add(Make<TNxDisplayListMesh>(atStart, nullptr, nullptr));
         TNxDisplayListItem* entry = blocker;

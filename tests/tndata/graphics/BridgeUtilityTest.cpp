@@ -105,6 +105,9 @@ TEST_F(BridgeUtility, StopwatchBudget) {
     EXPECT_GE(TNxBridgeUtility::GetLastFrameTime(), 3);
 }
 
+// A copy would delete the makers a second time.
+static_assert(!std::is_copy_constructible_v<TNxSpatialDBFactory> && !std::is_copy_assignable_v<TNxSpatialDBFactory>);
+
 TEST_F(BridgeUtility, SpatialFactoryKeepsItsBuiltInMaker) {
     TNxSpatialDBFactory* factory = TNxSpatialDBFactory::Instance();
     ISpatialDBMaker* builtIn = factory->GetMaker(1);

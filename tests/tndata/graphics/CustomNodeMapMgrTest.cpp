@@ -3,6 +3,7 @@
 #include "displaylist/data/DataSets.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "pke/HostServices.h"
 #include "scene/DocumentServices.h"
 #include "scene/nodes/GroupNode.h"
@@ -11,11 +12,7 @@
 
 namespace {
 
-/// A display-list node of the custom-graphics kind, as far as the repair can tell.
-class CustomGraphicsNode : public TNxDisplayListNode {
-public:
-    ENodeType NodeType() const override { return static_cast<ENodeType>(TNxCustomNodeMapMgr::kCustomGraphicsNodeType); }
-};
+using CustomGraphicsNode = TNxCustomGraphicsGroupDLNode;
 
 struct Document : IFxDocument {
     EType GetType() const override { return EType{}; }

@@ -13,6 +13,8 @@ class GraphicsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(WinAttachModule(GetModuleHandleW(L"TNData.dll"))); }
     void SetUp() override {
+        // A test of another fixture may have left the graphics system running.
+        TNxSceneManager::TerminateClass();
         QGxDriverSettings::ResetToDefaults();
         SetVXRSupport(2);
         ResetVXRSupport();

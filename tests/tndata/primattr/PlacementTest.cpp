@@ -1,4 +1,5 @@
 #include "appearance/preferences/DisplayPreferences.h"
+#include "graphics/GraphicsContext.h"
 #include "module/ClientContext.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ViewPlacementAttrs.h"
@@ -209,6 +210,58 @@ TEST_F(PrimAttrTest, DisabledViewPlacementSetsTheIdentity) {
     EXPECT_TRUE(placed->GetViewPlacementXform(camera, BqGeMatrix3d::kIdentity).isEqualTo(BqGeMatrix3d::kIdentity));
     NoPlacementClient client;
     EXPECT_TRUE(placed->GetViewPlacementXform(camera, BqGeMatrix3d::kIdentity).isEqualTo(BqGeMatrix3d::kIdentity));
+}
+
+TEST_F(PrimAttrTest, ViewPlacementXformUsesThePlacementTargetWithTheGivenCamera) {
+    // The placement context's target keeps its own camera and viewport; the camera passed only sets the
+    // modelling matrix the placement is computed under.
+    class PlacementClient : public NoPlacementClient {
+    public:
+        TNxGraphicsContext* gc = nullptr;
+        TNxGraphicsContext* GetPlacementGraphicsContext() override { return gc; }
+    };
+    RecordingDrawTarget target;
+    SetUpTarget(target, true);
+    const BqGeMatrix3d before = BqGeMatrix3d::translation({4, 5, 6});
+    target.SetModelingMatrix(before);
+    TNxGraphicsContext gc;
+    gc.GetDrawTargetStack().Push(&target, false);
+    PlacementClient client;
+    client.gc = &gc;
+
+    QGxWorldCamera camera;
+    camera.SetView(BqGePoint3d(3, -7, 2), BqGePoint3d(1, 1, 0), BqGeVector3d(0, 0, 1));
+    const BqGeMatrix3d viewing = camera.GetViewingMatrix();
+    const BqGePoint3d anchor(1, 2, 3);
+    SmartPtr<TNxViewPlacementPrimAttr> placed =
+        Make<TNxViewPlacementPrimAttr>(BqGePoint2d(10.9, 20), anchor, TNxViewPlacementPrimAttrType::eRightBottom, 1);
+    const BqGeMatrix3d unused = BqGeMatrix3d::scaling(3.0);
+    const BqGeMatrix3d xform = placed->GetViewPlacementXform(camera, unused);
+
+    // The anchor lands on device point (800 - 10, 600 - 20) of the placement target.
+    const BqGePoint3d device = target.WorldToDevice(xform * anchor);
+    EXPECT_NEAR(device.x, 790, 1e-6);
+    EXPECT_NEAR(device.y, 580, 1e-6);
+    EXPECT_NEAR(device.z, 0.001, 1e-9);
+    // Seen through the camera, the transform is a pure translation.
+    const BqGeMatrix3d inView = viewing * xform;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(inView.entry[r][c], r == c ? 1.0 : 0.0, 1e-9) << r << c;
+    // The target is left as it was found.
+    EXPECT_TRUE(target.GetModelingMatrix().isEqualTo(before));
+    EXPECT_EQ(target.GetPushDepth(), 0);
+    EXPECT_EQ(target.m_events, (std::vector<std::string>{"Push 0x00000002 0x00000000", "Push 0x00000002 0x00000000",
+                                                         "Apply <ImmediateRendering>", "Pop", "Pop"}));
+
+    // Disabled, it gives the identity and balances its pushes.
+    target.m_events.clear();
+    placed->SetEnabled(false);
+    EXPECT_TRUE(placed->GetViewPlacementXform(camera, unused).isEqualTo(BqGeMatrix3d::kIdentity));
+    EXPECT_EQ(target.m_events,
+              (std::vector<std::string>{"Push 0x00000002 0x00000000", "Push 0x00000002 0x00000000", "Pop", "Pop"}));
+    EXPECT_TRUE(target.GetModelingMatrix().isEqualTo(before));
+    gc.GetDrawTargetStack().Pop();
 }
 
 TEST_F(PrimAttrTest, RelativePositionScalesByTheViewport) {

@@ -2,11 +2,14 @@
 // and the recording of a node's drawing for the retained renderer.
 
 #include "appearance/styles/TextureStyleManager.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/BackGroundStrategy.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "qg/DriverSettings.h"
+#include "qg/gl/Png.h"
 #include "scene/SceneManager.h"
 #include "scene/compiled/RealizationContext.h"
 #include "scene/traversal/RenderContext.h"
@@ -15,6 +18,8 @@
 #include "tndata/scene/compiled/CompiledTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 namespace {
 /// A host node of a given type and id.
@@ -74,6 +79,50 @@ TEST_F(CompiledSceneTest, GradedBackgroundFillsTheViewBottomToTop) {
     EXPECT_EQ(std::count(target.m_events.begin(), target.m_events.end(), "Pop"), 1);
 }
 
+TEST_F(CompiledSceneTest, ImageBackgroundCoversTheViewWithItsAspectKept) {
+    const auto halfExtents = [](RecordingDrawTarget& target) {
+        double x = 0;
+        double y = 0;
+        for (const RecordedPrimitive* triangle : target.OfKind(RecordedPrimitive::eTriangle))
+            for (const BqGePoint3d& p : triangle->m_world) {
+                x = std::max(x, p.x);
+                y = std::max(y, p.y);
+            }
+        return std::pair{x, y};
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tnd-image-background";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        int width, height;
+        std::pair<double, double> expected;
+    };
+    for (const Case& c : {Case{400, 100, {3200, 800}}, Case{100, 400, {800, 3200}}}) {
+        QGxPixels pixels;
+        pixels.m_width = c.width;
+        pixels.m_height = c.height;
+        pixels.m_rgba.assign(std::size_t(c.width) * c.height * 4, 200);
+        const std::filesystem::path file = folder / ("picture" + std::to_string(c.width) + ".png");
+        ASSERT_TRUE(QGxWritePng(pixels, WBxString16::FromUtf8(file.string())).IsOk());
+        TNxBackGroundStrategy strategy;
+        strategy.SetIsUsingBackgroundImage(true);
+        strategy.SetBackgroundImagePath(WBxString16::FromUtf8(file.string()));
+        RecordingDrawTarget target;
+        target.SetViewport(CRect(0, 0, 800, 800));
+        ASSERT_TRUE(TNxDataUtil::_DrawImageBackground(&strategy, &target));
+        EXPECT_EQ(halfExtents(target), c.expected);
+        ASSERT_FALSE(target.OfKind(RecordedPrimitive::eTriangle).empty());
+        EXPECT_TRUE(target.OfKind(RecordedPrimitive::eTriangle)[0]->m_state.m_textures[0].m_enabled);
+    }
+    std::filesystem::remove_all(folder);
+
+    // Without a picture of its own the view takes the default background image.
+    TNxBackGroundStrategy plain;
+    RecordingDrawTarget target;
+    target.SetViewport(CRect(0, 0, 800, 400));
+    EXPECT_TRUE(TNxDataUtil::_DrawImageBackground(&plain, &target));
+    EXPECT_FALSE(TNxDataUtil::_DrawImageBackground(&plain, nullptr));
+}
+
 TEST_F(CompiledSceneTest, NodeQueriesReadTypesAlongThePath) {
     TNxScenePath path;
     for (auto [type, id] : {std::pair{4, 40u}, {6, 60u}, {7, 70u}, {11, 110u}, {13, 130u}, {6, 61u}})
@@ -91,6 +140,71 @@ TEST_F(CompiledSceneTest, NodeQueriesReadTypesAlongThePath) {
     EXPECT_TRUE(TNxDataUtil::IsMeshNode(path[3].GetTarget()));
     EXPECT_FALSE(TNxDataUtil::IsMeshNode(path[4].GetTarget()));
     EXPECT_FALSE(TNxDataUtil::IsMeshNode(nullptr));
+}
+
+TEST_F(CompiledSceneTest, SketchesShowThroughByTheShowThroughValue) {
+    auto* node = TNxNewIn<TNxSpatialDLNode>(seg());
+    node->SetUseSpatialDbForRender(false);
+    node->GetDisplayList().GetTarget()->Add(
+        TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+    RecordingDrawTarget target;
+    graphics.GetDrawTargetStack().Push(&target, false);
+    TNxRenderContext render(&graphics);
+    const double saved = TNxDataUtil::GetSketchShowThrough();
+    struct Drawn {
+        std::int32_t depthFunction;
+        float depthFar;
+    };
+    const auto draw = [&](double showThrough) {
+        target.Forget();
+        TNxDataUtil::SetSketchShowThrough(showThrough);
+        TNxDataUtil::RenderSketch(node, &render);
+        std::vector<Drawn> lines;
+        for (const RecordedPrimitive* line : target.OfKind(RecordedPrimitive::eLine))
+            lines.push_back({line->m_state.m_depthFunction, line->m_state.m_depthFar});
+        return lines;
+    };
+    const std::int32_t depthFunction = target.GetState().m_depthFunction;
+
+    // None: drawn once, as it is.
+    auto lines = draw(0.0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(target.m_events.front(), "Apply 83");
+    EXPECT_EQ(target.m_events.back(), "Apply 87");
+    // Partly: the front part with the usual depth test, then the hidden part under a fading context.
+    lines = draw(0.25);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].depthFunction, QGxDrawTarget::eDepthLessOrEqual);
+    EXPECT_EQ(lines[1].depthFunction, QGxDrawTarget::eDepthGreater);
+    std::vector<std::string> contexts;
+    std::copy_if(target.m_events.begin(), target.m_events.end(), std::back_inserter(contexts),
+                 [](const std::string& e) { return e.starts_with("Apply") || e.starts_with("UnApply"); });
+    EXPECT_EQ(contexts, (std::vector<std::string>{"Apply 83", "Apply <OverrideTransparent>", "Apply 83", "Apply 87",
+                                                  "UnApply <OverrideTransparent>", "Apply 87"}));
+    EXPECT_EQ(std::count(target.m_events.begin(), target.m_events.end(), "Push 0x00180700 0x00000000"), 1);
+    // Fully, and exactly 1: once, into the front tenth of the depth range.
+    for (double full : {1.0, 3.0}) {
+        lines = draw(full);
+        ASSERT_EQ(lines.size(), 1u) << full;
+        EXPECT_FLOAT_EQ(lines[0].depthFar, 0.1f) << full;
+    }
+    // Plain under render style 4; nothing under 0x100.
+    graphics.SetRenderStyle(TNxRenderStyle::ePolylineSets, true);
+    lines = draw(0.25);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].depthFunction, QGxDrawTarget::eDepthLessOrEqual);
+    graphics.SetRenderStyle(TNxRenderStyle::ePolylineSets, false);
+    graphics.SetRenderStyle(TNxRenderStyle::eImageNode, true);
+    EXPECT_TRUE(draw(0.25).empty());
+    EXPECT_TRUE(target.m_events.empty());
+    graphics.SetRenderStyle(TNxRenderStyle::eImageNode, false);
+    EXPECT_EQ(target.GetPushDepth(), 0);
+    EXPECT_EQ(target.GetState().m_depthFunction, depthFunction);
+
+    TNxDataUtil::SetSketchShowThrough(saved);
+    graphics.GetDrawTargetStack().Pop();
+    EXPECT_FALSE(TNxDataUtil::IsClientGraphicsNode(node));
+    EXPECT_FALSE(TNxDataUtil::IsClientGraphicsNode(nullptr));
 }
 
 TEST_F(CompiledSceneTest, RealisingRecordsTheNodesDrawingIntoAList) {
