@@ -40,6 +40,11 @@ const QGxColor kShopFloor{0.86f, 0.88f, 0.91f, 1.0f};
 const QGxColor kPaper{0.99f, 0.99f, 0.97f, 1.0f};
 const QGxColor kPointPicked{0.98f, 0.86f, 0.10f, 1.0f};
 const QGxColor kAreaPicked{0.30f, 0.62f, 0.98f, 1.0f};
+/// The graded background of the 3D views, from the top of the picture down.
+const QGxColor kSkyTop{0.97f, 0.98f, 0.99f, 1.0f};
+const QGxColor kSkyBottom{0.72f, 0.77f, 0.84f, 1.0f};
+/// The cut faces of the section.
+const QGxMaterial kCapMaterial = DemoParts::Metal({0.80f, 0.22f, 0.18f, 1.0f}, 0.2f, 20.0f);
 /// The assembly is seen from the front left, a little from above.
 const BqGeVector3d kFrontLeft{-0.9, -1.35, 0.85};
 /// The shop floor's stations, in rows and columns; the view takes in the front corner of the floor.
@@ -57,9 +62,9 @@ std::string Utf8(const fs::path& p) { return p.string(); }
     std::exit(1);
 }
 
-/// What a document looks like: its two pictures and its XML export.
+/// What a document looks like: its pictures and its XML export.
 struct Snapshot {
-    QGxPixels assembly, sketch;
+    QGxPixels assembly, section, sketch;
     std::string xml;
 };
 
@@ -91,9 +96,15 @@ Snapshot Show(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly
     Snapshot shot;
     if (WBxResult drawn = assemblyView.Draw(assembly, kShopFloor, shot.assembly); !drawn.IsOk())
         Fail("the assembly could not be drawn: " + Utf8(drawn.Describe()));
+    // The section keeps the back half: the plane runs along the shaft, its normal pointing away from the eye.
+    if (WBxResult drawn =
+            assemblyView.DrawSection(assembly, kShopFloor, BqGePlane({0, 0, 0}, {0, 1, 0}), kCapMaterial, shot.section);
+        !drawn.IsOk())
+        Fail("the section could not be drawn: " + Utf8(drawn.Describe()));
     if (WBxResult drawn = sketchView.Draw(sketch, kPaper, shot.sketch); !drawn.IsOk())
         Fail("the sketch could not be drawn: " + Utf8(drawn.Describe()));
     WritePng(shot.assembly, folder / ("assembly" + suffix + ".png"));
+    WritePng(shot.section, folder / ("section" + suffix + ".png"));
     WritePng(shot.sketch, folder / ("sketch" + suffix + ".png"));
     shot.xml = ExportXml(assemblyView, assembly, sketch);
     WriteFile(folder / ("assembly" + suffix + ".xml"), shot.xml);
@@ -227,6 +238,15 @@ void ShowPicks(DemoView& view, ExRootNode* root, const fs::path& folder) {
 void FrameFloor(DemoView& view) {
     view.Frame(DemoAssembly::FloorBox(kFloorRowsFramed, kFloorColumnsFramed), {-1.0, -1.1, 0.75}, {0, 0, 1}, true);
     view.ReachTo(DemoAssembly::FloorBox(kFloorRows, kFloorColumns));
+    DemoDecorations decorations;
+    decorations.graded = true;
+    decorations.top = kSkyTop;
+    decorations.bottom = kSkyBottom;
+    decorations.ground = DemoAssembly::FloorBox(kFloorRows, kFloorColumns);
+    decorations.minorCell = 50.0;
+    decorations.majorCells = 6;
+    decorations.indicator = true;
+    view.Decorate(decorations);
 }
 
 /// The top of the pulley's rim at the aimed station.
@@ -331,7 +351,15 @@ bool InstallSettings() {
 }
 
 void Frame(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly, ExRootNode* sketch) {
-    assemblyView.Frame(assemblyView.BoundsOf(assembly), kFrontLeft, {0, 0, 1}, true);
+    const BBox box = assemblyView.BoundsOf(assembly);
+    assemblyView.Frame(box, kFrontLeft, {0, 0, 1}, true);
+    DemoDecorations decorations;
+    decorations.graded = true;
+    decorations.top = kSkyTop;
+    decorations.bottom = kSkyBottom;
+    decorations.ground = box;
+    decorations.indicator = true;
+    assemblyView.Decorate(decorations);
     sketchView.Frame(sketchView.BoundsOf(sketch), {0, 0, 1}, {0, 1, 0}, false);
 }
 
@@ -416,10 +444,12 @@ int main(int argc, char** argv) {
     const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
     std::printf("Saved %s and loaded it again:\n", Utf8(stored.filename()).c_str());
     const std::size_t assemblyDiff = DifferentPixels(before.assembly, after.assembly);
+    const std::size_t sectionDiff = DifferentPixels(before.section, after.section);
     const std::size_t sketchDiff = DifferentPixels(before.sketch, after.sketch);
-    if (assemblyDiff || sketchDiff)
-        Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) +
-             " pixels of the assembly and " + std::to_string(sketchDiff) + " of the sketch differ");
+    if (assemblyDiff || sectionDiff || sketchDiff)
+        Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) + " pixels of the assembly, " +
+             std::to_string(sectionDiff) + " of the section and " + std::to_string(sketchDiff) +
+             " of the sketch differ");
     if (before.xml != after.xml)
         Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
     std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",

@@ -5,12 +5,18 @@
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Parts.h"
+#include "graphics/DataUtil.h"
 #include "graphics/RenderDataUtil.h"
+#include "graphics/decoration/3DIndicatorNode.h"
+#include "graphics/decoration/GridPlaneNode.h"
+#include "graphics/decoration/GroundPlane.h"
 #include "pke/Segment.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/PrimAttrCtx.h"
 #include "qg/DrawState.h"
 #include "qg/Light.h"
+#include "qg/SlicerCapper.h"
 #include "scene/compiled/OccurrenceTree.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/traversal/NodeVisitFilter.h"
@@ -38,6 +44,9 @@ constexpr double kEyeDistance = 3.4;
 constexpr double kNearestShare = 0.02;
 /// Above any priority a stored attribute has.
 constexpr int kHighlightPriority = 1000;
+/// The axis indicator's corner square and the triad's extent in it, in picture pixels.
+constexpr int kIndicatorCorner = 140;
+constexpr float kIndicatorExtent = 84.0f;
 
 const wchar_t* const kViewClass = L"DemoView";
 
@@ -141,6 +150,21 @@ public:
     std::size_t met = 0;
 };
 
+/// A scene as the slicer-capper sees it: drawn by whatever the view gives it, with the scene's box.
+class DemoSectionObject : public QGxSliceCapObject {
+public:
+    DemoSectionObject(std::function<void()> draw, const BBox& box) : m_draw(std::move(draw)), m_box(box) {}
+    void Draw() override { m_draw(); }
+    void GetBoundingBox(BqGePoint3d& min, BqGePoint3d& max) const override {
+        min = m_box.Min();
+        max = m_box.Max();
+    }
+
+private:
+    std::function<void()> m_draw;
+    BBox m_box;
+};
+
 QGxLight Light(QGxLight::EType type, const QGxColor& colour, const BqGeVector3d& direction) {
     QGxLight light;
     light.m_type = type;
@@ -165,6 +189,11 @@ DemoView::DemoView(int width, int height) : m_width(width), m_height(height) {
 }
 
 DemoView::~DemoView() {
+    if (m_graphics)
+        m_graphics->SetGroundPlane(nullptr);
+    m_indicator = nullptr;
+    m_grid = nullptr;
+    m_groundPlane.reset();
     m_graphics.reset();
     if (m_window)
         DestroyWindow(m_window);
@@ -227,22 +256,93 @@ BBox DemoView::BoundsOf(TNxSceneNode* root) {
     return visitor.GetBounds();
 }
 
+void DemoView::Decorate(const DemoDecorations& decorations) {
+    m_decorations = decorations;
+    m_background.SetIsUsingGradedBackground(decorations.graded);
+    m_background.SetBackgroundColor1(decorations.top);
+    m_background.SetBackgroundColor2(decorations.bottom);
+    m_graphics->BackGroundStrategy(&m_background);
+
+    m_graphics->SetGroundPlane(nullptr);
+    m_grid = nullptr;
+    m_groundPlane.reset();
+    if (!decorations.ground.IsEmpty()) {
+        // The plane lies under the box: z is up, and the view's front looks along +y.
+        m_groundPlane = std::make_unique<TNxGroundPlane>(PKeRef<JPxLocalStylesManager>());
+        m_groundPlane->SetFrontUpVector({0, 1, 0}, {0, 0, 1});
+        m_groundPlane->SetOrientation(TNxRenderParams::GroundPlaneOrientation(0), 0.0);
+        m_groundPlane->MinorGridSize(decorations.minorCell);
+        m_groundPlane->MajorGridSize(decorations.majorCells);
+        m_groundPlane->DisplayGrid(true);
+        m_groundPlane->UsePlaneColor(false);
+        m_groundPlane->AutoResize(true);
+        m_groundPlane->BoundingBox(decorations.ground);
+        m_groundPlane->UpdateBounds();
+        m_groundPlane->Update();
+        m_visualStyle.EnabledGroundPlane(true);
+        m_graphics->SetVisualStyle(&m_visualStyle);
+        m_graphics->SetGroundPlane(m_groundPlane.get());
+        m_grid = PKeRef<TNxGridPlaneNode>(TNxNewIn<TNxGridPlaneNode>(PKe::TransientSegment()));
+    }
+    m_indicator = nullptr;
+    if (decorations.indicator)
+        m_indicator = PKeRef<TNx3DIndicatorNode>(
+            TNxNewIn<TNx3DIndicatorNode>(PKe::TransientSegment(), kIndicatorExtent * kSupersample));
+}
+
 void DemoView::Clear(const QGxColor& background) {
     QGxDrawTarget* target = Target();
     target->SetBackgroundColor(background);
     target->BeginDraw();
     target->Clear();
+    if (m_decorations.graded)
+        TNxDataUtil::_DrawGradedBackground(&m_background, target);
+    if (!m_grid.IsNull()) {
+        TNxRenderContext context(m_graphics.get());
+        m_grid->Render(&context);
+    }
+}
+
+void DemoView::Render(TNxSceneNode* root, bool (*drawn)(const TNxDisplayListItem&)) {
+    TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
+    attrs.SetEnableDrawFunction(drawn);
+    TNxRenderContext context(m_graphics.get());
+    TNxRenderVisitor visitor(&context);
+    root->Accept(&visitor);
+    attrs.SetEnableDrawFunction(nullptr);
 }
 
 void DemoView::Begin(TNxSceneNode* root, const QGxColor& background) {
     Clear(background);
+    Render(root, nullptr);
+}
+
+void DemoView::DrawIndicator() {
+    if (m_indicator.IsNull())
+        return;
+    // The triad turns with the view and stands in a square of its own in the lower left corner.
+    QGxDrawTarget* target = Target();
+    const QGxWorldCamera* view = m_graphics->GetCamera();
+    const int side = kIndicatorCorner * kSupersample, height = m_height * kSupersample;
+    QGxCamera corner;
+    corner.SetPerspective(false);
+    corner.SetView(BqGePoint3d::kOrigin - view->GetViewDirection().normal() * 10.0, BqGePoint3d::kOrigin,
+                   view->GetUpVector());
+    corner.SetFieldOfView(-1.0, 1.0, -1.0, 1.0);
+    corner.SetDepthLimits(-8.0, -12.0);
+    const QGxStateScope saved(target, QGxState::kCamera | QGxState::kViewport | QGxState::kModelingMatrix);
+    target->SetCamera(corner);
+    target->SetViewport(CRect(0, height - side, side, height));
+    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+    // Walked as a scene, so that the labels, a child of the triad, are drawn too.
     TNxRenderContext context(m_graphics.get());
     TNxRenderVisitor visitor(&context);
-    root->Accept(&visitor);
+    m_indicator->Accept(&visitor);
 }
 
 WBxResult DemoView::Finish(QGxPixels& picture) {
     QGxDrawTarget* target = Target();
+    DrawIndicator();
     target->EndDraw();
     QGxPixels full;
     if (WBxResult read = target->ReadPixels(full); !read.IsOk())
@@ -307,6 +407,23 @@ void DemoView::DrawHighlights(const std::vector<Highlight>& highlights, bool (*d
         colour->UnApply(target, &attrs);
     }
     attrs.SetEnableDrawFunction(nullptr);
+}
+
+WBxResult DemoView::DrawSection(TNxSceneNode* root, const QGxColor& background, const BqGePlane& plane,
+                                const QGxMaterial& cap, QGxPixels& picture) {
+    Clear(background);
+    QGxDrawTarget* target = Target();
+    // Outlines drawn into the mask would mark the cap along every edge: there the faces go alone.
+    DemoSectionObject scene(
+        [this, root, target] {
+            Render(root, target->GetDrawTo() == QGxDrawTarget::eDrawToMaskOnly ? &DemoParts::IsFaces : nullptr);
+        },
+        BoundsOf(root));
+    QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
+    capper.SetPlane(0, plane);
+    capper.SetCapMaterial(cap);
+    capper.Draw(scene, target);
+    return Finish(picture);
 }
 
 TNxOccurrenceTree* DemoView::CompiledTree(TNxGroupNode* root) {

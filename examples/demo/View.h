@@ -1,8 +1,13 @@
 #pragma once
 
+#include "appearance/preferences/VisualStyle.h"
+#include "bqge/Plane.h"
 #include "bqge/Point3d.h"
+#include "graphics/BackGroundStrategy.h"
 #include "graphics/GraphicsContext.h"
+#include "pke/Ref.h"
 #include "qg/DrawTarget.h"
+#include "qg/Material.h"
 #include "scene/BBox.h"
 #include "scene/traversal/ScenePath.h"
 #include "wbx/Result.h"
@@ -13,7 +18,10 @@
 #include <memory>
 #include <vector>
 
+class TNx3DIndicatorNode;
 class TNxDisplayListItem;
+class TNxGridPlaneNode;
+class TNxGroundPlane;
 class TNxGroupNode;
 class TNxOccurrenceTree;
 class TNxSceneNode;
@@ -27,6 +35,20 @@ struct DemoHit {
     /// World space; only ray picks give one.
     BqGePoint3d point;
     bool hasPoint = false;
+};
+
+/// What a view shows besides its scene; nothing at first.
+struct DemoDecorations {
+    /// A vertical gradient behind the scene, from `top` to `bottom`, in place of the plain background.
+    bool graded = false;
+    QGxColor top{}, bottom{};
+    /// The ground plane with its grid, under this box of the scene (none when it is empty): cells of
+    /// `minorCell`, a major line every `majorCells`.
+    BBox ground{};
+    double minorCell = 10.0;
+    int majorCells = 5;
+    /// The axis indicator in the lower left corner.
+    bool indicator = false;
 };
 
 /// A view of a scene as a host's window has one: an off-screen window bound to a graphics context, a
@@ -48,6 +70,8 @@ public:
     void ReachTo(const BBox& box);
     /// The world box of what `root` shows.
     BBox BoundsOf(TNxSceneNode* root);
+    /// Sets what every picture shows besides the scene.
+    void Decorate(const DemoDecorations& decorations);
     /// Draws the scene and reads the picture back (RGBA, top row first).
     WBxResult Draw(TNxSceneNode* root, const QGxColor& background, QGxPixels& picture);
     /// One occurrence to show picked: the path from the root to its part node, and the colour.
@@ -59,6 +83,11 @@ public:
     /// themselves, in the highlight's colour (lit, outlines left dark).
     WBxResult DrawHighlighted(TNxSceneNode* root, const QGxColor& background, const std::vector<Highlight>& highlights,
                               bool (*drawn)(const TNxDisplayListItem&), QGxPixels& picture);
+
+    /// Draws the scene cut by `plane`, which keeps the side its normal points to, and fills the cut faces of
+    /// the closed parts with `cap`.
+    WBxResult DrawSection(TNxSceneNode* root, const QGxColor& background, const BqGePlane& plane,
+                          const QGxMaterial& cap, QGxPixels& picture);
 
     /// The compiled occurrence tree of `root` with every visible occurrence placed in the graphics system's
     /// spatial index; compiled on first use, kept by the group and brought up to date after edits. Null
@@ -94,7 +123,11 @@ private:
     std::unique_ptr<TNxSelectionContextBase> RayContext(const BqGePoint3d& at);
     std::vector<DemoHit> TakeHits(bool nearestFirst);
     void Begin(TNxSceneNode* root, const QGxColor& background);
+    /// Clears to the background and draws the ground plane.
     void Clear(const QGxColor& background);
+    /// Draws the scene's display lists, those that `drawn` accepts (all when null).
+    void Render(TNxSceneNode* root, bool (*drawn)(const TNxDisplayListItem&));
+    void DrawIndicator();
     /// Draws the highlights over what is drawn, each walked by `walk(path, visitor)`.
     void DrawHighlights(const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
                         const std::function<void(const TNxScenePath&, TNxVisitor*)>& walk);
@@ -106,4 +139,10 @@ private:
     std::unique_ptr<TNxGraphicsContext> m_graphics;
     bool m_ready = false;
     std::vector<DemoHit> m_hits{};
+    DemoDecorations m_decorations{};
+    TNxBackGroundStrategy m_background{};
+    TNxVisualStyle m_visualStyle{};
+    std::unique_ptr<TNxGroundPlane> m_groundPlane;
+    PKeRef<TNxGridPlaneNode> m_grid;
+    PKeRef<TNx3DIndicatorNode> m_indicator;
 };
