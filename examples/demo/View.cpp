@@ -1,5 +1,6 @@
 #include "examples/demo/View.h"
 
+#include "displaylist/SliceOutlineDT.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/DisplayListSelector.h"
@@ -13,9 +14,12 @@
 #include "graphics/decoration/GroundPlane.h"
 #include "pke/Segment.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DrawStateAttrs.h"
 #include "primattr/PrimAttrCtx.h"
 #include "qg/DrawState.h"
+#include "qg/DrawTargetStack.h"
 #include "qg/Light.h"
+#include "qg/LineStyle.h"
 #include "qg/SlicerCapper.h"
 #include "scene/compiled/OccurrenceTree.h"
 #include "scene/nodes/InstanceNode.h"
@@ -45,6 +49,8 @@ constexpr double kNearestShare = 0.02;
 /// Above any priority a stored attribute has.
 constexpr int kHighlightPriority = 1000;
 /// The axis indicator's corner square and the triad's extent in it, in picture pixels.
+/// The width of a section's outline, in picture pixels.
+constexpr float kSectionOutlineWidth = 1.5f;
 constexpr int kIndicatorCorner = 140;
 constexpr float kIndicatorExtent = 84.0f;
 
@@ -163,6 +169,38 @@ public:
 private:
     std::function<void()> m_draw;
     BBox m_box;
+};
+
+/// Draws, at every part it reaches, the outline that a plane cuts from the part's faces: each part's lists
+/// are drawn through a slicing surrogate that holds the plane in the part's own space.
+class DemoOutlineVisitor : public TNxRenderVisitor {
+public:
+    DemoOutlineVisitor(TNxRenderContext* context, TNxGraphicsContext* graphics, const BqGePlane& plane)
+        : TNxRenderVisitor(context), m_graphics(graphics), m_plane(plane) {}
+    using TNxRenderVisitor::Visit;
+    // A part node is a group: it may have children of its own.
+    void Visit(PKeRef<TNxGroupNode> node) override {
+        if (dynamic_cast<TNxDisplayListNode*>(node.GetTarget()))
+            Sliced([&] { TNxRenderVisitor::Visit(node); });
+        else
+            TNxRenderVisitor::Visit(node);
+    }
+
+private:
+    template <class Draw> void Sliced(Draw draw) {
+        BqGePlane local = m_plane;
+        local.transformBy(Context()->NetXform().inverse());
+        QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
+        capper.SetPlane(0, local);
+        QGxColor colour = DemoParts::kOutlineColour;
+        QGxDrawTargetStack& stack = m_graphics->GetDrawTargetStack();
+        stack.Push(new TNxSliceOutlineDT(&capper, colour));
+        draw();
+        delete stack.Pop();
+    }
+
+    TNxGraphicsContext* m_graphics = nullptr;
+    BqGePlane m_plane;
 };
 
 QGxLight Light(QGxLight::EType type, const QGxColor& colour, const BqGeVector3d& direction) {
@@ -423,6 +461,26 @@ WBxResult DemoView::DrawSection(TNxSceneNode* root, const QGxColor& background, 
     capper.SetPlane(0, plane);
     capper.SetCapMaterial(cap);
     capper.Draw(scene, target);
+
+    // The outline of the cut, over the caps: nothing that the plane keeps lies in front of it.
+    TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
+    const QGxStateScope saved(target, QGxState::kDepthTest);
+    target->EnableDepthTest(false);
+    QGxLineStyle line;
+    line.SetWidth(kSectionOutlineWidth * kSupersample);
+    const SmartPtr<TNxPrimitiveAttr> colour = TNxNewIn<TNxColorMaterialPrimAttr>(
+        PKe::TransientSegment(), QGxMaterial(DemoParts::kOutlineColour), kHighlightPriority);
+    const SmartPtr<TNxPrimitiveAttr> width =
+        TNxNewIn<TNxLineStylePrimAttr>(PKe::TransientSegment(), line, kHighlightPriority);
+    colour->Apply(target, &attrs);
+    width->Apply(target, &attrs);
+    attrs.SetEnableDrawFunction(&DemoParts::IsFaces);
+    TNxRenderContext context(m_graphics.get());
+    DemoOutlineVisitor outline(&context, m_graphics.get(), plane);
+    root->Accept(&outline);
+    attrs.SetEnableDrawFunction(nullptr);
+    width->UnApply(target, &attrs);
+    colour->UnApply(target, &attrs);
     return Finish(picture);
 }
 
