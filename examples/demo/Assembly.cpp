@@ -2,6 +2,7 @@
 
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
+#include "examples/demo/Decal.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Shapes.h"
 #include "pke/Database.h"
@@ -23,6 +24,8 @@ constexpr double kBoltSpacingX = 17.0, kBoltSpacingY = 22.0;
 constexpr double kFootHeight = 10.0;
 constexpr double kCornerX = 105.0, kCornerY = 55.0;
 constexpr int kRoundSides = 48;
+/// The nameplate lies this far above the plate's top, clear of it in the depth buffer.
+constexpr double kNameplateLift = 0.1;
 // The shop floor's stations stand in rows along x, with aisles between them.
 constexpr double kStationPitchX = 300.0, kStationPitchY = 220.0;
 constexpr double kPlateHalfX = 120.0, kPlateHalfY = 70.0;
@@ -119,6 +122,7 @@ ExRootNode* DemoAssembly::Build(PKeDatabase& document) {
         return ExMake<ExInstanceNode>(seg, where, PKeRef<TNxSceneNode>(what));
     };
     TNxDisplayListNode* plate = MakePart(seg, DemoPart::kPlate, PlateShape());
+    DemoDecal::AddTo(seg, plate, kPlateTop + kNameplateLift);
     TNxDisplayListNode* bracket = MakePart(seg, DemoPart::kBracket, BracketShape());
     TNxDisplayListNode* shaft = MakePart(seg, DemoPart::kShaft, ShaftShape());
     TNxDisplayListNode* pulley = MakePart(seg, DemoPart::kPulley, PulleyShape());

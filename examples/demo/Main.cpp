@@ -9,6 +9,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Decal.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Sketch.h"
 #include "examples/demo/View.h"
@@ -435,8 +436,10 @@ int main(int argc, char** argv) {
     floor = DemoAssembly::RootOf(*reloaded, kDemoFloorRoot);
     if (!assembly || !sketch || !floor)
         Fail("the loaded document has lost its scenes");
-    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly)) {
         DemoParts::ShowSilhouettes(part);
+        DemoDecal::Reattach(part);
+    }
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);
 
