@@ -109,6 +109,7 @@ void DemoDecal::Reattach(TNxDisplayListNode* plate) {
     TNxDecalTexturePrimAttr* decal = DecalOf(plate);
     if (!decal || decal->GetImageNodes().size() != 1)
         return;
-    if (auto* node = dynamic_cast<TNxImageNode*>(decal->GetImageNodes().front().GetTarget()); node && !node->GetImageProvider())
+    if (auto* node = dynamic_cast<TNxImageNode*>(decal->GetImageNodes().front().GetTarget());
+        node && !node->GetImageProvider())
         node->SetImageProvider(new NameplatePainter());
 }
