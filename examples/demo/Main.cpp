@@ -19,6 +19,7 @@
 #include "scene/nodes/InstanceNode.h"
 #include "wbx/Host.h"
 #include "wbx/Registry.h"
+#include "wbx/SettingsStore.h"
 #include "win/Module.h"
 #include "xmlexport/XMLContext.h"
 
@@ -375,8 +376,13 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(folder))
         Fail("cannot make the folder " + Utf8(folder));
     // The demo keeps the library's settings beside its files, never in the user's own.
-    if (!std::getenv("TND_CONFIG_HOME"))
+    if (!std::getenv("TND_CONFIG_HOME")) {
         setenv("TND_CONFIG_HOME", (folder / "settings").c_str(), 1);
+        // The library opened the settings as it loaded, before this could name a folder: it reads these.
+        const std::string file = WBxSettingsStore::DefaultFolder() + "/" + WBxSettingsStore::kFileName;
+        if (WBxResult used = WBxSettingsStore::Get().UseFile(file); !used.IsOk())
+            Fail("the demo's settings could not be read: " + Utf8(used.Describe()));
+    }
 
     // Start the library as a host that links it does, then make the host's classes known.
     if (!WinAttachModule(GetModuleHandleW(L"TNData.dll")))
