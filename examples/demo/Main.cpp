@@ -10,6 +10,7 @@
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
 #include "examples/demo/Decal.h"
+#include "examples/demo/Materials.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Sketch.h"
 #include "examples/demo/View.h"
@@ -398,6 +399,8 @@ int main(int argc, char** argv) {
 
     auto document = std::make_unique<PKeDatabase>(L"assembly");
     ExRootNode* assembly = DemoAssembly::Build(*document);
+    if (!DemoMaterials::Assign(*document, assembly, folder))
+        Fail("the parts' rendering styles could not be made");
     ExRootNode* sketch = DemoSketch::Build(*document);
     ExRootNode* floor = DemoAssembly::BuildFloor(*document, assembly, kFloorRows, kFloorColumns);
     assemblyView.AttachSelectors(assembly);
@@ -406,6 +409,8 @@ int main(int argc, char** argv) {
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
     std::printf("Built the shop floor: %d stations of the assembly, %zu part occurrences.\n",
                 kFloorRows * kFloorColumns, DemoAssembly::CountOccurrences(floor));
+    std::printf("Gave the parts rendering styles: a textured steel plate, brackets in a lacquer migrated from a\n"
+                "legacy style element, and metals for the rest.\n");
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");

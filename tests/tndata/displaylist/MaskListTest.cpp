@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Text.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostServices.h"
 #include "graphics/DataUtil.h"
 #include "pke/Clone.h"
@@ -393,4 +394,30 @@ TEST_F(MaskListTest, DumpAndXMLNameTheCount) {
     mask->AddToXML(&context);
     const std::string xml = context.RootXmlElement().ToXml(false);
     EXPECT_NE(xml.find("type=\"TNxDisplayListMask\" mask=\"1\""), std::string::npos) << xml;
+}
+
+TEST_F(MaskListTest, ANodeWritesAWindowMaskedListAsItsClippedCopy) {
+    const ExAnnotationUtil util;
+    Annotation(true);
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(PKeRef<TNxDisplayList>(mask));
+    // Line elements, by their type: each one's base part also names the class, as "rtti".
+    auto lines = [](const std::string& xml) {
+        const std::string element = "type=\"TNxDisplayListLine\"";
+        std::size_t n = 0;
+        for (std::size_t at = xml.find(element); at != std::string::npos; at = xml.find(element, at + 1))
+            ++n;
+        return n;
+    };
+    // Without a graphics context nothing is clipped: the leader and the masked line.
+    TNxXMLContext plain(nullptr);
+    node->AddToXML(&plain);
+    EXPECT_EQ(lines(plain.RootXmlElement().ToXml(false)), 2u);
+    // With one, the masked line is written as its two pieces, and the copy leaves no object ids behind.
+    TNxXMLContext clipped(&graphics);
+    node->AddToXML(&clipped);
+    EXPECT_EQ(lines(clipped.RootXmlElement().ToXml(false)), 3u);
+    EXPECT_TRUE(clipped.SavedIdMaps().empty());
+    EXPECT_EQ(mask->Size(), 3u);
+    node->SetDisplayList(PKeRef<TNxDisplayList>());
 }
