@@ -414,6 +414,8 @@ int main(int argc, char** argv) {
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
+    std::printf("Drew assembly.png, section.png (cut along the shaft, the cut faces capped and outlined) and "
+                "sketch.png.\n");
     std::printf("Picks:\n");
     const PickRecord picked = Picks(assemblyView, assembly, sketchView, sketch, true);
     if (picked.bolt.empty() || picked.bolt.front() != "bolt, occurrence assembly / bracket unit 2 / bolt 3")
@@ -482,8 +484,9 @@ int main(int argc, char** argv) {
 
     std::printf("Files in %s:\n", Utf8(folder).c_str());
     for (const char* name :
-         {"assembly.png", "assembly-picked.png", "sketch.png", "floor.png", "assembly.xml", "assembly.tnd",
-          "assembly-reloaded.png", "sketch-reloaded.png", "floor-reloaded.png", "assembly-reloaded.xml"})
+         {"assembly.png", "assembly-picked.png", "section.png", "sketch.png", "floor.png", "assembly.xml",
+          "assembly.tnd", "brushed-steel.png", "assembly-reloaded.png", "section-reloaded.png", "sketch-reloaded.png",
+          "floor-reloaded.png", "assembly-reloaded.xml"})
         std::printf("  %s\n", Utf8(folder / name).c_str());
     return 0;
 }
