@@ -140,6 +140,49 @@ template <class Curve> struct BqGeNurbImpl {
             weights.append(w);
     }
 
+    static bool setFitData(Curve& c, const BqArray<Point>& fitPoints, const BqGeTol& fitTolerance, bool tangentsExist,
+                           const Vector& startTangent, const Vector& endTangent, bool refit) {
+        if (refit)
+            return fit(c, fitPoints, tangentsExist ? startTangent : Vector(), tangentsExist ? endTangent : Vector(),
+                       fitTolerance);
+        c.m_fitPoints = fitPoints;
+        c.m_fitTolerance = fitTolerance;
+        c.m_tangentsExist = tangentsExist;
+        c.m_startTangent = startTangent;
+        c.m_endTangent = endTangent;
+        return true;
+    }
+
+    static void purgeFitData(Curve& c) {
+        c.m_fitPoints.removeAll();
+        c.m_fitTolerance = BqGeTol();
+        c.m_tangentsExist = false;
+        c.m_startTangent = c.m_endTangent = Vector();
+    }
+
+    static BqGeKnotVector knots(const Curve& c) {
+        BqGeKnotVector k(c.m_knotTolerance);
+        for (double v : c.m_core.knots)
+            k.append(v);
+        return k;
+    }
+
+    static void getInterval(const Curve& c, double& lo, double& hi) {
+        if (c.m_core.spanStart.empty()) {
+            lo = hi = 0.0;
+            return;
+        }
+        lo = c.m_core.lo();
+        hi = c.m_core.hi();
+    }
+
+    static Point evalPoint(const Curve& c, double u) {
+        Point p;
+        Vector d1, d2;
+        evalDerivs(c, u, p, d1, d2);
+        return p;
+    }
+
     static bool equal(const Curve& a, const Curve& b) {
         return a.m_core.degree == b.m_core.degree && a.m_core.knots == b.m_core.knots &&
                a.m_core.points == b.m_core.points && a.m_core.weights == b.m_core.weights &&
@@ -200,34 +243,16 @@ BqGeNurbCurve3d& BqGeNurbCurve3d::set(int degree, const BqGeKnotVector& knots,
 
 bool BqGeNurbCurve3d::setFitData(const BqArray<BqGePoint3d>& fitPoints, const BqGeTol& fitTolerance, bool tangentsExist,
                                  const BqGeVector3d& startTangent, const BqGeVector3d& endTangent, bool refit) {
-    if (refit)
-        return Impl3::fit(*this, fitPoints, tangentsExist ? startTangent : BqGeVector3d(),
-                          tangentsExist ? endTangent : BqGeVector3d(), fitTolerance);
-    m_fitPoints = fitPoints;
-    m_fitTolerance = fitTolerance;
-    m_tangentsExist = tangentsExist;
-    m_startTangent = startTangent;
-    m_endTangent = endTangent;
-    return true;
+    return Impl3::setFitData(*this, fitPoints, fitTolerance, tangentsExist, startTangent, endTangent, refit);
 }
 
-void BqGeNurbCurve3d::purgeFitData() {
-    m_fitPoints.removeAll();
-    m_fitTolerance = BqGeTol();
-    m_tangentsExist = false;
-    m_startTangent = m_endTangent = BqGeVector3d();
-}
+void BqGeNurbCurve3d::purgeFitData() { Impl3::purgeFitData(*this); }
 
 bool BqGeNurbCurve3d::isValid() const { return m_core.valid(); }
 BqGePoint3d BqGeNurbCurve3d::controlPointAt(int i) const { return FromCoords<BqGePoint3d, 3>(m_core.points[i]); }
 double BqGeNurbCurve3d::weightAt(int i) const { return isRational() ? m_core.weights[i] : 1.0; }
 
-BqGeKnotVector BqGeNurbCurve3d::knots() const {
-    BqGeKnotVector k(m_knotTolerance);
-    for (double v : m_core.knots)
-        k.append(v);
-    return k;
-}
+BqGeKnotVector BqGeNurbCurve3d::knots() const { return Impl3::knots(*this); }
 
 bool BqGeNurbCurve3d::getFitData(BqArray<BqGePoint3d>& fitPoints, BqGeTol& fitTolerance, bool& tangentsExist,
                                  BqGeVector3d& startTangent, BqGeVector3d& endTangent) const {
@@ -239,21 +264,9 @@ void BqGeNurbCurve3d::getDefinitionData(int& degree, bool& rational, bool& perio
     Impl3::getDefinitionData(*this, degree, rational, periodic, knots, controlPoints, weights);
 }
 
-void BqGeNurbCurve3d::getInterval(double& lo, double& hi) const {
-    if (m_core.spanStart.empty()) {
-        lo = hi = 0.0;
-        return;
-    }
-    lo = m_core.lo();
-    hi = m_core.hi();
-}
+void BqGeNurbCurve3d::getInterval(double& lo, double& hi) const { Impl3::getInterval(*this, lo, hi); }
 
-BqGePoint3d BqGeNurbCurve3d::evalPoint(double param) const {
-    BqGePoint3d p;
-    BqGeVector3d d1, d2;
-    Impl3::evalDerivs(*this, param, p, d1, d2);
-    return p;
-}
+BqGePoint3d BqGeNurbCurve3d::evalPoint(double param) const { return Impl3::evalPoint(*this, param); }
 
 void BqGeNurbCurve3d::evalDerivs(double param, BqGePoint3d& point, BqGeVector3d& d1, BqGeVector3d& d2) const {
     Impl3::evalDerivs(*this, param, point, d1, d2);
@@ -330,34 +343,16 @@ BqGeNurbCurve2d& BqGeNurbCurve2d::set(int degree, const BqGeKnotVector& knots,
 
 bool BqGeNurbCurve2d::setFitData(const BqArray<BqGePoint2d>& fitPoints, const BqGeTol& fitTolerance, bool tangentsExist,
                                  const BqGeVector2d& startTangent, const BqGeVector2d& endTangent, bool refit) {
-    if (refit)
-        return Impl2::fit(*this, fitPoints, tangentsExist ? startTangent : BqGeVector2d(),
-                          tangentsExist ? endTangent : BqGeVector2d(), fitTolerance);
-    m_fitPoints = fitPoints;
-    m_fitTolerance = fitTolerance;
-    m_tangentsExist = tangentsExist;
-    m_startTangent = startTangent;
-    m_endTangent = endTangent;
-    return true;
+    return Impl2::setFitData(*this, fitPoints, fitTolerance, tangentsExist, startTangent, endTangent, refit);
 }
 
-void BqGeNurbCurve2d::purgeFitData() {
-    m_fitPoints.removeAll();
-    m_fitTolerance = BqGeTol();
-    m_tangentsExist = false;
-    m_startTangent = m_endTangent = BqGeVector2d();
-}
+void BqGeNurbCurve2d::purgeFitData() { Impl2::purgeFitData(*this); }
 
 bool BqGeNurbCurve2d::isValid() const { return m_core.valid(); }
 BqGePoint2d BqGeNurbCurve2d::controlPointAt(int i) const { return FromCoords<BqGePoint2d, 2>(m_core.points[i]); }
 double BqGeNurbCurve2d::weightAt(int i) const { return isRational() ? m_core.weights[i] : 1.0; }
 
-BqGeKnotVector BqGeNurbCurve2d::knots() const {
-    BqGeKnotVector k(m_knotTolerance);
-    for (double v : m_core.knots)
-        k.append(v);
-    return k;
-}
+BqGeKnotVector BqGeNurbCurve2d::knots() const { return Impl2::knots(*this); }
 
 bool BqGeNurbCurve2d::getFitData(BqArray<BqGePoint2d>& fitPoints, BqGeTol& fitTolerance, bool& tangentsExist,
                                  BqGeVector2d& startTangent, BqGeVector2d& endTangent) const {
@@ -369,21 +364,9 @@ void BqGeNurbCurve2d::getDefinitionData(int& degree, bool& rational, bool& perio
     Impl2::getDefinitionData(*this, degree, rational, periodic, knots, controlPoints, weights);
 }
 
-void BqGeNurbCurve2d::getInterval(double& lo, double& hi) const {
-    if (m_core.spanStart.empty()) {
-        lo = hi = 0.0;
-        return;
-    }
-    lo = m_core.lo();
-    hi = m_core.hi();
-}
+void BqGeNurbCurve2d::getInterval(double& lo, double& hi) const { Impl2::getInterval(*this, lo, hi); }
 
-BqGePoint2d BqGeNurbCurve2d::evalPoint(double param) const {
-    BqGePoint2d p;
-    BqGeVector2d d1, d2;
-    Impl2::evalDerivs(*this, param, p, d1, d2);
-    return p;
-}
+BqGePoint2d BqGeNurbCurve2d::evalPoint(double param) const { return Impl2::evalPoint(*this, param); }
 
 void BqGeNurbCurve2d::evalDerivs(double param, BqGePoint2d& point, BqGeVector2d& d1, BqGeVector2d& d2) const {
     Impl2::evalDerivs(*this, param, point, d1, d2);

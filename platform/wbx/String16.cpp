@@ -1,5 +1,7 @@
 #include "wbx/String16.h"
 
+#include "win/Utf.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,69 +24,11 @@ wchar_t UpperCase(wchar_t c) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = kReplacement;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
-WBxString16 WBxString16::FromUtf8(std::string_view utf8) {
-    std::wstring out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto b0 = static_cast<unsigned char>(utf8[i]);
-        int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 0x6 ? 1 : (b0 >> 4) == 0xE ? 2 : (b0 >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= utf8.size()) {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b0 : (b0 & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        out += static_cast<wchar_t>(cp);
-        i += extra + 1;
-    }
-    return WBxString16(std::move(out));
-}
+WBxString16 WBxString16::FromUtf8(std::string_view utf8) { return WBxString16(WinWidenUtf8(utf8)); }
 
-std::string WBxString16::ToUtf8() const {
-    std::string out;
-    out.reserve(m_text.size());
-    for (const wchar_t c : m_text)
-        AppendUtf8(out, static_cast<char32_t>(c));
-    return out;
-}
+std::string WBxString16::ToUtf8() const { return WinNarrowUtf8(m_text); }
 
 WBxString16 WBxString16::FromUtf16(std::u16string_view utf16) {
     std::wstring out;

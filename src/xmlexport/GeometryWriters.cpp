@@ -19,6 +19,8 @@
 #include "wbx/InterfaceIds.h"
 #include "xmlexport/ColorScheme.h"
 
+#include <type_traits>
+
 template <class T> bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqArray<T>& c);
 
 namespace {
@@ -85,6 +87,55 @@ template <class Point, class Vector, class Curve> void WriteNurbs(TNxXMLContext:
     Member(def, L"weights", weights);
 }
 
+WBxString16 CoordText(double v) { return DoubleToXMLText(v); }
+WBxString16 CoordText(float v) { return FloatToXMLText(v); }
+
+/// A point or vector of two or three coordinates, as attributes X, Y (and Z).
+template <class V> bool WriteCoords(TNxXMLContext::XMLNode& node, const wchar_t* type, const V& v) {
+    SetType(node, type);
+    node[L"X"] = CoordText(v.x);
+    node[L"Y"] = CoordText(v.y);
+    if constexpr (requires { v.z; })
+        node[L"Z"] = CoordText(v.z);
+    return true;
+}
+
+/// A circular arc; one in space adds its plane (normal and reference vector).
+template <class Arc> bool WriteCircArc(TNxXMLContext::XMLNode& node, const wchar_t* type, const Arc& a) {
+    SetType(node, type);
+    Member(node, L"center", a.center());
+    if constexpr (std::is_same_v<Arc, BqGeCircArc3d>) {
+        Member(node, L"normal", a.normal());
+        Member(node, L"refVec", a.refVec());
+    }
+    Member(node, L"radius", a.radius());
+    Member(node, L"startangle", a.startAng());
+    Member(node, L"endangle", a.endAng());
+    Member(node, L"startpoint", a.startPoint());
+    Member(node, L"endpoint", a.endPoint());
+    return true;
+}
+
+/// An elliptical arc; one in space adds its normal, one in the plane its sense.
+template <class Arc> bool WriteEllipArc(TNxXMLContext::XMLNode& node, const wchar_t* type, const Arc& a) {
+    constexpr bool kSpace = std::is_same_v<Arc, BqGeEllipArc3d>;
+    SetType(node, type);
+    Member(node, L"center", a.center());
+    Member(node, L"minorRadius", a.minorRadius());
+    Member(node, L"majorRadius", a.majorRadius());
+    Member(node, L"minorAxis", a.minorAxis());
+    Member(node, L"majorAxis", a.majorAxis());
+    if constexpr (kSpace)
+        Member(node, L"normal", a.normal());
+    Member(node, L"startAng", a.startAng());
+    Member(node, L"endAng", a.endAng());
+    Member(node, L"startPoint", a.startPoint());
+    Member(node, L"endPoint", a.endPoint());
+    if constexpr (!kSpace)
+        FlagMember(node, L"isClockWise", a.isClockWise());
+    return true;
+}
+
 } // namespace
 
 /// A member holding an array writes it as the container it is.
@@ -93,33 +144,19 @@ template <class T> bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqAr
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGePoint2d& v) {
-    SetType(node, L"BqGePoint2d");
-    node[L"X"] = DoubleToXMLText(v.x);
-    node[L"Y"] = DoubleToXMLText(v.y);
-    return true;
+    return WriteCoords(node, L"BqGePoint2d", v);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGePoint3d& v) {
-    SetType(node, L"BqGePoint3d");
-    node[L"X"] = DoubleToXMLText(v.x);
-    node[L"Y"] = DoubleToXMLText(v.y);
-    node[L"Z"] = DoubleToXMLText(v.z);
-    return true;
+    return WriteCoords(node, L"BqGePoint3d", v);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeVector2d& v) {
-    SetType(node, L"BqGeVector2d");
-    node[L"X"] = DoubleToXMLText(v.x);
-    node[L"Y"] = DoubleToXMLText(v.y);
-    return true;
+    return WriteCoords(node, L"BqGeVector2d", v);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeVector3d& v) {
-    SetType(node, L"BqGeVector3d");
-    node[L"X"] = DoubleToXMLText(v.x);
-    node[L"Y"] = DoubleToXMLText(v.y);
-    node[L"Z"] = DoubleToXMLText(v.z);
-    return true;
+    return WriteCoords(node, L"BqGeVector3d", v);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeMatrix3d& m) {
@@ -156,57 +193,19 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeKnotVector& knots) 
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeCircArc2d& a) {
-    SetType(node, L"BqGeCircArc2d");
-    Member(node, L"center", a.center());
-    Member(node, L"radius", a.radius());
-    Member(node, L"startangle", a.startAng());
-    Member(node, L"endangle", a.endAng());
-    Member(node, L"startpoint", a.startPoint());
-    Member(node, L"endpoint", a.endPoint());
-    return true;
+    return WriteCircArc(node, L"BqGeCircArc2d", a);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeCircArc3d& a) {
-    SetType(node, L"BqGeCircArc3d");
-    Member(node, L"center", a.center());
-    Member(node, L"normal", a.normal());
-    Member(node, L"refVec", a.refVec());
-    Member(node, L"radius", a.radius());
-    Member(node, L"startangle", a.startAng());
-    Member(node, L"endangle", a.endAng());
-    Member(node, L"startpoint", a.startPoint());
-    Member(node, L"endpoint", a.endPoint());
-    return true;
+    return WriteCircArc(node, L"BqGeCircArc3d", a);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeEllipArc2d& a) {
-    SetType(node, L"BqGeEllipArc2d");
-    Member(node, L"center", a.center());
-    Member(node, L"minorRadius", a.minorRadius());
-    Member(node, L"majorRadius", a.majorRadius());
-    Member(node, L"minorAxis", a.minorAxis());
-    Member(node, L"majorAxis", a.majorAxis());
-    Member(node, L"startAng", a.startAng());
-    Member(node, L"endAng", a.endAng());
-    Member(node, L"startPoint", a.startPoint());
-    Member(node, L"endPoint", a.endPoint());
-    FlagMember(node, L"isClockWise", a.isClockWise());
-    return true;
+    return WriteEllipArc(node, L"BqGeEllipArc2d", a);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeEllipArc3d& a) {
-    SetType(node, L"BqGeEllipArc3d");
-    Member(node, L"center", a.center());
-    Member(node, L"minorRadius", a.minorRadius());
-    Member(node, L"majorRadius", a.majorRadius());
-    Member(node, L"minorAxis", a.minorAxis());
-    Member(node, L"majorAxis", a.majorAxis());
-    Member(node, L"normal", a.normal());
-    Member(node, L"startAng", a.startAng());
-    Member(node, L"endAng", a.endAng());
-    Member(node, L"startPoint", a.startPoint());
-    Member(node, L"endPoint", a.endPoint());
-    return true;
+    return WriteEllipArc(node, L"BqGeEllipArc3d", a);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeNurbCurve2d& curve) {
@@ -221,20 +220,10 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const BqGeNurbCurve3d& curve)
     return true;
 }
 
-bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxPoint3f& v) {
-    SetType(node, L"QGxPoint3f");
-    node[L"X"] = FloatToXMLText(v.x);
-    node[L"Y"] = FloatToXMLText(v.y);
-    node[L"Z"] = FloatToXMLText(v.z);
-    return true;
-}
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxPoint3f& v) { return WriteCoords(node, L"QGxPoint3f", v); }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxVector3f& v) {
-    SetType(node, L"QGxVector3f");
-    node[L"X"] = FloatToXMLText(v.x);
-    node[L"Y"] = FloatToXMLText(v.y);
-    node[L"Z"] = FloatToXMLText(v.z);
-    return true;
+    return WriteCoords(node, L"QGxVector3f", v);
 }
 
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTexCoord2& v) {

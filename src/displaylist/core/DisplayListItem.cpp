@@ -137,8 +137,10 @@ void TNxForgetPendingPointers(const TNxDisplayListItem* item);
 TNxDisplayListItem::~TNxDisplayListItem() {
     TNxForgetPendingPointers(this);
     m_attributes = nullptr;
-    if (TNxDisplayList* parent = static_cast<TNxDisplayList*>(m_parent.GetLoadedTarget()))
-        parent->Remove(Ref(), false);
+    // A list that names itself as its parent (a damaged document, refused on load) is already gone.
+    PKeVMeta* parent = m_parent.GetLoadedTarget();
+    if (parent && parent != this)
+        static_cast<TNxDisplayList*>(parent)->Remove(Ref(), false);
     m_parent = nullptr;
     m_spModelProxy = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/ListModelProxy.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/MeshPickAccel.h"
@@ -119,21 +120,10 @@ bool TNxDisplayListIndexedMesh::HasStrips() const {
 
 // ---- Model proxy ----
 
-SmartPtr<TNxModelProxy> TNxDisplayListIndexedMesh::GetModelProxy() const {
-    SmartPtr<TNxModelProxy> own = TNxDisplayListItem::GetModelProxy();
-    TNxDisplayList* list = GetParent().GetTarget();
-    if (own || !list)
-        return own;
-    return list->GetModelProxy();
-}
+SmartPtr<TNxModelProxy> TNxDisplayListIndexedMesh::GetModelProxy() const { return TNxListModelProxy::Get(*this); }
 
 void TNxDisplayListIndexedMesh::SetModelProxy(SmartPtr<TNxModelProxy> proxy) {
-    if (auto* lod = dynamic_cast<TNxDisplayListLOD*>(GetParent().GetTarget())) {
-        lod->SetModelProxy(std::move(proxy));
-        TNxDisplayListItem::SetModelProxy(nullptr);
-        return;
-    }
-    TNxDisplayListItem::SetModelProxy(std::move(proxy));
+    TNxListModelProxy::Set(*this, std::move(proxy));
 }
 
 // ---- Walking ----

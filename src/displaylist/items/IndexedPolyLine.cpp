@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/ListModelProxy.h"
 #include "graphics/GraphicsContext.h"
 #include "qg/DrawTarget.h"
 #include "xmlexport/DataSetWriters.h"
@@ -42,21 +43,10 @@ void TNxDisplayListIndexedPolyLine::Clear() {
 
 // ---- Model proxy ----
 
-SmartPtr<TNxModelProxy> TNxDisplayListIndexedPolyLine::GetModelProxy() const {
-    SmartPtr<TNxModelProxy> own = TNxDisplayListItem::GetModelProxy();
-    TNxDisplayList* list = GetParent().GetTarget();
-    if (own || !list)
-        return own;
-    return list->GetModelProxy();
-}
+SmartPtr<TNxModelProxy> TNxDisplayListIndexedPolyLine::GetModelProxy() const { return TNxListModelProxy::Get(*this); }
 
 void TNxDisplayListIndexedPolyLine::SetModelProxy(SmartPtr<TNxModelProxy> proxy) {
-    if (auto* lod = dynamic_cast<TNxDisplayListLOD*>(GetParent().GetTarget())) {
-        lod->SetModelProxy(std::move(proxy));
-        TNxDisplayListItem::SetModelProxy(nullptr);
-        return;
-    }
-    TNxDisplayListItem::SetModelProxy(std::move(proxy));
+    TNxListModelProxy::Set(*this, std::move(proxy));
 }
 
 // ---- Drawing and bounds ----

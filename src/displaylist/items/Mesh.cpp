@@ -5,6 +5,7 @@
 #include "appearance/preferences/DebugPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/ListModelProxy.h"
 #include "displaylist/items/MeshActions.h"
 #include "displaylist/items/MeshSilhouettes.h"
 #include "graphics/GraphicsContext.h"
@@ -126,23 +127,10 @@ PKeRef<TNxDisplayListItem> TNxDisplayListMesh::Clone(PKeSegment* segment) {
 
 // ---- Model proxy ----
 
-SmartPtr<TNxModelProxy> TNxDisplayListMesh::GetModelProxy() const {
-    SmartPtr<TNxModelProxy> own = TNxDisplayListItem::GetModelProxy();
-    const PKeRef<TNxDisplayList> parent = GetParent();
-    TNxDisplayList* list = parent.GetTarget();
-    if (own || !list)
-        return own;
-    return list->GetModelProxy();
-}
+SmartPtr<TNxModelProxy> TNxDisplayListMesh::GetModelProxy() const { return TNxListModelProxy::Get(*this); }
 
 void TNxDisplayListMesh::SetModelProxy(SmartPtr<TNxModelProxy> proxy) {
-    const PKeRef<TNxDisplayList> parent = GetParent();
-    if (auto* lod = dynamic_cast<TNxDisplayListLOD*>(parent.GetTarget())) {
-        lod->SetModelProxy(std::move(proxy));
-        TNxDisplayListItem::SetModelProxy(nullptr);
-        return;
-    }
-    TNxDisplayListItem::SetModelProxy(std::move(proxy));
+    TNxListModelProxy::Set(*this, std::move(proxy));
 }
 
 // ---- Appending ----

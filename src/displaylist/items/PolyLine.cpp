@@ -3,6 +3,7 @@
 #include "bqge/LinearEnt3d.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/items/ListModelProxy.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/FrustumContext.h"
@@ -165,21 +166,10 @@ void TNxDisplayListPolyLine::SetPoints(const std::vector<QGxPoint3f>& points) {
 
 // ---- Model proxy ----
 
-SmartPtr<TNxModelProxy> TNxDisplayListPolyLine::GetModelProxy() const {
-    SmartPtr<TNxModelProxy> own = TNxDisplayListItem::GetModelProxy();
-    TNxDisplayList* list = GetParent().GetTarget();
-    if (own || !list)
-        return own;
-    return list->GetModelProxy();
-}
+SmartPtr<TNxModelProxy> TNxDisplayListPolyLine::GetModelProxy() const { return TNxListModelProxy::Get(*this); }
 
 void TNxDisplayListPolyLine::SetModelProxy(SmartPtr<TNxModelProxy> proxy) {
-    if (auto* lod = dynamic_cast<TNxDisplayListLOD*>(GetParent().GetTarget())) {
-        lod->SetModelProxy(std::move(proxy));
-        TNxDisplayListItem::SetModelProxy(nullptr);
-        return;
-    }
-    TNxDisplayListItem::SetModelProxy(std::move(proxy));
+    TNxListModelProxy::Set(*this, std::move(proxy));
 }
 
 // ---- Drawing and bounds ----

@@ -258,6 +258,18 @@ TEST_F(DisplayListTest, StoredFormsKeepIdsFlagsAttributesTransformsAndBoxes) {
     EXPECT_EQ(list->ItemAt(2), nullptr);
 }
 
+TEST_F(DisplayListTest, AListThatIsItsOwnParentIsRefusedOnLoadAndDestroyedWithoutTouchingItself) {
+    auto* list = Make<TNxDisplayList>();
+    list->Add(Line({0, 0, 0}, {1, 0, 0}), 1);
+    list->SetParent(PKeRef<TNxDisplayList>(list));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"displaylist-own-parent");
+    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    EXPECT_TRUE(copy.GetSegment()->Objects().empty());
+    // The fixture's segment then destroys the source list, its own parent too.
+}
+
 TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {
     auto* node = Make<TNxSpatialDLNode>();
     TNxDisplayList* list = node->GetDisplayList().GetTarget();

@@ -261,10 +261,21 @@ TEST_F(MaskListTest, CountsOutOfRangeDrawAsAPlainList) {
             << count;
         EXPECT_EQ(target->OfKind(RecordedPrimitive::eTriangle).size(), 0u) << count;
     }
-    // Without stencil windows there are no siblings; without a utility no copy is made.
+    // Without stencil windows there are no siblings and no windows: the lines are drawn unmasked, not clipped
+    // to bands. Without a utility no copy is made.
     mask->SetMask(1);
     mask->SetStencilWindows(nullptr);
     Draw();
+    EXPECT_NE(std::find(target->m_events.begin(), target->m_events.end(), "BeginMask"), target->m_events.end());
+    EXPECT_EQ(target->OfKind(RecordedPrimitive::eTriangle).size(), 0u);
+    std::size_t outside = 0;
+    const auto lines = target->OfKind(RecordedPrimitive::eLine);
+    for (const RecordedPrimitive* l : lines) {
+        EXPECT_FALSE(l->m_state.m_clipping);
+        outside += l->m_state.m_maskFunction == QGxDrawTarget::eMaskDrawOutside ? 1 : 0;
+    }
+    EXPECT_EQ(outside + 1, lines.size()) << "all but the leader drawn once, outside the (empty) mask";
+    EXPECT_EQ(target->GetPushDepth(), 0);
     EXPECT_FALSE(mask->CreateClippedDisplayListCopy(BqGeMatrix3d::kIdentity).HasTarget());
 }
 
