@@ -9,6 +9,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Materials.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Sketch.h"
 #include "examples/demo/View.h"
@@ -270,6 +271,10 @@ int main(int argc, char** argv) {
 
     auto document = std::make_unique<PKeDatabase>(L"assembly");
     ExRootNode* assembly = DemoAssembly::Build(*document);
+    if (!DemoMaterials::Assign(*document, assembly, folder))
+        Fail("the parts' rendering styles could not be made");
+    std::printf("Gave the parts rendering styles: a textured steel plate, brackets in a lacquer migrated from a\n"
+                "legacy style element, and metals for the rest.\n");
     ExRootNode* sketch = DemoSketch::Build(*document);
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);

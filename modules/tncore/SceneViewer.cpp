@@ -1,5 +1,6 @@
 #include "SceneViewer.h"
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "graphics/SceneViewerFactory.h"
 #include "win/Module.h"
 
@@ -39,4 +40,23 @@ public:
 extern "C" void TNCoreInstallMakers(TNxSceneViewerFactory* factory) {
     if (factory)
         factory->SetSceneViewerMaker(new CoreViewerMaker());
+}
+
+/// The material a style is drawn with, in parts: its four colours, its shininess and its transparency
+/// (1 minus the diffuse alpha). With `drawn`, an alpha strictly between 0.66 and 1 counts as opaque, as the
+/// colour-style attributes draw it. Without a style the outputs are left as they are.
+extern "C" void GetMaterialAttrbutes(FWxRenderingStyle* style, QGxColor& ambient, QGxColor& diffuse, QGxColor& specular,
+                                     QGxColor& emissive, float& shininess, float& transparency, bool drawn) {
+    if (!style)
+        return;
+    constexpr float kOpaqueAbove = 0.66f;
+    const QGxMaterial& material = style->GetRenderAttributes();
+    ambient = material.GetAmbientColor();
+    diffuse = material.GetDiffuseColor();
+    specular = material.GetSpecularColor();
+    emissive = material.GetEmissiveColor();
+    shininess = material.GetShininess();
+    if (drawn && diffuse.a > kOpaqueAbove && diffuse.a < 1.0f)
+        diffuse.a = 1.0f;
+    transparency = 1.0f - diffuse.a;
 }

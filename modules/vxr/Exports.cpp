@@ -1,6 +1,7 @@
 // The module's exports, looked up by name by the library's bridge utility.
 
 #include "graphics/RenderParams.h"
+#include "vxr/EnvironmentBackdrop.h"
 #include "vxr/GraphicsSystem.h"
 #include "vxr/RetainedNode.h"
 #include "vxr/RetainedRenderer.h"
@@ -47,16 +48,19 @@ void ClearRetainedRenderers() { VXRGraphicsSystem::ClearRetainedRenderers(); }
 
 void TerminateVXR() { VXRGraphicsSystem::Terminate(); }
 
+/// The environment's sphere, textured with its image when `withImage` is set.
+bool LoadIBLGeometry(TNxIBLBackDrop& backdrop, bool withImage) {
+    return VXREnvironmentBackdrop::Load(backdrop, withImage);
+}
+
 // The module draws through the host's draw targets and has no device of its own, no material library
-// and no environment images: these answer their empty results.
+// and no environment thumbnails: these answer their empty results.
 void* GetVirtualDevice() { return nullptr; }
 void EnableMavrin(QGxDrawTarget*, bool) {}
 void EnsureEnableMavrin(TNxGraphicsContext*) {}
 bool IsMavrinLibAllowed() { return false; }
 bool MavrinLibAvailable() { return false; }
 bool MavrinLibExist() { return false; }
-/// The module has no backdrop geometry of its own.
-bool LoadIBLGeometry(TNxIBLBackDrop&, bool) { return false; }
 HBITMAP GetMaterialThumbnail(const wchar_t*) { return nullptr; }
 HBITMAP GetIblEnvironmentThumbnail(const wchar_t*) { return nullptr; }
 void GetMavrinAssetID(const WBxString16*, const WBxString16*, WBxString16*) {}

@@ -1,5 +1,6 @@
 #include "vxr/RetainedNode.h"
 
+#include "pke/BlockPool.h"
 #include "scene/compiled/CompiledSceneNode.h"
 #include "scene/compiled/RealizationContext.h"
 #include "vxr/GraphicsSystem.h"
@@ -15,7 +16,29 @@ constexpr int kQueryMade = 1;
 constexpr int kQueryComplete = 2;
 constexpr int kStateHolds = 2;
 constexpr int kStateNot = 1;
+
+/// Made on first use and never destroyed: nodes may end during exit.
+template <class T> PKeBlockPool<sizeof(T), alignof(T)>& PoolOf() {
+    static auto* pool = new PKeBlockPool<sizeof(T), alignof(T)>();
+    return *pool;
+}
+template <class T> void* PoolAllocate(std::size_t size) {
+    return size == sizeof(T) ? PoolOf<T>().Allocate() : ::operator new(size);
+}
+template <class T> void PoolFree(void* block, std::size_t size) {
+    if (size == sizeof(T))
+        PoolOf<T>().Free(block);
+    else
+        ::operator delete(block);
+}
 } // namespace
+
+void* VXRBridgeNode::operator new(std::size_t size) { return PoolAllocate<VXRBridgeNode>(size); }
+void VXRBridgeNode::operator delete(void* block, std::size_t size) { PoolFree<VXRBridgeNode>(block, size); }
+void* VXRRetainedSceneNode::operator new(std::size_t size) { return PoolAllocate<VXRRetainedSceneNode>(size); }
+void VXRRetainedSceneNode::operator delete(void* block, std::size_t size) {
+    PoolFree<VXRRetainedSceneNode>(block, size);
+}
 
 VXRRetainedSceneNode::VXRRetainedSceneNode(TNxCompiledSceneNode* compiled) : m_compiled(compiled) {
     SetSpatialDBBridgeNode(new VXRBridgeNode(this));

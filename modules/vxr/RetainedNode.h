@@ -3,6 +3,7 @@
 #include "graphics/SpatialDBBridge.h"
 #include "scene/compiled/RetainedSceneNode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     };
 
     explicit VXRBridgeNode(VXRRetainedSceneNode* owner) : m_owner(owner) {}
+    /// From a pool of the module: there is one per compiled node.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
     VXRBridgeNode(const VXRBridgeNode&) = delete;
     VXRBridgeNode& operator=(const VXRBridgeNode&) = delete;
 
@@ -68,6 +72,9 @@ public:
     explicit VXRRetainedSceneNode(TNxCompiledSceneNode* compiled);
     /// Leaves every renderer's collection.
     ~VXRRetainedSceneNode() override;
+    /// From a pool of the module: there is one per compiled node.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     /// Not hidden, and no visibility attribute hides it.
     bool QualifyForRender(TNxRenderContext* context, TNxRenderParams::ERetainedRenderingType type, int flags) override;
@@ -115,9 +122,9 @@ private:
     const Derived* Find(const PKeCountedObj* set) const;
     bool HasContent() const;
 
+    std::uint32_t m_slot = 0;
     TNxCompiledSceneNode* m_compiled = nullptr;
     VXRRetainedRenderer* m_collector = nullptr;
-    std::uint32_t m_slot = 0;
     /// One record per selection set with forms; few sets, so a vector, made when the first form is.
     std::unique_ptr<std::vector<Derived>> m_derived;
 };

@@ -113,3 +113,19 @@ void VXRSpatialDB::Place(TNxCompiledSceneNode* node, const BBox& box) {
         m_index.Insert(node, box);
     }
 }
+
+void VXRSpatialDB::RenderPreview(TNxPreviewContext* context) { VXRPreviewRenderer::Render(context, &m_nestedViews); }
+
+void VXRSpatialDB::AddNestedView(PKeRef<TNxSceneNode> node, TNxSpatialDBBridge* target, const wchar_t* cacheId,
+                                 const BqGeMatrix3d& placement, const BqGeMatrix3d& transform, bool flag) {
+    auto* database = dynamic_cast<VXRSpatialDB*>(target);
+    if (!database || node.IsNull() || !cacheId || !*cacheId)
+        return;
+    auto& entries = database->m_nestedViews[std::wstring(cacheId)];
+    entries.push_back(VXRNestedViewEntry{std::move(node), placement, transform, flag});
+}
+
+const std::vector<VXRNestedViewEntry>* VXRSpatialDB::NestedView(const wchar_t* cacheId) const {
+    const auto it = cacheId ? m_nestedViews.find(std::wstring_view(cacheId)) : m_nestedViews.end();
+    return it == m_nestedViews.end() ? nullptr : &it->second;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/SpatialDBBridge.h"
+#include "vxr/PreviewRenderer.h"
 #include "vxr/SpatialIndex.h"
 
 #include <cstdint>
@@ -41,10 +42,16 @@ public:
     /// Nothing is kept per style: every frame is drawn from the scene.
     void InvalidateStyle(void*) override {}
     void SetDocumentFlag(bool drawing) override { m_drawingDocument = drawing; }
-    /// The module draws no previews and no nested views.
-    void RenderPreview(TNxPreviewContext*) override {}
-    void AddNestedView(PKeRef<TNxSceneNode>, TNxSpatialDBBridge*, const wchar_t*, const BqGeMatrix3d&,
-                       const BqGeMatrix3d&, bool) override {}
+    /// Draws the context's nodes, then this database's nested view of the context's hidden-line view
+    /// (`VXRPreviewRenderer`).
+    void RenderPreview(TNxPreviewContext* context) override;
+    /// Appends the node to `target`'s nested view `cacheId`. Nothing without a node, a cache id or a
+    /// target of this module. The entry keeps a reference that does not own: a node deleted later is
+    /// skipped.
+    void AddNestedView(PKeRef<TNxSceneNode> node, TNxSpatialDBBridge* target, const wchar_t* cacheId,
+                       const BqGeMatrix3d& placement, const BqGeMatrix3d& transform, bool flag) override;
+    /// The entries of a nested view; null for a cache id without one.
+    const std::vector<VXRNestedViewEntry>* NestedView(const wchar_t* cacheId) const;
 
     int Flag() const { return m_flag; }
     bool IsDrawingDocument() const { return m_drawingDocument; }
@@ -69,4 +76,6 @@ private:
     /// The box of the last `SetNodeBox`, for the `MarkNodeVisible` that follows it.
     TNxCompiledSceneNode* m_pendingNode = nullptr;
     BBox m_pendingBox{};
+    /// Kept while the database lives: they are not index nodes, so clearing the index keeps them.
+    VXRNestedViews m_nestedViews;
 };

@@ -3,7 +3,7 @@
 #include "scene/BBox.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 class TraverserContextBase;
@@ -27,9 +27,9 @@ public:
     bool Remove(Key key);
     void Clear();
 
-    bool Contains(Key key) const { return m_leaves.count(key) != 0; }
-    std::size_t Size() const { return m_leaves.size(); }
-    bool IsEmpty() const { return m_leaves.empty(); }
+    bool Contains(Key key) const { return m_leaves.Find(key, m_nodes) != kNull; }
+    std::size_t Size() const { return m_leaves.Size(); }
+    bool IsEmpty() const { return m_leaves.Size() == 0; }
     /// The union of all boxes; the empty box when there are none.
     BBox Extent() const;
     /// The box an entry was given; the empty box when the key is not held.
@@ -49,21 +49,70 @@ public:
             ForEachNode(m_root, 0, f);
     }
     /// Levels from the root to the deepest leaf (0 without entries, 1 for a single leaf).
-    int Height() const { return m_root == kNull ? 0 : m_nodes[m_root].height + 1; }
+    int Height() const { return m_root == kNull ? 0 : HeightOf(m_nodes[m_root]) + 1; }
 
 private:
     static constexpr std::int32_t kNull = -1;
 
+    /// 64 bytes: a leaf's key shares its place with an inner node's second child and height.
     struct Node {
         BBox box;
         std::int32_t parent = kNull; ///< the next free node while the node is free
         std::int32_t child1 = kNull; ///< none for a leaf
-        std::int32_t height = 0;     ///< 0 for a leaf, -1 while free
         union {
-            Key key = nullptr;   ///< a leaf's
-            std::int32_t child2; ///< an inner node's
+            Key key = nullptr; ///< a leaf's
+            struct {
+                std::int32_t child2;
+                std::int32_t height; ///< levels below; read through `HeightOf`, which answers 0 for a leaf
+            };
         };
         bool IsLeaf() const { return child1 == kNull; }
+    };
+    static std::int32_t HeightOf(const Node& n) { return n.IsLeaf() ? 0 : n.height; }
+
+    /// Nodes in blocks that never move: growing copies nothing and leaves at most one block part-used.
+    class NodePool {
+    public:
+        Node& operator[](std::int32_t i) { return m_blocks[Block(i)][Offset(i)]; }
+        const Node& operator[](std::int32_t i) const { return m_blocks[Block(i)][Offset(i)]; }
+        std::size_t size() const { return m_size; }
+        void emplace_back() {
+            if (m_size == m_blocks.size() * kBlock)
+                m_blocks.push_back(std::make_unique<Node[]>(kBlock));
+            m_blocks[m_size / kBlock][m_size % kBlock] = Node();
+            ++m_size;
+        }
+        void clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr std::size_t kBlock = 4096;
+        static std::size_t Block(std::int32_t i) { return static_cast<std::size_t>(i) / kBlock; }
+        static std::size_t Offset(std::int32_t i) { return static_cast<std::size_t>(i) % kBlock; }
+        std::vector<std::unique_ptr<Node[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
+
+    /// The leaves by key: open addressing over node numbers, the keys read from the nodes, so that an
+    /// entry costs a few bytes. Removal shifts the entries that follow back, leaving no tombstones.
+    class LeafTable {
+    public:
+        /// The leaf holding `key`; `kNull` when none does.
+        std::int32_t Find(Key key, const NodePool& nodes) const;
+        /// `key` must not be held; the leaf's key must be set already.
+        void Insert(std::int32_t leaf, const NodePool& nodes);
+        /// While the leaf still holds `key`.
+        void Erase(Key key, const NodePool& nodes);
+        void Clear();
+        std::size_t Size() const { return m_size; }
+
+    private:
+        static std::size_t Hash(Key key);
+        std::size_t Slot(Key key, const NodePool& nodes) const;
+        std::vector<std::int32_t> m_slots;
+        std::size_t m_size = 0;
     };
 
     std::int32_t Allocate();
@@ -83,8 +132,8 @@ private:
         }
     }
 
-    std::vector<Node> m_nodes;
+    NodePool m_nodes;
     std::int32_t m_root = kNull;
     std::int32_t m_free = kNull;
-    std::unordered_map<Key, std::int32_t> m_leaves;
+    LeafTable m_leaves;
 };

@@ -27,6 +27,12 @@ public:
     void SetColor(const QGxColor& color) { m_color = color; }
     const QGxLineStyle& LineStyle() const { return m_lineStyle; }
     void SetLineStyle(const QGxLineStyle& style) { m_lineStyle = style; }
+    /// The line style's parts as the layer's editors show them: its width, its pattern
+    /// (`QGxLineStyle::EPattern`), its pattern scale and whether the pattern scales with the width.
+    double LineThickness() const { return static_cast<double>(m_lineStyle.GetWidth()); }
+    std::uint32_t LinePattern() const { return static_cast<std::uint32_t>(m_lineStyle.GetPattern()); }
+    double LineTypeScale() const { return static_cast<double>(m_lineStyle.GetScale()); }
+    bool ScaleByLineWeight() const { return m_lineStyle.IsScalePatternByWidth(); }
 
     std::string GetInternalStylesCollectionName() const override { return JPxLayerCollectionName(); }
 

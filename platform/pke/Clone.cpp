@@ -28,6 +28,14 @@ PKeVMeta* PKeCloneCommander::CloneOf(const PKeVMeta* source) const {
     return it == m_clones.end() ? nullptr : it->second;
 }
 
+std::vector<PKeVMeta*> PKeCloneCommander::Clones() const {
+    std::vector<PKeVMeta*> out;
+    out.reserve(m_made.size());
+    for (const Pending& p : m_made)
+        out.push_back(p.clone);
+    return out;
+}
+
 PKeVMeta* PKeCloneCommander::CloneTarget(const PKeVMeta* source, Follow follow) {
     if (!source)
         return nullptr;

@@ -65,6 +65,8 @@ public:
 
     /// The clone made of `source` in this copy, or null.
     PKeVMeta* CloneOf(const PKeVMeta* source) const;
+    /// Every clone the commander's runs have kept, in order of creation.
+    std::vector<PKeVMeta*> Clones() const;
     PKeMetaContext& GetMetaContext() { return m_context; }
     PKeSegment* GetDestination() const { return m_destination; }
     void Fail(const WBxResult& failure) { m_result.Merge(failure); }

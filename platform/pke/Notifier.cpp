@@ -2,8 +2,10 @@
 
 #include "pke/Observer.h"
 
+#include <memory>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace pke_detail {
 
@@ -14,11 +16,13 @@ struct Subscription {
     const void* subject = nullptr;
     PKeObjectObserver* observer = nullptr;
     PKeEventSet events{};
-    PKeNotifier::ETiming timing = PKeNotifier::eImmediate;
     std::int32_t whereRemembered = 0;
+    std::uint8_t timing = PKeNotifier::eImmediate;
     bool alive = true;
+    /// Entered in the registry's index (see `kScanLimit`).
+    bool indexed = false;
     Subscription* subjectPrev = nullptr;
-    Subscription* subjectNext = nullptr;
+    Subscription* subjectNext = nullptr; ///< the next free subscription while in the pool's free list
     Subscription* observerPrev = nullptr;
     Subscription* observerNext = nullptr;
 };
@@ -57,15 +61,68 @@ struct PairHash {
     }
 };
 
+/// An observer with at most this many subscriptions finds one by walking its own list; those of an
+/// observer with more are also entered in the registry's index, so that finding one never costs more than
+/// this many steps. Most observers watch one subject, and then no index entry is paid for.
+constexpr std::uint32_t kScanLimit = 8;
+
+/// Subscriptions in blocks of `kBlock`, reused through a free list: one subscription costs its own size.
+class SubscriptionPool {
+public:
+    Subscription* Make(const void* subject, PKeObjectObserver* observer, PKeEventSet events,
+                       PKeNotifier::ETiming timing, std::int32_t whereRemembered) {
+        if (!m_free) {
+            m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
+            for (std::size_t i = 0; i < kBlock; ++i)
+                Push(&m_blocks.back()[i]);
+        }
+        Slot* slot = m_free;
+        m_free = slot->next;
+        return new (slot->bytes)
+            Subscription{subject, observer, events, whereRemembered, static_cast<std::uint8_t>(timing)};
+    }
+    void Free(Subscription* s) {
+        s->~Subscription();
+        Push(reinterpret_cast<Slot*>(s));
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(Subscription) unsigned char bytes[sizeof(Subscription)];
+    };
+    static constexpr std::size_t kBlock = 1024;
+    void Push(Slot* slot) {
+        slot->next = m_free;
+        m_free = slot;
+    }
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    Slot* m_free = nullptr;
+};
+
 struct Registry {
     std::unordered_map<const void*, SubjectList> subjects{};
+    /// The subscriptions of observers with more than `kScanLimit` of them.
     std::unordered_map<PairKey, Subscription*, PairHash> index{};
+    SubscriptionPool pool{};
 };
 
 /// Made on first use and never destroyed: observers may end during process exit.
 Registry& Reg() {
     static Registry* registry = new Registry;
     return *registry;
+}
+
+Subscription* Find(const void* key, const PKeObjectObserver* observer) {
+    auto* o = const_cast<PKeObjectObserver*>(observer);
+    if (ObserverAccess::Count(o) <= kScanLimit) {
+        for (Subscription* s = ObserverAccess::Head(o); s != nullptr; s = s->observerNext)
+            if (s->subject == key)
+                return s;
+        return nullptr;
+    }
+    const auto found = Reg().index.find(PairKey{key, observer});
+    return found == Reg().index.end() ? nullptr : found->second;
 }
 
 void UnlinkFromSubject(SubjectList& list, Subscription* s) {
@@ -86,7 +143,7 @@ void Sweep(const void* key) {
             Subscription* const next = s->subjectNext;
             if (!s->alive) {
                 UnlinkFromSubject(list, s);
-                delete s;
+                reg.pool.Free(s);
             }
             s = next;
         }
@@ -98,7 +155,9 @@ void Sweep(const void* key) {
 
 void Remove(Subscription* s) {
     Registry& reg = Reg();
-    reg.index.erase(PairKey{s->subject, s->observer});
+    if (s->indexed)
+        reg.index.erase(PairKey{s->subject, s->observer});
+    s->indexed = false;
     PKeObjectObserver* const observer = s->observer;
     (s->observerPrev ? s->observerPrev->observerNext : ObserverAccess::Head(observer)) = s->observerNext;
     if (s->observerNext)
@@ -113,7 +172,7 @@ void Remove(Subscription* s) {
         return;
     }
     UnlinkFromSubject(list, s);
-    delete s;
+    reg.pool.Free(s);
     if (list.head == nullptr)
         reg.subjects.erase(it);
 }
@@ -128,14 +187,13 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
     // Objects can only have observers from here on, so the deaths matter from here on.
     if (PKe::GetDeletionListener() != &OnObjectDeath)
         PKe::SetDeletionListener(&OnObjectDeath);
-    const auto found = reg.index.find(PairKey{key, observer});
-    if (found != reg.index.end()) {
-        found->second->events = events;
-        found->second->timing = timing;
-        found->second->whereRemembered = whereRemembered;
+    if (Subscription* found = Find(key, observer)) {
+        found->events = events;
+        found->timing = static_cast<std::uint8_t>(timing);
+        found->whereRemembered = whereRemembered;
         return;
     }
-    auto* s = new Subscription{key, observer, events, timing, whereRemembered};
+    Subscription* s = reg.pool.Make(key, observer, events, timing, whereRemembered);
     SubjectList& list = reg.subjects[key];
     s->subjectPrev = list.tail;
     (list.tail ? list.tail->subjectNext : list.head) = s;
@@ -145,15 +203,24 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
     if (head)
         head->observerPrev = s;
     head = s;
-    ++ObserverAccess::Count(observer);
-    reg.index.emplace(PairKey{key, observer}, s);
+    const std::uint32_t count = ++ObserverAccess::Count(observer);
+    // Past the limit every subscription of the observer is in the index; crossing it enters those that
+    // were made below it.
+    if (count == kScanLimit + 1) {
+        for (Subscription* each = head; each != nullptr; each = each->observerNext)
+            if (!each->indexed) {
+                reg.index.emplace(PairKey{each->subject, observer}, each);
+                each->indexed = true;
+            }
+    } else if (count > kScanLimit + 1) {
+        reg.index.emplace(PairKey{key, observer}, s);
+        s->indexed = true;
+    }
 }
 
 void Unsubscribe(const void* key, PKeObjectObserver* observer) {
-    Registry& reg = Reg();
-    const auto found = reg.index.find(PairKey{key, observer});
-    if (found != reg.index.end())
-        Remove(found->second);
+    if (Subscription* found = Find(key, observer))
+        Remove(found);
 }
 
 /// Serves the observers of `key` with the given timing that ask for the event's code (all of them for
@@ -243,7 +310,7 @@ void PKeNotifier::EraseObserverOf(const void* subjectTag, PKeObjectObserver* obs
 }
 
 bool PKeNotifier::IsObserving(const void* subjectKey, const PKeObjectObserver* observer) {
-    return Reg().index.count(PairKey{subjectKey, observer}) != 0;
+    return Find(subjectKey, observer) != nullptr;
 }
 
 std::size_t PKeNotifier::ObserverCount(const void* subjectKey) {

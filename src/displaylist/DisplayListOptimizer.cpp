@@ -46,11 +46,22 @@ bool SameTransform(const TNxDisplayList& a, const TNxDisplayList& b) {
     return a.GetTransform() == b.GetTransform();
 }
 
+/// What the passes make belongs to the optimised copy, which is never stored.
+template <class T> T* Transient(T* object) {
+    if (object)
+        object->SetTransient(true);
+    return object;
+}
+PKeRef<TNxDisplayListItem> Transient(PKeRef<TNxDisplayListItem> item) {
+    Transient(item.GetTarget());
+    return item;
+}
+
 /// A new stack in `home`'s segment holding `first`'s attributes, then `second`'s, marks left out.
 SmartPtr<TNxPrimAttrStack> Concatenate(const TNxDisplayListItem& home, const SmartPtr<TNxPrimAttrStack>& first,
                                        const SmartPtr<TNxPrimAttrStack>& second) {
-    SmartPtr<TNxPrimAttrStack> stack(
-        new (_GetMeta(static_cast<const TNxPrimAttrStack*>(nullptr)), PKe::SegmentOf(&home)) TNxPrimAttrStack());
+    SmartPtr<TNxPrimAttrStack> stack(Transient(
+        new (_GetMeta(static_cast<const TNxPrimAttrStack*>(nullptr)), PKe::SegmentOf(&home)) TNxPrimAttrStack()));
     for (const SmartPtr<TNxPrimAttrStack>* part : {&first, &second})
         if (*part)
             for (const SmartPtr<TNxPrimitiveAttr>& attr : (*part)->GetAttrs())
@@ -82,7 +93,7 @@ void Discard(const PKeRef<TNxDisplayListItem>& removed) {
         TNxDestroyItem(item);
 }
 
-template <class T> T* NewLike(const TNxDisplayListItem& home) { return TNxNewIn<T>(PKe::SegmentOf(&home)); }
+template <class T> T* NewLike(const TNxDisplayListItem& home) { return Transient(TNxNewIn<T>(PKe::SegmentOf(&home))); }
 
 bool IsMergeableLine(const TNxDisplayListItem* item) {
     return dynamic_cast<const TNxDisplayListLine*>(item) && !dynamic_cast<const TNxDisplayListDashLine*>(item);
@@ -135,9 +146,9 @@ bool DisplayListTransformer_share1::Apply(TNxDisplayList& list, int i, int j) {
     auto* shared = NewLike<TNxDisplayList>(*a);
     shared->SetAttributes(a->GetAttributes());
     const PKeRef<TNxDisplayListItem> first = list.RemoveAt(i, false);
-    shared->Add(a->Clone(PKe::SegmentOf(a)), 0);
+    shared->Add(Transient(a->Clone(PKe::SegmentOf(a))), 0);
     const PKeRef<TNxDisplayListItem> second = list.RemoveAt(j, false);
-    shared->Add(b->Clone(PKe::SegmentOf(b)), 0);
+    shared->Add(Transient(b->Clone(PKe::SegmentOf(b))), 0);
     list.Add(i, PKeRef<TNxDisplayListItem>(shared), 0);
     // The copies stand in for the originals, which would otherwise outlive every list.
     Discard(first);
@@ -161,7 +172,7 @@ bool DisplayListTransformer_share3::Apply(TNxDisplayList& list, int i, int j) {
     if (!a || !b || IsAnyList(b) || !a->IsTransformIdentity() || !HasAttributes(*a) || !SameAttributes(*a, *b))
         return false;
     const PKeRef<TNxDisplayListItem> moved = list.RemoveAt(j, false);
-    a->Add(b->Clone(PKe::SegmentOf(b)), 0);
+    a->Add(Transient(b->Clone(PKe::SegmentOf(b))), 0);
     Discard(moved);
     return true;
 }
@@ -349,6 +360,8 @@ PKeRef<TNxDisplayList> TNxDisplayListOptimizer::Apply(PKeRef<TNxDisplayList> lis
         return {};
     // The copy is the root of its own tree: passes must never reach the caller's lists above it.
     result->SetParent(nullptr);
+    for (PKeVMeta* clone : commander.Clones())
+        clone->SetTransient(true);
 
     DisplayListTransformer_demote1 demote1;
     DisplayListTransformer_share1 share1;

@@ -152,7 +152,7 @@ bool TNxSliceOutlineDT::OnKeptSideOfOther(const BqGePoint3d& p, int plane) const
     return m_otherSide ? !nonNegative : nonNegative;
 }
 
-BqGePoint3d TNxSliceOutlineDT::Cross(const BqGePoint3d& p, const BqGePoint3d& q, int plane) const {
+BqGePoint3d TNxSliceOutlineDT::PlaneLineIntersection(const BqGePoint3d& p, const BqGePoint3d& q, int plane) const {
     BqGePoint3d onLine;
     return m_planes[static_cast<std::size_t>(plane)].closestPointToLinearEnt(BqGeLine3d(p, q), onLine);
 }
@@ -167,14 +167,18 @@ bool TNxSliceOutlineDT::IsOutlineEdge(const BqGePoint3d& p, const BqGePoint3d& q
         return true;
     if (!pKept && !qKept)
         return false;
-    return OnKeptSideOfOther(Cross(p, q, plane), plane);
+    return OnKeptSideOfOther(PlaneLineIntersection(p, q, plane), plane);
+}
+
+int TNxSliceOutlineDT::LoneVertexIndex(const Triangle& t, int plane) const {
+    const bool s0 = NonNegative(t[0], plane), s1 = NonNegative(t[1], plane), s2 = NonNegative(t[2], plane);
+    return s0 == s1 ? 0 : s1 == s2 ? 1 : 2;
 }
 
 void TNxSliceOutlineDT::DrawPlaneChord(const Triangle& t, int plane) {
-    const bool s0 = NonNegative(t[0], plane), s1 = NonNegative(t[1], plane), s2 = NonNegative(t[2], plane);
-    const int k = s0 == s1 ? 0 : s1 == s2 ? 1 : 2; // vertex (k + 2) % 3 is alone on its side
-    const BqGePoint3d a = Cross(t[(k + 1) % 3], t[(k + 2) % 3], plane);
-    const BqGePoint3d b = Cross(t[(k + 2) % 3], t[k], plane);
+    const int k = LoneVertexIndex(t, plane);
+    const BqGePoint3d a = PlaneLineIntersection(t[(k + 1) % 3], t[(k + 2) % 3], plane);
+    const BqGePoint3d b = PlaneLineIntersection(t[(k + 2) % 3], t[k], plane);
     Emit(a, b);
 }
 
@@ -189,10 +193,11 @@ void TNxSliceOutlineDT::DrawCornerOutline(const Triangle& t) {
     const BqGePoint3d& pe = t[e];
     const BqGePoint3d& pe1 = t[(e + 1) % 3];
     const BqGePoint3d& pe2 = t[(e + 2) % 3];
-    const BqGePoint3d x = Cross(pe, pe1, 0);
-    const BqGePoint3d y = NonNegative(pe1, 0) == NonNegative(pe2, 0) ? Cross(pe2, pe, 0) : Cross(pe1, pe2, 0);
-    const BqGePoint3d z = Cross(x, y, 1);
-    const BqGePoint3d w = Cross(t[f], t[(f + 1) % 3], 1);
+    const BqGePoint3d x = PlaneLineIntersection(pe, pe1, 0);
+    const BqGePoint3d y = NonNegative(pe1, 0) == NonNegative(pe2, 0) ? PlaneLineIntersection(pe2, pe, 0)
+                                                                     : PlaneLineIntersection(pe1, pe2, 0);
+    const BqGePoint3d z = PlaneLineIntersection(x, y, 1);
+    const BqGePoint3d w = PlaneLineIntersection(t[f], t[(f + 1) % 3], 1);
     Emit(z, x);
     Emit(z, w);
 }

@@ -100,7 +100,10 @@ private:
     /// Whether `p` lies on the side of the other plane than `plane` that two-plane mode keeps.
     bool OnKeptSideOfOther(const BqGePoint3d& p, int plane) const;
     bool NonNegative(const BqGePoint3d& p, int plane) const;
-    BqGePoint3d Cross(const BqGePoint3d& p, const BqGePoint3d& q, int plane) const;
+    /// Where the line through `p` and `q` meets `plane`.
+    BqGePoint3d PlaneLineIntersection(const BqGePoint3d& p, const BqGePoint3d& q, int plane) const;
+    /// k such that vertex (k + 2) mod 3 is alone on its side of `plane`.
+    int LoneVertexIndex(const Triangle& t, int plane) const;
     /// Draws on the bound target, never on this one.
     void Emit(const BqGePoint3d& a, const BqGePoint3d& b);
 

@@ -44,19 +44,22 @@ struct BridgeState {
     HMODULE module = nullptr;
     bool sceneFirst = true;
     WBxString16 currentModule;
-    CreateRetainedSceneNodeFn createRetainedSceneNode = nullptr;
-    GetRetainedRendererFn getRetainedRenderer = nullptr;
+    CreateRetainedSceneNodeFn mpCreateRetainedSceneNode = nullptr;
+    GetRetainedRendererFn mpGetRetainedRenderer = nullptr;
     int featureLevel = 0;
     bool featureResolved = false;
     TNxBridgeUtility::FeatureLevelExport featureExport = nullptr;
     TNxBridgeUtility::FeatureLevelExport installedFeature = nullptr;
     bool consolidation = false;
     bool consolidationLOD = false;
-    std::int64_t watchStart = 0;
-    std::int64_t watchFrequency = 0;
-    std::int32_t lastFrameTime = 0;
-    std::int32_t allowedMaxFrameTime = 0;
-    bool animating = false;
+    /// The frame stopwatch: its start count and the counter frequency (0 until it first starts).
+    struct Stopwatch {
+        std::int64_t start = 0;
+        std::int64_t frequency = 0;
+    } m_stopWatch;
+    std::int32_t m_lastFrameTime = 0;
+    std::int32_t m_allowedMaxFrameTime = 0;
+    bool m_bIsAnimating = false;
 };
 BridgeState& State() {
     static BridgeState state;
@@ -98,20 +101,20 @@ std::int64_t Counter() {
 
 void StartWatchIfNeeded() {
     BridgeState& state = State();
-    if (state.watchFrequency != 0)
+    if (state.m_stopWatch.frequency != 0)
         return;
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
-    state.watchFrequency = frequency.QuadPart;
-    state.watchStart = Counter();
+    state.m_stopWatch.frequency = frequency.QuadPart;
+    state.m_stopWatch.start = Counter();
 }
 
 std::int32_t ElapsedMilliseconds() {
     const BridgeState& state = State();
-    if (state.watchFrequency == 0)
+    if (state.m_stopWatch.frequency == 0)
         return 0;
-    const double ms =
-        static_cast<double>(Counter() - state.watchStart) / static_cast<double>(state.watchFrequency) * 1000.0;
+    const double ms = static_cast<double>(Counter() - state.m_stopWatch.start) /
+                      static_cast<double>(state.m_stopWatch.frequency) * 1000.0;
     return std::isfinite(ms) ? static_cast<std::int32_t>(std::trunc(std::clamp(ms, 0.0, 2147483647.0))) : 0;
 }
 
@@ -147,30 +150,30 @@ TNxSpatialDBBridge* TNxBridgeUtility::MakeSpatialDBBridge(int kind) {
 
 TNxRetainedSceneNode* TNxBridgeUtility::CreateRetainedSceneNode(TNxCompiledSceneNode* node) {
     BridgeState& state = State();
-    if (!state.createRetainedSceneNode) {
+    if (!state.mpCreateRetainedSceneNode) {
         HMODULE module = Module();
         if (!module)
             return nullptr;
-        state.createRetainedSceneNode =
+        state.mpCreateRetainedSceneNode =
             reinterpret_cast<CreateRetainedSceneNodeFn>(GetProcAddress(module, "CreateRetainedSceneNode"));
-        if (!state.createRetainedSceneNode)
-            state.createRetainedSceneNode = &NoRetainedSceneNode;
+        if (!state.mpCreateRetainedSceneNode)
+            state.mpCreateRetainedSceneNode = &NoRetainedSceneNode;
     }
-    return state.createRetainedSceneNode(node);
+    return state.mpCreateRetainedSceneNode(node);
 }
 
 TNxRetainedRenderer* TNxBridgeUtility::GetRetainedRenderer(TNxRenderParams::ERetainedRenderingType type) {
     BridgeState& state = State();
-    if (!state.getRetainedRenderer) {
+    if (!state.mpGetRetainedRenderer) {
         HMODULE module = Module();
         if (!module)
             return nullptr;
-        state.getRetainedRenderer =
+        state.mpGetRetainedRenderer =
             reinterpret_cast<GetRetainedRendererFn>(GetProcAddress(module, "GetRetainedRenderer"));
-        if (!state.getRetainedRenderer)
-            state.getRetainedRenderer = &NoRetainedRenderer;
+        if (!state.mpGetRetainedRenderer)
+            state.mpGetRetainedRenderer = &NoRetainedRenderer;
     }
-    return state.getRetainedRenderer(type);
+    return state.mpGetRetainedRenderer(type);
 }
 
 void TNxBridgeUtility::ClearRetainedRenderers() {
@@ -300,8 +303,8 @@ void TNxBridgeUtility::TerminateVXR() {
         state.module = nullptr;
     }
     // Nothing of the unloaded module may be called again.
-    state.createRetainedSceneNode = nullptr;
-    state.getRetainedRenderer = nullptr;
+    state.mpCreateRetainedSceneNode = nullptr;
+    state.mpGetRetainedRenderer = nullptr;
     state.featureExport = nullptr;
     state.featureResolved = false;
     state.featureLevel = 0;
@@ -324,22 +327,22 @@ void TNxBridgeUtility::EnableConsolidation(bool on) { State().consolidation = on
 bool TNxBridgeUtility::EnableConsolidation() { return State().consolidation; }
 void TNxBridgeUtility::EnableConsolidationLOD(bool on) { State().consolidationLOD = on; }
 bool TNxBridgeUtility::EnableConsolidationLOD() { return State().consolidationLOD; }
-void TNxBridgeUtility::IsAnimating(bool on) { State().animating = on; }
-bool TNxBridgeUtility::IsAnimating() { return State().animating; }
-void TNxBridgeUtility::SetAllowedMaxFrameTime(std::int32_t ms) { State().allowedMaxFrameTime = ms; }
-std::int32_t TNxBridgeUtility::GetLastFrameTime() { return State().lastFrameTime; }
+void TNxBridgeUtility::IsAnimating(bool on) { State().m_bIsAnimating = on; }
+bool TNxBridgeUtility::IsAnimating() { return State().m_bIsAnimating; }
+void TNxBridgeUtility::SetAllowedMaxFrameTime(std::int32_t ms) { State().m_allowedMaxFrameTime = ms; }
+std::int32_t TNxBridgeUtility::GetLastFrameTime() { return State().m_lastFrameTime; }
 
 void TNxBridgeUtility::BeginTimeWatch() {
     StartWatchIfNeeded();
-    State().watchStart = Counter();
+    State().m_stopWatch.start = Counter();
 }
 
 void TNxBridgeUtility::EndTimeWatch() {
     StartWatchIfNeeded();
-    State().lastFrameTime = ElapsedMilliseconds();
+    State().m_lastFrameTime = ElapsedMilliseconds();
 }
 
 bool TNxBridgeUtility::IsRunningOutTime() {
     StartWatchIfNeeded();
-    return ElapsedMilliseconds() > State().allowedMaxFrameTime;
+    return ElapsedMilliseconds() > State().m_allowedMaxFrameTime;
 }

@@ -267,7 +267,10 @@ void TNxCachedGraphicsPreviewSceneNode::Render(TNxRenderContext* context) {
 
 // ---- builder ----
 
-TNxCachedGraphicsSceneBuilder::~TNxCachedGraphicsSceneBuilder() { ClearPreviewNodesIfNecessary(); }
+TNxCachedGraphicsSceneBuilder::~TNxCachedGraphicsSceneBuilder() {
+    ClearPreviewNodesIfNecessary();
+    ErasePreviewNodeList(); // an empty list's entry too
+}
 
 TNxCachedGraphicsSceneBuilder::PreviewNodeList& TNxCachedGraphicsSceneBuilder::GetPreviewNodeList() {
     auto& list = PreviewLists()[this];

@@ -106,8 +106,8 @@ private:
 
 // Destructors at exit unregister contexts, so the set is never destroyed.
 std::set<TNxGraphicsContext*>& GlobalContexts() {
-    static auto* contexts = new std::set<TNxGraphicsContext*>();
-    return *contexts;
+    static auto* s_globalGraphicsContext = new std::set<TNxGraphicsContext*>();
+    return *s_globalGraphicsContext;
 }
 
 TNxSceneManager* ExistingSceneManager() { return TNxDataUtil::ExistingSceneManager(); }

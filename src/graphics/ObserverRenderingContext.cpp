@@ -304,8 +304,8 @@ TNxGCAttachedObserverRenderingContext::~TNxGCAttachedObserverRenderingContext() 
 
 TNxGCAttachedObserverRenderingContext& TNxGCAttachedObserverRenderingContext::Shared() {
     // Never destroyed: at exit its chains may name retained nodes that are gone.
-    static auto* shared = new TNxGCAttachedObserverRenderingContext();
-    return *shared;
+    static auto* s_AttachedORCData = new TNxGCAttachedObserverRenderingContext();
+    return *s_AttachedORCData;
 }
 
 void TNxGCAttachedObserverRenderingContext::ForgetRetainedNode(const TNxRetainedSceneNode* node) {

@@ -8,18 +8,36 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
+#include "displaylist/data/DataSets.h"
+#include "displaylist/data/ImageSet.h"
+#include "displaylist/items/Arc.h"
+#include "displaylist/items/Arc2.h"
 #include "displaylist/items/DashLine.h"
+#include "displaylist/items/EllipArc.h"
+#include "displaylist/items/EllipArc2.h"
+#include "displaylist/items/EllipStrip.h"
+#include "displaylist/items/EnhancedMesh.h"
+#include "displaylist/items/HotPoint.h"
+#include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/IndexedPolyLine.h"
 #include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/items/MeshSilhouettes.h"
+#include "displaylist/items/Point.h"
+#include "displaylist/items/PointSet.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/items/SemiAnchoredLines.h"
 #include "displaylist/items/Solids.h"
+#include "displaylist/items/Spline2d.h"
+#include "displaylist/items/Spline3d.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/CachedGraphics.h"
 #include "graphics/ImageNode.h"
+#include "graphics/SpatialDBBridge.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
@@ -30,8 +48,10 @@
 #include "pke/Meta.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/ColorStyleAttrs.h"
 #include "primattr/DecalTexturePrimAttr.h"
 #include "primattr/DrawStateAttrs.h"
+#include "primattr/LayerPrimAttr.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
 #include "primattr/PrimitiveAttr.h"
@@ -46,6 +66,9 @@
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/attributes/TraversalAttributeStack.h"
+#include "scene/compiled/CompiledNodeAttribute.h"
+#include "scene/compiled/CompiledSceneNode.h"
+#include "scene/compiled/OccurrenceTree.h"
 #include "scene/nodes/GroupNode.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/nodes/SceneNode.h"
@@ -103,10 +126,18 @@ template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); 
 } // namespace
 
 void TNxRegisterMetaTypes() {
-    // The module's registration sequence; a parent and an embedded member are built before the class that
-    // needs them, whatever the list says.
+    // The module's registration sequence, a row per class. Each parent and each embedded member class of
+    // the module comes before the class that needs it, so the first registration of every meta is its own
+    // row.
     for (auto registerMeta : {
              &Register<TNxDisplayListItem>,
+             &Register<TNxDisplayListPoint>,
+             &Register<DUxDisplayListHotPoint>,
+             &Register<TNxCompiledSceneNode>,
+             &Register<TNxCompiledNodeList>,
+             &Register<TNxOccurrenceTree>,
+             &Register<TNxSpatialDBBridge>,
+             &Register<TNxImageSet>,
              &Register<TNxAttributePriority>,
              &Register<TNxPrimitiveAttr>,
              &Register<TNxPrimAttrStack>,
@@ -148,8 +179,11 @@ void TNxRegisterMetaTypes() {
              &Register<TNxLightWeightVisibilityAttr>,
              &Register<TNxColorSchemeColorMaterialPrimAttr>,
              &Register<TNxColorSchemeLineStylePrimAttr>,
+             &Register<PMxColorStylePrimAttr>,
+             &Register<PMxMultiColorStylePrimAttr>,
              &Register<TNxViewPlacementPrimAttr>,
              &Register<TNxRelativeViewPlacementPrimAttr>,
+             &Register<TNxLayerPrimAttr>,
              &Register<TNxNXDExportPrimAttr>,
              &Register<TNx3DAAlwaysReadablePrimAttr>,
              &Register<TNx3DABillboardPrimAttr>,
@@ -178,8 +212,17 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListMask>,
              &Register<TNxATCrossSectionDisplayList>,
              &Register<TNxConstraintBarDL>,
-             &Register<TNxCompiledPrimAttribute>,
+             &Register<TNxCoordinateSet>,
+             &Register<TNxCoordinatesPairSet>,
+             &Register<TNxIndexSet>,
+             &Register<TNxColorSet>,
+             &Register<TNxNormalSet>,
+             &Register<TNxTexCoordSet>,
+             &Register<TNxDisplayListIndexedMesh>,
              &Register<TNxDisplayListSemiAnchoredLines>,
+             &Register<TNxDisplayListMesh>,
+             &Register<TNxDisplayListEnhancedMesh>,
+             &Register<TNxDisplayListMeshSilhouettes>,
              &Register<TNxDisplayListUnitCone>,
              &Register<TNxDisplayListCone>,
              &Register<TNxDisplayListRefinedCone>,
@@ -187,12 +230,24 @@ void TNxRegisterMetaTypes() {
              &Register<TNxDisplayListSphere>,
              &Register<TNxDisplayListUnitCylinder>,
              &Register<TNxDisplayListCylinder>,
+             &Register<TNxCompiledPrimAttribute>,
              &Register<TNxSpatialDLNode>,
+             &Register<TNxDisplayListPointSet>,
+             &Register<TNxDisplayListText>,
              &Register<TNxDisplayListLine>,
              &Register<TNxDisplayListPolyLine>,
              &Register<TNxDisplayListEnhancedPolyline>,
              &Register<TNxDisplayListPolyLineSet>,
              &Register<TNxDisplayListIndexedPolyLine>,
+             &Register<TNxDisplayListArc>,
+             &Register<TNxDisplayListArc2>,
+             &Register<TNxDisplayListEllipArc2>,
+             &Register<TNxDisplayListCircle>,
+             &Register<TNxDisplayListEllipArc>,
+             &Register<TNxDisplayListEllipse>,
+             &Register<TNxDisplayListEllipStrip>,
+             &Register<TNxDisplayListSpline2d>,
+             &Register<TNxDisplayListSpline3d>,
              &Register<TNxDisplayListDashLine>,
              &Register<TNxDisplayListInstance>,
              &Register<TNxImageNode>,
@@ -206,12 +261,13 @@ void TNxRegisterMetaTypes() {
              &Register<TNxInstanceNode>,
              &Register<TNxCachedGraphicsSceneNode>,
              &Register<TNxTextureTypePrimAttr>,
-             &Register<PMxPartRoleAttr>,
              &Register<TNx3DIndicatorNode>,
              &Register<TNx3DIndicatorLabelsNode>,
+             &Register<TNxCompiledNodeAttribute>,
+             &Register<PMxPartRoleAttr>,
          })
         registerMeta();
-    // Rows that the families hold and the list does not name yet.
+    // The families' own lists name the same classes (and the segment migrators they install).
     TNxRegisterSceneAttributeMetaTypes();
     TNxRegisterStyleMetaTypes();
     TNxRegisterPrimAttrMetaTypes();

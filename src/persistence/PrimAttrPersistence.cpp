@@ -1,6 +1,7 @@
 #include "persistence/PrimAttrPersistence.h"
 
 #include "appearance/styles/TextStyleManager.h"
+#include "jp/LayerStyle.h"
 #include "persistence/MetaTypes.h"
 #include "persistence/MigrationPackets.h"
 #include "pke/Clone.h"
@@ -12,7 +13,9 @@
 #include "pke/Stream.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/ColorStyleAttrs.h"
 #include "primattr/DrawStateAttrs.h"
+#include "primattr/LayerPrimAttr.h"
 #include "primattr/LineTypeUtil.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
@@ -82,10 +85,15 @@ TNX_PRIMATTR_ROW(TNxColorSchemeColorMaterialPrimAttr, TNxColorMaterialPrimAttr, 
                  2388000784u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxColorSchemeLineStylePrimAttr, TNxLineStylePrimAttr, 1, kCounted, 2399868428u, 1035407830u,
                  2388000784u, 3037350592u)
+TNX_PRIMATTR_ROW(PMxColorStylePrimAttr, TNxColorMaterialPrimAttr, 4, kCounted, 2940753423u, 2378633684u, 2379546640u,
+                 3037350592u)
+TNX_PRIMATTR_ROW(PMxMultiColorStylePrimAttr, TNxColorMaterialPrimAttr, 2, kCounted, 1148822763u, 708317654u,
+                 2387935248u, 3037350592u)
 TNX_PRIMATTR_ROW(TNxViewPlacementPrimAttr, TNxPrimitiveAttr, 1, kCounted, 2311995188u, 2878687936u, 2197608192u,
                  1968911796u)
 TNX_PRIMATTR_ROW(TNxRelativeViewPlacementPrimAttr, TNxViewPlacementPrimAttr, 0, kCounted, 3942480958u, 3895282257u,
                  2636202761u, 2356219607u)
+TNX_PRIMATTR_ROW(TNxLayerPrimAttr, TNxPrimitiveAttr, 4, kCounted, 4076549469u, 130564820u, 2246081440u, 3884666183u)
 TNX_PRIMATTR_ROW(TNxNXDExportPrimAttr, TNxPrimitiveAttr, 0, kCounted, 1141713705u, 4084090532u, 2916864505u,
                  2401050683u)
 TNX_PRIMATTR_ROW(TNx3DAAlwaysReadablePrimAttr, TNxPrimitiveAttr, 2, kCounted, 2543183210u, 1961509929u, 2848101596u,
@@ -139,8 +147,11 @@ TNX_GET_META(TNxMultiPassPrimAttr)
 TNX_GET_META(TNxTextStyleManagerPrimAttr)
 TNX_GET_META(TNxColorSchemeColorMaterialPrimAttr)
 TNX_GET_META(TNxColorSchemeLineStylePrimAttr)
+TNX_GET_META(PMxColorStylePrimAttr)
+TNX_GET_META(PMxMultiColorStylePrimAttr)
 TNX_GET_META(TNxViewPlacementPrimAttr)
 TNX_GET_META(TNxRelativeViewPlacementPrimAttr)
+TNX_GET_META(TNxLayerPrimAttr)
 TNX_GET_META(TNxNXDExportPrimAttr)
 TNX_GET_META(TNx3DAAlwaysReadablePrimAttr)
 TNX_GET_META(TNx3DABillboardPrimAttr)
@@ -178,8 +189,14 @@ void TNxRegisterPrimAttrMetaTypes() {
     _InitMeta(static_cast<const TNxMeshAspectsPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxColorSchemeColorMaterialPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxColorSchemeLineStylePrimAttr*>(nullptr));
+    _InitMeta(static_cast<const PMxColorStylePrimAttr*>(nullptr));
+    _InitMeta(static_cast<const PMxMultiColorStylePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxViewPlacementPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNxRelativeViewPlacementPrimAttr*>(nullptr));
+    _InitMeta(static_cast<const TNxLayerPrimAttr*>(nullptr));
+    // The framework class that layer attributes refer to, so that a document with layers loads before any
+    // layer style was made in the process.
+    _InitMeta(static_cast<const JPxLayerStyle*>(nullptr));
     _InitMeta(static_cast<const TNxNXDExportPrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNx3DAAlwaysReadablePrimAttr*>(nullptr));
     _InitMeta(static_cast<const TNx3DABillboardPrimAttr*>(nullptr));

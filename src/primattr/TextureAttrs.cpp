@@ -138,11 +138,13 @@ void TNxTexturePrimAttr::Dump_Attributes(PKeDumpAttrs& attrs) const {
 }
 
 void TNxTexturePrimAttr::AddMatrixDumpLines(CStringArray& lines) const {
-    if (!m_pTransform)
-        return;
-    const BqGeMatrix3d& m = *m_pTransform;
+    if (m_pTransform)
+        DumpMatrixLines(lines, L"matrix", *m_pTransform);
+}
+
+void TNxTexturePrimAttr::DumpMatrixLines(CStringArray& lines, const wchar_t* label, const BqGeMatrix3d& m) {
     for (int r = 0; r < 4; ++r) {
-        lines.Add(CString(r == 0 ? L"matrix" : L".."));
+        lines.Add(CString(r == 0 ? label : L".."));
         CString row;
         row.Format(L"%f, %f, %f, %f", m[r][0], m[r][1], m[r][2], m[r][3]);
         lines.Add(row);

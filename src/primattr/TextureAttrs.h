@@ -69,7 +69,10 @@ public:
 protected:
     /// The texture style of `m_styleID`, made in the table when `create`; null without one.
     QGxTextureStyle* Style(bool create) const;
-    /// The matrix lines of a dump ("matrix", then ".." for the later rows).
+    /// The four rows of `m` as dump lines, each after a label line: `label` for the first row, ".." for the
+    /// others.
+    static void DumpMatrixLines(CStringArray& lines, const wchar_t* label, const BqGeMatrix3d& m);
+    /// The texture matrix's lines, under "matrix", when there is one.
     void AddMatrixDumpLines(CStringArray& lines) const;
 
 private:

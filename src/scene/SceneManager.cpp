@@ -24,6 +24,8 @@ namespace {
 constexpr std::int32_t kDefaultStyleId = 43000;
 constexpr std::int32_t kTextureStyle43001 = 43001;
 constexpr std::int32_t kTextureStyle43007 = 43007;
+/// The images of the image-based-lighting backdrop, which the graphics-system module loads.
+constexpr std::int32_t kBackdropTextureStyle = 43004;
 constexpr int kMarkerResourceFacility = 75;
 
 // The images of the default marker style, in symbol order.
@@ -179,6 +181,7 @@ void TNxSceneManager::MakeBuiltInStyles() {
             textures->SetFlags(image, 1);
         }
     }
+    m_textureStyles->AddStyle(kBackdropTextureStyle);
     m_textureStyles->AddStyle(kTextureStyle43007);
 }
 

@@ -7,6 +7,7 @@
 #include "bqge/KnotVector.h"
 #include "bqge/NurbCurve2d.h"
 #include "bqge/NurbCurve3d.h"
+#include "jp/LayerStyle.h"
 #include "pke/HostServices.h"
 #include "qg/Color.h"
 #include "qg/LineStyle.h"
@@ -246,6 +247,18 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxColor& color) {
     node[L"green"] = FloatToXMLText(copy.GetGreen());
     node[L"blue"] = FloatToXMLText(copy.GetBlue());
     node[L"alpha"] = FloatToXMLText(copy.GetAlpha());
+    return true;
+}
+
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const JPxLayerStyle& style) {
+    SetType(node, L"JPxLayerStyle");
+    Member(node, L"color", style.Color());
+    Member(node, L"LineStyle", style.LineStyle());
+    Member(node, L"LineThickness", style.LineThickness());
+    Member(node, L"LinePattern", style.LinePattern());
+    FlagMember(node, L"Visible", style.Visible());
+    Member(node, L"LineTypeScale", style.LineTypeScale());
+    FlagMember(node, L"ScaleByLineWeight", style.ScaleByLineWeight());
     return true;
 }
 

@@ -21,6 +21,7 @@ class BqGeEllipArc3d;
 class BqGeKnotVector;
 class BqGeNurbCurve2d;
 class BqGeNurbCurve3d;
+class JPxLayerStyle;
 class QGxColor;
 class QGxLineStyle;
 class QGxPoint3f;
@@ -54,6 +55,8 @@ bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTexCoord2& value);
 /// The colour as given; a scheme placeholder is resolved by the host's colour scheme where one is served.
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxColor& value);
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxLineStyle& value);
+/// A layer style: its colour, line style and the line style's parts, and its visible flag.
+bool WriteValueToXML(TNxXMLContext::XMLNode& node, const JPxLayerStyle& value);
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleMetrics& value);
 bool WriteValueToXML(TNxXMLContext::XMLNode& node, const QGxTextStyleTemplate& value);
 /// A text style with the id under which the text style manager keeps it: the id, the template part as a

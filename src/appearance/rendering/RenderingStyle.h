@@ -19,6 +19,7 @@ class PKeMetaContext;
 class PKeSegment;
 class PKeStream;
 class QGxImage;
+class QGxTextureStyle;
 
 /// A document's material style. It keeps one appearance twice: the legacy colour-style values that the
 /// colour-style attributes draw with (a material, texture, reflection, bump and cutout images with their
@@ -226,6 +227,9 @@ public:
     static void MakeTexturePathsRelative(const JPxMavrinAssetPtr& asset);
     /// The image of a file in the scene's texture table; `session` is the image id, -1 to load it.
     static QGxImage* GetTextureImage(const WBxString16& name, std::int32_t& session);
+    /// The scene manager's texture style of style images (`kTextureStyleId`); with `create`, made and set
+    /// up when missing. Null without a scene manager.
+    static QGxTextureStyle* GetStyleTextures(bool create);
     /// The texture folder, a backslash when needed, then `path`.
     static WBxString16 MakeAppTexturePath(const WBxString16& path);
 

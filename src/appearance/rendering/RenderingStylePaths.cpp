@@ -269,10 +269,24 @@ bool FWxRenderingStyle::IsCutoutTextureImage(const WBxString16& name) {
 
 // ---- Images ----
 
-QGxImage* FWxRenderingStyle::GetTextureImage(const WBxString16& name, std::int32_t& session) {
+QGxTextureStyle* FWxRenderingStyle::GetStyleTextures(bool create) {
     TNxSceneManager* scene = TNxDataUtil::GetSceneManager();
     TNxTextureStyleManager* table = scene ? scene->GetTextureStyleMgr() : nullptr;
     QGxTextureStyle* style = table ? table->GetStyle(kTextureStyleId) : nullptr;
+    if (style || !create || !table)
+        return style;
+    if (table->AddStyle(kTextureStyleId) == TNxTextureStyleManager::eAdded) {
+        style = table->GetStyle(kTextureStyleId);
+        if (style) {
+            style->Configure(3, 1, 0, 0);
+            style->AddResourceImage(WBx::GetFacilityHInst(kResourceFacility), kMissingTextureImage);
+        }
+    }
+    return table->GetStyle(kTextureStyleId);
+}
+
+QGxImage* FWxRenderingStyle::GetTextureImage(const WBxString16& name, std::int32_t& session) {
+    QGxTextureStyle* style = GetStyleTextures(false);
     if (session >= 1 && (!style || !style->HasImage(session)))
         session = -1;
     if (session != -1)
@@ -281,16 +295,7 @@ QGxImage* FWxRenderingStyle::GetTextureImage(const WBxString16& name, std::int32
         session = 0;
         return nullptr;
     }
-    if (!style && table) {
-        if (table->AddStyle(kTextureStyleId) == TNxTextureStyleManager::eAdded) {
-            style = table->GetStyle(kTextureStyleId);
-            if (style) {
-                style->Configure(3, 1, 0, 0);
-                style->AddResourceImage(WBx::GetFacilityHInst(kResourceFacility), kMissingTextureImage);
-            }
-        }
-        style = table->GetStyle(kTextureStyleId);
-    }
+    style = GetStyleTextures(true);
     if (!style)
         return nullptr;
     session = style->LoadImage(name, true, 0);

@@ -444,8 +444,10 @@ void TNxDisplayListMask::DrawByWindows(TNxGraphicsContext* graphics, TNxPrimAttr
     const BqGeMatrix3d view = target->GetDirectCamera().GetViewingMatrix();
     TNxStencilWindows::PointVector points;
     TNxStencilWindows::IndexVector indices;
-    if (!m_stencilWindows->HasSiblings()) {
-        m_stencilWindows->TransformOutbox(PKeRef<TNxDisplayListMask>(this), view, start);
+    // Without stencil windows there are no siblings, and no windows of this mask's own.
+    if (!m_stencilWindows || !m_stencilWindows->HasSiblings()) {
+        if (m_stencilWindows)
+            m_stencilWindows->TransformOutbox(PKeRef<TNxDisplayListMask>(this), view, start);
         CollectWindows(this, points, indices);
     } else {
         const auto& siblings = m_stencilWindows->GetMasks();
@@ -492,7 +494,7 @@ void TNxDisplayListMask::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx* at
     }
     const auto* hilited = dynamic_cast<const DLxHilitedDraw*>(target);
     const BqGeMatrix3d start = hilited ? hilited->DrawMx() : BqGeMatrix3d::kIdentity;
-    if (IsFlag(eMaskByStencilWindows) && m_stencilWindows) {
+    if (IsFlag(eMaskByStencilWindows)) {
         DrawByWindows(graphics, attrs, start);
         return;
     }

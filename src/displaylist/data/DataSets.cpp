@@ -9,6 +9,7 @@
 #include "scene/nodes/SceneNode.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -392,9 +393,11 @@ void TNxCoordinatesPairSet::UpdateMixedCoordRegardingCameraState(TNxGraphicsCont
     QGxDrawTarget* target = gc.GetDrawTarget();
     if (out.size() < 2 || !target)
         return;
-    // Only the pairs both inputs hold: a short input ends the fill instead of reading past it.
-    const std::size_t pairs = std::min({out.size() / 2, screen.size(), model.size()});
-    for (std::size_t i = 0; i < pairs; ++i) {
+    // Both inputs must reach every pair of `out`: the first position past either is reported, after the
+    // pairs before it are filled.
+    for (std::size_t i = 0; i < out.size() / 2; ++i) {
+        if (i >= screen.size() || i >= model.size())
+            throw std::out_of_range("invalid vector<T> subscript");
         out[2 * i] = ConvertScreenCoordToModelCoord(screen[i], *target);
         out[2 * i + 1] = model[i];
     }

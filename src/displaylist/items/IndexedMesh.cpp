@@ -346,9 +346,9 @@ BBox TNxDisplayListIndexedMesh::BoundingBoxInWorld(TNxDLContext*) {
 
 namespace {
 
-class IndexedMeshFrustumQualify : public TNxMeshFrustumQualifyTemplate {
+class TNxDLIndexedMeshFrustumQualify : public TNxMeshFrustumQualifyTemplate {
 public:
-    explicit IndexedMeshFrustumQualify(TNxDisplayListIndexedMesh* mesh)
+    explicit TNxDLIndexedMeshFrustumQualify(TNxDisplayListIndexedMesh* mesh)
         : TNxMeshFrustumQualifyTemplate(mesh, SpanOf(mesh->GetCoordinateSet()->GetRef())), m_mesh(mesh) {}
     void Traverse(TNxDisplayListMeshAction* action) override { m_mesh->TraverseDrawn(action); }
 
@@ -391,7 +391,7 @@ bool TNxDisplayListIndexedMesh::OnQualify(TNxDLSelectionContext* context, BqGePo
 bool TNxDisplayListIndexedMesh::OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext*) {
     if (!m_pCoordSet)
         return false;
-    IndexedMeshFrustumQualify qualify(this);
+    TNxDLIndexedMeshFrustumQualify qualify(this);
     return qualify.Qualify(context);
 }
 

@@ -627,9 +627,9 @@ BBox TNxDisplayListMesh::BoundingBoxInWorld(TNxDLContext*) {
 
 namespace {
 
-class MeshFrustumQualify : public TNxMeshFrustumQualifyTemplate {
+class TNxDLMeshFrustumQualify : public TNxMeshFrustumQualifyTemplate {
 public:
-    explicit MeshFrustumQualify(TNxDisplayListMesh* mesh)
+    explicit TNxDLMeshFrustumQualify(TNxDisplayListMesh* mesh)
         : TNxMeshFrustumQualifyTemplate(mesh, SpanOf(mesh->GetPointsRef())), m_mesh(mesh) {}
     void Traverse(TNxDisplayListMeshAction* action) override { m_mesh->TraverseMesh(action); }
 
@@ -651,7 +651,7 @@ bool TNxDisplayListMesh::OnQualify(TNxDLSelectionContext* context, BqGePoint3d& 
 }
 
 bool TNxDisplayListMesh::OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext*) {
-    MeshFrustumQualify qualify(this);
+    TNxDLMeshFrustumQualify qualify(this);
     return qualify.Qualify(context);
 }
 

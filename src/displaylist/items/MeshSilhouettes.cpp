@@ -72,7 +72,7 @@ std::vector<std::uint32_t>& Scratch() {
 /// Edges by the positions of their ends in either orientation, each with the third vertex of the first
 /// triangle met on it. Entries lie in insertion order; an open-addressed index over them is built once
 /// there are 16, and grown to keep it under 80 % full.
-class TNxDisplayListMeshSilhouetteBuilder::EdgeTable {
+class TNxDisplayListMeshSilhouetteBuilder::SilhouetteEdgeTable {
 public:
     struct Key {
         std::uint32_t a = 0, b = 0;
@@ -173,7 +173,7 @@ TNxDisplayListMeshSilhouettes::TNxDisplayListMeshSilhouettes(TNxDisplayListMesh*
 }
 
 TNxDisplayListMeshSilhouettes::~TNxDisplayListMeshSilhouettes() {
-    for (CachedView& view : m_viewCache)
+    for (SilhouetteViewEntry& view : m_viewCache)
         if (TNxIndexSet* set = view.edges.GetTarget())
             delete set;
 }
@@ -387,7 +387,7 @@ void TNxDisplayListMeshSilhouettes::DrawCached(TNxGraphicsContext* graphics, con
                                                const BqGeVector3d& direction, bool perspective) {
     const auto frame = [] { return static_cast<std::uint32_t>(TNxDataUtil::GetFrameCounter()); };
     auto found = std::find_if(m_viewCache.begin(), m_viewCache.end(),
-                              [&](const CachedView& v) { return v.eye == eye && v.direction == direction; });
+                              [&](const SilhouetteViewEntry& v) { return v.eye == eye && v.direction == direction; });
     if (found != m_viewCache.end()) {
         found->stamp = frame();
         if (const TNxIndexSet* set = found->edges.GetTarget())
@@ -437,7 +437,7 @@ private:
 } // namespace
 
 TNxDisplayListMeshSilhouetteBuilder::TNxDisplayListMeshSilhouetteBuilder(TNxDisplayListMeshSilhouettes* silhouettes)
-    : m_table(std::make_unique<EdgeTable>()), m_silhouettes(silhouettes) {
+    : m_table(std::make_unique<SilhouetteEdgeTable>()), m_silhouettes(silhouettes) {
     const TNxDisplayListMesh* mesh = silhouettes ? silhouettes->GetMesh() : nullptr;
     std::size_t n = mesh ? mesh->GetConnectivityRef().size() : 0;
     if (mesh && n == 0)
@@ -461,7 +461,7 @@ void TNxDisplayListMeshSilhouetteBuilder::AddEdge(std::uint32_t a, std::uint32_t
         const double d = v;
         return static_cast<float>(std::fabs(d) < kWeldZero ? 0.0 : d);
     };
-    EdgeTable::Key key;
+    SilhouetteEdgeTable::Key key;
     key.a = a;
     key.b = b;
     const QGxPoint3f& pa = points[a];

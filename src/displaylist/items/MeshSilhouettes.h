@@ -98,12 +98,15 @@ public:
     void FixPtrsMigrate(PKeMetaContext& context);
 
 private:
-    struct CachedView {
+    struct SilhouetteViewEntry {
         BqGePoint3d eye{};
         BqGeVector3d direction{};
         std::uint32_t stamp = 0;
         PKeRef<TNxIndexSet> edges{};
     };
+    /// Per-view results of cached drawing, in the order the views were first drawn. A handful of views at
+    /// most live at once, so lookups scan.
+    using SilhouetteViewCache = std::vector<SilhouetteViewEntry>;
 
     /// The edge count: the records of the first form that holds any.
     std::size_t CurrentCount() const;
@@ -116,9 +119,7 @@ private:
     Vector<CompactEdgeRecord> m_CompactEdges{};
     Vector<PackedEdgeRecord> m_PackedEdges{};
     TNxDisplayListMesh* m_pMesh = nullptr;
-    /// Per-view results of cached drawing, in the order the views were first drawn. A handful of views at
-    /// most live at once, so lookups scan.
-    std::vector<CachedView> m_viewCache{};
+    SilhouetteViewCache m_viewCache{};
     /// The stored index of the mesh between loading a version-0 record and its fix-up.
     void* m_storedMesh = nullptr;
 };
@@ -141,7 +142,7 @@ public:
     void AddEdge(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 
 private:
-    class EdgeTable;
-    std::unique_ptr<EdgeTable> m_table;
+    class SilhouetteEdgeTable;
+    std::unique_ptr<SilhouetteEdgeTable> m_table;
     TNxDisplayListMeshSilhouettes* m_silhouettes = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "bqge/LinearEnt3d.h"
 #include "displaylist/nodes/DisplayListSelector.h"
+#include "displaylist/nodes/SelectionSetDrawTarget.h"
 #include "graphics/GraphicsContext.h"
 #include "qg/DrawTarget.h"
 #include "scene/traversal/SelectionContextBase.h"
@@ -157,7 +158,7 @@ bool TNxSelection::ShouldRenderUsingTwoPasses() const {
 void TNxSelection::DrawDependencySelections(TNxGraphicsContext* graphics) {
     if (!m_dependencies || m_dependencies->IsEmpty() || !graphics)
         return;
-    QGxDrawTarget* target = graphics->GetDrawTarget();
+    auto* target = dynamic_cast<TNxSelectionSetDrawTarget*>(graphics->GetDrawTarget());
     if (!target)
         return;
     const QGxColor saved = target->GetColor();

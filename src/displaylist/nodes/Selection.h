@@ -76,8 +76,9 @@ public:
     void RenderUsingTwoPasses(bool on) { m_twoPasses = on; }
     /// True when this selection or any selection it depends on, at any depth, asks for two passes.
     bool ShouldRenderUsingTwoPasses() const;
-    /// Draws the dependencies in the secondary selection colour through `graphics`'s draw target, which
-    /// is the host's selection-set target; the target's colour is put back.
+    /// Draws the dependencies in the secondary selection colour through `graphics`'s draw target when that
+    /// is the host's selection-set target (`TNxSelectionSetDrawTarget`), else nothing; the target's
+    /// colour is put back.
     void DrawDependencySelections(TNxGraphicsContext* graphics);
     void SetPrivateFlag(std::uint32_t mask, bool on) {
         m_privateFlags = on ? m_privateFlags | mask : m_privateFlags & ~mask;

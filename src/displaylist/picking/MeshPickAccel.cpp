@@ -317,11 +317,11 @@ public:
                 return false;
         }
         const SegmentTest test(ray, tolerance);
-        struct ToDo {
+        struct KdToDo {
             std::uint32_t node = 0;
             double tMin = 0, tMax = 0;
         };
-        std::array<ToDo, kMaxDepth + 2> stack;
+        std::array<KdToDo, kMaxDepth + 2> stack;
         std::size_t depth = 0;
         std::uint32_t node = 0;
         for (;;) {
@@ -351,10 +351,10 @@ public:
                 const bool belowFirst =
                     below && (!above || belowMin < aboveMin ||
                               (belowMin == aboveMin && (start[a] < split || (start[a] == split && dir[a] <= 0))));
-                const ToDo belowSpan{node + 1, belowMin, belowMax};
-                const ToDo aboveSpan{static_cast<std::uint32_t>(n.AboveChild()), aboveMin, aboveMax};
+                const KdToDo belowSpan{node + 1, belowMin, belowMax};
+                const KdToDo aboveSpan{static_cast<std::uint32_t>(n.AboveChild()), aboveMin, aboveMax};
                 if (below || above) {
-                    const ToDo& first = belowFirst ? belowSpan : aboveSpan;
+                    const KdToDo& first = belowFirst ? belowSpan : aboveSpan;
                     if (below && above)
                         stack[depth++] = belowFirst ? aboveSpan : belowSpan;
                     node = first.node;
@@ -367,7 +367,7 @@ public:
             }
             if (depth == 0)
                 return false;
-            const ToDo& next = stack[--depth];
+            const KdToDo& next = stack[--depth];
             node = next.node;
             tMin = next.tMin;
             tMax = next.tMax;

@@ -67,34 +67,45 @@ bool FrustumTraverserContext::IntersectsBox(const BBox& box) const {
     for (int i = 0; i < 8; ++i)
         corners[i].set((i & 1) ? lo.x : hi.x, (i & 2) ? lo.y : hi.y, (i & 4) ? lo.z : hi.z);
     for (const auto& t : kBoxTriangles)
-        if (ClipTriangle(corners[t[0]], corners[t[1]], corners[t[2]], 0))
+        if (ClipTriangleToFrustum({corners[t[0]], corners[t[1]], corners[t[2]]}, 0))
             return true;
     return false;
 }
 
 bool FrustumTraverserContext::IntersectsTriangle(const BqGePoint3d& a, const BqGePoint3d& b,
                                                  const BqGePoint3d& c) const {
-    return ClipTriangle(a, b, c, 0);
+    return ClipTriangleToFrustum({a, b, c}, 0);
 }
 
-bool FrustumTraverserContext::ClipTriangle(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c,
-                                           int level) const {
+bool FrustumTraverserContext::ClipTriangleToFrustum(const Triangle& triangle, int level) const {
     if (level >= m_count)
         return true;
-    const Halfspace3& h = m_halfspaces[level];
+    Triangle pieces[2];
+    switch (ClipTriangleToHalfspace(triangle[0], triangle[1], triangle[2], m_halfspaces[level], pieces)) {
+    case 0: return false;
+    case 1: return ClipTriangleToFrustum(pieces[0], level + 1);
+    default: return ClipTriangleToFrustum(pieces[0], level + 1) || ClipTriangleToFrustum(pieces[1], level + 1);
+    }
+}
+
+int FrustumTraverserContext::ClipTriangleToHalfspace(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c,
+                                                     const Halfspace3& h, Triangle (&pieces)[2]) {
     const BqGePoint3d v[3] = {a, b, c};
     const bool in[3] = {h.Contains(a), h.Contains(b), h.Contains(c)};
     const int inside = int(in[0]) + int(in[1]) + int(in[2]);
-    if (inside == 3)
-        return ClipTriangle(a, b, c, level + 1);
+    if (inside == 3) {
+        pieces[0] = {a, b, c};
+        return 1;
+    }
     if (inside == 0)
-        return false;
+        return 0;
     if (inside == 1) {
         const int i = in[0] ? 0 : in[1] ? 1 : 2;
         const BqGePoint3d& A = v[i];
         const BqGePoint3d& B = v[(i + 1) % 3];
         const BqGePoint3d& C = v[(i + 2) % 3];
-        return ClipTriangle(A, Cut(B, A, h), Cut(C, A, h), level + 1);
+        pieces[0] = {A, Cut(B, A, h), Cut(C, A, h)};
+        return 1;
     }
     const int o = !in[0] ? 0 : !in[1] ? 1 : 2; // the outside vertex becomes C
     const BqGePoint3d& A = v[(o + 1) % 3];
@@ -102,7 +113,9 @@ bool FrustumTraverserContext::ClipTriangle(const BqGePoint3d& a, const BqGePoint
     const BqGePoint3d& C = v[o];
     const BqGePoint3d p1 = Cut(C, A, h);
     const BqGePoint3d p2 = Cut(C, B, h);
-    return ClipTriangle(A, B, p2, level + 1) || ClipTriangle(A, p2, p1, level + 1);
+    pieces[0] = {A, B, p2};
+    pieces[1] = {A, p2, p1};
+    return 2;
 }
 
 bool FrustumTraverserContext::ContainsPoint(const BqGePoint3d& p) const {

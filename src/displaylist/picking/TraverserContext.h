@@ -5,6 +5,7 @@
 #include "bqge/Vector3d.h"
 #include "scene/BBox.h"
 
+#include <array>
 #include <cstdint>
 
 /// The record a spatial walk fills for each entry it reaches and hands to the traverser's callbacks.
@@ -75,7 +76,13 @@ public:
     void SetHalfspaces(const FrustumTraverserContext& other);
 
 private:
-    bool ClipTriangle(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, int level) const;
+    /// A triangle as three corners.
+    using Triangle = std::array<BqGePoint3d, 3>;
+    /// Whether some piece of the triangle survives the half-spaces from `level` on.
+    bool ClipTriangleToFrustum(const Triangle& triangle, int level) const;
+    /// Cuts the triangle by one half-space into 0, 1 or 2 pieces, written to `pieces`; answers the count.
+    static int ClipTriangleToHalfspace(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c,
+                                       const Halfspace3& h, Triangle (&pieces)[2]);
 
     Halfspace3 m_halfspaces[kMaxHalfspaces]{};
     std::int32_t m_count = 0;

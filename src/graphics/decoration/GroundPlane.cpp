@@ -62,8 +62,6 @@ TNxGroundPlane::TNxGroundPlane(PKeRef<JPxLocalStylesManager> manager)
     }
     // Without a document the plane starts from the options a new document would have.
     const JPxSceneOptions defaults;
-    JPxLocalStylesManager fresh;
-    fresh.GetSceneOptions() = defaults;
     m_origin = defaults.GetGroundPlaneOrigin();
     m_offset = defaults.GetGroundPlaneOffset();
     m_usePlaneColor = defaults.GetGroundPlaneUseColor();

@@ -204,16 +204,17 @@ protected:
     PKeRef<TNxSceneNode> m_origin{};
     std::uint32_t m_changes = 3;
     std::uint32_t m_childChanges = 3;
-    std::uint8_t m_changed = 1;
-    std::uint8_t m_valid = 1;
-    std::uint8_t m_visible = 1;
-    std::uint8_t m_selectable = 1;
-    std::uint8_t m_sceneNodeGone = 0;
-    std::uint8_t m_inSpatialDB = 0;
-    std::uint8_t m_in2DList = 0;
-    std::uint8_t m_hasTransform = 0;
-    std::uint8_t m_batchStart = 0;
-    std::uint8_t m_culled = 0;
+    // One bit each: there is a compiled node per occurrence.
+    std::uint16_t m_changed : 1 = 1;
+    std::uint16_t m_valid : 1 = 1;
+    std::uint16_t m_visible : 1 = 1;
+    std::uint16_t m_selectable : 1 = 1;
+    std::uint16_t m_sceneNodeGone : 1 = 0;
+    std::uint16_t m_inSpatialDB : 1 = 0;
+    std::uint16_t m_in2DList : 1 = 0;
+    std::uint16_t m_hasTransform : 1 = 0;
+    std::uint16_t m_batchStart : 1 = 0;
+    std::uint16_t m_culled : 1 = 0;
 };
 
 /// A compiled occurrence with compiled children: a group's or an instance's, and the root of a compile.

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include "bqge/Matrix3d.h"
 
+#include <cstdint>
+#include <map>
+
+class ISpatialDBBridgeNode;
 class TNxRenderContext;
 class TNxRetainedSceneNode;
 
@@ -22,6 +26,26 @@ public:
 private:
     TNxRenderContext* m_context = nullptr;
     std::uint32_t m_privateFlags = 0;
+};
+
+/// The bridge nodes of a spatial database by node id.
+using TNxSpatialDBBridgeNodeMap = std::map<std::int32_t, ISpatialDBBridgeNode*>;
+
+/// A retained render context for drawing into an id buffer: it also names the bridge nodes the ids stand
+/// for and the model matrix they are drawn under. Neither is owned.
+class TNxRetainedIDBufferRenderContext : public TNxRetainedRenderContext {
+public:
+    explicit TNxRetainedIDBufferRenderContext(TNxRenderContext* context = nullptr,
+                                              TNxSpatialDBBridgeNodeMap* nodes = nullptr,
+                                              const BqGeMatrix3d& model = BqGeMatrix3d::kIdentity)
+        : TNxRetainedRenderContext(context), m_nodes(nodes), m_model(model) {}
+
+    TNxSpatialDBBridgeNodeMap* GetBridgeNodes() const { return m_nodes; }
+    BqGeMatrix3d ModelMatrix() const { return m_model; }
+
+private:
+    TNxSpatialDBBridgeNodeMap* m_nodes = nullptr;
+    BqGeMatrix3d m_model = BqGeMatrix3d::kIdentity;
 };
 
 /// A renderer of the graphics system that draws retained scene nodes in one go: a walk starts it

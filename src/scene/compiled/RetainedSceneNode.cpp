@@ -96,8 +96,11 @@ TNxRetainedNodeAttr* TNxRetainedSceneNode::AcquireAttribue(TNxRetainedNodeAttr::
 }
 
 void TNxRetainedSceneNode::AddAttribute(TNxRetainedNodeAttr* attribute) {
-    if (attribute)
-        m_attributes.emplace_back(attribute);
+    if (!attribute)
+        return;
+    if (!m_attributes)
+        m_attributes = std::make_unique<Attributes>();
+    m_attributes->emplace_back(attribute);
 }
 
 void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
@@ -106,9 +109,10 @@ void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType ty
 
 TNxRetainedNodeAttr* TNxRetainedSceneNode::GetAttribute(TNxRetainedNodeAttr::EAttrType type,
                                                         const TNxRetainedAttrParam* param) const {
-    for (const auto& attribute : m_attributes)
-        if (attribute->IsMatchedAttr(type, param))
-            return attribute.get();
+    if (m_attributes)
+        for (const auto& attribute : *m_attributes)
+            if (attribute->IsMatchedAttr(type, param))
+                return attribute.get();
     return nullptr;
 }
 
@@ -118,10 +122,12 @@ void TNxRetainedSceneNode::UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, 
 }
 
 void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
-    const auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
+    if (!m_attributes)
+        return;
+    const auto it = std::find_if(m_attributes->begin(), m_attributes->end(),
                                  [&](const auto& attribute) { return attribute->IsMatchedAttr(type, param); });
-    if (it != m_attributes.end())
-        m_attributes.erase(it);
+    if (it != m_attributes->end())
+        m_attributes->erase(it);
 }
 
 bool TNxRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) { return false; }

@@ -100,10 +100,10 @@ public:
     void UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param);
     /// Deletes the first attribute that matches.
     void RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param);
-    void ClearAllAttribute() { m_attributes.clear(); }
-    std::size_t AttributeCount() const { return m_attributes.size(); }
+    void ClearAllAttribute() { m_attributes.reset(); }
+    std::size_t AttributeCount() const { return m_attributes ? m_attributes->size() : 0; }
     /// In the order they were added.
-    const TNxRetainedNodeAttr* AttributeAt(std::size_t i) const { return m_attributes[i].get(); }
+    const TNxRetainedNodeAttr* AttributeAt(std::size_t i) const { return (*m_attributes)[i].get(); }
 
     /// Another bridge node this one draws with; not counted.
     ISpatialDBBridgeNode* LinkedSpatialDBBridgeNode() const { return m_linkedBridgeNode; }
@@ -111,10 +111,14 @@ public:
     std::int32_t GetBelongedTxnId() const { return m_belongedTxnId; }
 
 private:
+    using Attributes = std::vector<std::unique_ptr<TNxRetainedNodeAttr>>;
+
+    // One of these per compiled node: the members are ordered to leave no gaps.
     ISpatialDBBridgeNode* m_bridgeNode = nullptr; ///< counted
+    ISpatialDBBridgeNode* m_linkedBridgeNode = nullptr;
+    /// Made with the first attribute: most nodes have none.
+    std::unique_ptr<Attributes> m_attributes;
     ESpatialNodeState m_spatialNodeState = eNoBridgeNode;
     std::uint32_t m_privateFlags = 0;
-    std::vector<std::unique_ptr<TNxRetainedNodeAttr>> m_attributes;
-    ISpatialDBBridgeNode* m_linkedBridgeNode = nullptr;
     std::int32_t m_belongedTxnId = 0;
 };

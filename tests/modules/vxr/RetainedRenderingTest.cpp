@@ -7,10 +7,13 @@
 #include "displaylist/nodes/Selection.h"
 #include "examples/HostNodes.h"
 #include "graphics/BridgeUtility.h"
+#include "graphics/CachedGraphics.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/ObserverRenderingContext.h"
+#include "graphics/RenderContexts.h"
 #include "graphics/SceneViewObserver.h"
 #include "pke/Database.h"
+#include "primattr/PrimAttrCtx.h"
 #include "qg/DriverSettings.h"
 #include "scene/compiled/CompileContext.h"
 #include "scene/compiled/OccurrenceTree.h"
@@ -288,7 +291,116 @@ TEST_F(RetainedRendering, DebugDrawingShowsEveryEntryTheWalksMeet) {
     EXPECT_EQ(target->GetColor(), before) << "the draw state is put back";
 }
 
+/// The lines x, x + 1, … from (x, 0, 0) to (x, 1, 2), moved by `offset`, as `Primitives` lists them.
+Drawn LinesAt(double x, int count, const BqGeVector3d& offset) {
+    RecordingDrawTarget reference;
+    for (int i = 0; i < count; ++i)
+        reference.DrawLine(BqGePoint3d(x + i, 0, 0) + offset, BqGePoint3d(x + i, 1, 2) + offset);
+    return Primitives(reference);
+}
+
+TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowTheirView) {
+    auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
+    ASSERT_NE(db, nullptr);
+    // The bridge nodes of the shared node's two occurrences.
+    std::vector<VXRBridgeNode*> shared;
+    std::vector<TNxCompiledSceneNode*> stack{tree->GetCompiledNodeList().GetTarget()};
+    while (!stack.empty()) {
+        TNxCompiledSceneNode* node = stack.back();
+        stack.pop_back();
+        if (TNxCompiledNodeList* list = node->AsNodeList())
+            for (const auto& child : list->Nodes())
+                stack.push_back(child.GetTarget());
+        if (dynamic_cast<TNxDisplayListNode*>(node->SceneNode().GetTarget()) &&
+            node->GetTransform() != BqGeMatrix3d::kIdentity)
+            shared.push_back(dynamic_cast<VXRRetainedSceneNode*>(node->GetRetainedSceneNode())->BridgeNode());
+    }
+    ASSERT_EQ(shared.size(), 2u);
+    std::sort(shared.begin(), shared.end(),
+              [](VXRBridgeNode* a, VXRBridgeNode* b) { return a->Transform()(1, 3) < b->Transform()(1, 3); });
+
+    // A drawing view's cached node drawn through the bridge: its one occurrence, under the matrix given.
+    auto* cached = ExMake<TNxCachedGraphicsSceneNode>(seg());
+    cached->SetDbBridge(db);
+    cached->SetSpatialDBBridgeNode(shared[1]);
+    cached->SetCacheId(L"sheet-view");
+    target->Forget();
+    cached->RenderDrawingNode(&graphics, PKeRef<TNxSceneNode>(), db, BqGeMatrix3d::translation({100, 0, 0}), true,
+                              false, nullptr);
+    EXPECT_EQ(Primitives(*target), LinesAt(10, 2, {100, 40, 5}));
+    EXPECT_FALSE(target->m_primitives.front().m_state.m_transparency) << "drawn opaque at opacity 1";
+
+    // A preview of both occurrences: translucent at 0.3, placed by the context's transform; the draw state
+    // and the attribute context are put back.
+    auto* preview = new (_GetMeta(static_cast<const TNxCachedGraphicsSceneNode*>(nullptr)), PKe::TransientSegment())
+        TNxCachedGraphicsPreviewSceneNode();
+    preview->SetDbBridge(db);
+    for (VXRBridgeNode* node : shared) {
+        node->AddRef(); // the preview node releases what it holds
+        preview->Add(L"1", node, L"occurrence", BBox());
+    }
+    const std::size_t attrsBefore = graphics.GetPrimAttrCtx().GetUndoDepth();
+    target->Forget();
+    TNxRenderContext rc(&graphics);
+    preview->Render(&rc);
+    Drawn both = LinesAt(10, 2, {0, 20, 0});
+    const Drawn second = LinesAt(10, 2, {0, 40, 5});
+    both.insert(both.end(), second.begin(), second.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(Primitives(*target), both);
+    for (const RecordedPrimitive& p : target->m_primitives) {
+        EXPECT_TRUE(p.m_state.m_transparency);
+        EXPECT_FLOAT_EQ(p.m_state.m_colorEnabled ? p.m_state.m_color.a : p.m_state.m_material.GetOpacity(), 0.3f);
+    }
+    EXPECT_FALSE(target->IsTransparencyEnabled());
+    EXPECT_EQ(graphics.GetPrimAttrCtx().GetUndoDepth(), attrsBefore);
+    preview->Destroy(false);
+
+    // A nested view: the scene node of another view drawn inside the cached view of its cache id, below the
+    // preview's matrix and the entry's two. Another cache id, a view that is not cached and a deleted node
+    // add nothing.
+    TNxDisplayListNode* inner = LinesNode(50.0, 1);
+    TNxDisplayListNode* gone = LinesNode(60.0, 1);
+    EXPECT_TRUE(cached->AddSceneNodeToNestedView(PKeRef<TNxSceneNode>(inner), db, BqGeMatrix3d::translation({0, 0, 1}),
+                                                 BqGeMatrix3d::translation({0, 2, 0}), false));
+    cached->AddSceneNodeToNestedView(PKeRef<TNxSceneNode>(gone), db, BqGeMatrix3d::kIdentity, BqGeMatrix3d::kIdentity,
+                                     true);
+    gone->Destroy(true);
+    ASSERT_NE(db->NestedView(L"sheet-view"), nullptr);
+    EXPECT_EQ(db->NestedView(L"sheet-view")->size(), 2u);
+    EXPECT_EQ(db->NestedView(L"other"), nullptr);
+    db->AddNestedView(PKeRef<TNxSceneNode>(inner), nullptr, L"sheet-view", BqGeMatrix3d::kIdentity,
+                      BqGeMatrix3d::kIdentity, false);
+    EXPECT_EQ(db->NestedView(L"sheet-view")->size(), 2u) << "no target, nothing added";
+
+    target->Forget();
+    cached->RenderDrawingNode(&graphics, PKeRef<TNxSceneNode>(cached), db, BqGeMatrix3d::translation({100, 0, 0}), true,
+                              false, nullptr);
+    Drawn withNested = LinesAt(10, 2, {100, 40, 5});
+    const Drawn nested = LinesAt(50, 1, {100, 2, 1});
+    withNested.insert(withNested.end(), nested.begin(), nested.end());
+    std::sort(withNested.begin(), withNested.end());
+    EXPECT_EQ(Primitives(*target), withNested);
+
+    target->Forget();
+    cached->RenderDrawingNode(&graphics, PKeRef<TNxSceneNode>(inner), db, BqGeMatrix3d::kIdentity, true, false,
+                              nullptr);
+    EXPECT_EQ(Primitives(*target), LinesAt(10, 2, {0, 40, 5})) << "a plain view has no nested view";
+    cached->Destroy(true);
+}
+
 using GraphicsSystemModule = GraphicsTest;
+
+TEST_F(GraphicsSystemModule, ExportsEveryEntryTheLibraryLooksUpByName) {
+    HMODULE module = LoadLibraryW(L"VXRScene.dll");
+    ASSERT_NE(module, nullptr);
+    for (const char* name : {"MakeSpatialDBBridge", "CreateRetainedSceneNode", "GetRetainedRenderer",
+                             "ClearRetainedRenderers", "SetGraphicsFactory", "MakeUniqueString", "LoadIBLGeometry",
+                             "GetMaterialThumbnail", "GetIblEnvironmentThumbnail", "GetVirtualDevice", "EnableMavrin",
+                             "EnsureEnableMavrin", "IsMavrinLibAllowed", "MavrinLibAvailable", "MavrinLibExist",
+                             "GetMavrinAssetID", "GetMavrinAssetUIName", "SupportsFeatureLevel", "TerminateVXR"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+}
 
 TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
     TNxBridgeUtility::TerminateVXR();

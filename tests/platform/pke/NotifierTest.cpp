@@ -311,3 +311,48 @@ TEST(Event, CopiesAndClonesKeepSubjectAndCode) {
     EXPECT_EQ(clone->SubjectObject(), nullptr);
     EXPECT_FALSE(PKeEvent(kTag, 8).Equal(e));
 }
+
+TEST(Notifier, AnObserverOfManySubjectsIsFoundByEachAsItsCountRisesAndFalls) {
+    // Through 40 subjects and back to few and many again: every subscription is found once, re-subscribing
+    // replaces it, and an erased one is gone.
+    std::vector<Record> log;
+    Recorder observer(1, log);
+    std::vector<int> subjects(40);
+    const auto tag = [&](int i) { return static_cast<const void*>(&subjects[static_cast<std::size_t>(i)]); };
+    const auto check = [&](const std::vector<bool>& expected) {
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(PKeNotifier::IsObserving(tag(i), &observer), expected[static_cast<std::size_t>(i)]) << i;
+            log.clear();
+            PKeNotifier::NotifyOf(PKeEvent(tag(i), 3));
+            ASSERT_EQ(log.size(), expected[static_cast<std::size_t>(i)] ? 1u : 0u) << i;
+        }
+    };
+    std::vector<bool> held(40, false);
+    for (int i = 0; i < 40; ++i) {
+        PKeNotifier::NotifyOnEventTo(tag(i), PKeEventSet().With(3), &observer, PKeNotifier::eImmediate);
+        PKeNotifier::NotifyOnEventTo(tag(i), PKeEventSet().With(3), &observer, PKeNotifier::eImmediate);
+        held[static_cast<std::size_t>(i)] = true;
+        ASSERT_EQ(observer.SubscriptionCount(), static_cast<std::uint32_t>(i + 1));
+    }
+    check(held);
+    for (int i = 0; i < 37; ++i) {
+        PKeNotifier::EraseObserverOf(tag(i), &observer);
+        held[static_cast<std::size_t>(i)] = false;
+    }
+    EXPECT_EQ(observer.SubscriptionCount(), 3u);
+    check(held);
+    for (int i = 0; i < 20; i += 2) {
+        PKeNotifier::NotifyOnEventTo(tag(i), PKeEventSet().With(3), &observer, PKeNotifier::eImmediate);
+        held[static_cast<std::size_t>(i)] = true;
+    }
+    EXPECT_EQ(observer.SubscriptionCount(), 13u);
+    check(held);
+    PKeNotifier::NotifyOnEventTo(tag(39), PKeEventSet(0), &observer, PKeNotifier::eImmediate);
+    log.clear();
+    PKeNotifier::NotifyOf(PKeEvent(tag(39), 3));
+    EXPECT_TRUE(log.empty()) << "subscribing again replaced the events";
+    for (int i = 0; i < 40; ++i)
+        PKeNotifier::EraseObserverOf(tag(i), &observer);
+    EXPECT_EQ(observer.SubscriptionCount(), 0u);
+    check(std::vector<bool>(40, false));
+}

@@ -1,5 +1,6 @@
 #include "displaylist/DisplayListOptimizer.h"
 
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/items/DashLine.h"
 #include "displaylist/items/PolyLine.h"
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 
 namespace {
 
@@ -217,7 +219,7 @@ TEST_F(OptimizerTest, PassesRewriteAsTheyShould) {
     }
 }
 
-TEST_F(OptimizerTest, SwitchListsAreNeverEnteredDissolvedOrMoved) {
+TEST_F(OptimizerTest, SpecialListsAreNeverEnteredDissolvedOrMoved) {
     const Pass all[] = {Pass::eFlatten1, Pass::eFlatten2, Pass::ePromote1, Pass::eShare1, Pass::eShare2,
                         Pass::eShare3,   Pass::eMerge12,  Pass::eCompact1, Pass(0)};
     TNxDisplayList* root = List();
@@ -228,24 +230,101 @@ TEST_F(OptimizerTest, SwitchListsAreNeverEnteredDissolvedOrMoved) {
     sw->Add(Line({0, 0, 0}, {0, 1, 0}));
     auto* empty = Make<TNxDisplayListSwitch>();
     root->Add(empty);
-    const std::vector<Drawn> before = DrawnBy(root);
-    TNxDisplayList* out = optimizer.Apply(PKeRef<TNxDisplayList>(root), all).GetTarget();
-    EXPECT_EQ(DrawnBy(out), before) << "a switch still draws one case";
-    std::size_t switches = 0;
-    std::vector<TNxDisplayList*> stack{out};
-    while (!stack.empty()) {
-        TNxDisplayList* l = stack.back();
-        stack.pop_back();
-        for (std::size_t i = 0; i < l->Size(); ++i) {
-            if (auto* s = dynamic_cast<TNxDisplayListSwitch*>(l->ItemAt(i))) {
-                ++switches;
-                EXPECT_EQ(Count(s), s->Size());
-            } else if (auto* child = dynamic_cast<TNxDisplayList*>(l->ItemAt(i))) {
-                stack.push_back(child);
+    // A mask alone in its list, whose count names its first item, and levels of detail beside it.
+    auto* mask = Make<TNxDisplayListMask>();
+    List(List(root))->Add(mask);
+    TNxDisplayList* annotation = List(mask);
+    annotation->Add(Line({0, 3, 0}, {1, 3, 0}));
+    mask->Add(Line({0, 4, 0}, {1, 4, 0}));
+    mask->Add(Line({0, 5, 0}, {1, 5, 0}));
+    mask->SetMask(1);
+    auto* levels = Make<TNxDisplayListLOD>();
+    root->Add(levels);
+    levels->Add(Line({0, 6, 0}, {1, 6, 0}));
+    levels->Add(Line({0, 7, 0}, {1, 7, 0}));
+    // Each special list by its class, item count and mask count.
+    const auto special = [](TNxDisplayList* top) {
+        std::vector<std::tuple<std::string, std::size_t, int>> out;
+        std::vector<TNxDisplayList*> stack{top};
+        while (!stack.empty()) {
+            TNxDisplayList* l = stack.back();
+            stack.pop_back();
+            for (std::size_t i = 0; i < l->Size(); ++i) {
+                TNxDisplayListItem* item = l->ItemAt(i);
+                TNxDisplayList* child = item ? item->display_list() : nullptr;
+                if (!child)
+                    continue;
+                if (typeid(*child) == typeid(TNxDisplayList)) {
+                    stack.push_back(child);
+                    continue;
+                }
+                const auto* m = dynamic_cast<TNxDisplayListMask*>(child);
+                out.emplace_back(typeid(*child).name(), Count(child), m ? m->GetMask() : -1);
             }
         }
-    }
-    EXPECT_EQ(switches, 2u) << "even the empty switch stays";
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<Drawn> before = DrawnBy(root);
+    TNxDisplayList* out = optimizer.Apply(PKeRef<TNxDisplayList>(root), all).GetTarget();
+    EXPECT_EQ(DrawnBy(out), before) << "a switch still draws one case, levels of detail one level";
+    const auto kept = special(out);
+    EXPECT_EQ(kept.size(), 4u) << "even the empty switch stays";
+    EXPECT_EQ(kept, special(root));
     TNxDestroyItem(out);
+    TNxDestroyItem(root);
+}
+
+TEST_F(OptimizerTest, WhatThePassesMakeIsTransientAndWhatTheyReplaceIsFreed) {
+    const Pass passes[] = {Pass::eDemote1,  Pass::eShare1,   Pass::eShare3, Pass::eMerge12,
+                           Pass::eFlatten1, Pass::eCompact1, Pass(0)};
+    const QGxColor red(1, 0, 0);
+    TNxDisplayList* root = List();
+    // Two lines of one colour (shared into a new list), then a coloured list and a point-free item of its
+    // colour (moved into it), and two coloured lists with transforms (demoted).
+    for (int i = 0; i < 2; ++i) {
+        TNxDisplayListLine* line = Line({double(i), 0, 0}, {double(i), 1, 0});
+        Colour(line, red);
+        root->Add(line);
+    }
+    TNxDisplayList* holder = List(root);
+    Colour(holder, red);
+    holder->Add(Line({0, 0, 0}, {1, 1, 0}));
+    TNxDisplayListLine* loose = Line({0, 2, 0}, {1, 2, 0});
+    Colour(loose, red);
+    root->Add(loose);
+    for (int i = 0; i < 2; ++i) {
+        TNxDisplayList* moved = List(root);
+        Colour(moved, red);
+        moved->SetTransform(BqGeMatrix3d::translation({double(i + 1), 0, 0}));
+        moved->Add(Line({0, 0, 0}, {0, 0, 1}));
+    }
+    const std::vector<Drawn> before = DrawnBy(root);
+    PKeSegment* transient = PKe::TransientDocSegmentOf(PKe::DatabaseOf(root));
+    ASSERT_NE(transient, nullptr);
+    const std::size_t live = transient->ObjectCount();
+
+    TNxDisplayList* out = optimizer.Apply(PKeRef<TNxDisplayList>(root), passes).GetTarget();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(DrawnBy(out), before);
+    std::size_t seen = 0;
+    std::vector<TNxDisplayListItem*> stack{out};
+    while (!stack.empty()) {
+        TNxDisplayListItem* item = stack.back();
+        stack.pop_back();
+        ++seen;
+        EXPECT_TRUE(item->IsTransient()) << typeid(*item).name();
+        if (const SmartPtr<TNxPrimAttrStack> attrs = item->GetAttributes()) {
+            EXPECT_TRUE(attrs->IsTransient());
+        }
+        if (TNxDisplayList* list = item->display_list())
+            for (std::size_t i = 0; i < list->Size(); ++i)
+                if (TNxDisplayListItem* child = list->ItemAt(i))
+                    stack.push_back(child);
+    }
+    EXPECT_GT(seen, 4u);
+    TNxDestroyItem(out);
+    optimizer = TNxDisplayListOptimizer();
+    EXPECT_EQ(transient->ObjectCount(), live) << "the items that the passes replaced were freed";
     TNxDestroyItem(root);
 }

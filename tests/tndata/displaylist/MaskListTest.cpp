@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Text.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostServices.h"
 #include "graphics/DataUtil.h"
 #include "pke/Clone.h"
@@ -260,10 +261,21 @@ TEST_F(MaskListTest, CountsOutOfRangeDrawAsAPlainList) {
             << count;
         EXPECT_EQ(target->OfKind(RecordedPrimitive::eTriangle).size(), 0u) << count;
     }
-    // Without stencil windows there are no siblings; without a utility no copy is made.
+    // Without stencil windows there are no siblings and no windows: the lines are drawn unmasked, not clipped
+    // to bands. Without a utility no copy is made.
     mask->SetMask(1);
     mask->SetStencilWindows(nullptr);
     Draw();
+    EXPECT_NE(std::find(target->m_events.begin(), target->m_events.end(), "BeginMask"), target->m_events.end());
+    EXPECT_EQ(target->OfKind(RecordedPrimitive::eTriangle).size(), 0u);
+    std::size_t outside = 0;
+    const auto lines = target->OfKind(RecordedPrimitive::eLine);
+    for (const RecordedPrimitive* l : lines) {
+        EXPECT_FALSE(l->m_state.m_clipping);
+        outside += l->m_state.m_maskFunction == QGxDrawTarget::eMaskDrawOutside ? 1 : 0;
+    }
+    EXPECT_EQ(outside + 1, lines.size()) << "all but the leader drawn once, outside the (empty) mask";
+    EXPECT_EQ(target->GetPushDepth(), 0);
     EXPECT_FALSE(mask->CreateClippedDisplayListCopy(BqGeMatrix3d::kIdentity).HasTarget());
 }
 
@@ -393,4 +405,30 @@ TEST_F(MaskListTest, DumpAndXMLNameTheCount) {
     mask->AddToXML(&context);
     const std::string xml = context.RootXmlElement().ToXml(false);
     EXPECT_NE(xml.find("type=\"TNxDisplayListMask\" mask=\"1\""), std::string::npos) << xml;
+}
+
+TEST_F(MaskListTest, ANodeWritesAWindowMaskedListAsItsClippedCopy) {
+    const ExAnnotationUtil util;
+    Annotation(true);
+    auto* node = Make<TNxDisplayListNode>();
+    node->SetDisplayList(PKeRef<TNxDisplayList>(mask));
+    // Line elements, by their type: each one's base part also names the class, as "rtti".
+    auto lines = [](const std::string& xml) {
+        const std::string element = "type=\"TNxDisplayListLine\"";
+        std::size_t n = 0;
+        for (std::size_t at = xml.find(element); at != std::string::npos; at = xml.find(element, at + 1))
+            ++n;
+        return n;
+    };
+    // Without a graphics context nothing is clipped: the leader and the masked line.
+    TNxXMLContext plain(nullptr);
+    node->AddToXML(&plain);
+    EXPECT_EQ(lines(plain.RootXmlElement().ToXml(false)), 2u);
+    // With one, the masked line is written as its two pieces, and the copy leaves no object ids behind.
+    TNxXMLContext clipped(&graphics);
+    node->AddToXML(&clipped);
+    EXPECT_EQ(lines(clipped.RootXmlElement().ToXml(false)), 3u);
+    EXPECT_TRUE(clipped.SavedIdMaps().empty());
+    EXPECT_EQ(mask->Size(), 3u);
+    node->SetDisplayList(PKeRef<TNxDisplayList>());
 }

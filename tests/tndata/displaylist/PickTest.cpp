@@ -6,6 +6,7 @@
 #include "displaylist/nodes/CompiledPrimAttribute.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/Selection.h"
+#include "displaylist/nodes/SelectionSetDrawTarget.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "displaylist/picking/RTree.h"
 #include "displaylist/picking/SelectAction.h"
@@ -419,7 +420,10 @@ TEST_F(PickTest, ReplacingTheListOfAnIndexedNodeDropsTheIndex) {
     bare->SetSelector(new RecordingSelector(&hits));
     EXPECT_TRUE(Pick(bare, sc).empty());
     EXPECT_TRUE(bare->BoundingBox2d(&sc).IsEmpty());
+    EXPECT_TRUE(bare->BoundingBox2d(nullptr).IsEmpty());
     EXPECT_TRUE(TNxConstraintBarDL::GetDLNode(bare, true).IsNull());
+    // A copy of no list is an empty list.
+    EXPECT_EQ(Make<TNxDisplayList>(PKeRef<TNxDisplayList>())->Size(), 0u);
 }
 
 TEST_F(DisplayListTest, AListThatHoldsItselfFailsToLoad) {
@@ -502,6 +506,10 @@ TEST_F(DisplayListTest, DependenciesDecideTwoPassesAndDrawInTheSecondaryColour) 
     const QGxColor before(0.1f, 0.2f, 0.3f);
     target->SetColor(before);
     top->DrawDependencySelections(&graphics);
+    EXPECT_TRUE(drawn.empty()) << "a target that is not for selection sets draws nothing";
+    graphics.GetDrawTargetStack().Push(new TNxSelectionSetDrawTarget(), true);
+    top->DrawDependencySelections(&graphics);
+    delete graphics.GetDrawTargetStack().Pop();
     ASSERT_EQ(drawn.size(), 1u) << "only the direct dependency of this selection's kind draws";
     const QGxColor secondary =
         FWxColorSchemePreferences::GetColorSchemePreferences()->GetCurrentScheme()->GetSecondarySelectColor();

@@ -77,6 +77,9 @@ TEST_F(BridgeUtility, TerminateReleasesTheFactoryAndForgetsTheModule) {
     TNxGraphicsContext& global = TNxDataUtil::GetGlobalGraphicsContext();
     EXPECT_EQ(TNxBridgeUtility::SupportsFeatureLevel(), 50);
     EXPECT_NE(TNxSpatialDBFactory::Instance(), nullptr);
+    EXPECT_EQ(TNxBridgeUtility::GetRetainedRenderer(TNxRenderParams::eDerivedRendering1), nullptr);
+    const std::int32_t rendererCalls = fake->rendererCalls;
+    EXPECT_GT(rendererCalls, 0);
     const std::int32_t terminated = fake->terminateCalls;
 
     TNxBridgeUtility::TerminateVXR();
@@ -86,6 +89,14 @@ TEST_F(BridgeUtility, TerminateReleasesTheFactoryAndForgetsTheModule) {
     EXPECT_EQ(global.GetDrawTarget(), nullptr) << "global contexts released";
     EXPECT_EQ(TNxSpatialDBFactory::Existing(), nullptr);
     EXPECT_FALSE(TNxBridgeUtility::IsModuleLoaded());
+
+    // The next module loaded is asked, never the unloaded one's cached export.
+    TNxBridgeUtility::SetModuleOrder(true);
+    TNxBridgeUtility::GetRetainedRenderer(TNxRenderParams::eDerivedRendering1);
+    EXPECT_EQ(WBxString16(GetCurrentRenderingModule()), WBxString16(L"VXRScene.dll"));
+    EXPECT_EQ(fake->rendererCalls, rendererCalls);
+    TNxBridgeUtility::TerminateVXR();
+    TNxBridgeUtility::SetModuleOrder(false);
 
     // A later call loads the module again and resolves its exports anew.
     fake->featureLevel = 41;

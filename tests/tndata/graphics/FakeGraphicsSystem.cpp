@@ -28,6 +28,12 @@ int SupportsFeatureLevel() {
 
 void TerminateVXR() { ++g_state.terminateCalls; }
 
+/// Has no renderers; counts the calls, so that a test sees whether this module was asked.
+void* GetRetainedRenderer(int) {
+    ++g_state.rendererCalls;
+    return nullptr;
+}
+
 void SetGraphicsFactory(const void* factory) {
     ++g_state.factoryCalls;
     g_state.factory = factory;

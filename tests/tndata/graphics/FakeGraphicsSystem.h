@@ -7,6 +7,7 @@ struct FakeGraphicsSystemState {
     std::int32_t featureLevel = 0;
     std::int32_t featureCalls = 0;
     std::int32_t terminateCalls = 0;
+    std::int32_t rendererCalls = 0;
     std::int32_t factoryCalls = 0;
     const void* factory = nullptr;
     /// Backdrop loads: how many were asked, whether they succeed, and the image each piece gets.

@@ -396,6 +396,44 @@ TEST_F(GraphicsContext, ReinitializeAndGlobalContexts) {
     EXPECT_EQ(gc.GetIBLBackDrop(), nullptr);
 }
 
+TEST_F(GraphicsContext, DestroyedTargetsLeaveTheFontManager) {
+    TNxSceneManager* manager = TNxDataUtil::GetSceneManager();
+    QGxFontManager* fonts = manager->GetFontManager();
+    ASSERT_NE(fonts, nullptr);
+    HWND window = MakeWindow();
+    {
+        TNxGraphicsContext gc;
+        ASSERT_EQ(gc.Attach(window, false), 1);
+        EXPECT_EQ(fonts->GetDrawTarget(), gc.GetDrawTarget());
+    }
+    EXPECT_EQ(fonts->GetDrawTarget(), nullptr) << "the destroyed context's targets";
+
+    TNxGraphicsContext gc;
+    gc.SaveInitialState();
+    auto* pushed = new QGxDrawTarget();
+    gc.GetDrawTargetStack().Push(pushed, true);
+    manager->RegisterDrawTarget(pushed);
+    gc.Reinitialize();
+    EXPECT_EQ(fonts->GetDrawTarget(), nullptr) << "the targets Reinitialize destroys";
+    ASSERT_EQ(gc.Attach(window, false), 1);
+    TNxGraphicsContext::RegisterGlobalGC(&gc);
+    TNxGraphicsContext::DestoryGlobalGC();
+    EXPECT_EQ(fonts->GetDrawTarget(), nullptr) << "the targets Destory destroys";
+
+    // Without a font manager a view attaches, shades off screen and ends.
+    QGxFontManager* own = manager->PopFontManager();
+    {
+        TNxGraphicsContext view;
+        ASSERT_EQ(view.Attach(window, false), 1);
+        QGxColor black(0, 0, 0);
+        QGxOffScreen* image = view.BeginDrawShaded(BBox({-1, -1, -1}, {1, 1, 1}), CRect(0, 0, 8, 8), black, 1.0f);
+        ASSERT_NE(image, nullptr);
+        view.EndDrawShaded(image);
+    }
+    manager->PushFontManager(own);
+    DestroyWindow(window);
+}
+
 TEST_F(GraphicsContext, AttachForcesSoftwareAsTheSettingsSay) {
     struct Case {
         std::int32_t level;

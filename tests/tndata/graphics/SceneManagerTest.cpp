@@ -100,8 +100,10 @@ TEST_F(SceneManager, MakesTheBuiltInStyles) {
     EXPECT_EQ(textures->GetImageCount(), 3);
     EXPECT_EQ(textures->GetFlags(1), 1);
     EXPECT_EQ(manager->GetTextureStyleMgr()->GetStyle(43001)->GetImageCount(), 3);
-    ASSERT_NE(manager->GetTextureStyleMgr()->GetStyle(43007), nullptr);
-    EXPECT_EQ(manager->GetTextureStyleMgr()->GetStyle(43007)->GetImageCount(), 0);
+    for (std::int32_t empty : {43004, 43007}) {
+        ASSERT_NE(manager->GetTextureStyleMgr()->GetStyle(empty), nullptr) << empty;
+        EXPECT_EQ(manager->GetTextureStyleMgr()->GetStyle(empty)->GetImageCount(), 0) << empty;
+    }
 
     TNxTextStyleManager* text = manager->GetTextStyleMgr();
     for (std::int32_t id : {43000, 43001, 43002, 43003, 43004, 43005})

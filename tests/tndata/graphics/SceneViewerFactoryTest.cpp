@@ -1,9 +1,12 @@
 #include "graphics/SceneViewerFactory.h"
 
+#include "appearance/rendering/RenderingStyle.h"
 #include "graphics/BackGroundStrategy.h"
 #include "graphics/SceneViewObserver.h"
 #include "graphics/SceneViewer.h"
 #include "graphics/ViewEvent.h"
+#include "persistence/MetaTypes.h"
+#include "pke/Database.h"
 #include "scene/BBox.h"
 #include "tndata/graphics/GraphicsTest.h"
 
@@ -72,6 +75,22 @@ TEST_F(SceneViewerFactory, CoreModuleMakesTheViewers) {
     TNxSceneViewerFactory::GetMaterialAttrbutes(nullptr, ambient, diffuse, specular, emissive, shininess, transparency,
                                                 false);
     EXPECT_EQ(shininess, 3.0f);
+
+    // The core's query reads the style's material; asked for the drawn material, a nearly opaque one is opaque.
+    TNxRegisterMetaTypes();
+    PKeDatabase doc(L"materials");
+    FWxRenderingStyle* style = FWxRenderingStyle::CreateStyle(doc.GetSegment(), L"Frosted", 1);
+    style->SetRenderAttributes(QGxMaterial(QGxColor(0.1f, 0.1f, 0.1f, 1), QGxColor(0.2f, 0.4f, 0.6f, 0.75f),
+                                           QGxColor(1, 1, 1, 1), QGxColor(0, 0, 0, 1), 40.0f));
+    for (const bool drawn : {false, true}) {
+        TNxSceneViewerFactory::GetMaterialAttrbutes(style, ambient, diffuse, specular, emissive, shininess,
+                                                    transparency, drawn);
+        EXPECT_EQ(ambient, QGxColor(0.1f, 0.1f, 0.1f, 1));
+        EXPECT_EQ(diffuse, QGxColor(0.2f, 0.4f, 0.6f, drawn ? 1.0f : 0.75f));
+        EXPECT_EQ(specular, QGxColor(1, 1, 1, 1));
+        EXPECT_EQ(shininess, 40.0f);
+        EXPECT_FLOAT_EQ(transparency, drawn ? 0.0f : 0.25f);
+    }
 }
 
 TEST_F(SceneViewerFactory, ViewEventsCompareTheirWindows) {

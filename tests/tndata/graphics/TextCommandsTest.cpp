@@ -102,6 +102,12 @@ TEST_F(TextCommands, SwitchingSupportOffRemakesTheGraphicsFactory) {
     Command(L"MultiSampLev 8x");
     EXPECT_NE(GetVXRMultiSampleLevel(), 3);
     TNxDataUtil::GetSceneManager()->UnregisterDrawTarget(&target);
+
+    // Without a font manager nothing is busy: the change applies at once.
+    TNxDataUtil::GetSceneManager()->PopFontManager();
+    Command(L"usevxr full");
+    EXPECT_EQ(GetVXRSupport(), 2);
+    EXPECT_EQ(TNxDataUtil::ExistingSceneManager(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "persistence/SceneNodePersistence.h"
 #include "pke/Clone.h"
+#include "pke/Meta.h"
 #include "pke/Persist.h"
 #include "tndata/scene/SceneTestSupport.h"
 
@@ -72,17 +73,23 @@ TEST_F(SceneTest, ALoadThatClosesACycleFails) {
 }
 
 TEST_F(SceneTest, ACloneHoldsClonedChildrenAndFollowsThem) {
+    // A null child in the middle is copied as it is and followed by nobody.
     ExRootNode* root = Group();
     root->AddChild(Box());
+    root->AddChild(PKeRef<TNxSceneNode>());
     root->AddChild(Box());
     PKeCloneCommander commander;
     auto* clone = static_cast<ExRootNode*>(commander.Run(root));
     ASSERT_NE(clone, nullptr);
-    ASSERT_EQ(clone->GetChildren().size(), 2u);
+    ASSERT_EQ(clone->GetChildren().size(), 3u);
     EXPECT_NE(clone->GetChildren()[0], root->GetChildren()[0]);
+    EXPECT_TRUE(clone->GetChildren()[1].IsNull());
+    EXPECT_NE(clone->GetChildren()[2], root->GetChildren()[2]);
+    clone->GetChildren()[2]->Destroy(false);
     clone->GetChildren()[0]->Destroy(false);
-    EXPECT_EQ(clone->GetChildren().size(), 1u);
-    EXPECT_EQ(root->GetChildren().size(), 2u);
+    ASSERT_EQ(clone->GetChildren().size(), 1u);
+    EXPECT_TRUE(clone->GetChildren()[0].IsNull());
+    EXPECT_EQ(root->GetChildren().size(), 3u);
 }
 
 namespace {
@@ -134,11 +141,10 @@ void PutSceneNodeLevel(Record& r) {
     r.Put(std::uint8_t{1});
     r.Close(scene);
 }
-} // namespace
 
-TEST_F(SceneTest, AVersion0InstanceNodeMigratesItsPlainReference) {
-    // Object 1: a box; object 2: an instance node whose version-0 level holds a plain reference to it.
-    const BqGeMatrix3d m = BqGeMatrix3d::translation({4, 5, 6});
+/// A stream of two objects: a box, and an instance node of class `instanceClass` (a host class on the
+/// instance-node part) whose version-0 level holds the matrix `m` and a plain reference to the box.
+std::vector<std::uint8_t> Version0InstanceRecord(PKeMetaType* instanceClass, const BqGeMatrix3d& m) {
     Record r;
     r.Put(std::uint32_t{0x53454B50});
     r.Put(std::uint16_t{1});
@@ -154,7 +160,7 @@ TEST_F(SceneTest, AVersion0InstanceNodeMigratesItsPlainReference) {
     const std::size_t box = r.Open();
     PutSceneNodeLevel(r);
     r.Close(box);
-    r.Put(std::uint32_t{5}); // ExInstanceNode
+    r.Put(std::uint32_t{5}); // the host's instance class
     const std::size_t host = r.Open();
     const std::size_t inst = r.Open();
     PutSceneNodeLevel(r);
@@ -173,14 +179,44 @@ TEST_F(SceneTest, AVersion0InstanceNodeMigratesItsPlainReference) {
     r.PutClass(_GetMeta(static_cast<const TNxSceneNode*>(nullptr)), 0, 1);
     r.PutClass(_GetMeta(static_cast<const ExBoxNode*>(nullptr)), 0, 2);
     r.PutClass(_GetMeta(static_cast<const TNxInstanceNode*>(nullptr)), 0, 2);
-    r.PutClass(_GetMeta(static_cast<const ExInstanceNode*>(nullptr)), 1, 4);
+    r.PutClass(instanceClass, instanceClass->GetRevID(), 4);
     const std::uint64_t trailer = r.bytes.size();
     std::memcpy(r.bytes.data() + offsets, &classTable, 8);
     std::memcpy(r.bytes.data() + offsets + 16, &trailer, 8);
     r.Put(static_cast<std::uint64_t>(XXH3_64bits(r.bytes.data(), r.bytes.size())));
+    return std::move(r.bytes);
+}
+
+/// An instance node whose own level throws away the migration packet that the instance-node part made,
+/// as if the packet could not be had.
+class PacketLosingInstanceNode : public TNxInstanceNode {
+public:
+    explicit PacketLosingInstanceNode(const PKeStream* s) : TNxInstanceNode(s) {}
+    PKeMetaType* GetMeta() const override;
+    void Load(PKeStream& stream) {
+        PKeLoadBase(this, stream);
+        delete FindMigrationPacket<TNxInstanceNodePacket>(PKeMigrationPacket::GetManager(), this);
+    }
+};
+PKeMetaType* _InitMeta(const PacketLosingInstanceNode*) {
+    static const WBxGUID library{0x7e57c0de, 0x6117, 0x4a11, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+    return PKeMeta<PacketLosingInstanceNode>::InitPersistent<TNxInstanceNode>(L"PacketLosingInstanceNode", 0, 0xF18,
+                                                                              {0x7e57c0de, 2, 3, 4}, &library, {});
+}
+PKeMetaType* _GetMeta(const PacketLosingInstanceNode*) {
+    return _InitMeta(static_cast<const PacketLosingInstanceNode*>(nullptr));
+}
+PKeMetaType* PacketLosingInstanceNode::GetMeta() const { return _GetMeta(this); }
+} // namespace
+
+TEST_F(SceneTest, AVersion0InstanceNodeMigratesItsPlainReference) {
+    // Object 1: a box; object 2: an instance node whose version-0 level holds a plain reference to it.
+    const BqGeMatrix3d m = BqGeMatrix3d::translation({4, 5, 6});
+    const std::vector<std::uint8_t> bytes =
+        Version0InstanceRecord(_GetMeta(static_cast<const ExInstanceNode*>(nullptr)), m);
 
     PKeDatabase loaded(L"scene-test-v0");
-    const WBxResult result = PKe::LoadSegment(r.bytes, *loaded.GetSegment());
+    const WBxResult result = PKe::LoadSegment(bytes, *loaded.GetSegment());
     ASSERT_TRUE(result.IsOk()) << result.Describe().ToUtf8();
     const auto instances = ObjectsOf<ExInstanceNode>(*loaded.GetSegment());
     const auto boxes = ObjectsOf<ExBoxNode>(*loaded.GetSegment());
@@ -194,4 +230,18 @@ TEST_F(SceneTest, AVersion0InstanceNodeMigratesItsPlainReference) {
     EXPECT_TRUE(node->IsObserving());
     boxes[0]->Destroy(false);
     EXPECT_TRUE(node->InstancedNode().IsNull());
+}
+
+TEST_F(SceneTest, AMissingMigrationPacketLeavesTheReferenceAsConstructed) {
+    PKeMetaType* meta = _InitMeta(static_cast<const PacketLosingInstanceNode*>(nullptr));
+    const BqGeMatrix3d m = BqGeMatrix3d::translation({1, 0, 0});
+    PKeDatabase loaded(L"scene-test-v0-no-packet");
+    const WBxResult result = PKe::LoadSegment(Version0InstanceRecord(meta, m), *loaded.GetSegment());
+    ASSERT_TRUE(result.IsOk()) << result.Describe().ToUtf8();
+    const auto instances = ObjectsOf<PacketLosingInstanceNode>(*loaded.GetSegment());
+    ASSERT_EQ(instances.size(), 1u);
+    PacketLosingInstanceNode* node = instances[0];
+    EXPECT_TRUE(node->Matrix(nullptr).isEqualTo(m)) << "read before the packet went";
+    EXPECT_TRUE(node->InstancedNode().IsNull()) << "nothing to migrate from";
+    EXPECT_EQ(node->RootRef().GetOwnerNode(), node);
 }

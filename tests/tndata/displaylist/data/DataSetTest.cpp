@@ -130,10 +130,11 @@ TEST_F(DataSetTest, APairSetIsAsLongAsItsShorterArrayAndDrawsScreenThenModelPoin
         EXPECT_EQ((*points)[2 * i + 1].x, static_cast<float>(1 + 3 * i));
     }
 
-    // Too short an input fills what both inputs reach and leaves the rest alone.
+    // Too short an input fills the pairs both inputs reach, then reports the first position past one.
     std::vector<QGxPoint3f> out(6, QGxPoint3f(-1, -1, -1));
-    pairs->UpdateMixedCoordRegardingCameraState(graphics, out, {BqGePoint2d(0, 0)},
-                                                {QGxPoint3f(8, 8, 8), QGxPoint3f(9, 9, 9)});
+    EXPECT_THROW(pairs->UpdateMixedCoordRegardingCameraState(graphics, out, {BqGePoint2d(0, 0)},
+                                                             {QGxPoint3f(8, 8, 8), QGxPoint3f(9, 9, 9)}),
+                 std::out_of_range);
     EXPECT_EQ(out[1].x, 8.0f);
     EXPECT_EQ(out[2].x, -1.0f);
 

@@ -211,6 +211,23 @@ TEST_F(IndexedMeshTest, AreaPicksMeetWhatIsDrawnStripByStrip) {
         }
     }
     EXPECT_GT(hits, 10);
+
+    // A coordinate of the shared set that no index names does not make the mesh qualify.
+    auto* mesh = Make<TNxDisplayListIndexedMesh>();
+    mesh->SetCoordinateSet(Coords({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 0}}));
+    mesh->SetCoordinateIndexSet(Indices({0, 1, 2}));
+    for (const bool strips : {false, true}) {
+        if (strips) {
+            mesh->SetStyle(QGxDrawTarget::eTriangleStrip);
+            mesh->SetStripLengths({3});
+        }
+        TestSelectionContext sc(&graphics);
+        sc.area = true;
+        TNxDLSelectionContext context(&sc, nullptr,
+                                      TNxFrustumContext(BqGePoint3d(4.9, 4.9, 0), BqGePoint3d(5.1, 5.1, 0)));
+        BqGePoint3d hit;
+        EXPECT_FALSE(mesh->OnQualify(&context, hit)) << strips;
+    }
 }
 
 TEST_F(IndexedMeshTest, StripsBoundsAndDrawCalls) {

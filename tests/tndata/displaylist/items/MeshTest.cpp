@@ -202,6 +202,7 @@ TEST_F(MeshTest, RayTriangleTestCases) {
              Case{"near the edge bc", down(3.1, 2.0), 0.5, true, true, {}, false},
              Case{"near the edge ca", down(2.0, 2.1), 0.2, true, true, {2.05, 2.05, 0}},
              Case{"near vertex a, clamped", down(-0.05, -0.05), 0.1, true, true, {0, 0, 0}},
+             Case{"near vertex b, outside both of its edges", down(1.05, -0.05), 0.1, true, true, {1, 0, 0}},
              Case{"too far", down(0.5, -0.5), 0.1, false, false, {}},
              Case{"starts beyond", BqGeLineSeg3d({2, 1, -1}, {2, 1, -5}), 0, false, false, {}},
              Case{"parallel", BqGeLineSeg3d({0, 0, 0.01}, {5, 0, 0.01}), 1.0, false, false, {}},
@@ -389,6 +390,14 @@ TEST_F(MeshTest, TextureCoordinateSetsInterleaveTransientFirst) {
     got.clear();
     mesh->GetTextureCoordinates(3, got);
     EXPECT_EQ(got, (std::vector<QGxTexCoord2>{{7, 7}, {}, {}, {}}));
+
+    // New counts start without transient sets: a set added afterwards is persistent.
+    mesh->AddTransientTextureCoordinateSet(t1);
+    mesh->SetCounts(4, 0, true);
+    mesh->SetPoints(four);
+    mesh->AddTextureCoordinateSet(p0);
+    EXPECT_EQ(mesh->GetNumTransientTextureCoordinateSets(), 0);
+    EXPECT_EQ(mesh->GetNumPersistentTextureCoordinateSets(), 1);
 
     // Without points a transient set replaces the coordinates and still counts.
     auto* empty = Make<TNxDisplayListMesh>();

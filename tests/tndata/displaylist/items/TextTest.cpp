@@ -419,6 +419,13 @@ TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
     EXPECT_EQ(after(L"textstyleID"), L"-1");
     EXPECT_EQ(after(L"  implementation"), L"  kOutlined");
     EXPECT_EQ(after(L"  font style"), L"  (normal)");
+    // Values outside the tables are named "unknown", never looked up past their end.
+    QGxTextStyleTemplate odd = Outlined(2.0f);
+    odd.SetFontStyle(9);
+    odd.SetImplementation(static_cast<QGxTextStyleTemplate::EImplementation>(7));
+    own.AddStyle(7, odd);
+    text->SetStyleId(7);
+    text->BoundingBox(&context);
     text->SetHotspot(12);
     lines.RemoveAll();
     text->AddToDump(lines);
@@ -426,6 +433,8 @@ TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
     for (int i = 0; i < lines.GetSize(); ++i)
         dumped.push_back(lines.GetAt(i).GetString());
     EXPECT_EQ(after(L"origin location"), L"unknown");
+    EXPECT_EQ(after(L"  font style"), L"  unknown");
+    EXPECT_EQ(after(L"  implementation"), L"  unknown");
 }
 
 TEST_F(TextTest, ScreenTextIsAnchoredByItsDeviceBox) {
@@ -464,6 +473,23 @@ TEST_F(TextTest, ScreenTextIsAnchoredByItsDeviceBox) {
     EXPECT_TRUE(text->OnQualify(&ray, hit));
     selection.point2d = BqGePoint3d(box.Max().x + 1, selection.point2d.y, 0);
     EXPECT_FALSE(text->OnQualify(&ray, hit));
+
+    // The pick roads set the item's matrix on the target: the box is that of the matrix in force, not of
+    // the net transform applied once more. The shift moves the text by three of its widths.
+    const double perUnit = target->ModelToDevice({1, 0, 0}).x - target->ModelToDevice({0, 0, 0}).x;
+    ASSERT_GT(perUnit, 0.0);
+    BqGeMatrix3d shift;
+    shift.setToTranslation(BqGeVector3d(3 * (box.Max().x - box.Min().x) / perUnit, 0, 0));
+    target->SetModelingMatrix(shift);
+    selection.net = shift;
+    const BBox moved = text->BoundingBox2d(&context);
+    selection.point2d = Centre(moved);
+    EXPECT_TRUE(text->OnQualify(&ray, hit));
+    target->SetModelingMatrix(shift * shift);
+    selection.point2d = Centre(text->BoundingBox2d(&context));
+    target->SetModelingMatrix(shift);
+    EXPECT_FALSE(text->OnQualify(&ray, hit));
+    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
 }
 
 TEST_F(TextTest, XmlFormNamesItsMembers) {

@@ -265,6 +265,20 @@ TEST_F(CompiledSceneTest, PlainEventsOfOccurrenceCodesMeanTheWholeNode) {
     }
     EXPECT_EQ(RootList(tree)->NumNodes(), 1);
     delete tree;
+
+    // The node-destroyed code reaches the compiled node itself: below a group without compiled node of its
+    // own, nothing else would take the node out of its list.
+    ExRootNode* top = Group();
+    ExRootNode* notCompiled = Group();
+    notCompiled->EnableCompilable(false);
+    CtLeaf* inside = Leaf();
+    top->AddChild(PKeRef<TNxSceneNode>(notCompiled));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(inside));
+    tree = Compile(top);
+    ASSERT_EQ(CountFor(RootList(tree), inside), 1);
+    inside->Invalidate(false, TNxSceneNode::kNodeDestroyed);
+    EXPECT_EQ(CountFor(RootList(tree), inside), 0);
+    delete tree;
 }
 
 TEST_F(CompiledSceneTest, InitializePlacesEveryOccurrenceWhateverRanBefore) {
