@@ -71,8 +71,12 @@ Table Read(const std::string& path) {
         if (first == "bitmap") {
             std::string file;
             if (ParseId(Word(rest, file), id) && !file.empty() && file.find("..") == std::string::npos &&
-                file[0] != '/')
-                table.bitmaps[id] = folder + "/" + file;
+                file[0] != '/') {
+                std::string& path = table.bitmaps[id];
+                path = folder;
+                path += '/';
+                path += file;
+            }
         } else if (ParseId(first, id)) {
             table.texts[id] = Unescape(rest);
         }

@@ -524,7 +524,7 @@ void TNxCompiledNodeList::ForgetChild(TNxCompiledSceneNode* child) {
     m_children[slot] = nullptr;
     child->m_slot = kNoSlot;
     ++m_holes;
-    if (m_holes > 32 && m_holes * 2 > m_children.size())
+    if (m_holes > 32 && std::size_t{m_holes} * 2 > m_children.size())
         Compact();
 }
 

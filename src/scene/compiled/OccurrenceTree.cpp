@@ -234,7 +234,7 @@ void TNxOccurrenceTree::RemoveFrom2DList(TNxCompiledSceneNode* node) {
         const BBox empty;
         m_bridge->RemoveNode(node, &empty);
     }
-    if (m_2DHoles > 32 && m_2DHoles * 2 > m_2DNodes.size())
+    if (m_2DHoles > 32 && std::size_t{m_2DHoles} * 2 > m_2DNodes.size())
         Compact2D();
 }
 
