@@ -255,6 +255,16 @@ TEST_F(StyleAttrsTest, CutoutsAreBakedOnceIntoTheImageTheyDraw) {
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&p)[0], 0) << x << ": the mask's black edge";
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&q)[0], (x % 4 == 1 || x % 4 == 2) ? 128 : 0) << x;
     }
+
+    // The texture leaves the table: it is loaded again as a private copy and cut again.
+    ASSERT_TRUE(table->RemoveImage(textured->GetTextureSessionID(), true));
+    QGxImage* reloaded = draw();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_FALSE(reloaded->IsShared());
+    for (int x = 0; x < 8; ++x) {
+        const std::uint32_t q = reloaded->GetPixel(x, 1);
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&q)[0], (x % 4 == 1 || x % 4 == 2) ? 128 : 0) << x;
+    }
 }
 
 // An image that left the texture table is loaded again by whichever map asks for it, the reflection map's
