@@ -51,9 +51,9 @@ namespace {
 
 struct Locale {
     LANGID id;
-    const wchar_t* language;
-    const wchar_t* country;
-    const wchar_t* english;
+    const wchar_t* language = nullptr;
+    const wchar_t* country = nullptr;
+    const wchar_t* english = nullptr;
 };
 
 constexpr Locale kLocales[] = {
@@ -124,4 +124,3 @@ LCID GetSystemDefaultLCID() {
 }
 
 LCID GetUserDefaultLCID() { return GetSystemDefaultLCID(); }
-LANGID GetUserDefaultUILanguage() { return static_cast<LANGID>(GetSystemDefaultLCID()); }

@@ -45,4 +45,3 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, wchar_t* buffer, int size);
 /// The language of the process's environment (LANG), English (US) when it is not one of the known ones.
 LCID GetSystemDefaultLCID();
 LCID GetUserDefaultLCID();
-LANGID GetUserDefaultUILanguage();

@@ -203,14 +203,6 @@ BOOL PostMessageW(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(int exitCode) { PostMessageW(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
-
-LRESULT SendMessageW(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsWindow(w))
-        return 0;
-    return w->proc(w, message, wParam, lParam);
-}
-
 BOOL PeekMessageW(MSG* out, HWND w, UINT first, UINT last, UINT flags) {
     std::lock_guard lock(State().mutex);
     const UINT kinds = flags >> 16;
@@ -307,29 +299,6 @@ BOOL GetClientRect(HWND w, CRect* rect) {
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND w, CRect* rect) {
-    std::lock_guard lock(State().mutex);
-    if (!Alive(w) || !rect)
-        return FALSE;
-    *rect = w->rect;
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND w, int x, int y, int width, int height, BOOL) {
-    CRect old;
-    {
-        std::lock_guard lock(State().mutex);
-        if (!Alive(w))
-            return FALSE;
-        old = w->rect;
-        w->rect = CRect(x, y, x + std::max(width, 0), y + std::max(height, 0));
-    }
-    if (old.Size() != w->rect.Size())
-        w->proc(w, WM_SIZE, 0,
-                static_cast<LPARAM>((static_cast<DWORD>(w->rect.Height()) << 16) | (w->rect.Width() & 0xFFFF)));
-    return TRUE;
-}
-
 HWND GetParent(HWND w) {
     std::lock_guard lock(State().mutex);
     return Alive(w) ? w->parent : nullptr;
@@ -342,11 +311,6 @@ HWND SetParent(HWND w, HWND parent) {
     HWND old = w->parent;
     w->parent = parent;
     return old;
-}
-
-DWORD WinGetWindowStyle(HWND w) {
-    std::lock_guard lock(State().mutex);
-    return Alive(w) ? w->style : 0;
 }
 
 BOOL IsWindowVisible(HWND w) {
