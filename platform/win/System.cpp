@@ -33,8 +33,6 @@ std::uint64_t GetTickCount64() {
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 BOOL SwitchToThread() { return ::sched_yield() == 0 ? TRUE : FALSE; }
 
 void GetSystemInfo(SYSTEM_INFO* info) {

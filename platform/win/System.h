@@ -13,7 +13,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 /// Milliseconds of the monotonic clock.
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
-void Sleep(DWORD milliseconds);
 /// Yields the processor; TRUE when another thread may have run.
 BOOL SwitchToThread();
 

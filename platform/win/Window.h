@@ -111,14 +111,6 @@ LRESULT DispatchMessageW(const MSG* message);
 /// Messages are never sent across threads, so QS_SENDMESSAGE is never reported.
 DWORD GetQueueStatus(UINT flags);
 
-using TIMERPROC = void (*)(HWND, UINT, std::uintptr_t, DWORD);
-/// Starts (or restarts) a timer of the window (null: of the thread). Each time it is due and the queue
-/// holds nothing else that a peek would answer, `PeekMessageW` answers a WM_TIMER (wParam the id, lParam the
-/// procedure); taking it out schedules the next. `DispatchMessageW` calls the procedure when there is one.
-/// Answers the id (a fresh one for a thread timer), 0 on failure.
-std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC proc);
-BOOL KillTimer(HWND window, std::uintptr_t id);
-
 /// Client area: (0, 0) to the size.
 BOOL GetClientRect(HWND window, CRect* rect);
 HWND GetParent(HWND window);
