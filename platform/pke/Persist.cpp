@@ -43,7 +43,7 @@ WBxString16 Describe(const wchar_t* what, const WBxString16& name) {
 // ---- deferred deletion and the load in progress ----
 
 struct Deferred {
-    void* object;
+    void* object = nullptr;
     void (*deleter)(void*);
 };
 int g_restoreDepth = 0;
@@ -170,8 +170,8 @@ public:
 
 private:
     struct Entry {
-        PKeMetaType* meta;
-        std::uint32_t parent;
+        PKeMetaType* meta = nullptr;
+        std::uint32_t parent = 0;
         std::vector<std::uint32_t> embedded;
     };
     std::uint32_t Enter(PKeVMeta* object) {
@@ -205,8 +205,8 @@ struct PKe::LoadSession::Impl {
         std::vector<PKeMetaType*> embedded; ///< readers of the stored embedded member classes
     };
     struct Loaded {
-        void* object;
-        PKeMetaType* reader;
+        void* object = nullptr;
+        PKeMetaType* reader = nullptr;
     };
 
     struct Input final : PKeStream::Io {
@@ -224,8 +224,8 @@ struct PKe::LoadSession::Impl {
         std::uint32_t ObjectCount() const override { return objectCount; }
 
         std::span<const std::uint8_t> bytes;
-        PKeSegment* segment;
-        PKeDatabase* database;
+        PKeSegment* segment = nullptr;
+        PKeDatabase* database = nullptr;
         PKeStream stream;
         std::uint32_t objectCount = 0;
         std::vector<ClassEntry> classes;
@@ -260,7 +260,7 @@ struct PKe::LoadSession::Impl {
         void ClearResult() { m_result = WBxResult(); }
 
     private:
-        Impl* m_owner;
+        Impl* m_owner = nullptr;
     };
 
     Impl() : context(this) {}
@@ -542,7 +542,7 @@ WBxResult PKe::LoadSession::Run() {
     impl.outermost = outer == nullptr;
     g_activeLoad = &impl;
     struct Restore {
-        Impl* outer;
+        Impl* outer = nullptr;
         ~Restore() { g_activeLoad = outer; }
     } restore{outer};
 

@@ -234,10 +234,6 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND, HDC dc) { return Table<WinDeviceContextRecord>().Delete(dc) ? 1 : 0; }
 
-HDC CreateCompatibleDC(HDC) { return GetDC(nullptr); }
-
-BOOL DeleteDC(HDC dc) { return Table<WinDeviceContextRecord>().Delete(dc) ? TRUE : FALSE; }
-
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
     if (bits)
         *bits = nullptr;
