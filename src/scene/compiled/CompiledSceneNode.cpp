@@ -1,5 +1,6 @@
 #include "scene/compiled/CompiledSceneNode.h"
 
+#include "graphics/CachedGraphics.h"
 #include "graphics/SpatialDBFactory.h"
 #include "pke/Segment.h"
 #include "scene/attributes/AttributeStack.h"
@@ -320,7 +321,10 @@ void TNxCompiledSceneNode::RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNod
             list->Remove(node);
 }
 
-bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const { return false; }
+bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const {
+    const PKeRef<TNxCachedGraphicsSceneNode> cached = PKeRefCast<TNxCachedGraphicsSceneNode>(m_sceneNode);
+    return cached.GetTarget() && cached.GetTarget()->GetFullGfxNode().GetTarget();
+}
 
 void TNxCompiledSceneNode::Realize(TNxRealizationContext* context) {
     TNxSceneNode* scene = m_sceneNode.GetTarget();
