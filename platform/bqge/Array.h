@@ -13,15 +13,9 @@ public:
     explicit BqArray(std::vector<T> items) : m_items(std::move(items)) {}
 
     std::int32_t length() const { return static_cast<std::int32_t>(m_items.size()); }
-    std::int32_t logicalLength() const { return length(); }
     bool isEmpty() const { return m_items.empty(); }
     BqArray& setLogicalLength(std::int32_t length) {
         m_items.resize(length > 0 ? length : 0);
-        return *this;
-    }
-    BqArray& setPhysicalLength(std::int32_t length) {
-        if (length > 0)
-            m_items.reserve(length);
         return *this;
     }
     BqArray& removeAll() {
@@ -31,11 +25,6 @@ public:
     std::int32_t append(const T& item) {
         m_items.push_back(item);
         return length() - 1;
-    }
-    BqArray& removeAt(std::int32_t index) {
-        if (index >= 0 && index < length())
-            m_items.erase(m_items.begin() + index);
-        return *this;
     }
 
     const T& operator[](std::int32_t i) const { return m_items[i]; }

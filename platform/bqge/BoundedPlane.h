@@ -11,9 +11,6 @@ public:
     BqGeBoundedPlane(const BqGePoint3d& p1, const BqGePoint3d& origin, const BqGePoint3d& p2)
         : BqGeBoundedPlane(origin, p1 - origin, p2 - origin) {}
 
-    const BqGeVector3d& uVec() const { return m_u; }
-    const BqGeVector3d& vVec() const { return m_v; }
-
     /// The parallelogram's point nearest to p: the foot of the perpendicular when it falls inside, else
     /// the nearest point of the border. A degenerate parallelogram (collinear sides) is its sides.
     BqGePoint3d closestPointTo(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;

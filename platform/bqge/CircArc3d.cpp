@@ -71,8 +71,6 @@ double BqGeCircArc3d::sweepAngle() const { return SweepOf(m_startAng, m_endAng);
 
 BqGePoint3d BqGeCircArc3d::endPoint() const { return evalPoint(m_startAng + sweepAngle()); }
 
-BqGePlane BqGeCircArc3d::getPlane() const { return {m_center, m_normal}; }
-
 bool BqGeCircArc3d::isInside(const BqGePoint3d& p, const BqGeTol& tol) const {
     const BqGeVector3d inPlane = (p - m_center).orthoProject(m_normal);
     return inPlane.length() <= std::fabs(m_radius) + tol.equalPoint();

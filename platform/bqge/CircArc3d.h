@@ -29,15 +29,7 @@ public:
                        double startAng, double endAng);
     /// The arc through three points; false (and unchanged) when they are collinear.
     bool set(const BqGePoint3d& start, const BqGePoint3d& middle, const BqGePoint3d& end);
-    BqGeCircArc3d& setRadius(double radius) {
-        m_radius = radius;
-        return *this;
-    }
     BqGeCircArc3d& setAngles(double startAng, double endAng);
-    BqGeCircArc3d& setCenter(const BqGePoint3d& center) {
-        m_center = center;
-        return *this;
-    }
 
     const BqGePoint3d& center() const { return m_center; }
     const BqGeVector3d& normal() const { return m_normal; }
@@ -49,8 +41,6 @@ public:
     double sweepAngle() const;
     BqGePoint3d startPoint() const { return evalPoint(m_startAng); }
     BqGePoint3d endPoint() const;
-    /// The plane of the arc.
-    BqGePlane getPlane() const;
 
     /// True when the point, projected onto the arc's plane, lies within the full circle's disc.
     bool isInside(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;

@@ -27,7 +27,7 @@ struct PointObjective {
 struct LinearObjective {
     const BqGeCurve3d& curve;
     const BqGeLinearEnt3d& line;
-    double lo, hi;
+    double lo = 0.0, hi = 0.0;
     Objective operator()(double t) const {
         BqGePoint3d p;
         BqGeVector3d d1, d2;

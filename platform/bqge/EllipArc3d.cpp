@@ -48,10 +48,6 @@ BqGeEllipArc3d& BqGeEllipArc3d::setAngles(double startAng, double endAng) {
 double BqGeEllipArc3d::sweepAngle() const { return SweepOf(m_startAng, m_endAng); }
 BqGePoint3d BqGeEllipArc3d::endPoint() const { return evalPoint(m_startAng + sweepAngle()); }
 
-bool BqGeEllipArc3d::isCircular(const BqGeTol& tol) const {
-    return std::fabs(m_majorRadius - m_minorRadius) <= tol.equalPoint();
-}
-
 bool BqGeEllipArc3d::isInside(const BqGePoint3d& p, const BqGeTol& tol) const {
     const BqGeVector3d w = p - m_center;
     const double a = std::fabs(m_majorRadius) + tol.equalPoint(), b = std::fabs(m_minorRadius) + tol.equalPoint();

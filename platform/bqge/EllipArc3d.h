@@ -41,7 +41,6 @@ public:
     double sweepAngle() const;
     BqGePoint3d startPoint() const { return evalPoint(m_startAng); }
     BqGePoint3d endPoint() const;
-    bool isCircular(const BqGeTol& tol = BqGeContext::gTol) const;
     /// True when the point, projected onto the ellipse's plane, lies within the full ellipse.
     bool isInside(const BqGePoint3d& p, const BqGeTol& tol = BqGeContext::gTol) const;
 

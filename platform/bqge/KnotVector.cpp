@@ -19,29 +19,3 @@ bool BqGeKnotVector::isValid() const {
     }
     return true;
 }
-
-std::int32_t BqGeKnotVector::multiplicityAt(double knot) const {
-    std::int32_t count = 0;
-    for (double k : m_knots)
-        if (std::fabs(k - knot) <= m_tolerance)
-            ++count;
-    return count;
-}
-
-BqArray<double> BqGeKnotVector::distinctKnots() const {
-    BqArray<double> out;
-    for (double k : m_knots)
-        if (out.isEmpty() || k - out.last() > m_tolerance)
-            out.append(k);
-    return out;
-}
-
-BqGeKnotVector& BqGeKnotVector::reparametrize(double lo, double hi) {
-    const double a = startParam(), b = endParam();
-    if (isEmpty() || b <= a)
-        return *this;
-    const double s = (hi - lo) / (b - a);
-    for (double& k : m_knots)
-        k = lo + (k - a) * s;
-    return *this;
-}

@@ -19,14 +19,8 @@ public:
     double& operator[](std::int32_t i) { return m_knots[i]; }
     const BqArray<double>& getArray() const { return m_knots; }
     const double* asArrayPtr() const { return m_knots.asArrayPtr(); }
-    double startParam() const { return isEmpty() ? 0.0 : m_knots.first(); }
-    double endParam() const { return isEmpty() ? 0.0 : m_knots.last(); }
 
     double tolerance() const { return m_tolerance; }
-    BqGeKnotVector& setTolerance(double tolerance) {
-        m_tolerance = tolerance;
-        return *this;
-    }
     BqGeKnotVector& append(double knot) {
         m_knots.append(knot);
         return *this;
@@ -42,12 +36,6 @@ public:
 
     /// The knots are non-decreasing.
     bool isValid() const;
-    /// How many knots equal `knot` within the tolerance.
-    std::int32_t multiplicityAt(double knot) const;
-    /// The distinct knots (merged within the tolerance), in order.
-    BqArray<double> distinctKnots() const;
-    /// Shifts and scales every knot so that the range becomes [lo, hi].
-    BqGeKnotVector& reparametrize(double lo, double hi);
 
     bool operator==(const BqGeKnotVector& other) const = default;
 

@@ -88,7 +88,6 @@ public:
 
     BqGePoint3d startPoint() const { return m_point; }
     BqGePoint3d endPoint() const { return m_point + m_vector; }
-    BqGePoint3d midPoint() const { return m_point + m_vector * 0.5; }
     double length() const { return m_vector.length(); }
     /// The unbounded line through the segment.
     BqGeLine3d line() const { return {m_point, m_vector}; }

@@ -58,7 +58,6 @@ BqGeMatrix3d BqGeMatrix3d::operator*(const BqGeMatrix3d& m) const {
     return out;
 }
 
-BqGeMatrix3d& BqGeMatrix3d::preMultBy(const BqGeMatrix3d& left) { return *this = left * *this; }
 BqGeMatrix3d& BqGeMatrix3d::postMultBy(const BqGeMatrix3d& right) { return *this = *this * right; }
 
 BqGePoint3d BqGeMatrix3d::operator*(const BqGePoint3d& p) const {
@@ -221,16 +220,6 @@ BqGeMatrix3d& BqGeMatrix3d::setToMirroring(const BqGePlane& plane) {
 BqGeMatrix3d& BqGeMatrix3d::setToMirroring(const BqGePoint3d& point) {
     setToScaling(-1.0, point);
     return *this;
-}
-
-BqGeMatrix3d& BqGeMatrix3d::setToProjection(const BqGePlane& plane) {
-    setToIdentity();
-    const BqGeVector3d& n = plane.normal();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            entry[r][c] -= n[r] * n[c];
-    const double d = n.dotProduct(plane.pointOnPlane().asVector());
-    return setTranslation(n * d);
 }
 
 BqGeMatrix3d& BqGeMatrix3d::setToAlignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,

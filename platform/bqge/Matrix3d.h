@@ -24,11 +24,8 @@ public:
     // Products.
     BqGeMatrix3d operator*(const BqGeMatrix3d& m) const;
     BqGeMatrix3d& operator*=(const BqGeMatrix3d& m) { return postMultBy(m); }
-    /// this = left * this.
-    BqGeMatrix3d& preMultBy(const BqGeMatrix3d& left);
     /// this = this * right.
     BqGeMatrix3d& postMultBy(const BqGeMatrix3d& right);
-    BqGeMatrix3d& setToProduct(const BqGeMatrix3d& a, const BqGeMatrix3d& b) { return *this = a * b; }
 
     /// The point mapped with the translation and, for a projective matrix, divided by w.
     BqGePoint3d operator*(const BqGePoint3d& p) const;
@@ -46,7 +43,6 @@ public:
     bool inverse(BqGeMatrix3d& result, double tol = 0.0) const;
     BqGeMatrix3d& invert() { return *this = inverse(); }
     BqGeMatrix3d transpose() const;
-    BqGeMatrix3d& transposeIt() { return *this = transpose(); }
 
     // Queries.
     bool isEqualTo(const BqGeMatrix3d& m, const BqGeTol& tol = BqGeContext::gTol) const;
@@ -56,7 +52,6 @@ public:
     bool isExactlyIdentity() const;
     /// The bottom row is (0, 0, 0, 1).
     bool isAffine() const;
-    bool isPerspective() const { return !isAffine(); }
     /// The three axes are mutually perpendicular.
     bool isScaledOrtho(const BqGeTol& tol = BqGeContext::gTol) const;
     /// The three axes are mutually perpendicular and of the same length.
@@ -83,8 +78,6 @@ public:
     BqGeMatrix3d& setToMirroring(const BqGePlane& plane);
     /// Reflection through the point.
     BqGeMatrix3d& setToMirroring(const BqGePoint3d& point);
-    /// Orthogonal projection onto the plane.
-    BqGeMatrix3d& setToProjection(const BqGePlane& plane);
     /// Maps the first coordinate system onto the second: from-origin to to-origin, from-x to to-x, ...
     BqGeMatrix3d& setToAlignCoordSys(const BqGePoint3d& fromOrigin, const BqGeVector3d& fromX,
                                      const BqGeVector3d& fromY, const BqGeVector3d& fromZ, const BqGePoint3d& toOrigin,

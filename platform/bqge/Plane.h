@@ -40,10 +40,6 @@ public:
     /// Maps the point and the normal (by the inverse transpose, so that the plane stays the image of
     /// itself under a non-uniform scaling).
     BqGePlane& transformBy(const BqGeMatrix3d& m);
-    BqGePlane& reverseNormal() {
-        m_normal.negate();
-        return *this;
-    }
 
     /// Same plane and orientation within the tolerance.
     bool isEqualTo(const BqGePlane& other, const BqGeTol& tol = BqGeContext::gTol) const;

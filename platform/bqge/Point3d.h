@@ -33,8 +33,6 @@ public:
     constexpr BqGePoint3d operator*(double s) const { return {x * s, y * s, z * s}; }
 
     constexpr BqGeVector3d asVector() const { return {x, y, z}; }
-    /// The x and y coordinates.
-    constexpr BqGePoint2d convert2d() const { return {x, y}; }
     double distanceTo(const BqGePoint3d& p) const { return (*this - p).length(); }
 
     BqGePoint3d& transformBy(const BqGeMatrix3d& m);

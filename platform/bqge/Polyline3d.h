@@ -11,14 +11,6 @@ public:
 
     int numFitPoints() const { return m_points.length(); }
     BqGePoint3d fitPointAt(int i) const { return m_points[i]; }
-    BqGePolyline3d& setFitPointAt(int i, const BqGePoint3d& p) {
-        m_points[i] = p;
-        return *this;
-    }
-    BqGePolyline3d& appendFitPoint(const BqGePoint3d& p) {
-        m_points.append(p);
-        return *this;
-    }
     const BqArray<BqGePoint3d>& fitPoints() const { return m_points; }
 
     std::unique_ptr<BqGeCurve3d> copy() const override { return std::make_unique<BqGePolyline3d>(*this); }

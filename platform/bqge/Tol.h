@@ -12,7 +12,6 @@ public:
 
     constexpr double equalPoint() const { return m_equalPoint; }
     constexpr double equalVector() const { return m_equalVector; }
-    constexpr void setEqualPoint(double value) { m_equalPoint = value; }
     constexpr void setEqualVector(double value) { m_equalVector = value; }
 
     constexpr bool operator==(const BqGeTol&) const = default;

@@ -26,10 +26,6 @@ public:
 
     const BqGeVector3d& GetFrontView() const { return m_front; }
     const BqGeVector3d& GetUpView() const { return m_up; }
-    void SetFrontAndUpViews(const BqGeVector3d& front, const BqGeVector3d& up) {
-        m_front = front;
-        m_up = up;
-    }
     JPxSceneOptions& GetSceneOptions() { return m_sceneOptions; }
     const JPxSceneOptions& GetSceneOptions() const { return m_sceneOptions; }
     PKeSegment* GetSegment() override { return PKe::SegmentOf(this); }

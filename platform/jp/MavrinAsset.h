@@ -100,11 +100,9 @@ public:
     void SetName(const WBxString16& name) { m_name = name; }
     void SetName(const kplStringW& name);
     const WBxString16& GetInternalName() const { return m_internalName; }
-    void SetInternalName(const WBxString16& name) { m_internalName = name; }
     const WBxString16& GetDescription() const { return m_description; }
     void SetDescription(const WBxString16& text) { m_description = text; }
     const WBxString16& GetCategories() const { return m_categories; }
-    void SetCategories(const WBxString16& text) { m_categories = text; }
 
     /// Properties in schema order.
     std::size_t GetPropertyCount() const { return m_properties.size(); }

@@ -151,11 +151,6 @@ void JPxMavrinLibManager::RemoveLib(const WBxString16& id) {
     std::erase_if(m_libs, [&](const auto& lib) { return lib->GetLibraryId() == id; });
 }
 
-void JPxMavrinLibManager::SetSystemLibs(const WBxString16& physicalId, const WBxString16& appearanceId) {
-    m_physicalId = physicalId;
-    m_appearanceId = appearanceId;
-}
-
 void JPxMavrinLibManager::Clear() {
     m_libs.clear();
     m_physicalId = m_appearanceId = m_activeId = WBxString16();

@@ -46,8 +46,6 @@ public:
     /// Whether the library holds an asset of that id and GUID.
     bool IsGlobalAsset(const WBxString16& id, const WBxGUID& guid) const;
     const AssetInfo* GetAssetInfo(const WBxString16& id, const WBxGUID& guid) const { return Find(id, guid); }
-    std::size_t GetAssetCount() const { return m_assets.size(); }
-    const AssetInfo& GetAssetAt(std::size_t index) const { return m_assets[index]; }
 
     /// A new asset of the schema whose definition name is `definition` ("Generic", "UnifiedBitmap"), of
     /// this library but not entered in it; null for an unknown definition.
@@ -91,7 +89,6 @@ public:
     /// that role.
     JPxMavrinLib* AddLib(std::unique_ptr<JPxMavrinLib> lib);
     void RemoveLib(const WBxString16& id);
-    void SetSystemLibs(const WBxString16& physicalId, const WBxString16& appearanceId);
     void SetActiveLib(const WBxString16& id) { m_activeId = id; }
     /// Forgets every library.
     void Clear();

@@ -34,9 +34,9 @@ namespace {
 /// Which property each schema uses for a meaning. A Generic asset's image meanings name the colour or slot
 /// that holds the image, so that writes and reads that follow connections reach the image asset.
 struct DefinitionRow {
-    const wchar_t* definition;
-    const wchar_t* generic;
-    const wchar_t* bitmap;
+    const wchar_t* definition = nullptr;
+    const wchar_t* generic = nullptr;
+    const wchar_t* bitmap = nullptr;
 };
 const std::array kDefinitionRows{
     DefinitionRow{JPxMavrinDefs::s_textureFileName, L"generic_diffuse", L"unifiedbitmap_Bitmap"},

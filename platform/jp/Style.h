@@ -57,7 +57,6 @@ public:
     virtual WBxString16 GetCategory() const { return m_category; }
     virtual void SetCategory(const WBxString16& name) { m_category = name; }
     std::int32_t GetEditFlag() const { return m_editFlag; }
-    void SetEditFlag(std::int32_t flag) { m_editFlag = flag; }
 
     /// Translations by language id; a second text of one kind for a language replaces the first.
     void AddNameTranslation(const LanguageText& text) { m_translations[text.first].name = text.second; }
@@ -101,7 +100,6 @@ public:
     void AddUse(const void* owner);
     void ReleaseUse(const void* owner);
     std::int32_t GetUseCount() const { return static_cast<std::int32_t>(m_users.size()); }
-    bool IsUsedBy(const void* owner) const { return m_users.count(owner) != 0; }
     /// Forgets every user, so that they count themselves again (after a load).
     void ResetUseCount() { m_users.clear(); }
     void IncrementUseCountAfterReset(const void* owner) { AddUse(owner); }

@@ -68,7 +68,6 @@ public:
     /// Every clone the commander's runs have kept, in order of creation.
     std::vector<PKeVMeta*> Clones() const;
     PKeMetaContext& GetMetaContext() { return m_context; }
-    PKeSegment* GetDestination() const { return m_destination; }
     void Fail(const WBxResult& failure) { m_result.Merge(failure); }
 
     /// Core of the overloads: the clone of a target (made when followed), the target itself when kept
@@ -77,13 +76,13 @@ public:
 
 private:
     struct Pending {
-        const PKeVMeta* source;
-        PKeVMeta* clone;
-        PKeMetaType* meta;
+        const PKeVMeta* source = nullptr;
+        PKeVMeta* clone = nullptr;
+        PKeMetaType* meta = nullptr;
     };
     struct Kept {
-        PKeRefBase* slot;
-        const PKeVMeta* source;
+        PKeRefBase* slot = nullptr;
+        const PKeVMeta* source = nullptr;
     };
     class Context : public PKeMetaContext {
     public:

@@ -439,9 +439,9 @@ struct PKeFieldFixer {
 };
 /// Runs over the clone's fields and finds each source field at the same offset in the source.
 template <class T> struct PKeFieldCloner {
-    const T* source;
-    T* target;
-    PKeCloneCommander* commander;
+    const T* source = nullptr;
+    T* target = nullptr;
+    PKeCloneCommander* commander = nullptr;
     template <class... F> void operator()(F&&... fields) {
         (One(PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::Get(fields),
              PKeFieldDetail::Unwrap<std::remove_cvref_t<F>>::kKept),

@@ -43,10 +43,8 @@ public:
     /// A row shorter than the table is padded with empty cells; a longer one is cut to the columns.
     void AddRow(std::vector<WBxString16> cells);
 
-    std::size_t ColumnCount() const { return m_columns.size(); }
     std::size_t RowCount() const { return m_rows.size(); }
     const WBxString16& Column(std::size_t c) const { return m_columns[c]; }
-    const WBxString16& Cell(std::size_t row, std::size_t c) const { return m_rows[row][c]; }
 
     /// One line: the rows in brackets, cells separated by ", ": "[a, b] [c, d]".
     WBxString16 Text() const;

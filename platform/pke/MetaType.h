@@ -62,7 +62,6 @@ public:
     PKeMetaType* GetParent() const { return m_parent; }
     bool IsTransient() const { return (m_flags & kTransientMeta) != 0; }
     bool IsAbstract() const { return (m_flags & kAbstract) != 0; }
-    bool IsMigrationCopy() const { return (m_flags & kMigrationCopy) != 0; }
 
     /// True when `other` is this class or derives from it (through meta parents; migration copies
     /// count as their registered meta).

@@ -48,8 +48,8 @@ struct SubjectList {
 };
 
 struct PairKey {
-    const void* subject;
-    const PKeObjectObserver* observer;
+    const void* subject = nullptr;
+    const PKeObjectObserver* observer = nullptr;
     friend bool operator==(const PairKey&, const PairKey&) = default;
 };
 

@@ -43,7 +43,7 @@ WBxString16 Describe(const wchar_t* what, const WBxString16& name) {
 // ---- deferred deletion and the load in progress ----
 
 struct Deferred {
-    void* object;
+    void* object = nullptr;
     void (*deleter)(void*);
 };
 int g_restoreDepth = 0;
@@ -78,7 +78,7 @@ public:
             if (!dynamic_cast<PKeCountedObj*>(o) && PKe::CanPersist(o))
                 Enter(o);
         }
-        m_stream.MutableBytes().reserve(64 * 1024);
+        m_stream.MutableBytes().reserve(std::size_t{64} * 1024);
         for (std::size_t i = 0; i < kHeaderBytes; ++i)
             m_stream.Write(std::uint8_t{0});
         for (std::size_t i = 0; i < m_objects.size(); ++i) {
@@ -176,8 +176,8 @@ public:
 
 private:
     struct Entry {
-        PKeMetaType* meta;
-        std::uint32_t parent;
+        PKeMetaType* meta = nullptr;
+        std::uint32_t parent = 0;
         std::vector<std::uint32_t> embedded;
     };
     std::uint32_t Enter(PKeVMeta* object) {
@@ -211,8 +211,8 @@ struct PKe::LoadSession::Impl {
         std::vector<PKeMetaType*> embedded; ///< readers of the stored embedded member classes
     };
     struct Loaded {
-        void* object;
-        PKeMetaType* reader;
+        void* object = nullptr;
+        PKeMetaType* reader = nullptr;
     };
 
     struct Input final : PKeStream::Io {
@@ -230,8 +230,8 @@ struct PKe::LoadSession::Impl {
         std::uint32_t ObjectCount() const override { return objectCount; }
 
         std::span<const std::uint8_t> bytes;
-        PKeSegment* segment;
-        PKeDatabase* database;
+        PKeSegment* segment = nullptr;
+        PKeDatabase* database = nullptr;
         PKeStream stream;
         std::uint32_t objectCount = 0;
         std::vector<ClassEntry> classes;
@@ -266,7 +266,7 @@ struct PKe::LoadSession::Impl {
         void ClearResult() { m_result = WBxResult(); }
 
     private:
-        Impl* m_owner;
+        Impl* m_owner = nullptr;
     };
 
     Impl() : context(this) {}
@@ -548,7 +548,7 @@ WBxResult PKe::LoadSession::Run() {
     impl.outermost = outer == nullptr;
     g_activeLoad = &impl;
     struct Restore {
-        Impl* outer;
+        Impl* outer = nullptr;
         ~Restore() { g_activeLoad = outer; }
     } restore{outer};
 

@@ -82,7 +82,7 @@ PageTable& Pages() {
 }
 
 struct FreeBlock {
-    FreeBlock* next;
+    FreeBlock* next = nullptr;
 };
 
 } // namespace

@@ -87,8 +87,6 @@ public:
     }
     PKeAddrVector& GetAddrVector() { return *m_addresses; }
     const PKeAddrVector& GetAddrVector() const { return *m_addresses; }
-    /// The stream of a load or save, null while cloning.
-    PKeStream* GetStream() const { return m_stream; }
     PKeCloneCommander* GetCommander() const { return m_commander; }
 
     /// Records a failure of the operation in hand (the first one counts).

@@ -62,7 +62,6 @@ public:
 
     PKeDatabase* GetDatabase() const { return m_database; }
     const WBxString16& GetName() const { return m_name; }
-    std::size_t BulletinCount() const { return m_bulletins.size(); }
 
 private:
     friend class PKeTransactions;

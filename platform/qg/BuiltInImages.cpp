@@ -70,7 +70,7 @@ std::unique_ptr<QGxImage> PaintTexture(const Texel& texel) {
 }
 
 struct BuiltIn {
-    std::int32_t m_id;
+    std::int32_t m_id = 0;
     std::function<std::unique_ptr<QGxImage>()> m_make;
 };
 

@@ -22,7 +22,6 @@ public:
     const BqGeVector3d& GetUpVector() const { return m_up; }
     void SetPosition(const BqGePoint3d& eye) { m_position = eye; }
     void SetTarget(const BqGePoint3d& target) { m_target = target; }
-    void SetUpVector(const BqGeVector3d& up) { m_up = up; }
     void SetView(const BqGePoint3d& eye, const BqGePoint3d& target, const BqGeVector3d& up);
     /// Unit vector from the eye to the target; -z of the world when they coincide.
     BqGeVector3d GetViewDirection() const;

@@ -31,7 +31,6 @@ public:
 
     /// True for both sentinels.
     constexpr bool IsSpecial() const { return *this == notAColor || *this == specialColor2; }
-    constexpr bool IsOpaque() const { return a >= 1.0f; }
 
     /// The colour with red, green and blue scaled by `factor`; alpha is kept.
     friend constexpr QGxColor operator*(const QGxColor& c, float factor) {

@@ -70,11 +70,6 @@ void Tessellate(const Eval& eval, double lo, double hi, int samples, const std::
 }
 } // namespace
 
-void QGxCurveBase::SetDeviation(double deviation) {
-    m_deviation = deviation > 0.0 ? deviation : 0.0;
-    Invalidate();
-}
-
 void QGxCurveBase::Invalidate() {
     m_points.clear();
     m_tessellatedFor = 0.0;

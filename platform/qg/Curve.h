@@ -14,9 +14,6 @@ class QGxDrawTarget;
 /// What `QGxCurve` and `QGxCurve2` share: the tessellation cache, the deviation and the fill flag.
 class QGxCurveBase {
 public:
-    /// Largest chord deviation in model units; 0 means half a pixel on the target tessellated for.
-    double GetDeviation() const { return m_deviation; }
-    void SetDeviation(double deviation);
     bool IsFilled() const { return m_filled; }
     bool GetFilled() const { return m_filled; }
     void SetFilled(bool filled) { m_filled = filled; }
@@ -46,6 +43,7 @@ protected:
     double m_tessellatedFor = 0.0; ///< the tolerance of m_points; 0 when there is none
 
 private:
+    /// Largest chord deviation in model units; 0 means half a pixel on the target tessellated for.
     double m_deviation = 0.0;
     bool m_filled = false;
 };

@@ -20,7 +20,6 @@ public:
     /// Changes the drawable size, for a window that was resized.
     virtual void Resize(std::int32_t width, std::int32_t height);
     HWND GetWindow() const { return m_window; }
-    bool IsBound() const { return m_bound; }
     bool IsSoftwareForced() const { return m_forceSoftware; }
     std::int32_t GetWidth() const { return m_device.GetRect().Width(); }
     std::int32_t GetHeight() const { return m_device.GetRect().Height(); }

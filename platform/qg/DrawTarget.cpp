@@ -24,9 +24,9 @@ double SafeDivisor(double w) {
 }
 
 struct Frame {
-    double left, right, bottom, top; // the field fitted to the viewport
-    double width, height;            // viewport in pixels
-    double originX, originY;         // viewport's top-left
+    double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0; // the field fitted to the viewport
+    double width = 0.0, height = 0.0;                        // viewport in pixels
+    double originX = 0.0, originY = 0.0;                     // viewport's top-left
 };
 
 Frame MakeFrame(const QGxCamera& camera, const CRect& viewport) {

@@ -35,7 +35,7 @@ struct Settings {
 
 // One row per stored setting: the reader, the writer and the defaults share it.
 struct IntRow {
-    const wchar_t* name;
+    const wchar_t* name = nullptr;
     std::int32_t Settings::*field;
 };
 const IntRow kIntRows[] = {
@@ -50,7 +50,7 @@ const IntRow kIntRows[] = {
     {L"VXRMultiSampleLevel", &Settings::multiSample},
 };
 struct BoolRow {
-    const wchar_t* name;
+    const wchar_t* name = nullptr;
     bool Settings::*field;
 };
 const BoolRow kBoolRows[] = {
@@ -125,9 +125,6 @@ std::int32_t QGxDriverSettings::GetHardwareDriverType() {
 void QGxDriverSettings::SetHardwareDriverType(std::int32_t type) {
     With([type](Settings& s) { s.hardwareDriverType = type; });
 }
-std::int32_t QGxDriverSettings::GetUserSpecifiedDriverType() {
-    return With([](Settings& s) { return s.userSpecifiedDriverType; });
-}
 void QGxDriverSettings::SetUserSpecifiedDriverType(std::int32_t type) {
     With([type](Settings& s) { s.userSpecifiedDriverType = type; });
 }
@@ -173,9 +170,6 @@ void QGxDriverSettings::SetUserForceSoftware(bool on, const WBxString16& reason)
 }
 double QGxDriverSettings::GetPhotometricScale() {
     return With([](Settings& s) { return s.photometricScale; });
-}
-void QGxDriverSettings::SetPhotometricScale(double scale) {
-    With([scale](Settings& s) { s.photometricScale = scale; });
 }
 
 WBxResult QGxDriverSettings::SaveUserSettingsToRegistry() {

@@ -19,7 +19,6 @@ public:
     // ---- User settings ----
     static std::int32_t GetHardwareDriverType();
     static void SetHardwareDriverType(std::int32_t type);
-    static std::int32_t GetUserSpecifiedDriverType();
     static void SetUserSpecifiedDriverType(std::int32_t type);
     /// 0 forces software drawing; 3 trusts the hardware fully.
     static std::int32_t GetUserOptimizationLevel();
@@ -38,7 +37,6 @@ public:
     static void SetUserForceSoftware(bool on, const WBxString16& reason);
     /// Multiplies photometric light values.
     static double GetPhotometricScale();
-    static void SetPhotometricScale(double scale);
     static WBxResult SaveUserSettingsToRegistry();
     /// Reads the user settings again; settings the registry does not hold keep their defaults.
     static WBxResult LoadUserSettingsFromRegistry();

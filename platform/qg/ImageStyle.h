@@ -38,12 +38,9 @@ public:
     std::int32_t GetImageCount() const { return static_cast<std::int32_t>(m_images.size()); }
     /// Removes every image; later ids still do not repeat earlier ones.
     void Reset();
-    /// The id the next image added (not built in) will get.
-    std::int32_t GetNextImageId() const { return m_nextId > 1 ? m_nextId : 1; }
 
     /// Settings that new textures of the style start from.
     void Configure(std::int32_t mode, std::int32_t a, std::int32_t b, std::int32_t c);
-    std::int32_t GetConfiguredMode() const { return m_mode; }
     /// Texture address modes (`QGxImage::EAddressMode`) of one image; false for an unknown id.
     bool SetAddressModes(std::int32_t id, std::int32_t u, std::int32_t v);
     /// Both address modes at once.

@@ -31,8 +31,6 @@ public:
     static bool Save(const wchar_t* name);
     /// The registered object of a name (names ignore case), or null.
     static NamedObject* Find(const wchar_t* name);
-    /// The name given at construction.
-    const WBxString16& GetBaseName() const { return m_baseName; }
 
 private:
     WBxString16 m_baseName;

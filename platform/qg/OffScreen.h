@@ -17,7 +17,6 @@ public:
     /// The rectangle of the device that the image stands for.
     const CRect& GetSourceRect() const { return m_sourceRect; }
     float GetScale() const { return m_scale; }
-    bool IsSquareOrTaller() const { return m_squareOrTaller; }
 
     /// The target drawing here; set by `QGxDrawTarget::Attach`.
     void SetTarget(QGxDrawTarget* target) { m_target = target; }

@@ -160,7 +160,6 @@ QGxTextStyle::QGxTextStyle(const QGxTextStyleTemplate& style, QGxFontManager* ma
 QGxTextStyle::~QGxTextStyle() = default;
 
 bool QGxTextStyle::HasFont() const { return m_font && m_font->m_face; }
-const std::string& QGxTextStyle::GetFontFile() const { return m_font->m_file; }
 
 double QGxTextStyle::GetPixelHeight() const {
     const double h = static_cast<double>(GetHeight()) * GetScaleFactor();

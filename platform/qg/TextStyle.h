@@ -26,7 +26,6 @@ public:
     void SetHeight(float height) { m_height = height; }
     /// Width over height of the glyphs, 1 for the font's own shape.
     float GetAspectRatio() const { return m_aspectRatio; }
-    void SetAspectRatio(float ratio) { m_aspectRatio = ratio; }
     /// 100 (thin) to 900 (heavy); 400 is normal.
     std::int32_t GetFontWeight() const { return m_weight; }
     void SetFontWeight(std::int32_t weight) { m_weight = weight; }
@@ -98,8 +97,6 @@ public:
     QGxFontManager* GetFontManager() const { return m_manager; }
     /// Whether a font file was found for the face name (or a fallback face).
     bool HasFont() const;
-    /// The font file in use.
-    const std::string& GetFontFile() const;
 
     /// The box of the string relative to its anchor on the baseline, in device pixels with y down: x from
     /// 0 to the advance, y from minus the ascent to the descent. False, with an empty box, for an empty

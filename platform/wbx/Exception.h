@@ -14,7 +14,6 @@ public:
         : m_code(code), m_message(std::move(message)), m_what(m_message.ToUtf8()) {}
 
     std::uint32_t GetCode() const { return m_code; }
-    const WBxString16& GetMessage() const { return m_message; }
     void SetHandled(bool handled = true) const { m_handled = handled; }
     bool IsHandled() const { return m_handled; }
     const char* what() const noexcept override { return m_what.c_str(); }

@@ -20,7 +20,6 @@ template <class... A> int Scan(const WBxString16& text, const WBxString16& forma
 
 /// The decimal integer at the start of the text, as the runtime's `_wtoi` reads it; locale independent.
 inline std::int32_t ToInt(const WBxString16& text) { return WinTextToInt(text.view()); }
-inline double ToDouble(const WBxString16& text) { return WinTextToDouble(text.view()); }
 
 /// A narrow (UTF-8) text as a wide string: run-time type names, source file names.
 WBxString16 MakeQuorelString(const char* text);

@@ -24,7 +24,6 @@ public:
     bool IsOk() const { return m_severity != Severity::kError; }
     bool IsError() const { return m_severity == Severity::kError; }
     bool IsWarning() const { return m_severity == Severity::kWarning; }
-    Severity GetSeverity() const { return m_severity; }
     std::uint32_t Code() const { return m_code; }
     /// The result's own message; with several arguments, they joined by ", ".
     const WBxString16& Message() const { return m_message; }

@@ -71,7 +71,6 @@ public:
     std::size_t Find(const WBxString16& s, std::size_t from = 0) const { return m_text.find(s.m_text, from); }
     std::size_t ReverseFind(wchar_t c) const { return m_text.rfind(c); }
     bool StartsWith(const WBxString16& prefix) const { return m_text.starts_with(prefix.m_text); }
-    bool EndsWith(const WBxString16& suffix) const { return m_text.ends_with(suffix.m_text); }
 
     /// Substrings clamp to the string; they never fail.
     WBxString16 Left(std::size_t count) const;

@@ -63,7 +63,8 @@ HBITMAP MakeBitmap(LONG width, LONG height, WORD bpp, LONG strideAlign) {
         return nullptr;
     const LONG rows = height < 0 ? -height : height;
     const long long bitsPerRow = static_cast<long long>(width) * bpp;
-    const long long stride = (bitsPerRow + strideAlign * 8 - 1) / (strideAlign * 8) * strideAlign;
+    const long long alignBits = static_cast<long long>(strideAlign) * 8;
+    const long long stride = (bitsPerRow + alignBits - 1) / alignBits * strideAlign;
     const long long bytes = stride * rows;
     if (bytes > (1ll << 31))
         return nullptr;
@@ -232,10 +233,6 @@ HDC GetDC(HWND window) {
 }
 
 int ReleaseDC(HWND, HDC dc) { return Table<WinDeviceContextRecord>().Delete(dc) ? 1 : 0; }
-
-HDC CreateCompatibleDC(HDC) { return GetDC(nullptr); }
-
-BOOL DeleteDC(HDC dc) { return Table<WinDeviceContextRecord>().Delete(dc) ? TRUE : FALSE; }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
     if (bits)

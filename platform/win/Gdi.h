@@ -11,8 +11,6 @@
 /// A device context for the window (null: the screen). Release it with `ReleaseDC`.
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
-HDC CreateCompatibleDC(HDC dc);
-BOOL DeleteDC(HDC dc);
 
 struct RGBQUAD {
     BYTE rgbBlue = 0;

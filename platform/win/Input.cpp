@@ -88,8 +88,6 @@ short GetKeyState(int vk) {
     return static_cast<short>((keys.down[i] ? 0x8000 : 0) | (keys.toggled[i] ? 1 : 0));
 }
 
-short GetAsyncKeyState(int vk) { return static_cast<short>(GetKeyState(vk) & 0x8000); }
-
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p)

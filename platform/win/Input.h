@@ -24,7 +24,6 @@ inline constexpr int VK_RCONTROL = 0xA3;
 void WinSetKeyState(int virtualKey, bool down);
 /// Bit 15 (a negative answer) while the key is down, bit 0 toggled by each press.
 short GetKeyState(int virtualKey);
-short GetAsyncKeyState(int virtualKey);
 
 using HGLOBAL = void*;
 using HANDLE = void*;

@@ -32,26 +32,17 @@ public:
     constexpr LONG Width() const { return right - left; }
     constexpr LONG Height() const { return bottom - top; }
     constexpr CSize Size() const { return {Width(), Height()}; }
-    constexpr CPoint TopLeft() const { return {left, top}; }
-    constexpr CPoint BottomRight() const { return {right, bottom}; }
     constexpr CPoint CenterPoint() const { return {(left + right) / 2, (top + bottom) / 2}; }
 
     /// True when the rectangle covers no pixel (width or height not positive).
     constexpr bool IsRectEmpty() const { return right <= left || bottom <= top; }
     constexpr bool IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-    /// Right and bottom are outside: a point on them is not in the rectangle.
-    constexpr bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 
     constexpr void SetRect(LONG l, LONG t, LONG r, LONG b) { *this = CRect(l, t, r, b); }
-    constexpr void SetRectEmpty() { *this = CRect(); }
     /// Swaps the sides that are the wrong way round.
     void NormalizeRect();
-    void OffsetRect(LONG dx, LONG dy);
-    void InflateRect(LONG dx, LONG dy);
     /// The common part of both; empty (all zero) when they do not overlap. Answers whether it is not empty.
     bool IntersectRect(const CRect& a, const CRect& b);
-    /// The smallest rectangle holding both; an empty one does not count. Answers whether it is not empty.
-    bool UnionRect(const CRect& a, const CRect& b);
 
     friend bool operator==(const CRect&, const CRect&) = default;
 };

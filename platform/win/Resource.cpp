@@ -1,13 +1,9 @@
 #include "win/Resource.h"
 
-#include "win/Gdi.h"
 #include "win/Module.h"
 #include "win/Utf.h"
 
-#include <stb_image.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -16,7 +12,6 @@ namespace {
 
 struct Table {
     std::map<DWORD, std::wstring> texts;
-    std::map<DWORD, std::string> bitmaps; // native paths
 };
 
 std::wstring Unescape(const std::string& utf8) {
@@ -57,8 +52,6 @@ std::string Word(const std::string& line, std::string& rest) {
 Table Read(const std::string& path) {
     Table table;
     std::ifstream in(path, std::ios::binary);
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -68,14 +61,8 @@ Table Read(const std::string& path) {
         std::string rest;
         const std::string first = Word(line, rest);
         DWORD id = 0;
-        if (first == "bitmap") {
-            std::string file;
-            if (ParseId(Word(rest, file), id) && !file.empty() && file.find("..") == std::string::npos &&
-                file[0] != '/')
-                table.bitmaps[id] = folder + "/" + file;
-        } else if (ParseId(first, id)) {
+        if (ParseId(first, id))
             table.texts[id] = Unescape(rest);
-        }
     }
     return table;
 }
@@ -104,49 +91,4 @@ bool WinLoadResourceText(HMODULE module, DWORD id, std::wstring& text) {
         return false;
     text = it->second;
     return true;
-}
-
-int LoadStringW(HINSTANCE module, UINT id, wchar_t* buffer, int size) {
-    if (!buffer || size <= 0)
-        return 0;
-    std::wstring text;
-    if (!WinLoadResourceText(module, id, text)) {
-        buffer[0] = 0;
-        return 0;
-    }
-    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size) - 1);
-    std::wmemcpy(buffer, text.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
-}
-
-HBITMAP LoadBitmapW(HINSTANCE module, const wchar_t* resource) {
-    const auto id = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(resource));
-    const Table* table = module && id <= 0xFFFF ? Resources(module) : nullptr;
-    if (!table)
-        return nullptr;
-    auto it = table->bitmaps.find(id);
-    if (it == table->bitmaps.end())
-        return nullptr;
-    int width = 0, height = 0, channels = 0;
-    unsigned char* rgba = stbi_load(it->second.c_str(), &width, &height, &channels, 4);
-    if (!rgba)
-        return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) {
-        auto* out = static_cast<unsigned char*>(bits);
-        for (long long i = 0; i < static_cast<long long>(width) * height; ++i) {
-            out[4 * i + 0] = rgba[4 * i + 2];
-            out[4 * i + 1] = rgba[4 * i + 1];
-            out[4 * i + 2] = rgba[4 * i + 0];
-            out[4 * i + 3] = rgba[4 * i + 3];
-        }
-    }
-    stbi_image_free(rgba);
-    return bitmap;
 }

@@ -91,7 +91,6 @@ public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
     int GetCount() const { return GetSize(); }
     bool IsEmpty() const { return m_items.empty(); }
-    int GetUpperBound() const { return GetSize() - 1; }
     /// Index of the new element.
     int Add(const CString& s) {
         m_items.push_back(s);

@@ -33,8 +33,6 @@ std::uint64_t GetTickCount64() {
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
 BOOL SwitchToThread() { return ::sched_yield() == 0 ? TRUE : FALSE; }
 
 void GetSystemInfo(SYSTEM_INFO* info) {
@@ -51,9 +49,9 @@ namespace {
 
 struct Locale {
     LANGID id;
-    const wchar_t* language;
-    const wchar_t* country;
-    const wchar_t* english;
+    const wchar_t* language = nullptr;
+    const wchar_t* country = nullptr;
+    const wchar_t* english = nullptr;
 };
 
 constexpr Locale kLocales[] = {
@@ -124,4 +122,3 @@ LCID GetSystemDefaultLCID() {
 }
 
 LCID GetUserDefaultLCID() { return GetSystemDefaultLCID(); }
-LANGID GetUserDefaultUILanguage() { return static_cast<LANGID>(GetSystemDefaultLCID()); }

@@ -13,7 +13,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 /// Milliseconds of the monotonic clock.
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
-void Sleep(DWORD milliseconds);
 /// Yields the processor; TRUE when another thread may have run.
 BOOL SwitchToThread();
 
@@ -45,4 +44,3 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, wchar_t* buffer, int size);
 /// The language of the process's environment (LANG), English (US) when it is not one of the known ones.
 LCID GetSystemDefaultLCID();
 LCID GetUserDefaultLCID();
-LANGID GetUserDefaultUILanguage();

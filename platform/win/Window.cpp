@@ -29,14 +29,6 @@ struct ClassRecord {
     ATOM atom = 0;
 };
 
-struct Timer {
-    HWND window = nullptr;
-    std::uintptr_t id = 0;
-    DWORD interval = 0;
-    std::uint64_t due = 0; // tick count
-    TIMERPROC proc = nullptr;
-};
-
 struct Windows {
     std::recursive_mutex mutex;
     std::map<std::wstring, ClassRecord> classes;
@@ -44,8 +36,6 @@ struct Windows {
     // Records stay allocated after destruction so that a stale handle is recognised, never reused.
     std::vector<std::unique_ptr<WinWindowRecord>> windows;
     std::deque<MSG> queue;
-    std::vector<Timer> timers;
-    std::uintptr_t nextThreadTimer = 1;
 };
 
 Windows& State() {
@@ -177,8 +167,6 @@ BOOL DestroyWindow(HWND w) {
     w->alive = false;
     auto& q = State().queue;
     q.erase(std::remove_if(q.begin(), q.end(), [w](const MSG& m) { return m.hwnd == w; }), q.end());
-    auto& t = State().timers;
-    t.erase(std::remove_if(t.begin(), t.end(), [w](const Timer& x) { return x.window == w; }), t.end());
     return TRUE;
 }
 
@@ -203,14 +191,6 @@ BOOL PostMessageW(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-void PostQuitMessage(int exitCode) { PostMessageW(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
-
-LRESULT SendMessageW(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsWindow(w))
-        return 0;
-    return w->proc(w, message, wParam, lParam);
-}
-
 BOOL PeekMessageW(MSG* out, HWND w, UINT first, UINT last, UINT flags) {
     std::lock_guard lock(State().mutex);
     const UINT kinds = flags >> 16;
@@ -228,29 +208,10 @@ BOOL PeekMessageW(MSG* out, HWND w, UINT first, UINT last, UINT flags) {
             q.erase(it);
         return TRUE;
     }
-    // Nothing queued: a due timer makes its message now.
-    if ((first || last) && (WM_TIMER < first || WM_TIMER > last))
-        return FALSE;
-    if (kinds && !(kinds & QS_TIMER))
-        return FALSE;
-    const std::uint64_t now = GetTickCount64();
-    for (Timer& t : State().timers) {
-        if (t.due > now || (w && !IsDescendantOrSelf(t.window, w)))
-            continue;
-        if (out)
-            *out = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), {}};
-        if (flags & PM_REMOVE)
-            t.due = now + t.interval;
-        return TRUE;
-    }
     return FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* m) {
-    if (m && m->message == WM_TIMER && m->lParam) {
-        reinterpret_cast<TIMERPROC>(m->lParam)(m->hwnd, WM_TIMER, m->wParam, m->time);
-        return 0;
-    }
     if (!m || !IsWindow(m->hwnd))
         return 0;
     return m->hwnd->proc(m->hwnd, m->message, m->wParam, m->lParam);
@@ -261,42 +222,8 @@ DWORD GetQueueStatus(UINT flags) {
     UINT kinds = 0;
     for (const auto& m : State().queue)
         kinds |= KindOf(m.message);
-    const std::uint64_t now = GetTickCount64();
-    for (const Timer& t : State().timers)
-        if (t.due <= now)
-            kinds |= QS_TIMER;
     kinds &= flags & ~QS_SENDMESSAGE;
     return (kinds << 16) | kinds;
-}
-
-std::uintptr_t SetTimer(HWND w, std::uintptr_t id, UINT milliseconds, TIMERPROC proc) {
-    std::lock_guard lock(State().mutex);
-    if (w && !Alive(w)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (!w)
-        id = State().nextThreadTimer++;
-    const DWORD interval = std::max<UINT>(milliseconds, 10);
-    for (Timer& t : State().timers)
-        if (t.window == w && t.id == id) {
-            t.interval = interval;
-            t.due = GetTickCount64() + interval;
-            t.proc = proc;
-            return id ? id : 1;
-        }
-    State().timers.push_back(Timer{w, id, interval, GetTickCount64() + interval, proc});
-    return id ? id : 1;
-}
-
-BOOL KillTimer(HWND w, std::uintptr_t id) {
-    std::lock_guard lock(State().mutex);
-    auto& t = State().timers;
-    const auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == w && x.id == id; });
-    if (it == t.end())
-        return FALSE;
-    t.erase(it);
-    return TRUE;
 }
 
 BOOL GetClientRect(HWND w, CRect* rect) {
@@ -304,29 +231,6 @@ BOOL GetClientRect(HWND w, CRect* rect) {
     if (!Alive(w) || !rect)
         return FALSE;
     *rect = CRect(0, 0, w->rect.Width(), w->rect.Height());
-    return TRUE;
-}
-
-BOOL GetWindowRect(HWND w, CRect* rect) {
-    std::lock_guard lock(State().mutex);
-    if (!Alive(w) || !rect)
-        return FALSE;
-    *rect = w->rect;
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND w, int x, int y, int width, int height, BOOL) {
-    CRect old;
-    {
-        std::lock_guard lock(State().mutex);
-        if (!Alive(w))
-            return FALSE;
-        old = w->rect;
-        w->rect = CRect(x, y, x + std::max(width, 0), y + std::max(height, 0));
-    }
-    if (old.Size() != w->rect.Size())
-        w->proc(w, WM_SIZE, 0,
-                static_cast<LPARAM>((static_cast<DWORD>(w->rect.Height()) << 16) | (w->rect.Width() & 0xFFFF)));
     return TRUE;
 }
 
@@ -342,11 +246,6 @@ HWND SetParent(HWND w, HWND parent) {
     HWND old = w->parent;
     w->parent = parent;
     return old;
-}
-
-DWORD WinGetWindowStyle(HWND w) {
-    std::lock_guard lock(State().mutex);
-    return Alive(w) ? w->style : 0;
 }
 
 BOOL IsWindowVisible(HWND w) {

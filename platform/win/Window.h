@@ -102,9 +102,6 @@ BOOL IsWindow(HWND window);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Queues a message for the window (null: for the thread); any thread may post.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
-/// Calls the window's procedure at once.
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// The first queued message for the window (null: any) within [first, last] (both 0: all) and of the
 /// kinds the high word of `flags` names (none: all); PM_REMOVE takes it out of the queue.
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT flags);
@@ -114,25 +111,12 @@ LRESULT DispatchMessageW(const MSG* message);
 /// Messages are never sent across threads, so QS_SENDMESSAGE is never reported.
 DWORD GetQueueStatus(UINT flags);
 
-using TIMERPROC = void (*)(HWND, UINT, std::uintptr_t, DWORD);
-/// Starts (or restarts) a timer of the window (null: of the thread). Each time it is due and the queue
-/// holds nothing else that a peek would answer, `PeekMessageW` answers a WM_TIMER (wParam the id, lParam the
-/// procedure); taking it out schedules the next. `DispatchMessageW` calls the procedure when there is one.
-/// Answers the id (a fresh one for a thread timer), 0 on failure.
-std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT milliseconds, TIMERPROC proc);
-BOOL KillTimer(HWND window, std::uintptr_t id);
-
 /// Client area: (0, 0) to the size.
 BOOL GetClientRect(HWND window, CRect* rect);
-/// Position and size, in parent coordinates.
-BOOL GetWindowRect(HWND window, CRect* rect);
-/// Moves and resizes; a size change sends WM_SIZE.
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 HWND GetParent(HWND window);
 /// Answers the former parent; null also for a top-level window, or when the window or parent is not
 /// valid (or the parent lies below the window).
 HWND SetParent(HWND window, HWND parent);
-DWORD WinGetWindowStyle(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL ShowWindow(HWND window, int show);
 inline constexpr int SW_HIDE = 0;

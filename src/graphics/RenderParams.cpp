@@ -15,16 +15,16 @@ NamedValue<float> g_photoWhitePoint(L"PhotoWhitePoint", 6500.0f);
 NamedValue<float> g_photoFnumber(L"PhotoFnumber", 8.0f);
 
 struct QualityPreset {
-    std::uint32_t iblMethod;
-    std::int32_t traceDepth;
-    float traceThresh;
-    std::int32_t maxIterations;
-    float accuracy;
-    float glossyAccuracy;
-    bool ambientOcclusion;
-    bool globalIllumination;
-    float occlusionDistance;
-    std::int32_t targetRenderLevel;
+    std::uint32_t iblMethod = 0;
+    std::int32_t traceDepth = 0;
+    float traceThresh = 0.0f;
+    std::int32_t maxIterations = 0;
+    float accuracy = 0.0f;
+    float glossyAccuracy = 0.0f;
+    bool ambientOcclusion = false;
+    bool globalIllumination = false;
+    float occlusionDistance = 0.0f;
+    std::int32_t targetRenderLevel = 0;
 };
 constexpr QualityPreset kDraftPreset{1, 5, 0.05f, 3, 0.1f, 0.2f, false, false, 1.0f, 5};
 constexpr QualityPreset kStandardPreset{2, 7, 0.025f, 8, 0.2f, 0.4f, true, false, 5.0f, 10};

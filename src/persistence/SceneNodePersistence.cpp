@@ -36,7 +36,7 @@ bool LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>
     if (verified.count(start->GetIdentity()))
         return false;
     struct Frame {
-        const TNxSceneNode* node;
+        const TNxSceneNode* node = nullptr;
         std::vector<const TNxSceneNode*> next;
         std::size_t at = 0;
     };

@@ -26,8 +26,8 @@ template <class T, class... A> SmartPtr<T> MakeIn(PKeSegment* segment, A&&... ar
 
 /// Layer aspects in the order of the dump's aspect text.
 struct AspectName {
-    std::uint32_t bit;
-    const wchar_t* text;
+    std::uint32_t bit = 0;
+    const wchar_t* text = nullptr;
 };
 constexpr AspectName kDumpAspects[] = {{TNxLayerPrimAttr::eVisibility, L"visibility"},
                                        {TNxLayerPrimAttr::ePrintable, L"printable"},

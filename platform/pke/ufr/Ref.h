@@ -118,8 +118,6 @@ public:
     void MigrateWithDelayedInstance(const PKeRef<PKeIDed>& target);
     void MigrateAddInstance(UFRxInstance* instance);
 
-    const std::vector<UFRxRefReactor*>& Reactors() const { return m_reactors; }
-
 protected:
     virtual void OnMigrateAddInstance(UFRxInstance* instance);
     /// The held handle, without resolving.

@@ -73,7 +73,6 @@ public:
     void RemoveInstance(UFRxInstance* instance);
     UFRxInstance* FindInstance(std::uint32_t id) const;
     const std::vector<std::unique_ptr<UFRxInstance>>& Instances() const { return m_instances; }
-    std::uint32_t NextId() const { return m_nextId; }
 
     /// The occurrence of a chain that starts here. With `option` 1 the occurrence is made when new;
     /// with 0 only one already made is answered. Null for a chain whose first instance is not placed here.

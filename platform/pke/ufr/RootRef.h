@@ -75,7 +75,6 @@ public:
     UFRxInstanceMigrator& operator=(const UFRxInstanceMigrator&) = delete;
     virtual ~UFRxInstanceMigrator();
 
-    const PKeRef<PKeIDed>& LaterObject() const { return m_later; }
     /// Gives `Instance` every instance whose owner is the later object.
     void Run();
     /// One instance of the later object.

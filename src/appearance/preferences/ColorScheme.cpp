@@ -21,7 +21,7 @@ enum EFallback : std::uint8_t { kKeepsZero, kFallback };
 
 struct ColorRow {
     FWxColorScheme::EColor id;
-    const wchar_t* name;
+    const wchar_t* name = nullptr;
     QGxColor builtIn;
     EFallback fallbackKind;
     QGxColor fallback;
@@ -36,7 +36,7 @@ static_assert(std::size(kColorRows) == FWxColorScheme::kColorCount);
 
 struct HighlightRow {
     FWxColorScheme::EHighlightOption id;
-    const wchar_t* name;
+    const wchar_t* name = nullptr;
 };
 const HighlightRow kAmRows[] = {
     {FWxColorScheme::kAmCommon, L"AmCommonHighlightOpts"},

@@ -44,10 +44,10 @@ template <class Pick> int FaceOf(const BqGeVector3d& v, Pick pick, int otherwise
 using Button = NavBarCustomizationPref::EButton;
 struct ButtonRow {
     Button button;
-    const wchar_t* name3D;
-    std::uint32_t default3D;
-    const wchar_t* name2D; ///< null: the 2D record does not show the button
-    std::uint32_t default2D;
+    const wchar_t* name3D = nullptr;
+    std::uint32_t default3D = 0;
+    const wchar_t* name2D = nullptr; ///< null: the 2D record does not show the button
+    std::uint32_t default2D = 0;
 };
 /// In the order the values are read and written.
 constexpr ButtonRow kButtonRows[] = {
@@ -215,7 +215,7 @@ WBxResult TNxTirvanPreferences::Read(HKEY key) {
     WBxOptionSettingsPtr options = WBxGetOptionSettings();
     WBxOptionGroup group = options->GetGroup(kOptionGroup);
     TNxRegKey tirvan;
-    const WBxResult opened = tirvan.Open(key, kTirvanKey);
+    WBxResult opened = tirvan.Open(key, kTirvanKey);
     if (opened.IsOk()) {
         const HKEY k = tirvan.Get();
         ReadSwitch(k, L"QNT Disable", m_navigationToolsDisabled);

@@ -67,8 +67,8 @@ JPxMavrinAssetPtr GetGenericAssetInstance(const JPxMavrinAssetPtr& asset) {
 bool FindBitmapAsset(const JPxMavrinAssetPtr& asset, const WBxString16& property, JPxMavrinAssetPtr& bitmap) {
     // Procedural maps carry their image on one colour of their own.
     struct Row {
-        const wchar_t* schema;
-        const wchar_t* colour;
+        const wchar_t* schema = nullptr;
+        const wchar_t* colour = nullptr;
     };
     static constexpr std::array kRows{
         Row{L"CheckerSchema", L"checker_color1"}, Row{L"NoiseSchema", L"noise_Color1"},

@@ -44,7 +44,7 @@ public:
     void* GetData() const override { return m_records; }
 
 private:
-    std::vector<ItemDrawRecord>* m_records;
+    std::vector<ItemDrawRecord>* m_records = nullptr;
 };
 
 class ItemDrawContextScope {
@@ -58,7 +58,7 @@ public:
     ItemDrawContextScope& operator=(const ItemDrawContextScope&) = delete;
 
 private:
-    QGxDrawTarget* m_target;
+    QGxDrawTarget* m_target = nullptr;
     std::vector<ItemDrawRecord> m_records;
     TNxDisplayListItemDrawContext m_context;
 };
@@ -80,7 +80,7 @@ public:
     ListTransformScope& operator=(const ListTransformScope&) = delete;
 
 private:
-    QGxDrawTarget* m_target;
+    QGxDrawTarget* m_target = nullptr;
 };
 
 bool Skips2D(const TNxDisplayListItem* item) { return item->Is2DByItself(); }

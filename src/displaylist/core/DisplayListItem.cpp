@@ -68,10 +68,10 @@ public:
 
 private:
     std::vector<TNxDisplayListItem*>& m_path;
-    std::size_t m_count;
-    TNxGraphicsContext* m_graphics;
-    TNxPrimAttrCtx* m_attrs;
-    QGxDrawTarget* m_target;
+    std::size_t m_count = 0;
+    TNxGraphicsContext* m_graphics = nullptr;
+    TNxPrimAttrCtx* m_attrs = nullptr;
+    QGxDrawTarget* m_target = nullptr;
 };
 
 const wchar_t* const kFlagNames[] = {L"2DComponent", L"NeedReorderText", L"NeedHighlightPoint", L"IsComplexText",

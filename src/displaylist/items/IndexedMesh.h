@@ -106,6 +106,8 @@ public:
     /// Replaces bits 0 to 30, keeping the silhouettes bit.
     void SetStyle(std::int32_t style);
     std::uint32_t GetStyle() const { return m_meshStyle & ~kSilhouettesBit; }
+    /// The primitive kind: the low byte of the style, a `QGxDrawTarget` primitive.
+    std::uint32_t Kind() const { return m_meshStyle & 0xff; }
     std::uint32_t GetStyleWord() const { return m_meshStyle; }
     void SetEnableSilhouettes(bool on);
     bool GetEnableSilhouettes() const { return (m_meshStyle & kSilhouettesBit) != 0; }
@@ -130,7 +132,6 @@ public:
     WBxResult Clone(TNxDisplayListIndexedMesh* copy, PKeCloneCommander* commander) const;
 
 private:
-    std::uint32_t Kind() const { return m_meshStyle & 0xff; }
     /// Drops the pick accelerator and marks the pick data stale.
     void InvalidatePickData();
     bool HasStrips() const;

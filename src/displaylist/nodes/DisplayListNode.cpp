@@ -104,8 +104,8 @@ public:
 
 private:
     const TNxDLNodePrimAttrStack& m_stack;
-    QGxDrawTarget* m_target;
-    TNxPrimAttrCtx* m_attrs;
+    QGxDrawTarget* m_target = nullptr;
+    TNxPrimAttrCtx* m_attrs = nullptr;
 };
 
 /// The depth used when the camera's two limits coincide.

@@ -588,7 +588,7 @@ bool MeshPickAccelRecord::Build(const TNxDisplayListIndexedMesh* mesh) {
     if (!mesh || !mesh->GetCoordinateSet())
         return false;
     m_mesh = mesh;
-    const std::uint32_t kind = mesh->GetStyle() & 0xff;
+    const std::uint32_t kind = mesh->Kind();
     const Coords* coords = &mesh->GetCoordinateSet()->GetRef();
     const Indices* indices = mesh->GetCoordinateIndexSet() ? &mesh->GetCoordinateIndexSet()->GetRef() : nullptr;
     std::unique_ptr<Utility::Accel> made;

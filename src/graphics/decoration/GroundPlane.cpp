@@ -28,7 +28,7 @@ double Snap(double value, double cell) {
 /// directions; `box` is the model box in that frame (an empty one counts as the origin).
 struct Placement {
     BqGeVector3d x, y, n;
-    double term;
+    double term = 0.0;
 };
 
 Placement PlacementFor(std::uint32_t orientation, const BBox& box, double offset) {

@@ -8,6 +8,7 @@
 #include "pke/SmartPtr.h"
 #include "scene/BBox.h"
 #include "scene/compiled/CompileContext.h"
+#include "scene/nodes/SceneNode.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,12 @@ public:
     virtual void Observe(TNxCompiledSceneNode* node, PKeIDed* subject, PKeEventSet events, PKeNotifier::ETiming timing);
     bool IsSubjectGone() const { return m_subjectGone != 0; }
 
-    /// The scene-node events a compiled node follows: codes 0 to 9.
-    static constexpr PKeEventSet kEvents = PKeEventSet(0xA2AAA | 0x8000);
+    /// The scene-node events a compiled node follows: all of them.
+    static constexpr PKeEventSet kEvents = PKeEventSet::Of(
+        {TNxSceneNode::kChildAdded, TNxSceneNode::kChildRemoved, TNxSceneNode::kMatrixChanged,
+         TNxSceneNode::kContentChanged, TNxSceneNode::kCachedGraphicsChanged, TNxSceneNode::kAttributeStackChanged,
+         TNxSceneNode::kCompilableChanged, TNxSceneNode::kNodeDestroyed, TNxSceneNode::kOccAttributeStackChanged,
+         TNxSceneNode::kOccMatrixChanged});
 
 protected:
     /// Deletes the compiled node once its subject was deleted.

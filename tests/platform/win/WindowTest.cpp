@@ -106,27 +106,3 @@ TEST(WinWindow, AViewFindsItsParentFrame) {
     EXPECT_FALSE(IsWindow(view)); // children go with their parent
     EXPECT_EQ(CWnd::FromHandle(view), nullptr);
 }
-
-TEST(WinWindow, ATimerIsDueAfterItsIntervalAndYieldsToQueuedMessages) {
-    Drain();
-    const TestClass cls(L"WinWindowTest.Timer");
-    HWND w = CreateWindowExW(0, cls.name, nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_EQ(SetTimer(w, 7, 20, nullptr), 7u);
-    MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE)); // not due yet
-    Sleep(30);
-    PostMessageW(w, WM_USER, 0, 0);
-    EXPECT_EQ(GetQueueStatus(QS_TIMER) & QS_TIMER, QS_TIMER);
-    ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_USER); // queued messages first
-    ASSERT_TRUE(PeekMessageW(&m, w, 0, 0, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_TIMER);
-    EXPECT_EQ(m.wParam, 7u);
-    EXPECT_FALSE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE)); // rescheduled
-    EXPECT_FALSE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE | PM_QS_INPUT));
-    EXPECT_TRUE(KillTimer(w, 7));
-    EXPECT_FALSE(KillTimer(w, 7));
-    Sleep(30);
-    EXPECT_FALSE(PeekMessageW(&m, w, 0, 0, PM_NOREMOVE));
-    DestroyWindow(w);
-}
