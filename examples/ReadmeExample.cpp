@@ -15,6 +15,6 @@ DemoShape BoltShape();
 BqGeMatrix3d BoltPlacement(int bolt);
 BqGeMatrix3d UnitPlacement(int unit);
 
-void ReadmeExample(PKeSegment* seg, ExRootNode* root, DemoView& view, int x, int y) {
+void ReadmeExample(PKeSegment* seg, ExRootNode* root, ExRootNode* floor, DemoView& view, int x, int y) {
 #include "ReadmeExample.inc"
 }

@@ -1,6 +1,7 @@
 // Mesh pick accelerators and silhouettes. A ray pick of an indexed sphere of a million triangles, through
 // the parallel scan, against a plain single-threaded ray-triangle loop over the same arrays: on 8 threads
-// the pick must be at least 5 times faster, on one at most a quarter slower. The k-d tree must pick among a
+// the pick must be at least 5 times faster, on one at most a quarter slower. Saving or loading the sphere in
+// memory costs at most 6 times copying its arrays into newly made vectors. The k-d tree must pick among a
 // million segments at least 20 times faster than the scan. Silhouettes of a regular grid of ten times the
 // triangles must cost at most 20 times as much.
 
@@ -13,6 +14,7 @@
 #include "graphics/GraphicsContext.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Database.h"
+#include "pke/Persist.h"
 #include "qg/NamedObject.h"
 #include "scene/traversal/SelectionContextBase.h"
 
@@ -125,6 +127,52 @@ void SpherePick(benchmark::State& state) {
 }
 BENCHMARK(SpherePick)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 
+/// Copying the sphere's arrays into newly made vectors: the baseline of its save and load.
+void SphereCopy(benchmark::State& state) {
+    const Sphere sphere(1000000);
+    const auto& points = sphere.mesh->GetCoordinateSet()->GetRef();
+    const auto& indices = sphere.mesh->GetCoordinateIndexSet()->GetRef();
+    for (auto _ : state) {
+        TNxCoordinateSet::Array pointsCopy(points.begin(), points.end());
+        TNxIndexSet::Array indicesCopy(indices.begin(), indices.end());
+        benchmark::DoNotOptimize(pointsCopy.data());
+        benchmark::DoNotOptimize(indicesCopy.data());
+    }
+}
+BENCHMARK(SphereCopy)->Unit(benchmark::kMillisecond);
+
+void SphereSave(benchmark::State& state) {
+    const Sphere sphere(1000000);
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        bytes.clear();
+        if (!PKe::SaveSegment(*sphere.doc->GetSegment(), bytes).IsOk())
+            state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(SphereSave)->Unit(benchmark::kMillisecond);
+
+/// Loading the saved sphere into a fresh document; making and closing the document is not timed.
+void SphereLoad(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes;
+    {
+        const Sphere sphere(1000000);
+        (void)PKe::SaveSegment(*sphere.doc->GetSegment(), bytes);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<PKeDatabase>(L"mesh-pick-bench-loaded");
+        state.ResumeTiming();
+        if (!PKe::LoadSegment(bytes, *loaded->GetSegment()).IsOk())
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(SphereLoad)->Unit(benchmark::kMillisecond);
+
 /// A million short segments strewn through a box, as the edges of a large assembly are.
 struct Segments {
     Segments() {
@@ -191,6 +239,10 @@ const TndFigure kPick8("mesh.pick.sphere_8_threads_share_of_loop", 1.0 / 5.0,
                        [](const TndTimes& t) { return t.At("SpherePick/8") / t.At("SpherePlainLoop"); });
 const TndFigure kPick1("mesh.pick.sphere_1_thread_share_of_loop", 1.25,
                        [](const TndTimes& t) { return t.At("SpherePick/1") / t.At("SpherePlainLoop"); });
+const TndFigure kSphereSave("mesh.save.sphere_vs_copy", 6.0,
+                            [](const TndTimes& t) { return t.At("SphereSave") / t.At("SphereCopy"); });
+const TndFigure kSphereLoad("mesh.load.sphere_vs_copy", 6.0,
+                            [](const TndTimes& t) { return t.At("SphereLoad") / t.At("SphereCopy"); });
 const TndFigure kKdTree("mesh.pick.kdtree_share_of_scan", 1.0 / 20.0,
                         [](const TndTimes& t) { return t.At("SegmentsPick/1") / t.At("SegmentsPick/0"); });
 const TndFigure kSilhouettes("mesh.silhouettes.tenfold", 20.0, [](const TndTimes& t) {

@@ -1,6 +1,7 @@
 // An assembly of 100,000 occurrences, as five shared levels of ten instances and flat under one group:
 // walks cost a small multiple of a bare recursion, and every operation grows linearly with the nodes.
 
+#include "AllocationCounter.h"
 #include "Figure.h"
 #include "examples/HostNodes.h"
 #include "pke/Clone.h"
@@ -11,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -53,15 +56,25 @@ double PlainWalk(const PlainNode* node, const BqGeMatrix3d& net) {
     return sum;
 }
 
+/// Allocations per occurrence of one warm bounds walk of the largest assembly; unmeasured until it ran.
+double g_walkAllocationsPerOccurrence = std::numeric_limits<double>::infinity();
+
 void ScenesWalk(benchmark::State& state) {
     ExRegisterMetaTypes();
     PKeDatabase doc(L"bench-assembly");
-    TNxSceneNode* root = BuildAssembly(doc.GetSegment(), static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    const int levels = static_cast<int>(state.range(0));
+    TNxSceneNode* root = BuildAssembly(doc.GetSegment(), levels);
+    const auto walk = [root] {
         TNxBoundsVisitor bounds(nullptr);
         root->Accept(&bounds);
         benchmark::DoNotOptimize(bounds.GetBounds());
-    }
+    };
+    walk(); // warm
+    const std::size_t before = TndAllocationCount();
+    walk();
+    g_walkAllocationsPerOccurrence = double(TndAllocationCount() - before) / std::pow(10.0, levels);
+    for (auto _ : state)
+        walk();
 }
 BENCHMARK(ScenesWalk)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -86,16 +99,33 @@ void PlainStructWalk(benchmark::State& state) {
 }
 BENCHMARK(PlainStructWalk)->Unit(benchmark::kMillisecond);
 
-void SceneBuildAndTearDown(benchmark::State& state) {
+/// Building a flat scene into a fresh document; the teardown is not timed.
+void SceneBuild(benchmark::State& state) {
     ExRegisterMetaTypes();
     for (auto _ : state) {
-        PKeDatabase doc(L"bench-flat");
-        ExRootNode* root = BuildFlat(doc.GetSegment(), static_cast<int>(state.range(0)));
-        root->RemoveAllChildren();
-        root->Destroy(true);
+        auto doc = std::make_unique<PKeDatabase>(L"bench-flat");
+        benchmark::DoNotOptimize(BuildFlat(doc->GetSegment(), static_cast<int>(state.range(0))));
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(SceneBuildAndTearDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// Emptying the group, destroying it and closing the document; the build is not timed.
+void SceneTearDown(benchmark::State& state) {
+    ExRegisterMetaTypes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<PKeDatabase>(L"bench-flat");
+        ExRootNode* root = BuildFlat(doc->GetSegment(), static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        root->RemoveAllChildren();
+        root->Destroy(true);
+        doc.reset();
+    }
+}
+BENCHMARK(SceneTearDown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void SceneFlatWalk(benchmark::State& state) {
     ExRegisterMetaTypes();
@@ -109,18 +139,40 @@ void SceneFlatWalk(benchmark::State& state) {
 }
 BENCHMARK(SceneFlatWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void SceneSaveLoad(benchmark::State& state) {
+void SceneSave(benchmark::State& state) {
     ExRegisterMetaTypes();
     PKeDatabase doc(L"bench-flat");
     BuildFlat(doc.GetSegment(), static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<std::uint8_t> bytes;
-        (void)PKe::SaveSegment(*doc.GetSegment(), bytes);
-        PKeDatabase copy(L"bench-flat-copy");
-        (void)PKe::LoadSegment(bytes, *copy.GetSegment());
+        if (!PKe::SaveSegment(*doc.GetSegment(), bytes).IsOk())
+            state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(bytes.data());
     }
 }
-BENCHMARK(SceneSaveLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// Loading the saved scene into a fresh document; closing that document is not timed.
+void SceneLoad(benchmark::State& state) {
+    ExRegisterMetaTypes();
+    std::vector<std::uint8_t> bytes;
+    {
+        PKeDatabase doc(L"bench-flat");
+        BuildFlat(doc.GetSegment(), static_cast<int>(state.range(0)));
+        (void)PKe::SaveSegment(*doc.GetSegment(), bytes);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = std::make_unique<PKeDatabase>(L"bench-flat-copy");
+        state.ResumeTiming();
+        if (!PKe::LoadSegment(bytes, *copy->GetSegment()).IsOk())
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        copy.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(SceneLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void SceneClone(benchmark::State& state) {
     ExRegisterMetaTypes();
@@ -150,13 +202,18 @@ const TndFigure kWalk("scene.bounds_walk_vs_plain_recursion", 15.0,
                       [](const TndTimes& t) { return t.At("ScenesWalk/5") / t.At("PlainStructWalk"); });
 const TndFigure kAsm("scene.assembly_walk.10x_occurrences", 20.0,
                      [](const TndTimes& t) { return t.At("ScenesWalk/5") / t.At("ScenesWalk/4"); });
-const TndFigure kBuild("scene.build_teardown.10x_nodes", 20.0, [](const TndTimes& t) {
-    return t.At("SceneBuildAndTearDown/100000") / t.At("SceneBuildAndTearDown/10000");
-});
+const TndFigure kWalkAllocations("scene.bounds_walk.allocations_per_occurrence", 0.0,
+                                 [](const TndTimes&) { return g_walkAllocationsPerOccurrence; });
+const TndFigure kBuild("scene.build.10x_nodes", 20.0,
+                       [](const TndTimes& t) { return t.At("SceneBuild/100000") / t.At("SceneBuild/10000"); });
+const TndFigure kTearDown("scene.teardown.10x_nodes", 20.0,
+                          [](const TndTimes& t) { return t.At("SceneTearDown/100000") / t.At("SceneTearDown/10000"); });
 const TndFigure kFlat("scene.flat_walk.10x_nodes", 20.0,
                       [](const TndTimes& t) { return t.At("SceneFlatWalk/100000") / t.At("SceneFlatWalk/10000"); });
-const TndFigure kSave("scene.save_load.10x_nodes", 20.0,
-                      [](const TndTimes& t) { return t.At("SceneSaveLoad/100000") / t.At("SceneSaveLoad/10000"); });
+const TndFigure kSave("scene.save.10x_nodes", 20.0,
+                      [](const TndTimes& t) { return t.At("SceneSave/100000") / t.At("SceneSave/10000"); });
+const TndFigure kLoad("scene.load.10x_nodes", 20.0,
+                      [](const TndTimes& t) { return t.At("SceneLoad/100000") / t.At("SceneLoad/10000"); });
 const TndFigure kClone("scene.clone.10x_nodes", 20.0,
                        [](const TndTimes& t) { return t.At("SceneClone/100000") / t.At("SceneClone/10000"); });
 const TndFigure kExport("scene.export.10x_nodes", 20.0,

@@ -2,6 +2,7 @@
 
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
+#include "examples/demo/Decal.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Shapes.h"
 #include "pke/Database.h"
@@ -23,6 +24,12 @@ constexpr double kBoltSpacingX = 17.0, kBoltSpacingY = 22.0;
 constexpr double kFootHeight = 10.0;
 constexpr double kCornerX = 105.0, kCornerY = 55.0;
 constexpr int kRoundSides = 48;
+/// The nameplate lies this far above the plate's top, clear of it in the depth buffer.
+constexpr double kNameplateLift = 0.1;
+// The shop floor's stations stand in rows along x, with aisles between them.
+constexpr double kStationPitchX = 300.0, kStationPitchY = 220.0;
+constexpr double kPlateHalfX = 120.0, kPlateHalfY = 70.0;
+constexpr double kFloorTop = kPlateTop + kShaftHeight + 45.0; // the pulley's top
 
 BqGeMatrix3d Move(double x, double y, double z) { return BqGeMatrix3d::translation({x, y, z}); }
 BqGeMatrix3d Turn(double degrees, const BqGeVector3d& axis) {
@@ -31,7 +38,9 @@ BqGeMatrix3d Turn(double degrees, const BqGeVector3d& axis) {
 /// Carries +z onto +x: the shaft, the pulley and the bracket's bearing lie along x.
 BqGeMatrix3d AlongX() { return Turn(90.0, {0, 1, 0}); }
 
-DemoShape PlateShape() { return DemoShapes::Block({-120, -70, 0}, {120, 70, kPlateTop}); }
+DemoShape PlateShape() {
+    return DemoShapes::Block({-kPlateHalfX, -kPlateHalfY, 0}, {kPlateHalfX, kPlateHalfY, kPlateTop});
+}
 
 DemoShape BracketShape() {
     DemoShape s = DemoShapes::Block({-25, -32, 0}, {25, 32, kFootHeight});                             // foot
@@ -113,6 +122,7 @@ ExRootNode* DemoAssembly::Build(PKeDatabase& document) {
         return ExMake<ExInstanceNode>(seg, where, PKeRef<TNxSceneNode>(what));
     };
     TNxDisplayListNode* plate = MakePart(seg, DemoPart::kPlate, PlateShape());
+    DemoDecal::AddTo(seg, plate, kPlateTop + kNameplateLift);
     TNxDisplayListNode* bracket = MakePart(seg, DemoPart::kBracket, BracketShape());
     TNxDisplayListNode* shaft = MakePart(seg, DemoPart::kShaft, ShaftShape());
     TNxDisplayListNode* pulley = MakePart(seg, DemoPart::kPulley, PulleyShape());
@@ -135,6 +145,25 @@ ExRootNode* DemoAssembly::Build(PKeDatabase& document) {
     }
     UFRx::RepOf(&document)->SetRoot(kDemoAssemblyRoot, PKeRef<TNxSceneNode>(root));
     return root;
+}
+
+ExRootNode* DemoAssembly::BuildFloor(PKeDatabase& document, ExRootNode* assembly, int rows, int columns) {
+    PKeSegment* seg = document.GetSegment();
+    auto* floor = ExMake<ExRootNode>(seg);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            floor->AddChild(ExMake<ExInstanceNode>(seg, StationPlacement(row, column), PKeRef<TNxSceneNode>(assembly)));
+    UFRx::RepOf(&document)->SetRoot(kDemoFloorRoot, PKeRef<TNxSceneNode>(floor));
+    return floor;
+}
+
+BqGeMatrix3d DemoAssembly::StationPlacement(int row, int column) {
+    return Move(kStationPitchX * column, kStationPitchY * row, 0);
+}
+
+BBox DemoAssembly::FloorBox(int rows, int columns) {
+    return BBox({-kPlateHalfX, -kPlateHalfY, 0.0},
+                {kStationPitchX * (columns - 1) + kPlateHalfX, kStationPitchY * (rows - 1) + kPlateHalfY, kFloorTop});
 }
 
 ExRootNode* DemoAssembly::RootOf(PKeDatabase& document, std::int32_t key) {
@@ -165,6 +194,8 @@ namespace {
 WBxString16 NameOf(TNxSceneNode* node) {
     if (const std::int32_t part = DemoAssembly::PartOf(node))
         return DemoAssembly::PartName(part);
+    if (dynamic_cast<ExRootNode*>(node))
+        return L"station";
     if (dynamic_cast<TNxGroupNode*>(node))
         return L"bracket unit";
     return L"node";
@@ -172,7 +203,9 @@ WBxString16 NameOf(TNxSceneNode* node) {
 } // namespace
 
 WBxString16 DemoAssembly::Describe(const TNxScenePath& path) {
-    WBxString16 text = L"assembly";
+    auto* first = path.Size() > 1 ? dynamic_cast<TNxInstanceNode*>(path[1].GetTarget()) : nullptr;
+    const bool onFloor = first && dynamic_cast<ExRootNode*>(first->InstancedNode().GetTarget());
+    WBxString16 text = onFloor ? L"floor" : L"assembly";
     for (std::size_t i = 1; i < path.Size(); ++i) {
         auto* placement = dynamic_cast<TNxInstanceNode*>(path[i].GetTarget());
         auto* group = dynamic_cast<TNxGroupNode*>(path[i - 1].GetTarget());

@@ -9,6 +9,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Decal.h"
 #include "examples/demo/Materials.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Sketch.h"
@@ -16,12 +17,15 @@
 #include "pke/Database.h"
 #include "pke/Persist.h"
 #include "qg/gl/Png.h"
+#include "scene/nodes/InstanceNode.h"
 #include "wbx/Host.h"
 #include "wbx/Registry.h"
+#include "wbx/SettingsStore.h"
 #include "win/Module.h"
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +43,19 @@ const QGxColor kShopFloor{0.86f, 0.88f, 0.91f, 1.0f};
 const QGxColor kPaper{0.99f, 0.99f, 0.97f, 1.0f};
 const QGxColor kPointPicked{0.98f, 0.86f, 0.10f, 1.0f};
 const QGxColor kAreaPicked{0.30f, 0.62f, 0.98f, 1.0f};
+/// The graded background of the 3D views, from the top of the picture down.
+const QGxColor kSkyTop{0.97f, 0.98f, 0.99f, 1.0f};
+const QGxColor kSkyBottom{0.72f, 0.77f, 0.84f, 1.0f};
+/// The cut faces of the section.
+const QGxMaterial kCapMaterial = DemoParts::Metal({0.80f, 0.22f, 0.18f, 1.0f}, 0.2f, 20.0f);
 /// The assembly is seen from the front left, a little from above.
 const BqGeVector3d kFrontLeft{-0.9, -1.35, 0.85};
+/// The shop floor's stations, in rows and columns; the view takes in the front corner of the floor.
+constexpr int kFloorRows = 16, kFloorColumns = 24, kFloorRowsFramed = 5, kFloorColumnsFramed = 5;
+/// The station the floor's pick aims at.
+constexpr int kAimRow = 2, kAimColumn = 3;
+/// How often each pick is repeated for its timing.
+constexpr int kTimedPicks = 5;
 
 std::string Utf8(const WBxString16& s) { return s.ToUtf8(); }
 std::string Utf8(const fs::path& p) { return p.string(); }
@@ -50,9 +65,9 @@ std::string Utf8(const fs::path& p) { return p.string(); }
     std::exit(1);
 }
 
-/// What a document looks like: its two pictures and its XML export.
+/// What a document looks like: its pictures and its XML export.
 struct Snapshot {
-    QGxPixels assembly, sketch;
+    QGxPixels assembly, section, sketch;
     std::string xml;
 };
 
@@ -84,9 +99,15 @@ Snapshot Show(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly
     Snapshot shot;
     if (WBxResult drawn = assemblyView.Draw(assembly, kShopFloor, shot.assembly); !drawn.IsOk())
         Fail("the assembly could not be drawn: " + Utf8(drawn.Describe()));
+    // The section keeps the back half: the plane runs along the shaft, its normal pointing away from the eye.
+    if (WBxResult drawn =
+            assemblyView.DrawSection(assembly, kShopFloor, BqGePlane({0, 0, 0}, {0, 1, 0}), kCapMaterial, shot.section);
+        !drawn.IsOk())
+        Fail("the section could not be drawn: " + Utf8(drawn.Describe()));
     if (WBxResult drawn = sketchView.Draw(sketch, kPaper, shot.sketch); !drawn.IsOk())
         Fail("the sketch could not be drawn: " + Utf8(drawn.Describe()));
     WritePng(shot.assembly, folder / ("assembly" + suffix + ".png"));
+    WritePng(shot.section, folder / ("section" + suffix + ".png"));
     WritePng(shot.sketch, folder / ("sketch" + suffix + ".png"));
     shot.xml = ExportXml(assemblyView, assembly, sketch);
     WriteFile(folder / ("assembly" + suffix + ".xml"), shot.xml);
@@ -216,6 +237,100 @@ void ShowPicks(DemoView& view, ExRootNode* root, const fs::path& folder) {
     WritePng(picture, folder / "assembly-picked.png");
 }
 
+/// The floor's view: the front corner framed, the rest of the floor reaching away behind it.
+void FrameFloor(DemoView& view) {
+    view.Frame(DemoAssembly::FloorBox(kFloorRowsFramed, kFloorColumnsFramed), {-1.0, -1.1, 0.75}, {0, 0, 1}, true);
+    view.ReachTo(DemoAssembly::FloorBox(kFloorRows, kFloorColumns));
+    DemoDecorations decorations;
+    decorations.graded = true;
+    decorations.top = kSkyTop;
+    decorations.bottom = kSkyBottom;
+    decorations.ground = DemoAssembly::FloorBox(kFloorRows, kFloorColumns);
+    decorations.minorCell = 50.0;
+    decorations.majorCells = 6;
+    decorations.indicator = true;
+    view.Decorate(decorations);
+}
+
+/// The top of the pulley's rim at the aimed station.
+BqGePoint3d FloorAim() {
+    return DemoAssembly::StationPlacement(kAimRow, kAimColumn) * BqGePoint3d(0.0, 0.0, 12.0 + 60.0 + 40.0);
+}
+
+/// The first hits of a pick, described; `seconds` gets the mean time of one pick.
+template <class PickFn> std::vector<std::string> TimedPick(PickFn pick, double* seconds) {
+    std::vector<DemoHit> hits;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTimedPicks; ++i)
+        hits = pick();
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kTimedPicks;
+    std::vector<std::string> found;
+    for (const DemoHit& hit : hits)
+        if (std::find(found.begin(), found.end(), Describe(hit)) == found.end())
+            found.push_back(Describe(hit));
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all = texts.empty() ? "nothing" : "";
+    for (const std::string& text : texts)
+        all += (all.empty() ? "" : "; ") + text;
+    return all;
+}
+
+/// What the floor showed and picked, to be found again after the reload.
+struct FloorRecord {
+    QGxPixels picture;
+    std::vector<std::string> picked;
+};
+
+/// Picks the aimed station's pulley through the compiled tree (and, for the timing, through the graph), and
+/// draws the floor through the compiled tree with the picked station in blue and the picked part in yellow.
+FloorRecord ShowFloor(DemoView& view, ExRootNode* floor, const fs::path& folder, const std::string& suffix,
+                      bool print) {
+    FloorRecord record;
+    const BqGePoint3d pixel = view.PixelOf(FloorAim());
+    const int x = static_cast<int>(pixel.x), y = static_cast<int>(pixel.y);
+    view.CompiledTree(floor); // compiled before the timing: a host compiles once and picks often
+    double treeSeconds = 0.0, graphSeconds = 0.0;
+    std::vector<DemoHit> hits;
+    record.picked = TimedPick(
+        [&] {
+            hits = view.PickCompiledAt(floor, x, y);
+            return hits;
+        },
+        &treeSeconds);
+    const std::vector<std::string> graphPicked = TimedPick([&] { return view.PickAt(floor, x, y); }, &graphSeconds);
+    if (record.picked.empty() || record.picked != graphPicked)
+        Fail("the pick through the compiled tree found " + Joined(record.picked) + ", the pick through the graph " +
+             Joined(graphPicked));
+
+    std::vector<DemoView::Highlight> shown;
+    TNxScenePath station = hits.front().path;
+    while (station.Size() > 2)
+        station.Pop();
+    shown.push_back({station, kAreaPicked});
+    shown.push_back({hits.front().path, kPointPicked});
+    std::size_t inView = 0;
+    if (WBxResult drawn = view.DrawCompiled(floor, kShopFloor, shown, &DemoParts::IsFaces, record.picture, &inView);
+        !drawn.IsOk())
+        Fail("the shop floor could not be drawn through its compiled tree: " + Utf8(drawn.Describe()));
+    WritePng(record.picture, folder / ("floor" + suffix + ".png"));
+    if (print) {
+        std::printf("  point pick at pixel (%d, %d), aimed at the pulley of the station in row %d, column %d:\n", x, y,
+                    kAimRow + 1, kAimColumn + 1);
+        for (std::size_t i = 0; i < record.picked.size(); ++i)
+            std::printf("    %s %s\n", i == 0 ? "hit   " : "behind", record.picked[i].c_str());
+        std::printf("  the pick took %.3f ms through the compiled tree and %.3f ms through the graph (%.0f times "
+                    "as long)\n",
+                    treeSeconds * 1e3, graphSeconds * 1e3, graphSeconds / std::max(treeSeconds, 1e-9));
+        std::printf("  the walk of the view volume met %zu of the floor's occurrences; floor.png shows them, the "
+                    "picked station\n  in blue and its pulley in yellow\n",
+                    inView);
+    }
+    return record;
+}
+
 /// What an installer does before a user's first run: writes the default display, colour-scheme and
 /// navigation preferences. Settings that are there already are left alone.
 bool InstallSettings() {
@@ -239,7 +354,15 @@ bool InstallSettings() {
 }
 
 void Frame(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly, ExRootNode* sketch) {
-    assemblyView.Frame(assemblyView.BoundsOf(assembly), kFrontLeft, {0, 0, 1}, true);
+    const BBox box = assemblyView.BoundsOf(assembly);
+    assemblyView.Frame(box, kFrontLeft, {0, 0, 1}, true);
+    DemoDecorations decorations;
+    decorations.graded = true;
+    decorations.top = kSkyTop;
+    decorations.bottom = kSkyBottom;
+    decorations.ground = box;
+    decorations.indicator = true;
+    assemblyView.Decorate(decorations);
     sketchView.Frame(sketchView.BoundsOf(sketch), {0, 0, 1}, {0, 1, 0}, false);
 }
 
@@ -254,8 +377,13 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(folder))
         Fail("cannot make the folder " + Utf8(folder));
     // The demo keeps the library's settings beside its files, never in the user's own.
-    if (!std::getenv("TND_CONFIG_HOME"))
+    if (!std::getenv("TND_CONFIG_HOME")) {
         setenv("TND_CONFIG_HOME", (folder / "settings").c_str(), 1);
+        // The library opened the settings as it loaded, before this could name a folder: it reads these.
+        const std::string file = WBxSettingsStore::DefaultFolder() + "/" + WBxSettingsStore::kFileName;
+        if (WBxResult used = WBxSettingsStore::Get().UseFile(file); !used.IsOk())
+            Fail("the demo's settings could not be read: " + Utf8(used.Describe()));
+    }
 
     // Start the library as a host that links it does, then make the host's classes known.
     if (!WinAttachModule(GetModuleHandleW(L"TNData.dll")))
@@ -265,24 +393,29 @@ int main(int argc, char** argv) {
     ExRegisterMetaTypes();
     DemoSketch::RegisterTextStyle();
 
-    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight);
-    if (!assemblyView.IsReady() || !sketchView.IsReady())
+    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight), floorView(kWidth, kHeight);
+    if (!assemblyView.IsReady() || !sketchView.IsReady() || !floorView.IsReady())
         Fail("no OpenGL draw target: EGL and an OpenGL driver (Mesa will do) are needed");
 
     auto document = std::make_unique<PKeDatabase>(L"assembly");
     ExRootNode* assembly = DemoAssembly::Build(*document);
     if (!DemoMaterials::Assign(*document, assembly, folder))
         Fail("the parts' rendering styles could not be made");
-    std::printf("Gave the parts rendering styles: a textured steel plate, brackets in a lacquer migrated from a\n"
-                "legacy style element, and metals for the rest.\n");
     ExRootNode* sketch = DemoSketch::Build(*document);
+    ExRootNode* floor = DemoAssembly::BuildFloor(*document, assembly, kFloorRows, kFloorColumns);
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);
     std::printf("Built the assembly: %zu shared parts, %zu part occurrences, and a dimensioned sketch.\n",
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
+    std::printf("Built the shop floor: %d stations of the assembly, %zu part occurrences.\n",
+                kFloorRows * kFloorColumns, DemoAssembly::CountOccurrences(floor));
+    std::printf("Gave the parts rendering styles: a textured steel plate, brackets in a lacquer migrated from a\n"
+                "legacy style element, and metals for the rest.\n");
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
+    std::printf("Drew assembly.png, section.png (cut along the shaft, the cut faces capped and outlined) and "
+                "sketch.png.\n");
     std::printf("Picks:\n");
     const PickRecord picked = Picks(assemblyView, assembly, sketchView, sketch, true);
     if (picked.bolt.empty() || picked.bolt.front() != "bolt, occurrence assembly / bracket unit 2 / bolt 3")
@@ -299,6 +432,10 @@ int main(int argc, char** argv) {
     std::printf("  assembly-picked.png shows the bolt the point pick hit in yellow, and in blue what the area pick\n"
                 "  reached of bracket unit 1 (not of unit 2, although its parts are the same)\n");
 
+    std::printf("The shop floor, drawn and picked through its compiled occurrence tree:\n");
+    FrameFloor(floorView);
+    const FloorRecord floorBefore = ShowFloor(floorView, floor, folder, "", true);
+
     const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
         Fail("the document could not be saved: " + Utf8(saved.Describe()));
@@ -309,10 +446,13 @@ int main(int argc, char** argv) {
         Fail("the saved document could not be loaded: " + Utf8(loadResult.Describe()));
     assembly = DemoAssembly::RootOf(*reloaded, kDemoAssemblyRoot);
     sketch = DemoAssembly::RootOf(*reloaded, kDemoSketchRoot);
-    if (!assembly || !sketch)
+    floor = DemoAssembly::RootOf(*reloaded, kDemoFloorRoot);
+    if (!assembly || !sketch || !floor)
         Fail("the loaded document has lost its scenes");
-    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly))
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly)) {
         DemoParts::ShowSilhouettes(part);
+        DemoDecal::Reattach(part);
+    }
     assemblyView.AttachSelectors(assembly);
     sketchView.AttachSelectors(sketch);
 
@@ -320,10 +460,12 @@ int main(int argc, char** argv) {
     const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
     std::printf("Saved %s and loaded it again:\n", Utf8(stored.filename()).c_str());
     const std::size_t assemblyDiff = DifferentPixels(before.assembly, after.assembly);
+    const std::size_t sectionDiff = DifferentPixels(before.section, after.section);
     const std::size_t sketchDiff = DifferentPixels(before.sketch, after.sketch);
-    if (assemblyDiff || sketchDiff)
-        Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) +
-             " pixels of the assembly and " + std::to_string(sketchDiff) + " of the sketch differ");
+    if (assemblyDiff || sectionDiff || sketchDiff)
+        Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) + " pixels of the assembly, " +
+             std::to_string(sectionDiff) + " of the section and " + std::to_string(sketchDiff) +
+             " of the sketch differ");
     if (before.xml != after.xml)
         Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
     std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",
@@ -331,11 +473,20 @@ int main(int argc, char** argv) {
     const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
     if (!(again == picked))
         Fail("the reloaded document picks differently");
-    std::printf("  the picks find the same occurrences\n");
+    FrameFloor(floorView);
+    const FloorRecord floorAfter = ShowFloor(floorView, floor, folder, "-reloaded", false);
+    if (const std::size_t floorDiff = DifferentPixels(floorBefore.picture, floorAfter.picture))
+        Fail("the reloaded shop floor draws differently: " + std::to_string(floorDiff) + " pixels differ");
+    if (floorAfter.picked != floorBefore.picked)
+        Fail("the reloaded shop floor picks differently");
+    std::printf("  the picks find the same occurrences, and the shop floor draws and picks the same through its "
+                "new tree\n");
 
     std::printf("Files in %s:\n", Utf8(folder).c_str());
-    for (const char* name : {"assembly.png", "assembly-picked.png", "sketch.png", "assembly.xml", "assembly.tnd",
-                             "assembly-reloaded.png", "sketch-reloaded.png", "assembly-reloaded.xml"})
+    for (const char* name :
+         {"assembly.png", "assembly-picked.png", "section.png", "sketch.png", "floor.png", "assembly.xml",
+          "assembly.tnd", "brushed-steel.png", "assembly-reloaded.png", "section-reloaded.png", "sketch-reloaded.png",
+          "floor-reloaded.png", "assembly-reloaded.xml"})
         std::printf("  %s\n", Utf8(folder / name).c_str());
     return 0;
 }

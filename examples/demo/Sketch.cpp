@@ -1,6 +1,7 @@
 #include "examples/demo/Sketch.h"
 
 #include "appearance/styles/TextStyleManager.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/Arc.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Text.h"
@@ -89,6 +90,30 @@ void Dimension(PKeSegment* seg, TNxDisplayList* list, const BqGePoint3d& from1, 
     Figure(seg, list, text, middle + away * kGap, along, away);
 }
 
+/// A linear dimension as `Dimension` draws one, but with the figure standing in the dimension line, which
+/// breaks round it: a mask list whose one mask item is the figure keeps the lines out of its box.
+void InlineDimension(PKeSegment* seg, TNxDisplayList* list, const BqGePoint3d& from1, const BqGePoint3d& to1,
+                     const BqGePoint3d& from2, const BqGePoint3d& to2, const wchar_t* text) {
+    auto* masked = TNxNewIn<TNxDisplayListMask>(seg);
+    list->Add(masked, static_cast<int>(list->Size()));
+    const BqGePoint3d middle((to1.x + to2.x) / 2, (to1.y + to2.y) / 2, 0.0);
+    BqGeVector3d along = (to2 - to1).normal();
+    if (along.x < -1e-9 || (std::fabs(along.x) < 1e-9 && along.y < 0))
+        along = along * -1.0;
+    auto* figure = TNxNewIn<TNxDisplayListText>(seg, WBxString16(text), middle, along);
+    figure->SetStyleId(kFigureStyle);
+    figure->SetHotspot(TNxDisplayListText::eCenter);
+    masked->Add(figure, 0);
+    masked->SetMask(1);
+    for (const auto& [from, to] : {std::pair{from1, to1}, std::pair{from2, to2}}) {
+        const BqGeVector3d out = (to - from).normal();
+        Line(seg, masked, from + out * kGap, to + out * kOvershoot);
+    }
+    Line(seg, masked, to1, to2);
+    Arrow(seg, masked, to1, to1 - to2);
+    Arrow(seg, masked, to2, to2 - to1);
+}
+
 /// A radial callout: a leader from the circle of `radius` round `centre` at `degrees`, out by `reach`,
 /// then a shoulder that carries the figure.
 void Callout(PKeSegment* seg, TNxDisplayList* list, const BqGePoint3d& centre, double radius, double degrees,
@@ -146,8 +171,8 @@ ExRootNode* DemoSketch::Build(PKeDatabase& document) {
     Dimension(seg, dims, P(-kFootHalf, 0), P(-kFootHalf, kWidthLine), P(kFootHalf, 0), P(kFootHalf, kWidthLine), L"64");
     Dimension(seg, dims, P(-kFootHalf, 0), P(-46, 0), P(-kBearing - 6, kCentreHeight), P(-46, kCentreHeight), L"60");
     Dimension(seg, dims, P(kFootHalf, 0), P(44, 0), P(kFootHalf, kFootHeight), P(44, kFootHeight), L"10");
-    Dimension(seg, dims, P(-kWebHalf, kCentreHeight), P(-kWebHalf, 92), P(kWebHalf, kCentreHeight), P(kWebHalf, 92),
-              L"40");
+    InlineDimension(seg, dims, P(-kWebHalf, kCentreHeight), P(-kWebHalf, 92), P(kWebHalf, kCentreHeight),
+                    P(kWebHalf, 92), L"40");
     Callout(seg, dims, centre, kBore, 40.0, 26.0, L"\u00D817");
     Callout(seg, dims, centre, kBearing, 140.0, 10.0, L"R20");
 

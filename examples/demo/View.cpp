@@ -1,18 +1,31 @@
 #include "examples/demo/View.h"
 
+#include "displaylist/SliceOutlineDT.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "examples/demo/Assembly.h"
+#include "examples/demo/Parts.h"
+#include "graphics/DataUtil.h"
+#include "graphics/RenderDataUtil.h"
+#include "graphics/decoration/3DIndicatorNode.h"
+#include "graphics/decoration/GridPlaneNode.h"
+#include "graphics/decoration/GroundPlane.h"
 #include "pke/Segment.h"
 #include "primattr/ColorMaterialAttrs.h"
+#include "primattr/DrawStateAttrs.h"
 #include "primattr/PrimAttrCtx.h"
 #include "qg/DrawState.h"
+#include "qg/DrawTargetStack.h"
 #include "qg/Light.h"
+#include "qg/LineStyle.h"
+#include "qg/SlicerCapper.h"
+#include "scene/compiled/OccurrenceTree.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/traversal/NodeVisitFilter.h"
 #include "scene/traversal/RenderContext.h"
+#include "scene/traversal/RetainedRenderVisitor.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "scene/traversal/Visitor.h"
 #include "win/Window.h"
@@ -31,8 +44,15 @@ constexpr double kPickPixels = 3.0;
 constexpr double kMargin = 0.06;
 /// The eye's distance from the box's middle, in box radii, for the perspective view.
 constexpr double kEyeDistance = 3.4;
+/// The nearest depth limit as a share of the farthest, at least.
+constexpr double kNearestShare = 0.02;
 /// Above any priority a stored attribute has.
 constexpr int kHighlightPriority = 1000;
+/// The axis indicator's corner square and the triad's extent in it, in picture pixels.
+/// The width of a section's outline, in picture pixels.
+constexpr float kSectionOutlineWidth = 1.5f;
+constexpr int kIndicatorCorner = 140;
+constexpr float kIndicatorExtent = 84.0f;
 
 const wchar_t* const kViewClass = L"DemoView";
 
@@ -48,15 +68,26 @@ HWND MakeWindow(int width, int height) {
     return CreateWindowExW(0, kViewClass, nullptr, WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
+/// The hits of the pick that runs now, whichever view makes it; null between picks.
+std::vector<DemoHit>* g_picking = nullptr;
+
+/// Points the part selectors at a view's hits while one of its picks runs.
+class PickingScope {
+public:
+    explicit PickingScope(std::vector<DemoHit>* hits) { g_picking = hits; }
+    ~PickingScope() { g_picking = nullptr; }
+    PickingScope(const PickingScope&) = delete;
+    PickingScope& operator=(const PickingScope&) = delete;
+};
+
 /// The host's pick hook on a part: records every item a pick reaches with the occurrence it came through.
 class DemoSelector : public TNxDisplayListSelector {
 public:
-    explicit DemoSelector(std::vector<DemoHit>* hits) : m_hits(hits) {}
     bool IsPathSelectable(FWxSelectionFilter*, TNxScenePath*) override { return true; }
     bool OnSelection(SmartPtr<TNxSelection>*, TNxDisplayListItem* item, TNxDLSelectionContext* context,
                      BqGePoint3d& hit) override {
         TNxSelectionContextBase* pick = context->GetSelectionContext();
-        if (!pick || !pick->Path())
+        if (!pick || !pick->Path() || !g_picking)
             return false;
         DemoHit found;
         found.path = *pick->Path();
@@ -64,12 +95,9 @@ public:
         found.hasPoint = !context->IsUsingAreaSelect();
         if (found.hasPoint)
             found.point = pick->NetXform() * hit; // the item's lists carry no transforms of their own
-        m_hits->push_back(found);
+        g_picking->push_back(found);
         return false;
     }
-
-private:
-    std::vector<DemoHit>* m_hits = nullptr;
 };
 
 /// A pick as the mouse makes one: a ray through a pixel, or the volume behind a rectangle.
@@ -116,6 +144,65 @@ private:
     TNxSelectionContextBase* m_context = nullptr;
 };
 
+/// Collects the retained nodes in view, counting the occurrences it meets.
+class DemoRetainedVisitor : public TNxRetainedRenderVisitor {
+public:
+    using TNxRetainedRenderVisitor::TNxRetainedRenderVisitor;
+    using TNxRetainedRenderVisitor::Visit;
+    void Visit(PKeRef<TNxSceneNode> node) override {
+        ++met;
+        TNxRetainedRenderVisitor::Visit(node);
+    }
+    std::size_t met = 0;
+};
+
+/// A scene as the slicer-capper sees it: drawn by whatever the view gives it, with the scene's box.
+class DemoSectionObject : public QGxSliceCapObject {
+public:
+    DemoSectionObject(std::function<void()> draw, const BBox& box) : m_draw(std::move(draw)), m_box(box) {}
+    void Draw() override { m_draw(); }
+    void GetBoundingBox(BqGePoint3d& min, BqGePoint3d& max) const override {
+        min = m_box.Min();
+        max = m_box.Max();
+    }
+
+private:
+    std::function<void()> m_draw;
+    BBox m_box;
+};
+
+/// Draws, at every part it reaches, the outline that a plane cuts from the part's faces: each part's lists
+/// are drawn through a slicing surrogate that holds the plane in the part's own space.
+class DemoOutlineVisitor : public TNxRenderVisitor {
+public:
+    DemoOutlineVisitor(TNxRenderContext* context, TNxGraphicsContext* graphics, const BqGePlane& plane)
+        : TNxRenderVisitor(context), m_graphics(graphics), m_plane(plane) {}
+    using TNxRenderVisitor::Visit;
+    // A part node is a group: it may have children of its own.
+    void Visit(PKeRef<TNxGroupNode> node) override {
+        if (dynamic_cast<TNxDisplayListNode*>(node.GetTarget()))
+            Sliced([&] { TNxRenderVisitor::Visit(node); });
+        else
+            TNxRenderVisitor::Visit(node);
+    }
+
+private:
+    template <class Draw> void Sliced(Draw draw) {
+        BqGePlane local = m_plane;
+        local.transformBy(Context()->NetXform().inverse());
+        QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
+        capper.SetPlane(0, local);
+        QGxColor colour = DemoParts::kOutlineColour;
+        QGxDrawTargetStack& stack = m_graphics->GetDrawTargetStack();
+        stack.Push(new TNxSliceOutlineDT(&capper, colour));
+        draw();
+        delete stack.Pop();
+    }
+
+    TNxGraphicsContext* m_graphics = nullptr;
+    BqGePlane m_plane;
+};
+
 QGxLight Light(QGxLight::EType type, const QGxColor& colour, const BqGeVector3d& direction) {
     QGxLight light;
     light.m_type = type;
@@ -140,6 +227,11 @@ DemoView::DemoView(int width, int height) : m_width(width), m_height(height) {
 }
 
 DemoView::~DemoView() {
+    if (m_graphics)
+        m_graphics->SetGroundPlane(nullptr);
+    m_indicator = nullptr;
+    m_grid = nullptr;
+    m_groundPlane.reset();
     m_graphics.reset();
     if (m_window)
         DestroyWindow(m_window);
@@ -178,24 +270,117 @@ void DemoView::Frame(const BBox& box, const BqGeVector3d& towardsEye, const BqGe
     m_graphics->MakeCacheInvalid();
 }
 
+void DemoView::ReachTo(const BBox& box) {
+    if (box.IsEmpty())
+        return;
+    QGxWorldCamera* camera = m_graphics->GetCamera();
+    const BqGeMatrix3d toView = camera->GetViewingMatrix();
+    double nearest = std::numeric_limits<double>::max(), farthest = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        const BqGePoint3d p = toView * BqGePoint3d(i & 1 ? box.Max().x : box.Min().x, i & 2 ? box.Max().y : box.Min().y,
+                                                   i & 4 ? box.Max().z : box.Min().z);
+        nearest = std::min(nearest, -p.z), farthest = std::max(farthest, -p.z);
+    }
+    // Depth resolution goes with the ratio of the limits: the near one stays a little way off the eye.
+    nearest = std::max(nearest * 0.9, farthest * kNearestShare);
+    camera->SetDepthLimits(-nearest, -farthest * 1.01);
+    Target()->SetCamera(*camera);
+    m_graphics->MakeCacheInvalid();
+}
+
 BBox DemoView::BoundsOf(TNxSceneNode* root) {
     TNxBoundsVisitor visitor(m_graphics.get());
     root->Accept(&visitor);
     return visitor.GetBounds();
 }
 
-void DemoView::Begin(TNxSceneNode* root, const QGxColor& background) {
+void DemoView::Decorate(const DemoDecorations& decorations) {
+    m_decorations = decorations;
+    m_background.SetIsUsingGradedBackground(decorations.graded);
+    m_background.SetBackgroundColor1(decorations.top);
+    m_background.SetBackgroundColor2(decorations.bottom);
+    m_graphics->BackGroundStrategy(&m_background);
+
+    m_graphics->SetGroundPlane(nullptr);
+    m_grid = nullptr;
+    m_groundPlane.reset();
+    if (!decorations.ground.IsEmpty()) {
+        // The plane lies under the box: z is up, and the view's front looks along +y.
+        m_groundPlane = std::make_unique<TNxGroundPlane>(PKeRef<JPxLocalStylesManager>());
+        m_groundPlane->SetFrontUpVector({0, 1, 0}, {0, 0, 1});
+        m_groundPlane->SetOrientation(TNxRenderParams::GroundPlaneOrientation(0), 0.0);
+        m_groundPlane->MinorGridSize(decorations.minorCell);
+        m_groundPlane->MajorGridSize(decorations.majorCells);
+        m_groundPlane->DisplayGrid(true);
+        m_groundPlane->UsePlaneColor(false);
+        m_groundPlane->AutoResize(true);
+        m_groundPlane->BoundingBox(decorations.ground);
+        m_groundPlane->UpdateBounds();
+        m_groundPlane->Update();
+        m_visualStyle.EnabledGroundPlane(true);
+        m_graphics->SetVisualStyle(&m_visualStyle);
+        m_graphics->SetGroundPlane(m_groundPlane.get());
+        m_grid = PKeRef<TNxGridPlaneNode>(TNxNewIn<TNxGridPlaneNode>(PKe::TransientSegment()));
+    }
+    m_indicator = nullptr;
+    if (decorations.indicator)
+        m_indicator = PKeRef<TNx3DIndicatorNode>(
+            TNxNewIn<TNx3DIndicatorNode>(PKe::TransientSegment(), kIndicatorExtent * kSupersample));
+}
+
+void DemoView::Clear(const QGxColor& background) {
     QGxDrawTarget* target = Target();
     target->SetBackgroundColor(background);
     target->BeginDraw();
     target->Clear();
+    if (m_decorations.graded)
+        TNxDataUtil::_DrawGradedBackground(&m_background, target);
+    if (!m_grid.IsNull()) {
+        TNxRenderContext context(m_graphics.get());
+        m_grid->Render(&context);
+    }
+}
+
+void DemoView::Render(TNxSceneNode* root, bool (*drawn)(const TNxDisplayListItem&)) {
+    TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
+    attrs.SetEnableDrawFunction(drawn);
     TNxRenderContext context(m_graphics.get());
     TNxRenderVisitor visitor(&context);
     root->Accept(&visitor);
+    attrs.SetEnableDrawFunction(nullptr);
+}
+
+void DemoView::Begin(TNxSceneNode* root, const QGxColor& background) {
+    Clear(background);
+    Render(root, nullptr);
+}
+
+void DemoView::DrawIndicator() {
+    if (m_indicator.IsNull())
+        return;
+    // The triad turns with the view and stands in a square of its own in the lower left corner.
+    QGxDrawTarget* target = Target();
+    const QGxWorldCamera* view = m_graphics->GetCamera();
+    const int side = kIndicatorCorner * kSupersample, height = m_height * kSupersample;
+    QGxCamera corner;
+    corner.SetPerspective(false);
+    corner.SetView(BqGePoint3d::kOrigin - view->GetViewDirection().normal() * 10.0, BqGePoint3d::kOrigin,
+                   view->GetUpVector());
+    corner.SetFieldOfView(-1.0, 1.0, -1.0, 1.0);
+    corner.SetDepthLimits(-8.0, -12.0);
+    const QGxStateScope saved(target, QGxState::kCamera | QGxState::kViewport | QGxState::kModelingMatrix);
+    target->SetCamera(corner);
+    target->SetViewport(CRect(0, height - side, side, height));
+    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+    // Walked as a scene, so that the labels, a child of the triad, are drawn too.
+    TNxRenderContext context(m_graphics.get());
+    TNxRenderVisitor visitor(&context);
+    m_indicator->Accept(&visitor);
 }
 
 WBxResult DemoView::Finish(QGxPixels& picture) {
     QGxDrawTarget* target = Target();
+    DrawIndicator();
     target->EndDraw();
     QGxPixels full;
     if (WBxResult read = target->ReadPixels(full); !read.IsOk())
@@ -231,9 +416,21 @@ WBxResult DemoView::DrawHighlighted(TNxSceneNode* root, const QGxColor& backgrou
                                     const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
                                     QGxPixels& picture) {
     Begin(root, background);
+    DrawHighlights(highlights, drawn, [root](const TNxScenePath& path, TNxVisitor* visitor) {
+        TNxNodeVisitPathFilter only;
+        only.SetPath(path);
+        visitor->SetVisitFilter(&only);
+        root->Accept(visitor);
+        visitor->SetVisitFilter(nullptr);
+    });
+    return Finish(picture);
+}
+
+void DemoView::DrawHighlights(const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
+                              const std::function<void(const TNxScenePath&, TNxVisitor*)>& walk) {
     QGxDrawTarget* target = Target();
     TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
-    // The second pass meets the first one's depths exactly: it walks the same path to the same node.
+    // The second pass meets the first one's depths exactly: it draws the same nodes at the same transforms.
     const QGxStateScope saved(target, QGxState::kDepthFunction);
     target->SetDepthFunction(QGxDrawTarget::eDepthLessOrEqual);
     attrs.SetEnableDrawFunction(drawn);
@@ -242,16 +439,96 @@ WBxResult DemoView::DrawHighlighted(TNxSceneNode* root, const QGxColor& backgrou
         const SmartPtr<TNxPrimitiveAttr> colour = TNxNewIn<TNxColorMaterialPrimAttr>(
             PKe::TransientSegment(), QGxMaterial(highlight.colour), kHighlightPriority);
         colour->Apply(target, &attrs);
-        TNxNodeVisitPathFilter only;
-        only.SetPath(highlight.path);
         TNxRenderContext context(m_graphics.get());
         TNxRenderVisitor visitor(&context);
-        visitor.SetVisitFilter(&only);
-        root->Accept(&visitor);
+        walk(highlight.path, &visitor);
         colour->UnApply(target, &attrs);
     }
     attrs.SetEnableDrawFunction(nullptr);
+}
+
+WBxResult DemoView::DrawSection(TNxSceneNode* root, const QGxColor& background, const BqGePlane& plane,
+                                const QGxMaterial& cap, QGxPixels& picture) {
+    Clear(background);
+    QGxDrawTarget* target = Target();
+    // Outlines drawn into the mask would mark the cap along every edge: there the faces go alone.
+    DemoSectionObject scene(
+        [this, root, target] {
+            Render(root, target->GetDrawTo() == QGxDrawTarget::eDrawToMaskOnly ? &DemoParts::IsFaces : nullptr);
+        },
+        BoundsOf(root));
+    QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
+    capper.SetPlane(0, plane);
+    capper.SetCapMaterial(cap);
+    capper.Draw(scene, target);
+
+    // The outline of the cut, over the caps: nothing that the plane keeps lies in front of it.
+    TNxPrimAttrCtx& attrs = m_graphics->GetPrimAttrCtx();
+    const QGxStateScope saved(target, QGxState::kDepthTest);
+    target->EnableDepthTest(false);
+    QGxLineStyle line;
+    line.SetWidth(kSectionOutlineWidth * kSupersample);
+    const SmartPtr<TNxPrimitiveAttr> colour = TNxNewIn<TNxColorMaterialPrimAttr>(
+        PKe::TransientSegment(), QGxMaterial(DemoParts::kOutlineColour), kHighlightPriority);
+    const SmartPtr<TNxPrimitiveAttr> width =
+        TNxNewIn<TNxLineStylePrimAttr>(PKe::TransientSegment(), line, kHighlightPriority);
+    colour->Apply(target, &attrs);
+    width->Apply(target, &attrs);
+    attrs.SetEnableDrawFunction(&DemoParts::IsFaces);
+    TNxRenderContext context(m_graphics.get());
+    DemoOutlineVisitor outline(&context, m_graphics.get(), plane);
+    root->Accept(&outline);
+    attrs.SetEnableDrawFunction(nullptr);
+    width->UnApply(target, &attrs);
+    colour->UnApply(target, &attrs);
     return Finish(picture);
+}
+
+TNxOccurrenceTree* DemoView::CompiledTree(TNxGroupNode* root) {
+    TNxOccurrenceTree* tree =
+        TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(m_graphics.get(), PKeRef<TNxGroupNode>(root), true, true)
+            .GetTarget();
+    if (!tree || !tree->GetSpatialDBBridge())
+        return nullptr;
+    if (!tree->IsInitialized())
+        tree->Initialize(m_graphics.get());
+    return tree;
+}
+
+WBxResult DemoView::DrawCompiled(TNxGroupNode* root, const QGxColor& background,
+                                 const std::vector<Highlight>& highlights, bool (*drawn)(const TNxDisplayListItem&),
+                                 QGxPixels& picture, std::size_t* inView) {
+    TNxOccurrenceTree* tree = CompiledTree(root);
+    if (!tree)
+        return WBxErrorN(1, L"the scene has no compiled tree: the graphics-system module is missing");
+    Clear(background);
+    TNxRenderContext context(m_graphics.get());
+    DemoRetainedVisitor collect(&context);
+    if (!collect.Renderer())
+        return WBxErrorN(2, L"the graphics system has no retained renderer");
+    TNxFrustumContext view(m_graphics->GetCamera(), &collect, nullptr, 0, 0.0);
+    tree->TraverseRTree(&collect, &view);
+    collect.RetainedRender();
+    if (inView)
+        *inView = collect.met;
+    DrawHighlights(highlights, drawn, [](const TNxScenePath& path, TNxVisitor* visitor) {
+        TNxVisitorUtils::VisitUsingOccTree(path, visitor);
+    });
+    return Finish(picture);
+}
+
+std::vector<DemoHit> DemoView::PickCompiledAt(TNxGroupNode* root, int x, int y) {
+    m_hits.clear();
+    TNxOccurrenceTree* tree = CompiledTree(root);
+    if (!tree)
+        return {};
+    const std::unique_ptr<TNxSelectionContextBase> context =
+        RayContext({(x + 0.5) * kSupersample, (y + 0.5) * kSupersample, 0.0});
+    DemoPickVisitor visitor(context.get());
+    const PickingScope picking(&m_hits);
+    tree->TraverseRTree(&visitor, context->GetSelectionPoint(), context->GetViewDirection(), context->GetSelectionTol(),
+                        0.0, 0.0);
+    return TakeHits(true);
 }
 
 BqGePoint3d DemoView::PixelOf(const BqGePoint3d& world) const {
@@ -269,24 +546,19 @@ std::vector<DemoHit> DemoView::PickArea(TNxSceneNode* root, const CRect& rect) {
     return Pick(root, true, {}, device);
 }
 
-std::vector<DemoHit> DemoView::Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect) {
-    m_hits.clear();
+std::unique_ptr<TNxSelectionContextBase> DemoView::RayContext(const BqGePoint3d& at) {
     QGxDrawTarget* target = Target();
-    std::unique_ptr<DemoPickContext> context;
-    if (area) {
-        context = std::make_unique<DemoPickContext>(m_graphics.get(), rect);
-    } else {
-        const BqGePoint3d nearPoint = target->DeviceToWorld(at);
-        const BqGePoint3d farPoint = target->DeviceToWorld({at.x, at.y, 1.0});
-        const BqGePoint3d aside = target->DeviceToWorld({at.x + kPickPixels * kSupersample, at.y, 0.0});
-        context = std::make_unique<DemoPickContext>(m_graphics.get(), nearPoint, (farPoint - nearPoint).normal(),
-                                                    nearPoint.distanceTo(aside));
-    }
-    DemoPickVisitor visitor(context.get());
-    root->Accept(&visitor);
+    const BqGePoint3d nearPoint = target->DeviceToWorld(at);
+    const BqGePoint3d farPoint = target->DeviceToWorld({at.x, at.y, 1.0});
+    const BqGePoint3d aside = target->DeviceToWorld({at.x + kPickPixels * kSupersample, at.y, 0.0});
+    return std::make_unique<DemoPickContext>(m_graphics.get(), nearPoint, (farPoint - nearPoint).normal(),
+                                             nearPoint.distanceTo(aside));
+}
+
+std::vector<DemoHit> DemoView::TakeHits(bool nearestFirst) {
     std::vector<DemoHit> hits = std::move(m_hits);
     m_hits.clear();
-    if (!area) {
+    if (nearestFirst) {
         const BqGePoint3d eye = m_graphics->GetCamera()->GetPosition();
         std::stable_sort(hits.begin(), hits.end(), [&](const DemoHit& a, const DemoHit& b) {
             return a.point.distanceTo(eye) < b.point.distanceTo(eye);
@@ -295,7 +567,20 @@ std::vector<DemoHit> DemoView::Pick(TNxSceneNode* root, bool area, const BqGePoi
     return hits;
 }
 
+std::vector<DemoHit> DemoView::Pick(TNxSceneNode* root, bool area, const BqGePoint3d& at, const CRect& rect) {
+    m_hits.clear();
+    std::unique_ptr<TNxSelectionContextBase> context;
+    if (area)
+        context = std::make_unique<DemoPickContext>(m_graphics.get(), rect);
+    else
+        context = RayContext(at);
+    DemoPickVisitor visitor(context.get());
+    const PickingScope picking(&m_hits);
+    root->Accept(&visitor);
+    return TakeHits(!area);
+}
+
 void DemoView::AttachSelectors(TNxSceneNode* root) {
     for (TNxDisplayListNode* part : DemoAssembly::Parts(root))
-        part->SetSelector(new DemoSelector(&m_hits));
+        part->SetSelector(new DemoSelector());
 }

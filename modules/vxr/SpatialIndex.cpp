@@ -30,22 +30,21 @@ struct Cost {
 } // namespace
 
 bool VXRSpatialIndex::Insert(Key key, const BBox& box) {
-    if (box.IsEmpty() || m_leaves.count(key))
+    if (box.IsEmpty() || Contains(key))
         return false;
     const std::int32_t leaf = Allocate();
     Node& n = m_nodes[leaf];
     n.box = box;
     n.key = key;
-    m_leaves.emplace(key, leaf);
+    m_leaves.Insert(leaf, m_nodes);
     InsertLeaf(leaf);
     return true;
 }
 
 bool VXRSpatialIndex::Update(Key key, const BBox& box) {
-    const auto it = m_leaves.find(key);
-    if (it == m_leaves.end() || box.IsEmpty())
+    const std::int32_t leaf = m_leaves.Find(key, m_nodes);
+    if (leaf == kNull || box.IsEmpty())
         return false;
-    const std::int32_t leaf = it->second;
     if (m_nodes[leaf].box == box)
         return true;
     RemoveLeaf(leaf);
@@ -55,11 +54,10 @@ bool VXRSpatialIndex::Update(Key key, const BBox& box) {
 }
 
 bool VXRSpatialIndex::Remove(Key key) {
-    const auto it = m_leaves.find(key);
-    if (it == m_leaves.end())
+    const std::int32_t leaf = m_leaves.Find(key, m_nodes);
+    if (leaf == kNull)
         return false;
-    const std::int32_t leaf = it->second;
-    m_leaves.erase(it);
+    m_leaves.Erase(key, m_nodes);
     RemoveLeaf(leaf);
     Free(leaf);
     return true;
@@ -67,7 +65,7 @@ bool VXRSpatialIndex::Remove(Key key) {
 
 void VXRSpatialIndex::Clear() {
     m_nodes.clear();
-    m_leaves.clear();
+    m_leaves.Clear();
     m_root = kNull;
     m_free = kNull;
 }
@@ -75,8 +73,8 @@ void VXRSpatialIndex::Clear() {
 BBox VXRSpatialIndex::Extent() const { return m_root == kNull ? BBox() : m_nodes[m_root].box; }
 
 BBox VXRSpatialIndex::BoxOf(Key key) const {
-    const auto it = m_leaves.find(key);
-    return it == m_leaves.end() ? BBox() : m_nodes[it->second].box;
+    const std::int32_t leaf = m_leaves.Find(key, m_nodes);
+    return leaf == kNull ? BBox() : m_nodes[leaf].box;
 }
 
 int VXRSpatialIndex::Walk(TraverserContextBase& context) const {
@@ -248,4 +246,62 @@ std::int32_t VXRSpatialIndex::Balance(std::int32_t iA) {
     X.box = Union(A.box, m_nodes[iTall].box);
     X.height = 1 + std::max(HeightOf(A), HeightOf(m_nodes[iTall]));
     return iX;
+}
+
+// ---- leaf table ----
+
+std::size_t VXRSpatialIndex::LeafTable::Hash(Key key) {
+    // Nodes lie at least 16 bytes apart: the low bits carry nothing.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ULL >> 16);
+}
+
+std::size_t VXRSpatialIndex::LeafTable::Slot(Key key, const NodePool& nodes) const {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = Hash(key) & mask;
+    while (m_slots[i] != kNull && nodes[m_slots[i]].key != key)
+        i = (i + 1) & mask;
+    return i;
+}
+
+std::int32_t VXRSpatialIndex::LeafTable::Find(Key key, const NodePool& nodes) const {
+    return m_slots.empty() ? kNull : m_slots[Slot(key, nodes)];
+}
+
+void VXRSpatialIndex::LeafTable::Insert(std::int32_t leaf, const NodePool& nodes) {
+    // At most seven eighths full, so that every probe ends at an empty slot soon.
+    if ((m_size + 1) * 8 > m_slots.size() * 7) {
+        std::vector<std::int32_t> old(std::max<std::size_t>(16, m_slots.size() * 2), kNull);
+        old.swap(m_slots);
+        for (const std::int32_t each : old)
+            if (each != kNull)
+                m_slots[Slot(nodes[each].key, nodes)] = each;
+    }
+    m_slots[Slot(nodes[leaf].key, nodes)] = leaf;
+    ++m_size;
+}
+
+void VXRSpatialIndex::LeafTable::Erase(Key key, const NodePool& nodes) {
+    if (m_slots.empty())
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t hole = Slot(key, nodes);
+    if (m_slots[hole] == kNull)
+        return;
+    // Each entry after the hole, up to the next empty slot, moves into it unless its home lies cyclically
+    // after the hole (then it is already reachable).
+    for (std::size_t j = (hole + 1) & mask; m_slots[j] != kNull; j = (j + 1) & mask) {
+        const std::size_t home = Hash(nodes[m_slots[j]].key) & mask;
+        const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!reachable) {
+            m_slots[hole] = m_slots[j];
+            hole = j;
+        }
+    }
+    m_slots[hole] = kNull;
+    --m_size;
+}
+
+void VXRSpatialIndex::LeafTable::Clear() {
+    m_slots.clear();
+    m_size = 0;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class TraverserContextBase;
@@ -28,9 +27,9 @@ public:
     bool Remove(Key key);
     void Clear();
 
-    bool Contains(Key key) const { return m_leaves.count(key) != 0; }
-    std::size_t Size() const { return m_leaves.size(); }
-    bool IsEmpty() const { return m_leaves.empty(); }
+    bool Contains(Key key) const { return m_leaves.Find(key, m_nodes) != kNull; }
+    std::size_t Size() const { return m_leaves.Size(); }
+    bool IsEmpty() const { return m_leaves.Size() == 0; }
     /// The union of all boxes; the empty box when there are none.
     BBox Extent() const;
     /// The box an entry was given; the empty box when the key is not held.
@@ -96,6 +95,26 @@ private:
         std::size_t m_size = 0;
     };
 
+    /// The leaves by key: open addressing over node numbers, the keys read from the nodes, so that an
+    /// entry costs a few bytes. Removal shifts the entries that follow back, leaving no tombstones.
+    class LeafTable {
+    public:
+        /// The leaf holding `key`; `kNull` when none does.
+        std::int32_t Find(Key key, const NodePool& nodes) const;
+        /// `key` must not be held; the leaf's key must be set already.
+        void Insert(std::int32_t leaf, const NodePool& nodes);
+        /// While the leaf still holds `key`.
+        void Erase(Key key, const NodePool& nodes);
+        void Clear();
+        std::size_t Size() const { return m_size; }
+
+    private:
+        static std::size_t Hash(Key key);
+        std::size_t Slot(Key key, const NodePool& nodes) const;
+        std::vector<std::int32_t> m_slots;
+        std::size_t m_size = 0;
+    };
+
     std::int32_t Allocate();
     void Free(std::int32_t node);
     void InsertLeaf(std::int32_t leaf);
@@ -116,5 +135,5 @@ private:
     NodePool m_nodes;
     std::int32_t m_root = kNull;
     std::int32_t m_free = kNull;
-    std::unordered_map<Key, std::int32_t> m_leaves;
+    LeafTable m_leaves;
 };

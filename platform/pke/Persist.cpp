@@ -78,7 +78,7 @@ public:
             if (!dynamic_cast<PKeCountedObj*>(o) && PKe::CanPersist(o))
                 Enter(o);
         }
-        m_stream.MutableBytes().reserve(64 * 1024);
+        m_stream.MutableBytes().reserve(std::size_t{64} * 1024);
         for (std::size_t i = 0; i < kHeaderBytes; ++i)
             m_stream.Write(std::uint8_t{0});
         for (std::size_t i = 0; i < m_objects.size(); ++i) {

@@ -96,7 +96,7 @@ bool QGxImageStyle::RemoveImage(std::int32_t id, bool destroy) {
         return false;
     std::erase(m_images, it->m_image.get());
     if (!destroy)
-        it->m_image.release();
+        (void)it->m_image.release(); // the caller keeps the image
     m_entries.erase(it);
     return true;
 }

@@ -26,6 +26,16 @@ std::wstring Key(const WBxString16& name) {
     return upper.c_str();
 }
 
+/// Reading never creates a key: a setting made while a library loads must not write the settings file.
+bool OpenStoredKey(HKEY* key) {
+    HKEY prefs = nullptr;
+    if (!WBxUtil::OpenSystemPreferencesKey(HKEY_CURRENT_USER, &prefs).IsOk())
+        return false;
+    const bool ok = WBxPref_Reg::OpenKey(prefs, kNamedValuesKey, key).IsOk();
+    WBxPref_Reg::CloseKey(prefs);
+    return ok;
+}
+
 bool OpenKey(HKEY* key) {
     HKEY prefs = nullptr;
     if (!WBxUtil::GetSystemPreferencesKey(HKEY_CURRENT_USER, &prefs).IsOk())
@@ -47,7 +57,7 @@ void NamedObject::Serialize() {
         t.objects[Key(m_baseName)] = this;
     }
     HKEY key = nullptr;
-    if (!OpenKey(&key))
+    if (!OpenStoredKey(&key))
         return;
     Read(key);
     WBxPref_Reg::CloseKey(key);

@@ -16,6 +16,7 @@ BqGePlane Reversed(const BqGePlane& p) { return BqGePlane(p.pointOnPlane(), -p.n
 // Adds the planes, draws, removes them; the caller has pushed the slicing state.
 template <class F> void WithPlanes(QGxDrawTarget& target, const std::vector<BqGePlane>& planes, F&& draw) {
     std::vector<std::int32_t> handles;
+    handles.reserve(planes.size());
     for (const BqGePlane& p : planes)
         handles.push_back(target.AddSlicingPlane(p));
     target.EnableSlicing(!planes.empty());

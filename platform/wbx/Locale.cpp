@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <clocale>
+#include <type_traits>
 
 WBxLocaleEnglishSwitch::WBxLocaleEnglishSwitch() {
     locale_t current = ::uselocale(static_cast<locale_t>(nullptr));
@@ -28,7 +29,7 @@ WBxLocaleEnglishSwitch::~WBxLocaleEnglishSwitch() {
 namespace WBxLocale {
 
 std::uint16_t LanguageFromUnicode(wchar_t ch, std::uint16_t defaultLanguage, std::uint16_t hanLanguage) {
-    const auto c = static_cast<std::uint32_t>(ch);
+    const auto c = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(ch));
     auto in = [c](std::uint32_t first, std::uint32_t last) { return c >= first && c <= last; };
     if (in(0x0600, 0x06FF) || in(0x0750, 0x077F) || in(0x08A0, 0x08FF) || in(0xFB50, 0xFDFF) || in(0xFE70, 0xFEFF))
         return kArabic;

@@ -224,6 +224,11 @@ WBxResult WBxUtil::GetSystemKey(HKEY root, HKEY* key) {
 
 WBxString16 WBxUtil::GetSystemPreferencesKeyString() { return kSystemPreferencesKeyName; }
 
+WBxResult WBxUtil::OpenSystemPreferencesKey(HKEY root, HKEY* key) {
+    const WBxString16 path = WBxString16(kSystemKeyPath) + L"\\" + kSystemPreferencesKeyName;
+    return WBxPref_Reg::OpenKey(root, path.c_str(), key, KEY_READ);
+}
+
 WBxResult WBxUtil::GetSystemPreferencesKey(HKEY root, HKEY* key) {
     HKEY system = nullptr;
     if (WBxResult opened = GetSystemKey(root, &system); !opened.IsOk())

@@ -69,6 +69,8 @@ WBxString16 GetSystemPreferencesKeyString();
 /// The system-preferences key below the system key of `root`, opened with all rights and created when
 /// missing. The caller closes it.
 WBxResult GetSystemPreferencesKey(HKEY root, HKEY* key);
+/// The same key opened for reading only, never created: not found while nothing has been stored there.
+WBxResult OpenSystemPreferencesKey(HKEY root, HKEY* key);
 
 } // namespace WBxUtil
 

@@ -63,7 +63,8 @@ HBITMAP MakeBitmap(LONG width, LONG height, WORD bpp, LONG strideAlign) {
         return nullptr;
     const LONG rows = height < 0 ? -height : height;
     const long long bitsPerRow = static_cast<long long>(width) * bpp;
-    const long long stride = (bitsPerRow + strideAlign * 8 - 1) / (strideAlign * 8) * strideAlign;
+    const long long alignBits = static_cast<long long>(strideAlign) * 8;
+    const long long stride = (bitsPerRow + alignBits - 1) / alignBits * strideAlign;
     const long long bytes = stride * rows;
     if (bytes > (1ll << 31))
         return nullptr;

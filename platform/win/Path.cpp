@@ -68,7 +68,10 @@ std::string WinNativePath(std::wstring_view path) {
             continue;
         }
         const std::string folder = out.empty() ? "." : out;
-        const std::string joined = (out.empty() || out.back() == '/') ? out + part : out + "/" + part;
+        std::string joined = out;
+        if (!out.empty() && out.back() != '/')
+            joined += '/';
+        joined += part;
         if (searching && part != "." && part != ".." && !Exists(joined)) {
             std::vector<std::string> matches;
             if (DIR* dir = ::opendir(folder.c_str())) {

@@ -1,6 +1,7 @@
 #include "win/Utf.h"
 
 #include <cstdint>
+#include <type_traits>
 
 std::wstring WinWidenUtf8(std::string_view s) {
     std::wstring out;
@@ -49,7 +50,7 @@ std::string WinNarrowUtf8(std::wstring_view w) {
     std::string out;
     out.reserve(w.size());
     for (std::size_t i = 0; i < w.size(); ++i) {
-        auto cp = static_cast<std::uint32_t>(w[i]);
+        auto cp = static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(w[i]));
         if constexpr (sizeof(wchar_t) == 2) {
             if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(w[i + 1]) - 0xDC00);

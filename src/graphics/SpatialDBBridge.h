@@ -84,11 +84,11 @@ public:
     virtual void InvalidateStyle(void* style) = 0;
     /// Whether the tree's document is a drawing document.
     virtual void SetDocumentFlag(bool drawing) = 0;
-    virtual void ClearTraverser() {}
     virtual void PreRenderSelectedNodes(TNxPreviewContext*) {}
     /// Draws the context's bridge nodes as its settings say.
     virtual void RenderPreview(TNxPreviewContext* context) = 0;
     virtual void PostRenderSelectedNodes(TNxPreviewContext*) {}
+    virtual void ClearTraverser() {}
     /// Adds the node to `target`'s nested view `cacheId`.
     virtual void AddNestedView(PKeRef<TNxSceneNode> node, TNxSpatialDBBridge* target, const wchar_t* cacheId,
                                const BqGeMatrix3d& first, const BqGeMatrix3d& second, bool flag) = 0;

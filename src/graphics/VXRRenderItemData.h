@@ -1,14 +1,12 @@
 #pragma once
 
 #include "bqge/Matrix3d.h"
+#include "jp/MavrinAsset.h"
 #include "wbx/String16.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class JPxMavrinAsset;
 
 /// A render item as the host and the graphics-system module exchange it. What its fields mean is theirs;
 /// the library copies, assigns and destroys it.
@@ -30,5 +28,5 @@ public:
     WBxString16 m_secondName;
     BqGeMatrix3d m_thirdMatrix = BqGeMatrix3d::kIdentity;
     std::int64_t m_key = 0;
-    std::shared_ptr<JPxMavrinAsset> m_asset;
+    JPxMavrinAssetPtr m_asset;
 };

@@ -94,7 +94,7 @@ void TNxAttributeStack::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxAttributeStack::PostRestore(PKeMetaContext& context) {
-    const WBxResult result = PKeRestoreBase(this, context);
+    WBxResult result = PKeRestoreBase(this, context);
     std::erase_if(m_entries, [](const SmartPtr<TNxAttribute>& e) { return !e; });
     return result;
 }

@@ -39,7 +39,7 @@ QGxGLPipeline::Matrix ColumnMajor(const BqGeMatrix3d& m) {
     QGxGLPipeline::Matrix out{};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            out[static_cast<std::size_t>(column * 4 + row)] = m(row, column);
+            out[static_cast<std::size_t>(column) * 4 + static_cast<std::size_t>(row)] = m(row, column);
         }
     }
     return out;

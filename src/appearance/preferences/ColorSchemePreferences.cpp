@@ -117,7 +117,7 @@ WBxResult FWxColorSchemePreferences::Read(HKEY key) {
     }
 
     TNxRegKey schemes;
-    const WBxResult schemesOpened = schemes.Open(colorSchemes.Get(), kSchemesKey);
+    WBxResult schemesOpened = schemes.Open(colorSchemes.Get(), kSchemesKey);
     if (schemesOpened.IsOk())
         AddRegistrySchemes(schemes.Get());
     schemes.Close();

@@ -19,7 +19,7 @@ void TNxDebugPreferences::SetOverrideSavedLODs(double a, double b, double c, dou
             list.push_back(lod);
 }
 
-void TNxDebugPreferences::SetOverrideSavedLODs(CString text) {
+void TNxDebugPreferences::SetOverrideSavedLODs(const CString& text) {
     auto& list = m_theOnlyOne.m_overrideSavedLODs;
     list.clear();
     double lods[4] = {0.0, 0.0, 0.0, 0.0};

@@ -66,7 +66,7 @@ public:
     /// Keeps the positive ones, in order.
     static void SetOverrideSavedLODs(double a, double b, double c, double d);
     /// Up to four blank-separated numbers, kept as they are (zeros and negatives too).
-    static void SetOverrideSavedLODs(CString text);
+    static void SetOverrideSavedLODs(const CString& text);
 
     /// The one instance, made when the library loads.
     static TNxDebugPreferences m_theOnlyOne;

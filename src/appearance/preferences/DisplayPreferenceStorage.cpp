@@ -293,7 +293,7 @@ WBxResult TNxDisplayPreferences::Read(HKEY key) {
     const WBxLocaleEnglishSwitch english;
     m_valid = true;
     TNxRegKey display;
-    const WBxResult opened = display.Open(key, kDisplayKey);
+    WBxResult opened = display.Open(key, kDisplayKey);
     if (!opened.IsOk()) {
         if (!TNxPref::IsRegistering()) {
             m_valid = false;

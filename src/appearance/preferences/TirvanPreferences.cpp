@@ -215,7 +215,7 @@ WBxResult TNxTirvanPreferences::Read(HKEY key) {
     WBxOptionSettingsPtr options = WBxGetOptionSettings();
     WBxOptionGroup group = options->GetGroup(kOptionGroup);
     TNxRegKey tirvan;
-    const WBxResult opened = tirvan.Open(key, kTirvanKey);
+    WBxResult opened = tirvan.Open(key, kTirvanKey);
     if (opened.IsOk()) {
         const HKEY k = tirvan.Get();
         ReadSwitch(k, L"QNT Disable", m_navigationToolsDisabled);

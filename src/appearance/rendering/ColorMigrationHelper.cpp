@@ -31,7 +31,7 @@ FWxColorMigrationHelper& FWxColorMigrationHelper::Get() {
 }
 
 WBxString16 FWxColorMigrationHelper::MappingFilePath() {
-    const WBxString16 user = WBxStyleMappingUtil::GetFullName(kMappingFile);
+    WBxString16 user = WBxStyleMappingUtil::GetFullName(kMappingFile);
     if (WBxUtil::FileExists(user))
         return user;
     return WBxUtil::AddPaths(WBxUtil::GetResourceFolder(), kMappingFile);

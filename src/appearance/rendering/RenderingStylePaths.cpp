@@ -323,8 +323,10 @@ bool FWxRenderingStyle::GetTextureAverageColor(QGxColor& color) const {
     for (std::uint64_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c)
             sums[c] += pixels[4 * i + c];
-    color = QGxColor(static_cast<float>(sums[0] / count) / 255.0f, static_cast<float>(sums[1] / count) / 255.0f,
-                     static_cast<float>(sums[2] / count) / 255.0f, 1.0f);
+    // Each channel's mean as a whole byte value, then as a fraction.
+    std::uint64_t mean[3] = {sums[0] / count, sums[1] / count, sums[2] / count};
+    color = QGxColor(static_cast<float>(mean[0]) / 255.0f, static_cast<float>(mean[1]) / 255.0f,
+                     static_cast<float>(mean[2]) / 255.0f, 1.0f);
     return true;
 }
 

@@ -10,8 +10,8 @@ public:
     DLxHilitedDraw() = default;
     explicit DLxHilitedDraw(bool drawHotpoints) : m_drawHotpoints(drawHotpoints) {}
     DLxHilitedDraw(bool drawHotpoints, const BqGeMatrix3d& drawMx) : m_drawHotpoints(drawHotpoints), m_drawMx(drawMx) {}
-    DLxHilitedDraw(const DLxHilitedDraw&) = default;
-    DLxHilitedDraw& operator=(const DLxHilitedDraw&) = default;
+    DLxHilitedDraw(const DLxHilitedDraw&) = delete;
+    DLxHilitedDraw& operator=(const DLxHilitedDraw&) = delete;
     ~DLxHilitedDraw() override = default;
 
     bool DrawHotpoints() const { return m_drawHotpoints; }

@@ -376,7 +376,8 @@ bool TNxDisplayListMesh::GetTextureCoordinates(int set, std::vector<QGxTexCoord2
     const int s = GetNumTextureCoordinateSets(), t = GetNumTransientTextureCoordinateSets();
     if (set < -t || set >= s - t)
         return false;
-    const std::size_t n = m_Points.size(), position = static_cast<std::size_t>(set + t);
+    const int at = set + t;
+    const std::size_t n = m_Points.size(), position = static_cast<std::size_t>(at);
     out.reserve(out.size() + n);
     for (std::size_t v = 0; v < n; ++v)
         out.push_back(m_TexCoords[v * static_cast<std::size_t>(s) + position]);
@@ -404,7 +405,8 @@ void TNxDisplayListMesh::SetTextureCoordinateSet(int set, const std::vector<QGxT
     }
     InvalidateCachedGeometry();
     const std::size_t s = static_cast<std::size_t>(GetNumTextureCoordinateSets());
-    const std::size_t position = static_cast<std::size_t>(set + GetNumTransientTextureCoordinateSets());
+    const int at = set + GetNumTransientTextureCoordinateSets();
+    const std::size_t position = static_cast<std::size_t>(at);
     for (std::size_t v = 0; v < n && v < coords.size(); ++v)
         m_TexCoords[v * s + position] = coords[v];
 }

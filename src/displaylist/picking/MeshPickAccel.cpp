@@ -180,6 +180,10 @@ private:
 
 namespace Utility {
 
+/// Primitives a task of the scan takes: enough to outweigh the task's cost, few enough that an idle
+/// worker can still take work from one that lags.
+constexpr std::size_t kGrain = 8192;
+
 /// The scan over primitives of P vertices; I = 1 reads them through the coordinate index set.
 template <int P, int I> class ParallelAccel final : public Accel {
 public:
@@ -190,7 +194,8 @@ public:
         AccelHandler<P> body(m_source, ray, tolerance);
         if (n > 0) {
             tbb::task_group_context context;
-            tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, n, 1), body, tbb::auto_partitioner(), context);
+            tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, n, kGrain), body, tbb::simple_partitioner(),
+                                 context);
         }
         // The nearest to the ray's start; of equals, the lowest primitive.
         const Hit* best = nullptr;

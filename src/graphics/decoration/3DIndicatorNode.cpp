@@ -18,7 +18,7 @@ constexpr float kNonScalableFactor = 1.4f;
 constexpr double kAxisLength = 1.0;
 constexpr double kLabelDistance = 1.2;
 constexpr float kDimmed = 0.7f;
-constexpr float kConeSpecularScale = 0.25f;
+constexpr float kConeGlowScale = 0.25f;
 constexpr float kConeShininess = 20.0f;
 constexpr std::int32_t kLabelTextStyleId = 43001;
 constexpr std::int32_t kLabelHotspot = 4;
@@ -81,8 +81,10 @@ void TNx3DIndicatorNode::BuildDisplayList() {
         constexpr double kShaft = kAxisLength - kAxisLength / 3.0;
         auto* cone = TNxNewIn<TNxDisplayListCone>(segment, BqGePoint3d::kOrigin, m_axes[i], float(kAxisLength),
                                                   float(kShaft), float(kAxisLength / 5.0));
-        Give<TNxColorMaterialPrimAttr>(
-            *cone, QGxMaterial(color, color, color * kConeSpecularScale, white, kConeShininess), kPriority);
+        // Lit in the axis colour with a white highlight and a faint glow of its own colour: a white emissive
+        // term would wash every cone out to white.
+        Give<TNxColorMaterialPrimAttr>(*cone, QGxMaterial(color, color, white, color * kConeGlowScale, kConeShininess),
+                                       kPriority);
         axis->Add(PKeRef<TNxDisplayListItem>(cone));
 
         auto* shaft =

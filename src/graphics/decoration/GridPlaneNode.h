@@ -27,6 +27,7 @@ public:
     /// is being edited), before the first `Render` has found a plane, and when the plane shows neither grid
     /// nor colour.
     bool IsVisible(TNxGraphicsContext* graphics) const;
+    using TNxDisplayListNode::IsVisible;
     /// Takes the plane's corners (nothing before the first `Render`).
     void Update();
 

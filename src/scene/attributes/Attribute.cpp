@@ -16,7 +16,7 @@ std::int32_t Magnitude(std::int32_t p) {
 }
 } // namespace
 
-bool TNxAttributePriority::Outranks(const TNxAttributePriority& a, TNxAttributePriority b) {
+bool TNxAttributePriority::Outranks(const TNxAttributePriority& a, const TNxAttributePriority& b) {
     const std::int32_t ma = Magnitude(a.m_priority);
     const std::int32_t mb = Magnitude(b.m_priority);
     if (ma != mb)
@@ -53,7 +53,7 @@ PKeMetaType* TNxAttribute::GetMeta() const { return _GetMeta(this); }
 
 TNxAttributePriority TNxAttribute::GetPriority() const { return m_priority; }
 
-void TNxAttribute::SetPriority(TNxAttributePriority priority) { m_priority = priority; }
+void TNxAttribute::SetPriority(const TNxAttributePriority& priority) { m_priority = priority; }
 
 void TNxAttribute::Merge(const TNxAttribute& other) {
     const TNxAttributePriority mine = GetPriority();

@@ -28,11 +28,11 @@ public:
 
     std::int32_t GetPriority() const { return m_priority; }
     /// Compares the priorities only.
-    bool operator==(TNxAttributePriority other) const { return m_priority == other.m_priority; }
+    bool operator==(const TNxAttributePriority& other) const { return m_priority == other.m_priority; }
 
     /// Whether `a` wins over `b` in a scan that meets `a` after `b`. The magnitude of -2147483648 stays
     /// negative, so that priority ranks below every other.
-    static bool Outranks(const TNxAttributePriority& a, TNxAttributePriority b);
+    static bool Outranks(const TNxAttributePriority& a, const TNxAttributePriority& b);
     /// The start value of a search: every candidate outranks it.
     static constexpr std::int32_t kLowest = INT32_MIN;
 
@@ -66,7 +66,7 @@ public:
     PKeMetaType* GetMeta() const override;
 
     virtual TNxAttributePriority GetPriority() const;
-    virtual void SetPriority(TNxAttributePriority priority);
+    virtual void SetPriority(const TNxAttributePriority& priority);
     /// Takes the other's priority and doc-specific flag unless this attribute's priority outranks it.
     virtual void Merge(const TNxAttribute& other);
     /// The run-time type of the most derived class.

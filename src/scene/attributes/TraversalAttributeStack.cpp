@@ -241,7 +241,7 @@ void TNxTraversalAttributeStack::PopAll() {
         if (marker)
             break;
     }
-    auto restore = [this](SmartPtr<TNxAttributeStack>& saved, SmartPtr<TNxAttributeStack>& live) {
+    auto restore = [](SmartPtr<TNxAttributeStack>& saved, SmartPtr<TNxAttributeStack>& live) {
         const TNxAttributeStack::Entries& entries = saved->GetStack();
         if (!entries.empty() && entries.back())
             live = SmartPtr<TNxAttributeStack>(static_cast<TNxAttributeStack*>(entries.back().Get()));

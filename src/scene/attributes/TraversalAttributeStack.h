@@ -15,7 +15,7 @@
 class TNxAttributePendingState {
 public:
     TNxAttributePendingState() = default;
-    explicit TNxAttributePendingState(TNxScenePath path) : m_path(std::move(path)) {}
+    explicit TNxAttributePendingState(const TNxScenePath& path) : m_path(path) {}
     TNxAttributePendingState(const TNxAttributePendingState&) = default;
     TNxAttributePendingState& operator=(const TNxAttributePendingState&) = default;
     virtual ~TNxAttributePendingState() = default;

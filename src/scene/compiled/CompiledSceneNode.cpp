@@ -1,5 +1,6 @@
 #include "scene/compiled/CompiledSceneNode.h"
 
+#include "graphics/CachedGraphics.h"
 #include "graphics/SpatialDBFactory.h"
 #include "pke/Segment.h"
 #include "scene/attributes/AttributeStack.h"
@@ -320,7 +321,10 @@ void TNxCompiledSceneNode::RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNod
             list->Remove(node);
 }
 
-bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const { return false; }
+bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const {
+    const PKeRef<TNxCachedGraphicsSceneNode> cached = PKeRefCast<TNxCachedGraphicsSceneNode>(m_sceneNode);
+    return cached.GetTarget() && cached.GetTarget()->GetFullGfxNode().GetTarget();
+}
 
 void TNxCompiledSceneNode::Realize(TNxRealizationContext* context) {
     TNxSceneNode* scene = m_sceneNode.GetTarget();
@@ -524,7 +528,7 @@ void TNxCompiledNodeList::ForgetChild(TNxCompiledSceneNode* child) {
     m_children[slot] = nullptr;
     child->m_slot = kNoSlot;
     ++m_holes;
-    if (m_holes > 32 && m_holes * 2 > m_children.size())
+    if (m_holes > 32 && std::size_t{m_holes} * 2 > m_children.size())
         Compact();
 }
 

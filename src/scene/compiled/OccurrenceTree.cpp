@@ -1,5 +1,6 @@
 #include "scene/compiled/OccurrenceTree.h"
 
+#include "displaylist/picking/FrustumContext.h"
 #include "displaylist/picking/TraverserContext.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
@@ -60,6 +61,14 @@ TNxOccurrenceTree::TNxOccurrenceTree(PKeRef<TNxCompiledNodeList> root) : m_rootL
 }
 
 void TNxOccurrenceTree::MakeBridge() {
+    // A view-volume walk over the index hands each occurrence it reaches to its visitor as a compiled node.
+    static const bool visitEntry = [] {
+        TNxFrustumContext::SetVisitEntry([](void* compiled, TNxVisitor* visitor) {
+            static_cast<TNxCompiledSceneNode*>(compiled)->AcceptDirect(visitor, false);
+        });
+        return true;
+    }();
+    (void)visitEntry;
     const bool full = GetVXRSupport() == kFullSupport;
     PKeSegment* segment = PKe::SegmentOf(this);
     const int flag = full ? (segment == PKe::TransientSegment() ? 1 : 0) : kBridgeFlagWithoutSupport;
@@ -225,7 +234,7 @@ void TNxOccurrenceTree::RemoveFrom2DList(TNxCompiledSceneNode* node) {
         const BBox empty;
         m_bridge->RemoveNode(node, &empty);
     }
-    if (m_2DHoles > 32 && m_2DHoles * 2 > m_2DNodes.size())
+    if (m_2DHoles > 32 && std::size_t{m_2DHoles} * 2 > m_2DNodes.size())
         Compact2D();
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class ISpatialDBBridgeNode;
@@ -45,10 +46,10 @@ public:
 
 #define TNX_GETSET(Type, member, Get, Set)                                                                             \
     Type Get() const { return member; }                                                                                \
-    void Set(Type value) { member = value; }
+    void Set(Type value) { member = std::move(value); }
 #define TNX_SAME(Type, member, Name)                                                                                   \
     Type Name() const { return member; }                                                                               \
-    void Name(Type value) { member = value; }
+    void Name(Type value) { member = std::move(value); }
     TNX_GETSET(int, m_realizeAction, GetRealizeAction, SetRealizeAction)
     TNX_GETSET(TNxRenderContext*, m_renderContext, GetRenderContext, SetRenderContext)
     TNX_GETSET(int, m_renderList, GetRenderList, SetRenderList)

@@ -25,7 +25,7 @@ public:
     enum ESpatialNodeState : std::int32_t { eNoBridgeNode = 0, eBridgeNodeSet = 2 };
     enum EClearType : std::int32_t { eClearAll = 0 };
     /// Private flag bits.
-    enum : std::uint32_t { kReady = 0x2, kHidden = 0x4 };
+    enum : std::uint32_t { kReady = 0x1, kHidden = 0x2 };
     /// Flags the observer rendering cache keeps on a node: its selection left the cache, is cached, and
     /// the node is in the current pass too.
     enum : std::uint32_t { kSelectionGone = 0x40, kSelectionCached = 0x80, kInCurrentPass = 0x100 };

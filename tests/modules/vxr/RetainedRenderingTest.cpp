@@ -128,6 +128,15 @@ TEST_F(RetainedRendering, DrawsWhatTheSceneGraphDraws) {
     tree->TraverseRTree(&spatial, {5, 20, 100}, {0, 0, -1}, 100.0, 0.0, 0.0);
     EXPECT_TRUE(spatial.RetainedRender());
     EXPECT_EQ(Primitives(*target), direct);
+
+    // Drawn straight from the compiled scene: its whole walk, and its spatial walk along the same tube.
+    target->Forget();
+    TNxRenderVisitor compiled(&rc);
+    tree->Accept(static_cast<TNxVisitor*>(&compiled));
+    EXPECT_EQ(Primitives(*target), direct);
+    target->Forget();
+    tree->TraverseRTree(&compiled, {5, 20, 100}, {0, 0, -1}, 100.0, 0.0, 0.0);
+    EXPECT_EQ(Primitives(*target), direct);
 }
 
 TEST_F(RetainedRendering, TheBridgeHoldsTheVisibleOccurrences) {
@@ -390,6 +399,17 @@ TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowT
 }
 
 using GraphicsSystemModule = GraphicsTest;
+
+TEST_F(GraphicsSystemModule, ExportsEveryEntryTheLibraryLooksUpByName) {
+    HMODULE module = LoadLibraryW(L"VXRScene.dll");
+    ASSERT_NE(module, nullptr);
+    for (const char* name : {"MakeSpatialDBBridge", "CreateRetainedSceneNode", "GetRetainedRenderer",
+                             "ClearRetainedRenderers", "SetGraphicsFactory", "MakeUniqueString", "LoadIBLGeometry",
+                             "GetMaterialThumbnail", "GetIblEnvironmentThumbnail", "GetVirtualDevice", "EnableMavrin",
+                             "EnsureEnableMavrin", "IsMavrinLibAllowed", "MavrinLibAvailable", "MavrinLibExist",
+                             "GetMavrinAssetID", "GetMavrinAssetUIName", "SupportsFeatureLevel", "TerminateVXR"})
+        EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+}
 
 TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
     TNxBridgeUtility::TerminateVXR();

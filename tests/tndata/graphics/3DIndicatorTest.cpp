@@ -82,6 +82,16 @@ TEST_F(IndicatorTest, LabelsComeAndGoWithThePreferenceAndDimTheAxes) {
     EXPECT_EQ(lineReds, (std::vector<float>{1.0f, 1.0f, 1.0f})) << "one full-strength line per axis";
     EXPECT_TRUE(labels.empty());
     EXPECT_FALSE(target->OfKind(RecordedPrimitive::eTriangle).empty()) << "cone tips";
+    for (const RecordedPrimitive* tip : target->OfKind(RecordedPrimitive::eTriangle)) {
+        // Each tip shows its axis colour: lit in it, with a white highlight, glowing a quarter of it at most.
+        const QGxMaterial& m = tip->m_state.m_material;
+        const QGxColor& d = m.GetDiffuseColor();
+        const QGxColor& e = m.GetEmissiveColor();
+        EXPECT_EQ(std::max({d.r, d.g, d.b}), 1.0f);
+        EXPECT_EQ(d.r + d.g + d.b, 1.0f) << "one axis colour";
+        EXPECT_LE(std::max({e.r, e.g, e.b}), 0.25f) << "a white glow would wash the tip out";
+        EXPECT_EQ(m.GetSpecularColor(), QGxColor(1, 1, 1, 1));
+    }
     const std::size_t triangles = target->OfKind(RecordedPrimitive::eTriangle).size();
 
     prefs.Set(true, true);

@@ -3,6 +3,7 @@
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/SpatialDBFactory.h"
+#include "graphics/VXRRenderItemData.h"
 #include "tndata/graphics/FakeGraphicsSystem.h"
 #include "tndata/graphics/GraphicsTest.h"
 #include "wbx/TextCommand.h"
@@ -132,6 +133,26 @@ TEST_F(BridgeUtility, SpatialFactoryKeepsItsBuiltInMaker) {
     EXPECT_EQ(factory->GetMaker(1), nullptr);
     EXPECT_EQ(factory->CreateRetainedSceneNode(nullptr), nullptr);
     factory->ClearRetainedRenderers();
+}
+
+TEST(VXRRenderItemData, StartsAtOneAndZeroesAndCopiesWhole) {
+    TNxVXRRenderItemData item;
+    EXPECT_EQ(item.m_count, 1);
+    for (const std::int32_t word : item.m_words)
+        EXPECT_EQ(word, 0);
+    EXPECT_EQ(item.m_key, 0);
+    EXPECT_FALSE(item.m_asset);
+    EXPECT_TRUE(item.m_firstMatrix.isEqualTo(BqGeMatrix3d::kIdentity));
+    item.m_values3 = {4, 5};
+    item.m_words[18] = 7;
+    item.m_name = L"part";
+    item.m_thirdMatrix = BqGeMatrix3d::translation({1, 2, 3});
+    TNxVXRRenderItemData copy(item);
+    item.ClearAllData();
+    EXPECT_EQ(copy.m_values3, item.m_values3) << "clearing keeps the data";
+    EXPECT_EQ(copy.m_words[18], 7);
+    EXPECT_EQ(copy.m_name, WBxString16(L"part"));
+    EXPECT_TRUE(copy.m_thirdMatrix.isEqualTo(item.m_thirdMatrix));
 }
 
 } // namespace

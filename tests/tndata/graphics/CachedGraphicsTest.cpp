@@ -4,7 +4,10 @@
 #include "pke/Database.h"
 #include "pke/Meta.h"
 #include "pke/Persist.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/compiled/CompileContext.h"
 #include "scene/compiled/RealizationContext.h"
+#include "scene/compiled/RetainedSceneNode.h"
 #include "scene/traversal/RenderContext.h"
 #include "tndata/scene/compiled/CompiledTestSupport.h"
 
@@ -24,6 +27,17 @@ public:
     void InvalidateCache() override {}
     bool NeedsCacheInvalidation() const override { return false; }
     int uses = 1;
+};
+
+/// Names the invalidations it was told of, in order.
+class RecordingBridgeNode : public CountedBridgeNode {
+public:
+    void Invalidate() override { said += "all "; }
+    void InvalidateContent() override { said += "content "; }
+    void InvalidateAttributes() override { said += "attributes "; }
+    void InvalidateFullNode() override { said += "full "; }
+    void InvalidateCache() override { said += "cache "; }
+    std::string said;
 };
 
 /// Keeps what the previews and nested views it was handed said.
@@ -114,6 +128,48 @@ TEST_F(CachedGraphicsTest, AFullGraphicsNodeStandsInForTheCache) {
     cached->RenderDrawingNode(nullptr, {}, bridge, BqGeMatrix3d::kIdentity, true, false, nullptr);
     EXPECT_EQ(bridge->previews, 1) << "nothing without a graphics context";
     delete bridge;
+}
+
+TEST_F(CachedGraphicsTest, ChangesReachTheBridgeNodeByKindOfNode) {
+    TNxCachedGraphicsSceneNode* cached = Cached();
+    CtLeaf* leaf = Leaf();
+    const auto compiledFor = [](TNxSceneNode* scene) {
+        return new (_GetMeta(static_cast<const TNxCompiledSceneNode*>(nullptr)), PKe::TransientSegment())
+            TNxCompiledSceneNode(PKeRef<TNxSceneNode>(scene), nullptr, BqGeMatrix3d::kIdentity, BBox());
+    };
+    TNxCompiledSceneNode* compiledCached = compiledFor(cached);
+    TNxCompiledSceneNode* compiledLeaf = compiledFor(leaf);
+    TNxCompileContext context(&graphics);
+    const struct {
+        bool onCached;
+        bool fullNode;
+        std::uint32_t bits;
+        const char* said;
+    } cases[] = {
+        {true, false, TNxCompiledSceneNode::kContentChanged, "cache "},
+        {true, false, TNxCompiledSceneNode::kAttributesChanged, "attributes "},
+        {true, false, TNxCompiledSceneNode::kTransformChanged, ""},
+        {true, true, TNxCompiledSceneNode::kTransformChanged, "full "},
+        {true, true, TNxCompiledSceneNode::kContentChanged | TNxCompiledSceneNode::kAttributesChanged, "cache full "},
+        {false, false, TNxCompiledSceneNode::kContentChanged, "content "},
+        {false, false, TNxCompiledSceneNode::kContentChanged | TNxCompiledSceneNode::kTransformChanged, "all "},
+    };
+    for (const auto& c : cases) {
+        cached->SetFullGfxNode(c.fullNode ? PKeRef<TNxSceneNode>(leaf) : PKeRef<TNxSceneNode>());
+        cached->SetUseFullGfxNode(c.fullNode);
+        TNxCompiledSceneNode* compiled = c.onCached ? compiledCached : compiledLeaf;
+        compiled->SetChangeStatus(false, false, 0, 0);
+        compiled->SetChangeStatus(true, false, static_cast<std::int32_t>(c.bits), 0);
+        EXPECT_EQ(compiled->UseFullNodeForCachedGraphcis(), c.fullNode);
+        RecordingBridgeNode bridgeNode;
+        TNxRetainedSceneNode retained;
+        retained.SetSpatialDBBridgeNode(&bridgeNode);
+        retained.InvalidateBridgeNode(&context, compiled);
+        EXPECT_EQ(bridgeNode.said, c.said) << "bits " << c.bits << (c.onCached ? " on the cached node" : "");
+        retained.SetSpatialDBBridgeNode(nullptr);
+    }
+    delete compiledCached;
+    delete compiledLeaf;
 }
 
 TEST_F(CachedGraphicsTest, OnlyTheSceneNodePartIsStored) {

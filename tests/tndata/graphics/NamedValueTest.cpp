@@ -63,4 +63,23 @@ TEST(NamedValue, SavedValueIsLoadedByTheNextSettingOfThatName) {
     EXPECT_TRUE(unsaved.GetValue());
 }
 
+TEST(NamedValue, MakingASettingWritesNothingUntilItIsSaved) {
+    // Settings are made while the library loads, before a host can say where its settings file lies.
+    const char* home = std::getenv("TND_CONFIG_HOME");
+    const auto folder = std::filesystem::path(home ? home : "/tmp") / "named-values-unwritten";
+    std::filesystem::remove_all(folder);
+    const auto file = folder / "settings.xml";
+    ASSERT_TRUE(WBxSettingsStore::Get().UseFile(file.string()).IsOk());
+    {
+        NamedValue<bool> setting(L"TestUnwrittenSwitch", true);
+        EXPECT_TRUE(setting.GetValue());
+        EXPECT_FALSE(std::filesystem::exists(file)) << "made and read: nothing stored yet";
+        setting = false;
+        EXPECT_TRUE(NamedObject::Save(L"TestUnwrittenSwitch"));
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    NamedValue<bool> again(L"TestUnwrittenSwitch", true);
+    EXPECT_FALSE(again.GetValue());
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include "appearance/rendering/ColorMigrationHelper.h"
+#include "jp/MavrinLib.h"
+#include "jp/MavrinLibPathUtil.h"
 #include "jp/StyleRef.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
@@ -170,6 +172,7 @@ TEST_F(RenderingStylePersistence, EveryOlderVersionLoadsWithTheDefaultsItLacks) 
         {4, 0, full, false, 1.0, L"", 0, 1.0f, L""},
         {5, 0, full, false, 1.0, L"", 0, 1.0f, L""},
         {6, 0, full, true, 1.0, L"", 0, 1.0f, L""},
+        {7, 0, full, true, 1.0, L"", 0, 1.0f, L""},
         {8, 0, full, true, 1.0, L"", 0, 1.0f, L""},
         {9, 0, full, true, 1.5, L"E:\\b\\bump.png", 0, 1.0f, L""},
         {10, 0, full, true, 1.5, L"bumpmaps\\bump.png", FWxRenderingStyle::kPathInTextureFolder, 1.0f, L""},
@@ -196,6 +199,7 @@ TEST_F(RenderingStylePersistence, EveryOlderVersionLoadsWithTheDefaultsItLacks) 
         case 4:
         case 5: r.I32(0); break;
         case 6:
+        case 7:
         case 8:
             r.I32(0);
             r.U8(1);
@@ -390,4 +394,47 @@ TEST_F(RenderingStylePersistence, AClonePointsAtTheSameFilesThroughItsOwnTableEn
     delete far;
     EXPECT_TRUE(source.ExternalizedPaths().empty());
     EXPECT_TRUE(other.ExternalizedPaths().empty());
+}
+
+// Paths that no table holds (an old document's full path, one in the texture folder, one of the material
+// library) mean the same in any document: a clone elsewhere keeps them as they are.
+TEST_F(RenderingStylePersistence, ACloneElsewhereKeepsPathsThatNoTableHolds) {
+    const WBxString16 savedLibrary = JPxMavrinLibPathUtil::GetSystemTextureLibraryPath();
+    JPxMavrinLibPathUtil::SetSystemTextureLibraryPath(L"L:\\Library");
+    PKeDatabase legacy(L"legacy"), folder(L"folder"), library(L"library"), other(L"other");
+    OldStyle v0(0);
+    v0.Head(L"Full", L"E:\\old\\wood.png");
+    v0.End();
+    OldStyle v3(3);
+    v3.Head(L"Folder", L"E:\\old\\wood.png");
+    v3.Raw().I32(0);
+    v3.End();
+    const JPxMavrinLib* lib = JPxMavrinLibManager::GetMavrinLibManager(1)->GetSystemPhysicalLib();
+    ASSERT_NE(lib, nullptr);
+    struct Case {
+        FWxRenderingStyle* style;
+        std::int32_t state;
+        const wchar_t* resolved;
+    };
+    const Case cases[] = {
+        {v0.Load(legacy), FWxRenderingStyle::kPathLegacyFull, L"E:\\old\\wood.png"},
+        {v3.Load(folder), FWxRenderingStyle::kPathInTextureFolder, L"C:\\Textures\\surfaces\\wood.png"},
+        {FWxRenderingStyle::CreateStyle(library.GetSegment(), 1, lib->GetAssetInstance(L"CvnGen-045")),
+         FWxRenderingStyle::kPathMavrinLibrary, L"L:\\Library\\Surfaces\\oak.png"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.style, nullptr);
+        SCOPED_TRACE(c.style->GetStyleName().ToUtf8());
+        ASSERT_EQ(c.style->GetTextureFileName(), c.resolved);
+        ASSERT_EQ(c.style->GetTexturePathState(), c.state);
+        PKeCloneCommander across(other.GetSegment());
+        auto* clone = dynamic_cast<FWxRenderingStyle*>(across.Run(c.style));
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->GetTexturePathState(), c.state);
+        EXPECT_EQ(clone->GetTextureFileName(), c.resolved);
+        delete clone;
+    }
+    EXPECT_TRUE(other.ExternalizedPaths().empty());
+    delete cases[2].style;
+    JPxMavrinLibPathUtil::SetSystemTextureLibraryPath(savedLibrary);
 }

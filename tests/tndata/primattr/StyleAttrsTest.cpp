@@ -19,6 +19,7 @@
 #include "xmlexport/XMLContext.h"
 
 #include <filesystem>
+#include <functional>
 #include <typeinfo>
 
 using namespace StreamSplice;
@@ -253,6 +254,49 @@ TEST_F(StyleAttrsTest, CutoutsAreBakedOnceIntoTheImageTheyDraw) {
         const std::uint32_t q = texture->GetPixel(x, 1);
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&p)[0], 0) << x << ": the mask's black edge";
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&q)[0], (x % 4 == 1 || x % 4 == 2) ? 128 : 0) << x;
+    }
+
+    // The texture leaves the table: it is loaded again as a private copy and cut again.
+    ASSERT_TRUE(table->RemoveImage(textured->GetTextureSessionID(), true));
+    QGxImage* reloaded = draw();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_FALSE(reloaded->IsShared());
+    for (int x = 0; x < 8; ++x) {
+        const std::uint32_t q = reloaded->GetPixel(x, 1);
+        EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&q)[0], (x % 4 == 1 || x % 4 == 2) ? 128 : 0) << x;
+    }
+}
+
+// An image that left the texture table is loaded again by whichever map asks for it, the reflection map's
+// included; an id whose image is still there is kept.
+TEST_F(StyleAttrsTest, EveryMapLoadsALostImageAgain) {
+    const WBxString16 picture = Png("map.png", 2, 2, [](int, int) -> std::uint8_t { return 90; });
+    auto* style = Style(L"Maps", Diffuse(1, 1, 1, 1));
+    style->SetTextureFileName(picture, false);
+    style->SetBumpMapImageFile(picture, false);
+    style->SetReflectionImageFilename(picture);
+    struct Map {
+        const char* what;
+        std::function<std::int32_t()> id;
+    };
+    const Map maps[] = {
+        {"texture", [&] { return PMxColorStylePrimAttr::GetSessionTextureID(style, true); }},
+        {"bump", [&] { return PMxColorStylePrimAttr::GetSessionBumpTextureID(style); }},
+        {"reflection", [&] { return PMxColorStylePrimAttr::GetSessionReflectionMapID(style); }},
+    };
+    for (const Map& map : maps) {
+        SCOPED_TRACE(map.what);
+        const std::int32_t first = map.id();
+        ASSERT_GT(first, 0);
+        QGxTextureStyle* table = FWxRenderingStyle::GetStyleTextures(false);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(map.id(), first) << "a held image is not loaded twice";
+        ASSERT_TRUE(table->RemoveImage(first, true));
+        const std::int32_t again = map.id();
+        ASSERT_GT(again, 0);
+        EXPECT_TRUE(table->HasImage(again));
+        ASSERT_NE(PMxColorStylePrimAttr::GetSessionImage(again), nullptr);
+        EXPECT_EQ(PMxColorStylePrimAttr::GetSessionImage(again)->GetWidth(), 2);
     }
 }
 

@@ -48,9 +48,10 @@ TEST(RetainedSceneNode, HiddenNodesDoNotQualifyForRender) {
     EXPECT_FALSE(node.IsReady());
     EXPECT_TRUE(node.QualifyForRender(nullptr, TNxRenderParams::eDerivedRendering1, 0));
     node.SetVisibility(false);
+    EXPECT_TRUE(node.IsPrivateFlagsOn(0x2)) << "the hidden bit is 2";
     EXPECT_FALSE(node.QualifyForRender(nullptr, TNxRenderParams::eDerivedRendering1, 0));
-    node.SetPrivateFlags(TNxRetainedSceneNode::kReady, true);
-    EXPECT_TRUE(node.IsReady());
+    node.SetPrivateFlags(0x1, true);
+    EXPECT_TRUE(node.IsReady()) << "the ready bit is 1";
     EXPECT_FALSE(node.IsPrivateFlagsOn(TNxRetainedSceneNode::kReady | 0x8)) << "all bits of the mask";
     node.SetVisibility(true);
     EXPECT_TRUE(node.IsVisible());

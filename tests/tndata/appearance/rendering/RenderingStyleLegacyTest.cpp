@@ -1,6 +1,7 @@
 #include "jp/MavrinLib.h"
 #include "jp/MavrinLibPathUtil.h"
 #include "jp/MavrinUtil.h"
+#include "jp/StylesManager.h"
 #include "pke/Database.h"
 #include "tndata/appearance/rendering/RenderingStyleFixture.h"
 
@@ -168,4 +169,39 @@ TEST_F(RenderingStyleLegacy, StylesStoredBeforeTheirMaterialsDeriveOnceWhenAsked
     EXPECT_EQ(s->GetRenderAttributes().GetDiffuseColor(), QGxColor(0.75f, 0.05f, 0.05f, 1.0f));
     EXPECT_EQ(s->GetGenericReflectivityAt0Deg(), 0.1f);
     delete s;
+}
+
+// Image paths derived from a material keep their folders wherever the style lives: in a document through
+// its path table, elsewhere as they are.
+TEST_F(RenderingStyleLegacy, DerivedPathsKeepTheirFoldersWhereNoPathTableApplies) {
+    enum class Home { kDocument, kTransient, kGlobal };
+    for (const Home home : {Home::kDocument, Home::kTransient, Home::kGlobal}) {
+        SCOPED_TRACE(static_cast<int>(home));
+        PKeDatabase db(L"doc");
+        PKeSegment* segment = home == Home::kDocument    ? db.GetSegment()
+                              : home == Home::kTransient ? PKe::TransientSegment(1)
+                                                         : JPxGlobalStylesManager::GetInstance()->GetSegment();
+        JPxMavrinAssetPtr generic =
+            veltrin::platform::assets::IAssetInstance::Instantiate(L"GenericSchema", L"", L"Wall");
+        for (const auto& [property, url] : {std::pair{L"generic_diffuse", L"D:\\images\\wall.png"},
+                                            std::pair{L"generic_bump_map", L"D:\\images\\bump.png"}}) {
+            JPxMavrinAssetPtr bitmap =
+                veltrin::platform::assets::IAssetInstance::Instantiate(L"UnifiedBitmapSchema", L"", L"");
+            U::SetPropertyValue(bitmap, L"unifiedbitmap_Bitmap", WBxString16(url));
+            ASSERT_TRUE(U::SetConnectedAsset(generic, property, bitmap));
+        }
+        FWxRenderingStyle* style = FWxRenderingStyle::CreateStyle(segment, L"Wall", 1, generic);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->GetTextureFileName(), L"D:\\images\\wall.png");
+        EXPECT_EQ(style->GetBumpMapImageFile(), L"D:\\images\\bump.png");
+        if (home == Home::kDocument) {
+            EXPECT_GE(style->GetTexturePathState(), 1);
+            EXPECT_GE(style->GetBumpPathState(), 1);
+        } else {
+            EXPECT_EQ(style->GetTexturePathState(), FWxRenderingStyle::kPathAbsolute);
+            EXPECT_EQ(style->GetBumpPathState(), FWxRenderingStyle::kPathAbsolute);
+        }
+        delete style;
+        EXPECT_TRUE(db.ExternalizedPaths().empty());
+    }
 }

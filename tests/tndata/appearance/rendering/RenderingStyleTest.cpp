@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -198,6 +199,45 @@ TEST_F(RenderingStyleTest, AverageColourTruncatesTheChannelMeans) {
     s->SetReflectionImageFilename(WBxString16::FromUtf8(file.string()));
     ASSERT_TRUE(s->GetTextureAverageColor(colour));
     EXPECT_EQ(colour, QGxColor(127.0f / 255.0f, 0.0f, 0.0f, 1.0f));
+    delete s;
+    TNxSceneManager::TerminateClass();
+    std::filesystem::remove(file);
+}
+
+TEST_F(RenderingStyleTest, AverageColourOfALargeImageDoesNotOverflow) {
+    // Enough full-red pixels that their sum no longer fits in 32 bits: a 24-bit bitmap whose rows need no
+    // padding.
+    constexpr std::uint32_t kWidth = 4200, kHeight = 4100;
+    constexpr std::uint32_t kRowBytes = kWidth * 3, kPixelBytes = kRowBytes * kHeight;
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tnd-average-colour-large.bmp";
+    {
+        auto le32 = [](std::uint8_t* at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        std::uint8_t header[54] = {'B', 'M'};
+        le32(header + 2, 54 + kPixelBytes);
+        le32(header + 10, 54);
+        le32(header + 14, 40);
+        le32(header + 18, kWidth);
+        le32(header + 22, kHeight);
+        header[26] = 1;
+        header[28] = 24;
+        le32(header + 34, kPixelBytes);
+        std::vector<char> row(kRowBytes, 0);
+        for (std::uint32_t x = 0; x < kWidth; ++x)
+            row[3 * x + 2] = static_cast<char>(0xFF); // blue, green, red
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    PKeDatabase db(L"doc");
+    FWxRenderingStyle* s = FWxRenderingStyle::CreateStyle(db.GetSegment(), L"Large", 1);
+    s->SetTextureFileName(WBxString16::FromUtf8(file.string()), false);
+    QGxColor colour;
+    ASSERT_TRUE(s->GetTextureAverageColor(colour));
+    EXPECT_EQ(colour, QGxColor(1.0f, 0.0f, 0.0f, 1.0f));
     delete s;
     TNxSceneManager::TerminateClass();
     std::filesystem::remove(file);

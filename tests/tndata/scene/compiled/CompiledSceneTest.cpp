@@ -1,9 +1,11 @@
 // Compiled nodes, the compile walk, the update pass and the tree's walks, case by case.
 
 #include "appearance/preferences/DebugPreferences.h"
+#include "displaylist/picking/FrustumContext.h"
 #include "displaylist/picking/TraverserContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "pke/Segment.h"
+#include "qg/Camera.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -265,6 +267,20 @@ TEST_F(CompiledSceneTest, PlainEventsOfOccurrenceCodesMeanTheWholeNode) {
     }
     EXPECT_EQ(RootList(tree)->NumNodes(), 1);
     delete tree;
+
+    // The node-destroyed code reaches the compiled node itself: below a group without compiled node of its
+    // own, nothing else would take the node out of its list.
+    ExRootNode* top = Group();
+    ExRootNode* notCompiled = Group();
+    notCompiled->EnableCompilable(false);
+    CtLeaf* inside = Leaf();
+    top->AddChild(PKeRef<TNxSceneNode>(notCompiled));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(inside));
+    tree = Compile(top);
+    ASSERT_EQ(CountFor(RootList(tree), inside), 1);
+    inside->Invalidate(false, TNxSceneNode::kNodeDestroyed);
+    EXPECT_EQ(CountFor(RootList(tree), inside), 0);
+    delete tree;
 }
 
 TEST_F(CompiledSceneTest, InitializePlacesEveryOccurrenceWhateverRanBefore) {
@@ -355,6 +371,29 @@ TEST_F(CompiledSceneTest, RayWalksMeetWhatBruteForceBoxTestsMeet) {
                 expected.insert(node);
         EXPECT_EQ(std::multiset<TNxCompiledSceneNode*>(visitor.met.begin(), visitor.met.end()), expected);
     }
+    delete tree;
+}
+
+TEST_F(CompiledSceneTest, ViewVolumeWalksHandTheOccurrencesInViewToTheVisitor) {
+    // A row of unit boxes along x, two apart, seen from above by a parallel camera that takes in x 0 to 9.
+    ExRootNode* root = Group();
+    CtLeaf* leaf = Leaf();
+    for (int i = 0; i < 20; ++i)
+        root->AddChild(PKeRef<TNxSceneNode>(Instance(leaf, BqGeMatrix3d::translation({2.0 * i, 0, 0}))));
+    TNxOccurrenceTree* tree = Compile(root);
+    QGxWorldCamera camera;
+    camera.SetPerspective(false);
+    camera.SetView({4.5, 0.5, 50}, {4.5, 0.5, 0}, {0, 1, 0});
+    camera.SetFieldOfView(-4.5, 4.5, -3, 3);
+    camera.SetDepthLimits(-1, -100);
+
+    CollectingVisitor visitor(&graphics);
+    TNxFrustumContext view(&camera, &visitor, nullptr, 0, 0.0);
+    tree->TraverseRTree(&visitor, &view);
+    std::set<double> met;
+    for (TNxCompiledSceneNode* node : visitor.met)
+        met.insert(node->BoundingBox().Min().x);
+    EXPECT_EQ(met, (std::set<double>{0, 2, 4, 6, 8}));
     delete tree;
 }
 
