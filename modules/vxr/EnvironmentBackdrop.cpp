@@ -56,7 +56,7 @@ WBxString16 VXREnvironmentBackdrop::FindImage(const TNxIBLBackDrop& backdrop) {
         return {};
     const WBxString16 stem = WBxUtil::AddPaths(backdrop.GetIBLDirectory(), id);
     for (const wchar_t* extension : kExtensions) {
-        const WBxString16 file = stem + extension;
+        WBxString16 file = stem + extension;
         if (WBxUtil::FileExists(file))
             return file;
     }
