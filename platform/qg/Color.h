@@ -29,9 +29,6 @@ public:
     constexpr float GetAlpha() const { return a; }
     constexpr void SetAlpha(float alpha) { a = alpha; }
 
-    /// True for both sentinels.
-    constexpr bool IsSpecial() const { return *this == notAColor || *this == specialColor2; }
-
     /// The colour with red, green and blue scaled by `factor`; alpha is kept.
     friend constexpr QGxColor operator*(const QGxColor& c, float factor) {
         return {c.r * factor, c.g * factor, c.b * factor, c.a};

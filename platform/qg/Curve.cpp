@@ -4,7 +4,6 @@
 #include "bqge/BoundBlock3d.h"
 #include "bqge/Curve2d.h"
 #include "bqge/Curve3d.h"
-#include "bqge/Plane.h"
 #include "qg/DrawTarget.h"
 
 #include <algorithm>
@@ -87,51 +86,6 @@ double QGxCurveBase::ToleranceFor(const QGxDrawTarget& target, const double min[
     // A target with no sensible view: a thousandth of the curve's size.
     const double size = std::hypot(max[0] - min[0], max[1] - min[1], max[2] - min[2]);
     return size > 0.0 ? size * 1e-3 : 1e-3;
-}
-
-std::int32_t QGxCurveBase::TestFrustum(std::span<const BqGePlane> planes) const {
-    std::vector<BqGePoint3d> pts;
-    if (!m_points.empty()) {
-        for (const QGxPoint3f& p : m_points)
-            pts.push_back(p.ToPoint3d());
-    } else {
-        double min[3], max[3];
-        if (!GetBox(min, max))
-            return -1;
-        for (int i = 0; i < 8; ++i)
-            pts.emplace_back(i & 1 ? max[0] : min[0], i & 2 ? max[1] : min[1], i & 4 ? max[2] : min[2]);
-    }
-    bool allInside = true;
-    for (const BqGePlane& plane : planes) {
-        std::size_t inside = 0;
-        for (const BqGePoint3d& p : pts)
-            if (plane.signedDistanceTo(p) >= 0.0)
-                ++inside;
-        if (inside == 0)
-            return -1;
-        if (inside < pts.size())
-            allInside = false;
-    }
-    return allInside ? 1 : 0;
-}
-
-bool QGxCurveBase::IsInView(const QGxDrawTarget& target) const {
-    double min[3], max[3];
-    if (!GetBox(min, max))
-        return false;
-    const CRect vp = target.GetViewport();
-    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-    for (int i = 0; i < 8; ++i) {
-        const BqGePoint3d d = target.ModelToDevice(
-            BqGePoint3d(i & 1 ? max[0] : min[0], i & 2 ? max[1] : min[1], i & 4 ? max[2] : min[2]));
-        const double c[3] = {d.x, d.y, d.z};
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], c[k]);
-            hi[k] = std::max(hi[k], c[k]);
-        }
-    }
-    return hi[0] >= vp.left && lo[0] <= vp.right && hi[1] >= vp.top && lo[1] <= vp.bottom && hi[2] >= 0.0 &&
-           lo[2] <= 1.0;
 }
 
 // ---- 3D ----

@@ -3,12 +3,10 @@
 #include "qg/Point3f.h"
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class BqGeCurve2d;
 class BqGeCurve3d;
-class BqGePlane;
 class QGxDrawTarget;
 
 /// What `QGxCurve` and `QGxCurve2` share: the tessellation cache, the deviation and the fill flag.
@@ -21,13 +19,6 @@ public:
     void Invalidate();
     /// The points of the last tessellation, in model space (z 0 for plane curves).
     const std::vector<QGxPoint3f>& GetPoints() const { return m_points; }
-
-    /// The curve against half-spaces (model space; each keeps the side its normal points to): -1 wholly
-    /// outside one of them, 1 wholly inside all, 0 otherwise. Uses the tessellation when there is one, else
-    /// the curve's box. An unbound curve is outside.
-    std::int32_t TestFrustum(std::span<const BqGePlane> planes) const;
-    /// Whether any part of the curve can show in the target's viewport.
-    bool IsInView(const QGxDrawTarget& target) const;
 
     /// Most points a tessellation makes.
     static constexpr std::size_t kMaxPoints = 65536;

@@ -13,11 +13,6 @@ template <class... A> WBxString16 Format(const WBxString16& format, const A&... 
     return WBxString16(WinFormat(format.view(), args...));
 }
 
-/// scanf-style read of numbers and words by the arguments' own types (see `WinScan`).
-template <class... A> int Scan(const WBxString16& text, const WBxString16& format, A*... args) {
-    return WinScan(text.view(), format.view(), args...);
-}
-
 /// The decimal integer at the start of the text, as the runtime's `_wtoi` reads it; locale independent.
 inline std::int32_t ToInt(const WBxString16& text) { return WinTextToInt(text.view()); }
 

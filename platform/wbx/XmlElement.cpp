@@ -1,7 +1,6 @@
 #include "wbx/XmlElement.h"
 
 #include "wbx/Path.h"
-#include "wbx/SettingsStore.h"
 
 #include <fcntl.h>
 #include <pugixml.hpp>
@@ -418,8 +417,4 @@ std::string JPxXmlElement::ToXml(bool indent) const {
             pending.push_back({c->get(), step.depth + 1, false, mixed});
     }
     return out;
-}
-
-WBxResult JPxXmlElement::SaveFile(const WBxString16& path) const {
-    return WBxSettingsStore::WriteFileAtomically(WBx::NativePath(path), ToXml());
 }

@@ -101,8 +101,6 @@ public:
     /// spaces a level (up to 40 levels) unless `indent` is false, except inside an element that has a
     /// text. Texts and attribute values are escaped so that they read back unchanged.
     std::string ToXml(bool indent = true) const;
-    /// Writes `ToXml` to a file, replacing it atomically.
-    WBxResult SaveFile(const WBxString16& path) const;
 
 private:
     explicit JPxXmlElement(std::shared_ptr<Node> node) : m_node(std::move(node)) {}

@@ -85,7 +85,7 @@ short GetKeyState(int vk) {
     Keys& keys = TheKeys();
     std::lock_guard lock(keys.mutex);
     const auto i = static_cast<std::size_t>(vk);
-    return static_cast<short>((keys.down[i] ? 0x8000 : 0) | (keys.toggled[i] ? 1 : 0));
+    return static_cast<short>((keys.down[i] ? kWinKeyDown : 0) | (keys.toggled[i] ? kWinKeyToggled : 0));
 }
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {

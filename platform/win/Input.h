@@ -22,8 +22,10 @@ inline constexpr int VK_RCONTROL = 0xA3;
 /// The host reports a key (virtual-key code 0-255) going down or up. A left or right Shift, Control or
 /// Alt also moves the generic key.
 void WinSetKeyState(int virtualKey, bool down);
-/// Bit 15 (a negative answer) while the key is down, bit 0 toggled by each press.
+/// `kWinKeyDown` (a negative answer) while the key is down, `kWinKeyToggled` flipped by each press.
 short GetKeyState(int virtualKey);
+inline constexpr unsigned kWinKeyDown = 0x8000;
+inline constexpr unsigned kWinKeyToggled = 0x0001;
 
 using HGLOBAL = void*;
 using HANDLE = void*;

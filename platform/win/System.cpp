@@ -25,13 +25,11 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
-std::uint64_t GetTickCount64() {
-    return static_cast<std::uint64_t>(
+DWORD GetTickCount() {
+    return static_cast<DWORD>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
-
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
 BOOL SwitchToThread() { return ::sched_yield() == 0 ? TRUE : FALSE; }
 

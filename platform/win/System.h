@@ -12,7 +12,6 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 /// Milliseconds of the monotonic clock.
 DWORD GetTickCount();
-std::uint64_t GetTickCount64();
 /// Yields the processor; TRUE when another thread may have run.
 BOOL SwitchToThread();
 

@@ -262,7 +262,7 @@ int TNxGraphicsContext::Attach(HWND window, bool perspective) {
 }
 
 void TNxGraphicsContext::RunDriverReport() {
-    if (!(GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000))
+    if (!(GetKeyState(VK_SHIFT) & kWinKeyDown) || (GetKeyState(VK_CONTROL) & kWinKeyDown))
         return;
     QGxDrawTarget* target = GetDrawTarget();
     if (!target)

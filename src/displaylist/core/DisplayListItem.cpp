@@ -255,7 +255,7 @@ void TNxDisplayListItem::DrawMultiPass(TNxGraphicsContext* graphics, TNxPrimAttr
     int pass = 0;
     for (const auto& passStack : multiPass->GetAttrStacks()) {
         if (suppress >= 0 && pass == suppress && target)
-            target->SetMaskFunc(7);
+            target->SetMaskFunc(QGxDrawTarget::eMaskIgnore);
         if (passStack) {
             passStack->Apply(target, attrs);
             OnDraw(graphics, attrs);

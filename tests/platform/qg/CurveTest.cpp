@@ -2,7 +2,6 @@
 
 #include "bqge/CircArc2d.h"
 #include "bqge/CircArc3d.h"
-#include "bqge/Plane.h"
 #include "support/RecordingDrawTarget.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +52,7 @@ TEST(Curve, TessellatesWithinHalfAPixelAndFinerWhenZoomedIn) {
     EXPECT_EQ(t.OfKind(RecordedPrimitive::eTriangle).size(), fine.size() - 2);
 }
 
-TEST(Curve, RebindsWithoutOwningAndAnswersFrustumQueries) {
+TEST(Curve, RebindsWithoutOwning) {
     const BqGeCircArc2d small(BqGePoint2d(0, 0), 1.0);
     const BqGeCircArc2d far(BqGePoint2d(100, 0), 1.0);
     QGxCurve2 curve(&small, 0.01, false);
@@ -61,24 +60,13 @@ TEST(Curve, RebindsWithoutOwningAndAnswersFrustumQueries) {
     ASSERT_FALSE(curve.Tessellate(0.01).empty());
     for (const QGxPoint3f& p : curve.GetPoints())
         EXPECT_EQ(p.z, 0.0f);
-    const BqGePlane halfSpaces[] = {BqGePlane(BqGePoint3d(-5, 0, 0), BqGeVector3d::kXAxis),
-                                    BqGePlane(BqGePoint3d(5, 0, 0), -BqGeVector3d::kXAxis)};
-    EXPECT_EQ(curve.TestFrustum(halfSpaces), 1);
     curve.SetCurve(&far);
     EXPECT_TRUE(curve.GetPoints().empty()) << "rebinding drops the tessellation";
-    EXPECT_EQ(curve.TestFrustum(halfSpaces), -1);
-    const BqGeCircArc2d straddling(BqGePoint2d(5, 0), 1.0);
-    curve.SetCurve(&straddling);
-    EXPECT_EQ(curve.TestFrustum(halfSpaces), 0);
+    EXPECT_EQ(curve.GetCurve(), &far);
 
     QGxDrawTarget t;
     t.SetViewport(CRect(0, 0, 100, 100));
-    curve.SetCurve(&small);
-    EXPECT_TRUE(curve.IsInView(t));
-    curve.SetCurve(&far);
-    EXPECT_FALSE(curve.IsInView(t));
     curve.SetCurve(nullptr);
-    EXPECT_FALSE(curve.IsInView(t));
     EXPECT_TRUE(curve.Tessellate(t).empty());
 }
 

@@ -29,8 +29,6 @@ TEST(ColorSentinels, EqualThemselvesSurviveAStreamAndDifferFromEachOther) {
     EXPECT_NE(QGxColor::notAColor, QGxColor::specialColor2);
     EXPECT_EQ(RoundTrip(none), QGxColor::notAColor);
     EXPECT_EQ(RoundTrip(QGxColor::specialColor2), QGxColor::specialColor2);
-    EXPECT_TRUE(none.IsSpecial());
-    EXPECT_FALSE(QGxColor(0, 0, 0, 1).IsSpecial());
     EXPECT_EQ(QGxColor(1, 0, 0, 1).ToRGBA8(), 0xFF0000FFu);
 }
 

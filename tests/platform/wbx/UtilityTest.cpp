@@ -29,9 +29,6 @@ TEST(WBxFormat, TextsAndNamesReadTheSameEverywhere) {
     CString line;
     line.Format(CString(L"%s: %ld"), L"m_itemID", 0x2Au);
     EXPECT_EQ(line, L"m_itemID: 42");
-    float r = 0, g = 0;
-    EXPECT_EQ(WBx::Scan(WBxString16(L"0.1,0.2"), L"%f,%f", &r, &g), 2);
-    EXPECT_FLOAT_EQ(g, 0.2f);
     EXPECT_EQ(WBx::ToInt(L"12abc"), 12);
     WBxTest::Derived d;
     const WBxTest::Sample& s = d;
