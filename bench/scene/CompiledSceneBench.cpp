@@ -11,6 +11,7 @@
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "graphics/SpatialDBFactory.h"
+#include "pke/BlockPool.h"
 #include "pke/Database.h"
 #include "pke/Meta.h"
 #include "qg/DriverSettings.h"
@@ -173,9 +174,12 @@ public:
     void ClearRetainedRenderers() override {}
 };
 
+/// The heap in use, with the block pools counted by the blocks in use rather than by their chunks, so that
+/// blocks left free by an earlier benchmark count when they are used again.
 std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    const PKeBlockPoolBytes& pools = PKeBlockPoolTotals();
+    return info.uordblks + info.hblkhd - pools.chunks.load() + pools.inUse.load();
 }
 
 void CompiledCompile(benchmark::State& state) {

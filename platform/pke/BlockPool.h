@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -14,6 +15,15 @@
 #define PKE_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
 #endif
 
+/// What the block pools of the process hold: the bytes of the chunks they took from the heap, and the bytes
+/// of the blocks in use. A measure of memory counts the blocks in use, not the chunks (a chunk filled and
+/// emptied by an earlier user is reused without growing the heap).
+struct PKeBlockPoolBytes {
+    std::atomic<std::size_t> chunks = 0;
+    std::atomic<std::size_t> inUse = 0;
+};
+PKeBlockPoolBytes& PKeBlockPoolTotals();
+
 /// Blocks of one size for many small objects of one kind: each costs its own size, without the heap's
 /// header, and freed blocks are reused first. Memory goes back only when the pool ends. Not thread-safe.
 /// Under AddressSanitizer a free block is poisoned, so that a freed object is seen as freed.
@@ -25,22 +35,27 @@ public:
     ~PKeBlockPool() {
         for (auto& chunk : m_chunks)
             PKE_POOL_UNPOISON(chunk.get(), sizeof(Slot) * kChunk);
+        PKeBlockPoolTotals().chunks.fetch_sub(sizeof(Slot) * kChunk * m_chunks.size(), std::memory_order_relaxed);
     }
 
     void* Allocate() {
         if (!m_free) {
             m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
+            PKeBlockPoolTotals().chunks.fetch_add(sizeof(Slot) * kChunk, std::memory_order_relaxed);
             for (std::size_t i = kChunk; i-- > 0;)
                 Push(&m_chunks.back()[i]);
         }
         Slot* slot = m_free;
         PKE_POOL_UNPOISON(slot, sizeof(Slot));
         m_free = slot->next;
+        PKeBlockPoolTotals().inUse.fetch_add(sizeof(Slot), std::memory_order_relaxed);
         return slot->bytes;
     }
     void Free(void* block) {
-        if (block)
-            Push(static_cast<Slot*>(block));
+        if (!block)
+            return;
+        PKeBlockPoolTotals().inUse.fetch_sub(sizeof(Slot), std::memory_order_relaxed);
+        Push(static_cast<Slot*>(block));
     }
 
 private:

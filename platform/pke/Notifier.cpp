@@ -1,5 +1,6 @@
 #include "pke/Notifier.h"
 
+#include "pke/BlockPool.h"
 #include "pke/Observer.h"
 
 #include <memory>
@@ -66,38 +67,21 @@ struct PairHash {
 /// this many steps. Most observers watch one subject, and then no index entry is paid for.
 constexpr std::uint32_t kScanLimit = 8;
 
-/// Subscriptions in blocks of `kBlock`, reused through a free list: one subscription costs its own size.
+/// Subscriptions in blocks reused through a free list: one subscription costs its own size.
 class SubscriptionPool {
 public:
     Subscription* Make(const void* subject, PKeObjectObserver* observer, PKeEventSet events,
                        PKeNotifier::ETiming timing, std::int32_t whereRemembered) {
-        if (!m_free) {
-            m_blocks.push_back(std::make_unique<Slot[]>(kBlock));
-            for (std::size_t i = 0; i < kBlock; ++i)
-                Push(&m_blocks.back()[i]);
-        }
-        Slot* slot = m_free;
-        m_free = slot->next;
-        return new (slot->bytes)
+        return new (m_blocks.Allocate())
             Subscription{subject, observer, events, whereRemembered, static_cast<std::uint8_t>(timing)};
     }
     void Free(Subscription* s) {
         s->~Subscription();
-        Push(reinterpret_cast<Slot*>(s));
+        m_blocks.Free(s);
     }
 
 private:
-    union Slot {
-        Slot* next;
-        alignas(Subscription) unsigned char bytes[sizeof(Subscription)];
-    };
-    static constexpr std::size_t kBlock = 1024;
-    void Push(Slot* slot) {
-        slot->next = m_free;
-        m_free = slot;
-    }
-    std::vector<std::unique_ptr<Slot[]>> m_blocks;
-    Slot* m_free = nullptr;
+    PKeBlockPool<sizeof(Subscription), alignof(Subscription)> m_blocks{};
 };
 
 struct Registry {

@@ -1,0 +1,6 @@
+#include "pke/BlockPool.h"
+
+PKeBlockPoolBytes& PKeBlockPoolTotals() {
+    static PKeBlockPoolBytes totals;
+    return totals;
+}
