@@ -409,8 +409,8 @@ int main(int argc, char** argv) {
                 DemoAssembly::Parts(assembly).size(), DemoAssembly::CountOccurrences(assembly));
     std::printf("Built the shop floor: %d stations of the assembly, %zu part occurrences.\n",
                 kFloorRows * kFloorColumns, DemoAssembly::CountOccurrences(floor));
-    std::printf("Gave the parts rendering styles: a textured steel plate, brackets in a lacquer migrated from a\n"
-                "legacy style element, and metals for the rest.\n");
+    std::printf("Gave the parts rendering styles: brushed steel for the plate, brackets in a lacquer\n"
+                "migrated from a legacy style element, and metals for the rest.\n");
 
     Frame(assemblyView, sketchView, assembly, sketch);
     const Snapshot before = Show(assemblyView, sketchView, assembly, sketch, folder, "");
