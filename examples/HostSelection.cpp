@@ -21,6 +21,16 @@ void ExSelectionVisitor::Visit(PKeRef<TNxSceneNode> node) {
         target->Select(m_context);
 }
 
+void ExPickVisitor::Visit(PKeRef<TNxInstanceNode> node) { Select(node.GetTarget()); }
+void ExPickVisitor::Visit(PKeRef<TNxGroupNode> node) { Select(node.GetTarget()); }
+void ExPickVisitor::Visit(PKeRef<TNxSceneNode> node) { Select(node.GetTarget()); }
+
+void ExPickVisitor::Select(TNxSceneNode* node) {
+    const PKeRef<TNxSceneNode> ref(node);
+    if (node && Passes(node) && m_context->IsVisible(ref) && m_context->IsSelectable(ref))
+        node->Select(m_context);
+}
+
 std::vector<TNxScenePath> ExSelector::PickAt(TNxSceneNode* root, const BqGePoint3d& point, double tolerance) {
     ExSelectionContext context(point, tolerance);
     ExSelectionVisitor visitor(&context);

@@ -38,6 +38,21 @@ private:
     ExSelectionContext* m_context = nullptr;
 };
 
+/// Asks every visible, selectable node, instances and groups included, to pick itself with any selection
+/// context: what a host's view runs for a pick through the scene graph.
+class ExPickVisitor : public TNxVisitor {
+public:
+    explicit ExPickVisitor(TNxSelectionContextBase* context) : m_context(context) {}
+    TNxSceneContext* Context() override { return m_context; }
+    void Visit(PKeRef<TNxInstanceNode> node) override;
+    void Visit(PKeRef<TNxGroupNode> node) override;
+    void Visit(PKeRef<TNxSceneNode> node) override;
+
+private:
+    void Select(TNxSceneNode* node);
+    TNxSelectionContextBase* m_context = nullptr;
+};
+
 /// Runs a point pick over a scene.
 class ExSelector {
 public:

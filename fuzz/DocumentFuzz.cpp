@@ -11,6 +11,7 @@
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "examples/HostNodes.h"
+#include "examples/HostSelection.h"
 #include "examples/demo/Assembly.h"
 #include "examples/demo/Parts.h"
 #include "examples/demo/Shapes.h"
@@ -70,24 +71,6 @@ private:
     bool m_area = false;
     CRect m_rect{};
     TNxFrustumContext m_frustum{};
-};
-
-/// Asks every visible, selectable node to pick itself.
-class PickVisitor : public TNxVisitor {
-public:
-    explicit PickVisitor(TNxSelectionContextBase* context) : m_context(context) {}
-    TNxSceneContext* Context() override { return m_context; }
-    void Visit(PKeRef<TNxInstanceNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxGroupNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxSceneNode> node) override { Select(node.GetTarget()); }
-
-private:
-    void Select(TNxSceneNode* node) {
-        const PKeRef<TNxSceneNode> ref(node);
-        if (node && Passes(node) && m_context->IsVisible(ref) && m_context->IsSelectable(ref))
-            node->Select(m_context);
-    }
-    TNxSelectionContextBase* m_context = nullptr;
 };
 
 std::vector<std::uint8_t> Stored(PKeDatabase& document) {
@@ -189,10 +172,10 @@ void Use(PKeDatabase& document) {
 
         const BqGePoint3d centre = box.IsEmpty() ? BqGePoint3d() : box.Min() + (box.Max() - box.Min()) * 0.5;
         Pick ray(&graphics, centre + BqGeVector3d(0, 0, 1e3), 1.0);
-        PickVisitor rayPick(&ray);
+        ExPickVisitor rayPick(&ray);
         root->Accept(&rayPick);
         Pick area(&graphics);
-        PickVisitor areaPick(&area);
+        ExPickVisitor areaPick(&area);
         root->Accept(&areaPick);
     }
     TNxXMLContext xml(&graphics);

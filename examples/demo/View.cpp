@@ -5,6 +5,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
+#include "examples/HostSelection.h"
 #include "examples/demo/Assembly.h"
 #include "examples/demo/Parts.h"
 #include "graphics/DataUtil.h"
@@ -124,24 +125,6 @@ private:
     bool m_area = false;
     CRect m_rect{};
     TNxFrustumContext m_frustum{};
-};
-
-/// Asks every visible, selectable node to pick itself.
-class DemoPickVisitor : public TNxVisitor {
-public:
-    explicit DemoPickVisitor(TNxSelectionContextBase* context) : m_context(context) {}
-    TNxSceneContext* Context() override { return m_context; }
-    void Visit(PKeRef<TNxInstanceNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxGroupNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxSceneNode> node) override { Select(node.GetTarget()); }
-
-private:
-    void Select(TNxSceneNode* node) {
-        const PKeRef<TNxSceneNode> ref(node);
-        if (node && Passes(node) && m_context->IsVisible(ref) && m_context->IsSelectable(ref))
-            node->Select(m_context);
-    }
-    TNxSelectionContextBase* m_context = nullptr;
 };
 
 /// Collects the retained nodes in view, counting the occurrences it meets.
@@ -524,7 +507,7 @@ std::vector<DemoHit> DemoView::PickCompiledAt(TNxGroupNode* root, int x, int y) 
         return {};
     const std::unique_ptr<TNxSelectionContextBase> context =
         RayContext({(x + 0.5) * kSupersample, (y + 0.5) * kSupersample, 0.0});
-    DemoPickVisitor visitor(context.get());
+    ExPickVisitor visitor(context.get());
     const PickingScope picking(&m_hits);
     tree->TraverseRTree(&visitor, context->GetSelectionPoint(), context->GetViewDirection(), context->GetSelectionTol(),
                         0.0, 0.0);
@@ -574,7 +557,7 @@ std::vector<DemoHit> DemoView::Pick(TNxSceneNode* root, bool area, const BqGePoi
         context = std::make_unique<DemoPickContext>(m_graphics.get(), rect);
     else
         context = RayContext(at);
-    DemoPickVisitor visitor(context.get());
+    ExPickVisitor visitor(context.get());
     const PickingScope picking(&m_hits);
     root->Accept(&visitor);
     return TakeHits(!area);

@@ -31,6 +31,7 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "examples/HostNodes.h"
+#include "examples/HostSelection.h"
 #include "graphics/CachedGraphics.h"
 #include "graphics/ImageNode.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
@@ -118,24 +119,6 @@ public:
 
 private:
     std::vector<std::string>* m_hits = nullptr;
-};
-
-/// Asks every visible, selectable node to pick itself.
-class PickVisitor : public TNxVisitor {
-public:
-    explicit PickVisitor(TNxSelectionContextBase* context) : m_context(context) {}
-    TNxSceneContext* Context() override { return m_context; }
-    void Visit(PKeRef<TNxInstanceNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxGroupNode> node) override { Select(node.GetTarget()); }
-    void Visit(PKeRef<TNxSceneNode> node) override { Select(node.GetTarget()); }
-
-private:
-    void Select(TNxSceneNode* node) {
-        const PKeRef<TNxSceneNode> ref(node);
-        if (node && Passes(node) && m_context->IsVisible(ref) && m_context->IsSelectable(ref))
-            node->Select(m_context);
-    }
-    TNxSelectionContextBase* m_context = nullptr;
 };
 
 template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
@@ -605,7 +588,7 @@ protected:
                 pick.point = P(x, y, 20);
                 pick.direction = BqGeVector3d(0, 0, -1);
                 pick.tolerance = 0.3;
-                PickVisitor visitor(&pick);
+                ExPickVisitor visitor(&pick);
                 root->Accept(&visitor);
             }
         return hits;
