@@ -137,3 +137,21 @@ void* operator new(std::size_t bytes, PKeMetaType* meta, PKeSegment* segment);
 void* operator new(std::size_t bytes, PKeMetaType* meta, const void* owner);
 void operator delete(void* block, PKeMetaType* meta, PKeSegment* segment) noexcept;
 void operator delete(void* block, PKeMetaType* meta, const void* owner) noexcept;
+
+/// A value kept beside its owner, in the owner's segment, only while it differs from `none`: null stands for
+/// `none`. Setting `none` frees the block.
+template <class T> void PKeFreeOwnedValue(T*& slot) {
+    if (!slot)
+        return;
+    slot->~T();
+    PKeSegment::Free(slot);
+    slot = nullptr;
+}
+template <class T> void PKeSetOwnedValue(T*& slot, const T& value, const T& none, const void* owner) {
+    if (value == none)
+        PKeFreeOwnedValue(slot);
+    else if (!slot)
+        slot = new (static_cast<PKeMetaType*>(nullptr), PKe::SegmentOf(owner)) T(value);
+    else
+        *slot = value;
+}

@@ -34,6 +34,20 @@ constexpr std::uint32_t kPlainSketchStyle = TNxRenderStyle::ePolylineSets;
 constexpr float kSketchDepthNear = 0.0f;
 constexpr float kSketchDepthFar = 0.1f;
 
+/// Sets the target up for a background over the whole viewport: the camera (adjusted for a tile of a tiled
+/// draw), no lighting, depth or fog, no modelling transform. The caller saves and restores the state.
+void SetUpBackground(QGxDrawTarget* target, QGxCamera& camera, const CRect& viewport) {
+    if (target->GetNumberOfTiles() > 1)
+        target->AdjustCameraForTile(camera, viewport);
+    target->SetCamera(camera);
+    target->SetViewport(viewport);
+    target->EnableLighting(false);
+    target->EnableDepthModify(false);
+    target->EnableDepthTest(false);
+    target->EnableFog(false);
+    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+}
+
 /// Host node types the queries know by number.
 enum EHostNodeType : std::int32_t {
     eClientGraphicsType = 4,
@@ -108,15 +122,7 @@ void TNxDataUtil::_DrawGradedBackground(TNxBackGroundStrategy* strategy, QGxDraw
     const QGxStateScope saved(target, QGxState::kFog | QGxState::kLighting | QGxState::kDepthWrite |
                                           QGxState::kDepthTest | QGxState::kCamera | QGxState::kModelingMatrix |
                                           QGxState::kViewport);
-    if (target->GetNumberOfTiles() > 1)
-        target->AdjustCameraForTile(camera, viewport);
-    target->SetCamera(camera);
-    target->SetViewport(viewport);
-    target->EnableLighting(false);
-    target->EnableDepthModify(false);
-    target->EnableDepthTest(false);
-    target->EnableFog(false);
-    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+    SetUpBackground(target, camera, viewport);
     target->BeginDraw();
     target->DrawTriStrip(std::span<const BqGePoint3d>(corners), {}, colors, {}, lengths);
     target->EndDraw();
@@ -161,15 +167,7 @@ bool TNxDataUtil::_DrawImageBackground(TNxBackGroundStrategy* strategy, QGxDrawT
                                           QGxState::kDepthWrite | QGxState::kDepthTest | QGxState::kColor |
                                           QGxState::kMaterial | QGxState::kCamera | QGxState::kModelingMatrix |
                                           QGxState::kViewport);
-    if (target->GetNumberOfTiles() > 1)
-        target->AdjustCameraForTile(camera, viewport);
-    target->SetCamera(camera);
-    target->SetViewport(viewport);
-    target->EnableLighting(false);
-    target->EnableDepthModify(false);
-    target->EnableDepthTest(false);
-    target->EnableFog(false);
-    target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
+    SetUpBackground(target, camera, viewport);
     target->EnableTexture(true, image, false);
     target->SetColor(QGxColor(1.0f, 1.0f, 1.0f, 1.0f));
     target->BeginDraw();

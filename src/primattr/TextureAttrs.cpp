@@ -53,25 +53,12 @@ TNxTexturePrimAttr::TNxTexturePrimAttr(std::int32_t textureID, std::int32_t styl
 
 TNxTexturePrimAttr::~TNxTexturePrimAttr() { FreeTransform(); }
 
-void TNxTexturePrimAttr::FreeTransform() {
-    if (!m_pTransform)
-        return;
-    m_pTransform->~BqGeMatrix3d();
-    PKeSegment::Free(m_pTransform);
-    m_pTransform = nullptr;
-}
+void TNxTexturePrimAttr::FreeTransform() { PKeFreeOwnedValue(m_pTransform); }
 
 BqGeMatrix3d TNxTexturePrimAttr::GetTransform() const { return m_pTransform ? *m_pTransform : BqGeMatrix3d::kIdentity; }
 
 void TNxTexturePrimAttr::SetTransform(const BqGeMatrix3d& matrix) {
-    if (matrix == BqGeMatrix3d::kIdentity) {
-        FreeTransform();
-        return;
-    }
-    if (!m_pTransform)
-        m_pTransform = new (static_cast<PKeMetaType*>(nullptr), PKe::SegmentOf(this)) BqGeMatrix3d(matrix);
-    else
-        *m_pTransform = matrix;
+    PKeSetOwnedValue(m_pTransform, matrix, BqGeMatrix3d::kIdentity, this);
 }
 
 QGxTextureStyle* TNxTexturePrimAttr::Style(bool create) const { return StyleOf(m_styleID, create); }

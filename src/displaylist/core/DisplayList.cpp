@@ -278,23 +278,10 @@ PKeRef<TNxDisplayListItem> TNxDisplayList::GetItemAt(int index) const {
     return m_items[std::size_t(index)];
 }
 
-void TNxDisplayList::FreeTransform() {
-    if (!m_transform)
-        return;
-    m_transform->~BqGeMatrix3d();
-    PKeSegment::Free(m_transform);
-    m_transform = nullptr;
-}
+void TNxDisplayList::FreeTransform() { PKeFreeOwnedValue(m_transform); }
 
 void TNxDisplayList::SetTransform(const BqGeMatrix3d& matrix) {
-    if (matrix == BqGeMatrix3d::kIdentity) {
-        FreeTransform();
-        return;
-    }
-    if (!m_transform)
-        m_transform = new (static_cast<PKeMetaType*>(nullptr), PKe::SegmentOf(this)) BqGeMatrix3d(matrix);
-    else
-        *m_transform = matrix;
+    PKeSetOwnedValue(m_transform, matrix, BqGeMatrix3d::kIdentity, this);
 }
 
 BqGeMatrix3d TNxDisplayList::GetTransform() const { return m_transform ? *m_transform : BqGeMatrix3d::kIdentity; }

@@ -184,25 +184,12 @@ void TNxDisplayListText::CheckText() {
     SetFlag(eIsComplexText, complex);
 }
 
-void TNxDisplayListText::FreeTransform() {
-    if (!m_pTransform)
-        return;
-    m_pTransform->~BqGeMatrix3d();
-    PKeSegment::Free(m_pTransform);
-    m_pTransform = nullptr;
-}
+void TNxDisplayListText::FreeTransform() { PKeFreeOwnedValue(m_pTransform); }
 
 BqGeMatrix3d TNxDisplayListText::GetTransform() const { return m_pTransform ? *m_pTransform : BqGeMatrix3d::kIdentity; }
 
 void TNxDisplayListText::SetTransform(const BqGeMatrix3d& matrix) {
-    if (matrix == BqGeMatrix3d::kIdentity) {
-        FreeTransform();
-        return;
-    }
-    if (!m_pTransform)
-        m_pTransform = new (static_cast<PKeMetaType*>(nullptr), PKe::SegmentOf(this)) BqGeMatrix3d(matrix);
-    else
-        *m_pTransform = matrix;
+    PKeSetOwnedValue(m_pTransform, matrix, BqGeMatrix3d::kIdentity, this);
 }
 
 const wchar_t* TNxDisplayListText::HotspotName(std::int32_t hotSpot) {
