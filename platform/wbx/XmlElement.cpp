@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 struct JPxXmlElement::Node {
@@ -126,9 +128,22 @@ std::string XmlName(const WBxString16& name) {
     return WBxString16(std::move(n)).ToUtf8();
 }
 
-/// Appends `text` as XML character data, or as an attribute value.
+/// Whether XML 1.0 can carry `c` at all, literally or as a character reference.
+bool IsXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/// Appends `text` as XML character data, or as an attribute value. A character that XML 1.0 cannot carry
+/// (most controls, U+FFFE, U+FFFF, a lone surrogate) is written as U+FFFD, so that every reader accepts the
+/// file; tab, line feed and carriage return are written as references where a reader would fold them.
 void Escape(const WBxString16& text, bool attribute, std::string& out) {
-    const std::string utf8 = text.ToUtf8();
+    std::wstring carried = text.str();
+    for (wchar_t& ch : carried) {
+        if (!IsXmlChar(static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(ch))))
+            ch = static_cast<wchar_t>(0xFFFD);
+    }
+    const std::string utf8 = WBxString16(std::move(carried)).ToUtf8();
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -136,12 +151,15 @@ void Escape(const WBxString16& text, bool attribute, std::string& out) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += attribute ? "&quot;" : "\""; break;
-        default:
-            if (c < 0x20 && !(c == '\n' && !attribute) && !(c == '\t' && !attribute)) {
+        case '\r': out += "&#13;"; break;
+        case '\t':
+        case '\n':
+            if (attribute)
                 out += "&#" + std::to_string(c) + ';';
-            } else {
+            else
                 out += ch;
-            }
+            break;
+        default: out += ch;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,10 +80,51 @@ TEST(JPxXmlElement, TextAndValuesAreEscapedAndReadBackUnchanged) {
         ASSERT_TRUE(JPxXmlElement::Parse(xml, back).IsOk()) << xml;
         const auto items = back.children();
         ASSERT_EQ(items.size(), 3u);
-        EXPECT_EQ(items[0].text(), text);
+        // U+0001 cannot stand in XML 1.0, so it comes back as the replacement character.
+        std::wstring carried = text.str();
+        carried[carried.find(L'\x01')] = L'\uFFFD';
+        EXPECT_EQ(items[0].text(), WBxString16(carried));
         EXPECT_EQ(items[0][L"value"].as_str(), value);
         EXPECT_EQ(items[1].text(), WBxString16(L"   "));
         EXPECT_EQ(items[2].name(), WBxString16(L"bad_name___"));
+    }
+}
+
+TEST(JPxXmlElement, EveryNameAndTextIsWrittenAsWellFormedXml) {
+    // Every control character, the two non-characters and a lone surrogate, in names, texts and values.
+    std::wstring hostile;
+    for (wchar_t c = 0; c < 0x20; ++c)
+        hostile += c;
+    hostile += L"\x7F\uFFFE\uFFFF";
+    hostile += static_cast<wchar_t>(0xD800);
+    hostile += L"end";
+    JPxXmlElement root{WBxString16(L"r" + hostile)};
+    JPxXmlElement child{WBxString16(hostile)};
+    root.push_back(child);
+    child.text(WBxString16(hostile));
+    child[WBxString16(hostile)] = WBxString16(hostile);
+
+    const auto folder = std::filesystem::path(WBxSettingsStore::DefaultFolder()) / "xml-wellformed";
+    std::filesystem::create_directories(folder);
+    for (bool indent : {true, false}) {
+        const auto file = folder / (indent ? "indented.xml" : "flat.xml");
+        std::ofstream(file, std::ios::binary) << root.ToXml(indent);
+        // An independent reader: xmllint refuses what XML 1.0 does not allow.
+        const std::string check = "xmllint --noout '" + file.string() + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << root.ToXml(indent);
+
+        JPxXmlElement back;
+        ASSERT_TRUE(JPxXmlElement::Parse(root.ToXml(indent), back).IsOk());
+        const std::wstring text = back.children().at(0).text().str();
+        // Tab, line feed and carriage return survive; the rest become U+FFFD, one for one.
+        ASSERT_EQ(text.size(), hostile.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const wchar_t want = (hostile[i] == L'\t' || hostile[i] == L'\n' || hostile[i] == L'\r' ||
+                                  (hostile[i] >= 0x20 && hostile[i] < 0xD800))
+                                     ? hostile[i]
+                                     : L'\uFFFD';
+            EXPECT_EQ(text[i], want) << "at " << i;
+        }
     }
 }
 
