@@ -3,6 +3,8 @@
 #include "jp/MavrinLib.h"
 #include "jp/MavrinLibPathUtil.h"
 #include "jp/MavrinUnits.h"
+#include "jp/Style.h"
+#include "jp/StylesManager.h"
 #include "wbx/Path.h"
 
 #include <array>
@@ -295,3 +297,12 @@ bool JPxMavrinUtil::IsSystemAppearanceLibraryExist() {
 
 bool JPxMavrinUtil::MigrateColorStylesToGeneric() { return MigrateToGeneric(); }
 void JPxMavrinUtil::SetMigrateColorStylesToGeneric(bool on) { MigrateToGeneric() = on; }
+
+bool JPxMavrinUtil::ContainMavrinStyle(const FWxStylesCollection& collection, const FWxMavrinStyleBase& style) {
+    if (collection.Contains(&style))
+        return true;
+    const auto* named = dynamic_cast<const FWxMavrinStyleBase*>(collection.FindStyle(style.GetStyleName()));
+    return named && named->GetInternalName() == style.GetInternalName() &&
+           named->GetMavrinMaterialId() == style.GetMavrinMaterialId() &&
+           named->GetMavrinLibraryId() == style.GetMavrinLibraryId();
+}

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+class FWxMavrinStyleBase;
+class FWxStylesCollection;
+
 class JPxMavrinLib;
 
 /// The material properties that styles read and write, by meaning. Each asset schema names its own
@@ -101,6 +104,10 @@ public:
     static JPxMavrinAssetPtr CloneGlobalAssetInstance(const JPxMavrinAssetPtr& asset);
     /// A copy of the asset under another user-visible name.
     static JPxMavrinAssetPtr RenameAssetInstance(const JPxMavrinAssetPtr& asset, const WBxString16& name);
+
+    /// Whether the collection holds the style, or a style of its name that stands for the same material
+    /// (the same internal name, material id and library id): what migrating one style twice finds the second time.
+    static bool ContainMavrinStyle(const FWxStylesCollection& collection, const FWxMavrinStyleBase& style);
 
     static bool IsSystemAppearanceLibraryExist();
     /// When true, legacy colour styles become new Generic materials instead of library ones. Default false.

@@ -237,7 +237,7 @@ WBxResult FWxRenderingStyle::MigrateStyleFromXML(const JPxXmlElement& element, s
         return result;
     style->SetMavrinAssetInstance(asset, !changed);
     if (FWxStylesCollection* collection = RenderingCollection(libraryId)) {
-        alreadyInCollection = collection->Contains(style);
+        alreadyInCollection = U::ContainMavrinStyle(*collection, *style);
         if (!alreadyInCollection && collection->AddStyleUnique(style)) {
             collection->AddMigratedStyleNameMap(oldName, style->GetStyleName());
             // An error found earlier stays the answer.

@@ -107,6 +107,30 @@ TEST_F(RenderingStyleMigration, AStyleWithItsFactoryValuesTakesTheMappedLibraryM
     EXPECT_EQ(m_collection->GetMigratedStyleName(L"Chrome"), L"Chrome");
 }
 
+TEST_F(RenderingStyleMigration, TheSameStyleMigratedAgainIsFoundInTheCollection) {
+    for (const auto& changes : {std::map<std::wstring, std::wstring>{}, {{L"Diffuse", L"0.1 0.2 0.3 1"}}}) {
+        Migrated first;
+        Migrate(Chrome(changes), first);
+        EXPECT_EQ(first.result.Code(), 0xA02F0019u);
+        Migrated again;
+        again.result = FWxRenderingStyle::MigrateStyleFromXML(Chrome(changes), kVersion, m_lib->GetLibraryId(),
+                                                              again.style, again.nameMigrated, again.inCollection);
+        ASSERT_NE(again.style, nullptr);
+        EXPECT_TRUE(again.inCollection) << "customised: " << !changes.empty();
+        EXPECT_TRUE(again.result.IsOk());
+        EXPECT_NE(again.result.Code(), 0xA02F0019u) << "nothing was added";
+        EXPECT_EQ(m_collection->FindStyle(L"Chrome"), first.style);
+        // Another material under the same name is not the same style.
+        Migrated other;
+        other.result = FWxRenderingStyle::MigrateStyleFromXML(Chrome({{L"MavrinMaterialId", L"CvnGen-045"}}), kVersion,
+                                                              m_lib->GetLibraryId(), other.style, other.nameMigrated,
+                                                              other.inCollection);
+        ASSERT_NE(other.style, nullptr);
+        EXPECT_FALSE(other.inCollection);
+        m_collection->RemoveStyle(first.style);
+    }
+}
+
 TEST_F(RenderingStyleMigration, ACustomisedStyleBecomesANewGenericMaterial) {
     Migrated m;
     Migrate(Chrome({{L"Diffuse", L"0.1 0.2 0.3 1"}}), m);
