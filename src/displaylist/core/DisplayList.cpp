@@ -453,7 +453,6 @@ void TNxDisplayList::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayList::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayList");
     context->nextIsBase();

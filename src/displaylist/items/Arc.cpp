@@ -99,7 +99,6 @@ void TNxDisplayListArc::Dump_Attributes(PKeDumpAttrs& attrs) const {
 }
 
 void TNxDisplayListArc::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListArc", L"m_arc", m_arc);
 }
 
@@ -162,6 +161,5 @@ PKeRef<TNxDisplayListItem> TNxDisplayListCircle::Clone(PKeSegment* segment) {
 }
 
 void TNxDisplayListCircle::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListCircle", L"m_circle", m_circle);
 }

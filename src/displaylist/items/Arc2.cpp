@@ -77,6 +77,5 @@ void TNxDisplayListArc2::Dump_Attributes(PKeDumpAttrs& attrs) const {
 }
 
 void TNxDisplayListArc2::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListArc2", L"m_arc", m_arc);
 }

@@ -85,7 +85,6 @@ PKeRef<TNxDisplayListItem> TNxDisplayListEllipArc::Clone(PKeSegment* segment) {
 }
 
 void TNxDisplayListEllipArc::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListEllipArc", L"m_ellipse", m_ellipse);
 }
 
@@ -137,6 +136,5 @@ PKeRef<TNxDisplayListItem> TNxDisplayListEllipse::Clone(PKeSegment* segment) {
 }
 
 void TNxDisplayListEllipse::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListEllipse", L"m_ellipse", m_ellipse);
 }

@@ -76,6 +76,5 @@ void TNxDisplayListEllipArc2::Dump_Attributes(PKeDumpAttrs& attrs) const {
 }
 
 void TNxDisplayListEllipArc2::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListEllipArc2", L"m_ellipse", m_ellipse);
 }

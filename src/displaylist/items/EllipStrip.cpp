@@ -182,7 +182,6 @@ PKeRef<TNxDisplayListItem> TNxDisplayListEllipStrip::Clone(PKeSegment* segment) 
 }
 
 void TNxDisplayListEllipStrip::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListEllipStrip");
     context->nextIsBase();

@@ -64,7 +64,6 @@ PKeRef<TNxDisplayListItem> DUxDisplayListHotPoint::Clone(PKeSegment* segment) {
 }
 
 void DUxDisplayListHotPoint::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"DUxDisplayListHotPoint");
     context->nextIsBase();

@@ -441,7 +441,6 @@ void TNxDisplayListIndexedMesh::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListIndexedMesh::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListIndexedMesh");
     context->nextIsBase();

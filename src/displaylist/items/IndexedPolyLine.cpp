@@ -119,7 +119,6 @@ void TNxDisplayListIndexedPolyLine::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListIndexedPolyLine::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListIndexedPolyLine");
     context->nextIsBase();

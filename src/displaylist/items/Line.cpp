@@ -94,7 +94,6 @@ void TNxDisplayListLine::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListLine::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListLine");
     context->nextIsBase();

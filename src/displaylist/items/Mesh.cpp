@@ -731,7 +731,6 @@ void TNxDisplayListMesh::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListMesh::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListMesh");
     context->nextIsBase();

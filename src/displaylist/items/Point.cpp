@@ -146,7 +146,6 @@ void TNxDisplayListPoint::PointMembersToXML(TNxXMLContext* context, const wchar_
 }
 
 void TNxDisplayListPoint::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListPoint");
     context->nextIsBase();

@@ -136,7 +136,6 @@ void TNxDisplayListPointSet::ReleaseDataSet(EDataSetType type, const PKeIDed* se
 }
 
 void TNxDisplayListPointSet::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListPointSet");
     context->nextIsBase();

@@ -327,7 +327,6 @@ void TNxDisplayListPolyLine::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListPolyLine::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListPolyLine");
     context->nextIsBase();

@@ -61,6 +61,5 @@ PKeRef<TNxDisplayListItem> TNxDisplayListSpline2d::Clone(PKeSegment* segment) {
 }
 
 void TNxDisplayListSpline2d::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListSpline2d", L"m_spline", m_spline);
 }

@@ -62,6 +62,5 @@ PKeRef<TNxDisplayListItem> TNxDisplayListSpline3d::Clone(PKeSegment* segment) {
 }
 
 void TNxDisplayListSpline3d::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxCurveQueries::WriteItemXML(context, this, L"TNxDisplayListSpline3d", L"m_spline", m_spline);
 }

@@ -545,7 +545,6 @@ void TNxDisplayListText::AddToDump(CStringArray& lines) const {
 }
 
 void TNxDisplayListText::AddToXML(TNxXMLContext* context) const {
-    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"dlitem");
     node[L"type"] = WBxString16(L"TNxDisplayListText");
     context->nextIsBase();

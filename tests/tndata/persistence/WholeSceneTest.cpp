@@ -63,6 +63,8 @@
 #include "tndata/graphics/GraphicsTest.h"
 #include "xmlexport/XMLContext.h"
 
+#include <pugixml.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -710,6 +712,32 @@ TEST_F(WholeScene, LoadsAndCopiesDrawPickAndExportWhatTheSourceDidWithTheSourceG
 
     ExpectSame(Look(back), seen, "loaded");
     ExpectSame(Look(copy), seen, "cloned");
+}
+
+// A class is recorded as not handled only when its objects are written by a writer of another class: no
+// record names a class whose own writer wrote an element of its type, but for the catch-all writers, which
+// record every object they write directly, their own included.
+TEST_F(WholeScene, TheExportRecordsOnlyClassesWithoutAWriterOfTheirOwn) {
+    PKeDatabase source(L"whole-scene-export", kDocument);
+    TNxSceneNode* placed = nullptr;
+    ExRootNode* root = Build(source.GetSegment(), &placed);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(Exported(root).c_str()));
+    std::set<std::string> written;
+    for (const pugi::xpath_node& n : doc.select_nodes("//*[@type]"))
+        written.insert(n.node().attribute("type").value());
+    std::set<std::string> recorded;
+    for (pugi::xml_node r : doc.child("root").child("nothandled").children("type")) {
+        std::string name = r.text().get();
+        name = name.substr(name.find(' ') + 1);
+        static const std::set<std::string> catchAll{"TNxAttribute",     "TNxDisplayListItem", "TNxDisplayListNode",
+                                                    "TNxPrimitiveAttr", "TNxGroupNode",       "TNxInstanceNode",
+                                                    "TNxSceneNode"};
+        EXPECT_TRUE(catchAll.count(name) || !written.count(name)) << name << " has a writer of its own";
+        recorded.insert(name);
+    }
+    EXPECT_TRUE(recorded.count("ExRootNode")) << "the host's nodes have no writer of their own";
+    EXPECT_GT(written.size(), 30u);
 }
 
 namespace {
