@@ -17,6 +17,9 @@
 namespace {
 /// Below this the readability test cannot tell which way the text reads.
 constexpr double kUndecided = 1e-6;
+/// The word a 3D-annotation billboard or non-scalable leaves in the attribute context when the display
+/// preferences kept it from acting: it pushed the modelling matrix and applied no context.
+constexpr std::uint64_t kOnlyPushed = 0x1;
 
 template <class... A> void Line(CStringArray& lines, const wchar_t* format, const A&... args) {
     CString line;
@@ -97,10 +100,19 @@ void TNxBillboardPrimAttr::AddOwnDumpLines(CStringArray& lines) const {
 void TNxBillboardPrimAttr::AddToDump(CStringArray& lines) const { AddOwnDumpLines(lines); }
 
 void TNx3DABillboardPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (TNxDisplayPreferences::Get3daDisplayOption() == 0)
+    const bool turn = TNxDisplayPreferences::Get3daDisplayOption() == 0;
+    ctx->AppliedWord(GetPrimitiveType()) = turn ? 0 : kOnlyPushed;
+    if (turn)
         TNxBillboardPrimAttr::OnApply(target, ctx);
     else
         target->Push(QGxState::kModelingMatrix, 0);
+}
+
+void TNx3DABillboardPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    if (ctx->AppliedWord(GetPrimitiveType()) == kOnlyPushed)
+        target->Pop(nullptr);
+    else
+        TNxBillboardPrimAttr::OnUnApply(target, ctx);
 }
 
 void TNx3DABillboardPrimAttr::AddToDump(CStringArray& lines) const {
@@ -198,10 +210,19 @@ void TNxNonScalablePrimAttr::Dump_Attributes(PKeDumpAttrs& attrs) const {
 }
 
 void TNx3DANonScalablePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (!TNxDisplayPreferences::Is3daScaled())
+    const bool scale = !TNxDisplayPreferences::Is3daScaled();
+    ctx->AppliedWord(GetPrimitiveType()) = scale ? 0 : kOnlyPushed;
+    if (scale)
         TNxNonScalablePrimAttr::OnApply(target, ctx);
     else
         target->Push(QGxState::kModelingMatrix, 0);
+}
+
+void TNx3DANonScalablePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    if (ctx->AppliedWord(GetPrimitiveType()) == kOnlyPushed)
+        target->Pop(nullptr);
+    else
+        TNxNonScalablePrimAttr::OnUnApply(target, ctx);
 }
 
 bool TNx3DANonScalablePrimAttr::operator==(TNxPrimitiveAttr& other) {

@@ -57,6 +57,8 @@ public:
     TNx3DABillboardPrimAttr& operator=(const TNx3DABillboardPrimAttr&) = default;
 
     void OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) override;
+    /// The billboard's undo, or only the pop when this application did not turn the geometry.
+    void OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) override;
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
     PKeMetaType* GetMeta() const override;
@@ -137,6 +139,8 @@ public:
     TNx3DANonScalablePrimAttr& operator=(const TNx3DANonScalablePrimAttr&) = default;
 
     void OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) override;
+    /// The non-scalable's undo, or only the pop when this application did not scale.
+    void OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) override;
     bool operator==(TNxPrimitiveAttr& other) override;
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;

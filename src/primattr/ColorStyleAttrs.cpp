@@ -5,6 +5,7 @@
 #include "jp/GlobalStyleList.h"
 #include "jp/StylesManager.h"
 #include "pke/Segment.h"
+#include "primattr/PrimAttrCtx.h"
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
 #include "qg/DriverSettings.h"
@@ -39,6 +40,11 @@ constexpr double kMirrorOnceLeastScale = 1.01;
 const QGxColor kOpaqueBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
 bool GraphicsSystemActive() { return GetVXRSupport() == kFullSupport; }
+
+/// What a colour-style application did, in its word of the attribute context: it pushed the state; it
+/// applied the material context.
+constexpr std::uint64_t kAppliedPushed = 0x1;
+constexpr std::uint64_t kAppliedMaterial = 0x2;
 
 QGxMaterial WithOpacity(QGxMaterial material, float alpha) {
     material.SetOpacity(alpha);
@@ -300,11 +306,14 @@ bool PMxColorStylePrimAttr::ApplyStyleReflectionMap(QGxDrawTarget* target, const
     return image != nullptr;
 }
 
-void PMxColorStylePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
+void PMxColorStylePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    std::uint64_t& applied = ctx->AppliedWord(GetPrimitiveType());
+    applied = 0;
     FWxRenderingStyle* style = m_colorStyle.GetTarget();
     if (!style)
         return;
     const bool graphics = GraphicsSystemActive();
+    applied = kAppliedPushed | (graphics ? kAppliedMaterial : 0);
     if (graphics) {
         TNxFWxStyleLogicalContext named(style->GetStyleName());
         target->ApplyLogicalContext(&named);
@@ -335,13 +344,15 @@ void PMxColorStylePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
     }
 }
 
-void PMxColorStylePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
-    const FWxRenderingStyle* style = m_colorStyle.GetTarget();
-    if (!style)
+void PMxColorStylePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    // What this application did, whatever became of the style and the graphics system since.
+    const std::uint64_t applied = ctx->AppliedWord(GetPrimitiveType());
+    if (!(applied & kAppliedPushed))
         return;
-    if (GraphicsSystemActive()) {
-        QGxMavrinMaterialLogicalContext material(WBxString16(L"<Mavrin>") + style->GetStyleName(), 0.0f, 1.0f, -1.0f,
-                                                 nullptr);
+    if (applied & kAppliedMaterial) {
+        const FWxRenderingStyle* style = m_colorStyle.GetTarget();
+        QGxMavrinMaterialLogicalContext material(
+            WBxString16(L"<Mavrin>") + (style ? style->GetStyleName() : WBxString16()), 0.0f, 1.0f, -1.0f, nullptr);
         target->UnApplyLogicalContext(&material);
     }
     target->Pop();

@@ -146,7 +146,6 @@ bool TNxDecalTexturePrimAttr::Generate(QGxImage* image, QGxDrawTarget* target) {
 void TNxDecalTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     TNxDynamicTexturePrimAttr::OnApply(target, ctx);
     target->ApplyLogicalContext(&DecalPassContext());
-    m_passApplied = true;
     const QGxImage* image = GetTextureImage();
     if (!image)
         return;
@@ -165,8 +164,6 @@ void TNxDecalTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx
 }
 
 void TNxDecalTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (m_passApplied)
-        target->UnApplyLogicalContext(&DecalPassContext());
-    m_passApplied = false;
+    target->UnApplyLogicalContext(&DecalPassContext());
     TNxDynamicTexturePrimAttr::OnUnApply(target, ctx);
 }

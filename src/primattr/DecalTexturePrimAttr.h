@@ -78,7 +78,6 @@ private:
     ItemRefs m_sketchItems{};
     NodeRefs m_imageNodes{};
     bool m_bTransparent = false;
-    bool m_passApplied = false; ///< not stored
 };
 
 TNX_PRIMATTR_META(TNxDecalTexturePrimAttr);

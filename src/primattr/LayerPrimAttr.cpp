@@ -3,6 +3,7 @@
 #include "pke/Meta.h"
 #include "pke/Segment.h"
 #include "primattr/ColorStyleAttrs.h"
+#include "primattr/PrimAttrCtx.h"
 #include "primattr/PrimAttrXML.h"
 #include "qg/Device.h"
 #include "qg/DrawTarget.h"
@@ -14,6 +15,14 @@
 
 namespace {
 constexpr std::int32_t kFullSupport = 2; // the graphics system is active
+/// What an application did, in its word of the attribute context: the layer context, then each
+/// sub-attribute it accepted.
+constexpr std::uint64_t kAppliedLayer = 0x1;
+constexpr std::uint64_t kAppliedColor = 0x2;
+constexpr std::uint64_t kAppliedLineStyle = 0x4;
+constexpr std::uint64_t kAppliedVisibility = 0x8;
+constexpr std::uint64_t kAppliedPrintable = 0x10;
+constexpr std::uint64_t kAppliedSelectable = 0x20;
 
 bool PrintingDevice(QGxDrawTarget* target) {
     const QGxDevice* device = target ? target->GetDevice() : nullptr;
@@ -107,9 +116,18 @@ bool TNxLayerPrimAttr::IsSelectable() const {
 }
 
 void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    std::uint64_t& applied = ctx->AppliedWord(GetPrimitiveType());
+    applied = 0;
     const JPxLayerStyle* style = m_rLayerStyle.GetTarget();
     if (!style || !m_visibility)
         return;
+    // What this application does is written before the sub-attributes are accepted, for the undo to
+    // take back exactly that, whatever became of the style since.
+    applied = kAppliedLayer | (Has(eColor) ? kAppliedColor : 0) | (Has(eLineStyle) ? kAppliedLineStyle : 0) |
+              (Has(eVisibility) ? kAppliedVisibility : 0) |
+              (Has(ePrintable) && PrintingDevice(target) ? kAppliedPrintable : 0) |
+              (Has(eSelectable) ? kAppliedSelectable : 0);
+    const std::uint64_t does = applied;
     TNxLayerLogicalContext layer(this);
     target->ApplyLogicalContext(&layer);
     if (GetVXRSupport() == kFullSupport) {
@@ -117,12 +135,12 @@ void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
         target->ApplyLogicalContext(&named);
     }
     const int priority = GetStoredPriority();
-    if (Has(eColor)) {
+    if (does & kAppliedColor) {
         m_color->SetPriority(priority);
         m_color->SetColor(style->Color());
         m_color->Apply(target, ctx);
     }
-    if (Has(eLineStyle)) {
+    if (does & kAppliedLineStyle) {
         m_lineStyle->SetPriority(priority);
         m_lineStyle->SetAspects(GetLineStyleAspects());
         QGxLineStyle lineStyle = style->LineStyle();
@@ -131,19 +149,19 @@ void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
         m_lineStyle->SetLineStyle(lineStyle);
         m_lineStyle->Apply(target, ctx);
     }
-    if (Has(eVisibility)) {
+    if (does & kAppliedVisibility) {
         const bool visible = IsVisible();
         m_visibility->SetPriority(SubPriority(visible));
         m_visibility->SetVisible(visible);
         m_visibility->Apply(target, ctx);
     }
-    if (Has(ePrintable) && PrintingDevice(target)) {
+    if (does & kAppliedPrintable) {
         const bool printable = IsPrintable();
         m_printable->SetPriority(SubPriority(printable));
         m_printable->SetPrintable(printable);
         m_printable->Apply(target, ctx);
     }
-    if (Has(eSelectable)) {
+    if (does & kAppliedSelectable) {
         const bool selectable = IsSelectable();
         m_selectable->SetPriority(SubPriority(selectable));
         m_selectable->SetSelectable(selectable);
@@ -152,17 +170,19 @@ void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
 }
 
 void TNxLayerPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (!m_rLayerStyle.GetTarget() || !m_visibility)
+    // The sub-attributes are of other kinds: the newest acceptance of the layer's kind is this one's.
+    const std::uint64_t applied = ctx->AppliedWord(GetPrimitiveType());
+    if (!(applied & kAppliedLayer))
         return;
-    if (Has(eSelectable))
+    if (applied & kAppliedSelectable)
         m_selectable->UnApply(target, ctx);
-    if (Has(ePrintable) && PrintingDevice(target))
+    if (applied & kAppliedPrintable)
         m_printable->UnApply(target, ctx);
-    if (Has(eVisibility))
+    if (applied & kAppliedVisibility)
         m_visibility->UnApply(target, ctx);
-    if (Has(eLineStyle))
+    if (applied & kAppliedLineStyle)
         m_lineStyle->UnApply(target, ctx);
-    if (Has(eColor))
+    if (applied & kAppliedColor)
         m_color->UnApply(target, ctx);
     TNxLayerLogicalContext layer(this);
     target->UnApplyLogicalContext(&layer);

@@ -17,7 +17,7 @@ void TNxPrimAttrCtx::Push(SmartPtr<TNxPrimitiveAttr> attr) {
     const EPrimitiveAttrType kind = attr->GetPrimitiveType();
     if (kind < 0 || kind >= TNxPrimitiveAttrType::kKindCount)
         return;
-    m_undo.emplace_back(std::move(m_slots[kind]), kind);
+    m_undo.push_back(UndoEntry{std::move(m_slots[kind]), kind, 0});
     m_slots[kind] = std::move(attr);
 }
 
@@ -25,8 +25,16 @@ void TNxPrimAttrCtx::Pop() {
     if (m_undo.empty())
         return;
     UndoEntry& top = m_undo.back();
-    m_slots[top.second] = std::move(top.first);
+    m_slots[top.m_kind] = std::move(top.m_previous);
     m_undo.pop_back();
+}
+
+std::uint64_t& TNxPrimAttrCtx::AppliedWord(EPrimitiveAttrType kind) {
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        if (it->m_kind == kind)
+            return it->m_applied;
+    m_spareWord = 0;
+    return m_spareWord;
 }
 
 const SmartPtr<TNxPrimitiveAttr>& TNxPrimAttrCtx::Top(EPrimitiveAttrType kind) const {

@@ -4,6 +4,7 @@
 #include "primattr/PrimitiveAttr.h"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     bool IsNonScalable() const { return Top(TNxPrimitiveAttrType::eNonScalable) != nullptr; }
     /// The number of acceptances not yet undone.
     std::size_t GetUndoDepth() const { return m_undo.size(); }
+    /// What the newest acceptance of the kind did on the draw target, in a word whose meaning is its
+    /// attribute's own: written by `OnApply`, read by `OnUnApply`, 0 at acceptance. An attribute keeps
+    /// here, not on itself, whatever its undo must know, so that one attribute can be in force several
+    /// times at once (nested, or shared by several stacks) and each undo takes back exactly its own
+    /// application. While an attribute is in force its acceptance is the newest of its kind; attributes it
+    /// accepts itself are of other kinds. Without any acceptance of the kind: a spare word.
+    std::uint64_t& AppliedWord(EPrimitiveAttrType kind);
 
     void SetEnableDrawFunction(EnableDrawFunction function) { m_enableDraw = function; }
     EnableDrawFunction GetEnableDrawFunction() const { return m_enableDraw; }
@@ -48,9 +56,14 @@ public:
     static bool GetForceSelectable() { return s_forceSelectable; }
 
 private:
-    using UndoEntry = std::pair<SmartPtr<TNxPrimitiveAttr>, EPrimitiveAttrType>;
+    struct UndoEntry {
+        SmartPtr<TNxPrimitiveAttr> m_previous{};
+        EPrimitiveAttrType m_kind = TNxPrimitiveAttrType::eBackfaceMaterial;
+        std::uint64_t m_applied = 0;
+    };
     std::array<SmartPtr<TNxPrimitiveAttr>, TNxPrimitiveAttrType::kKindCount> m_slots{};
     std::vector<UndoEntry, PKeAllocator<UndoEntry>> m_undo{};
     EnableDrawFunction m_enableDraw = nullptr;
+    std::uint64_t m_spareWord = 0;
     inline static bool s_forceSelectable = false;
 };

@@ -4,6 +4,7 @@
 #include "graphics/DataUtil.h"
 #include "pke/Segment.h"
 #include "primattr/MultiPassPrimAttr.h"
+#include "primattr/PrimAttrCtx.h"
 #include "qg/DrawState.h"
 #include "qg/DrawTarget.h"
 #include "qg/DriverSettings.h"
@@ -24,6 +25,10 @@ constexpr double kMultiPassShift = 5.0;
 /// How a new dynamic-texture style is configured.
 constexpr std::int32_t kDynamicStyleConfig[4] = {3, 1, 1, 0};
 constexpr std::int32_t kBulletinMotive = 1;
+/// What an application did, in its word of the attribute context: the texture applied the multi-pass
+/// context; the dynamic texture (or its lead) bound its image with a second push.
+constexpr std::uint64_t kAppliedMultiPass = 0x1;
+constexpr std::uint64_t kAppliedBound = 0x2;
 
 TNxMultiPassLogicContext& TexturePassContext() {
     static TNxMultiPassLogicContext context(2);
@@ -81,15 +86,17 @@ bool TNxTexturePrimAttr::RemoveTextureImage(std::int32_t id, bool destroy) {
     return true;
 }
 
-void TNxTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
+void TNxTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     target->Push(kTextureState, kTextureOptions);
     QGxImage* image = GetTextureImage();
     target->EnableTexture(true, image, false);
     const BqGeMatrix3d m = GetTransform();
     target->SetTextureMatrix(m);
-    m_multiPassApplied = GetVXRSupport() != 0 && m_styleID == TNxTextureStyleIds::kMultiPass;
-    if (m_multiPassApplied) {
+    std::uint64_t& applied = ctx->AppliedWord(GetPrimitiveType());
+    applied &= ~kAppliedMultiPass;
+    if (GetVXRSupport() != 0 && m_styleID == TNxTextureStyleIds::kMultiPass) {
         target->ApplyLogicalContext(&TexturePassContext());
+        applied |= kAppliedMultiPass;
         target->EnableTexture(kMultiPassChannel, true, image);
         BqGeMatrix3d shifted = m;
         shifted[0][3] = kMultiPassShift;
@@ -100,10 +107,9 @@ void TNxTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
     target->SetTextureCoordinateSet(m_texcoordSet);
 }
 
-void TNxTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
-    if (m_multiPassApplied)
+void TNxTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedMultiPass)
         target->UnApplyLogicalContext(&TexturePassContext());
-    m_multiPassApplied = false;
     target->Pop(nullptr);
 }
 
@@ -218,13 +224,15 @@ QGxImage* TNxDynamicTexturePrimAttr::GetTextureImage() const {
 
 void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     target->Push(0, QGxState::kSaveTexCoordSet);
-    m_pushes = 1;
     if (TNxDynamicTexturePrimAttr* lead = m_spLeadPrimAttr.Get()) {
+        // The lead's application writes the word; this one's own part is the push above.
         lead->OnApply(target, ctx);
-        target->SetTextureMatrix(GetTransform());
+        if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedBound)
+            target->SetTextureMatrix(GetTransform());
         target->SetTextureCoordinateSet(GetTexCoordSet());
         return;
     }
+    ctx->AppliedWord(GetPrimitiveType()) = 0;
     QGxTextureStyle* style = Style(false);
     if (!style) {
         TNxSceneManager* scene = TNxDataUtil::GetSceneManager();
@@ -257,20 +265,17 @@ void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* c
     if (GetTextureID() == -1)
         return;
     TNxTexturePrimAttr::OnApply(target, ctx);
-    m_pushes = 2;
+    ctx->AppliedWord(GetPrimitiveType()) |= kAppliedBound;
 }
 
 void TNxDynamicTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    const std::int32_t pushes = m_pushes;
-    m_pushes = 0;
-    if (pushes == 0)
-        return;
+    // What to undo is what this application did, whatever the image id has become since.
     if (TNxDynamicTexturePrimAttr* lead = m_spLeadPrimAttr.Get()) {
         target->Pop(nullptr);
         lead->OnUnApply(target, ctx);
         return;
     }
-    if (pushes == 2)
+    if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedBound)
         TNxTexturePrimAttr::OnUnApply(target, ctx);
     target->Pop(nullptr);
 }

@@ -82,7 +82,6 @@ private:
     std::int32_t m_styleID = TNxTextureStyleIds::kDefault;
     BqGeMatrix3d* m_pTransform = nullptr; ///< in the attribute's segment; null means identity
     std::int32_t m_texcoordSet = 0;
-    bool m_multiPassApplied = false; ///< not stored
 };
 
 /// The id of the image a dynamic texture made, and the style it lives in.
@@ -174,7 +173,6 @@ private:
     SmartPtr<TNxDynamicTexturePrimAttr> m_spLeadPrimAttr{};
     std::unique_ptr<TNxDynamicTextureImageResource> m_pImageResource;
     void* m_storedLead = nullptr; ///< the stored lead's index between load and fix-up
-    std::int32_t m_pushes = 0;    ///< what the last `OnApply` pushed, so that `OnUnApply` pops as much
 };
 
 TNX_PRIMATTR_META(TNxTexturePrimAttr);

@@ -1,6 +1,12 @@
 #include "primattr/TextureTypePrimAttr.h"
 
+#include "primattr/PrimAttrCtx.h"
 #include "qg/DrawTarget.h"
+
+namespace {
+/// The word an application leaves in the attribute context when it applied the projection context.
+constexpr std::uint64_t kContextApplied = 0x1;
+} // namespace
 
 TNxTextureTypePrimAttr::TNxTextureTypePrimAttr(int priority) : TNxPrimitiveAttr(priority) {
     m_pMeshTextureData = MeshTextureData::Create(MeshTextureData::eSphere, this);
@@ -58,15 +64,16 @@ void TNxTextureTypePrimAttr::Initialize(TextureParameters& p) {
     }
 }
 
-void TNxTextureTypePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
+void TNxTextureTypePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     MeshTextureData* record = GetMeshTextureData();
     if (!m_pLogicalContext && record)
         m_pLogicalContext = std::make_unique<TNxTextureTypeLogicalContext>(record);
+    ctx->AppliedWord(GetPrimitiveType()) = m_pLogicalContext ? kContextApplied : 0;
     if (m_pLogicalContext)
         target->ApplyLogicalContext(m_pLogicalContext.get());
 }
 
-void TNxTextureTypePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
-    if (m_pLogicalContext)
+void TNxTextureTypePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    if (m_pLogicalContext && (ctx->AppliedWord(GetPrimitiveType()) & kContextApplied))
         target->UnApplyLogicalContext(m_pLogicalContext.get());
 }

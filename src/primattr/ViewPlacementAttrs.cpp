@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsContext.h"
 #include "module/ClientContext.h"
+#include "primattr/PrimAttrCtx.h"
 #include "primattr/PrimAttrXML.h"
 #include "qg/Camera.h"
 #include "qg/DrawState.h"
@@ -13,6 +14,8 @@
 namespace {
 /// The depth at which the anchor is placed in front of the viewer.
 constexpr double kPlacementDepth = 0.001;
+/// The word an application leaves in the attribute context when it applied the view-placement context.
+constexpr std::uint64_t kPlaced = 0x1;
 
 CRect PlacementRect(const QGxDrawTarget& target) {
     return target.GetNumberOfTiles() > 1 ? target.GetFullViewportExtent() : target.GetViewport();
@@ -53,14 +56,15 @@ void TNxViewPlacementPrimAttr::GenerateModelingMatrix(QGxDrawTarget& target, con
     result = model * BqGeMatrix3d::translation(world - anchor);
 }
 
-void TNxViewPlacementPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
+void TNxViewPlacementPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    ctx->AppliedWord(GetPrimitiveType()) = m_enabled ? kPlaced : 0;
     BqGeMatrix3d result;
     GenerateModelingMatrix(*target, m_screenPoint, m_anchor, result);
     target->SetModelingMatrix(result);
 }
 
-void TNxViewPlacementPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
-    if (m_enabled) {
+void TNxViewPlacementPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    if (ctx->AppliedWord(GetPrimitiveType()) & kPlaced) {
         QGxImmediateDrawConetxt context(QGxImmediateDrawConetxt::kViewPlacement);
         target->UnApplyLogicalContext(&context);
     }
@@ -75,10 +79,16 @@ BqGeMatrix3d TNxViewPlacementPrimAttr::GetViewPlacementXform(const QGxWorldCamer
         return BqGeMatrix3d::kIdentity;
     target->Push(QGxState::kModelingMatrix, 0);
     target->SetModelingMatrix(camera.GetViewingMatrix().inverse());
+    const bool placed = m_enabled;
     BqGeMatrix3d result;
     GenerateModelingMatrix(*target, m_screenPoint, m_anchor, result);
     target->Pop(nullptr);
     target->Pop(nullptr);
+    // A query leaves no context in force on the placement target.
+    if (placed) {
+        QGxImmediateDrawConetxt context(QGxImmediateDrawConetxt::kViewPlacement);
+        target->UnApplyLogicalContext(&context);
+    }
     return result;
 }
 
@@ -92,7 +102,8 @@ void TNxViewPlacementPrimAttr::AddToDump(CStringArray& lines) const {
     AddBaseDumpLines(lines);
 }
 
-void TNxRelativeViewPlacementPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) {
+void TNxRelativeViewPlacementPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    ctx->AppliedWord(GetPrimitiveType()) = GetEnabled() ? kPlaced : 0;
     BqGePoint2d screen = GetScreenPoint();
     const CRect rect = target->GetViewport();
     screen.set(screen.x * (rect.right - rect.left), screen.y * (rect.bottom - rect.top));

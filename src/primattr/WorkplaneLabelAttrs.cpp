@@ -23,6 +23,11 @@ namespace {
 
 constexpr double kMinTextWidth = 1e-5;
 constexpr std::int32_t kPerspective = 1;
+/// What an application did, in its word of the attribute context: it accepted the label's visibility,
+/// which was visible before, with the priority it had before in the upper half.
+constexpr std::uint64_t kVisibilityApplied = 0x1;
+constexpr std::uint64_t kVisibilityWasVisible = 0x2;
+constexpr int kPriorityShift = 32;
 
 /// The label's own visibility: transient, so that it never joins the document's stored objects.
 SmartPtr<TNxVisibilityPrimAttr> NewVisibility() {
@@ -125,6 +130,8 @@ BqGeMatrix3d TNxWorkplaneLabelPrimAttr::ComputeWorkplaneLabelXform(QGxDrawTarget
 }
 
 void TNxWorkplaneLabelPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
+    std::uint64_t& applied = ctx->AppliedWord(GetPrimitiveType());
+    applied = 0;
     target->Push(QGxState::kModelingMatrix, 0);
     bool flipped = false, rotated = false, visible = false;
     const BqGeMatrix3d readable = GetAlwaysReadableXform(target, flipped, rotated);
@@ -136,14 +143,23 @@ void TNxWorkplaneLabelPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* c
     const int inForce = ctx->GetPriority(TNxPrimitiveAttrType::eVisibility);
     if (inForce == INT_MAX)
         return;
+    // The visibility is shared by every application of the label: what it held before this one is kept
+    // in the word (written before the visibility's own acceptance) and put back by the undo, so that an
+    // enclosing application of the same label finds its own value and priority in force again.
+    applied = kVisibilityApplied | (m_spVisibility->IsVisible() ? kVisibilityWasVisible : 0) |
+              (std::uint64_t(static_cast<std::uint32_t>(m_spVisibility->GetPriority())) << kPriorityShift);
     m_spVisibility->SetPriority(inForce < 0 ? 0 : inForce + 1);
     m_spVisibility->SetVisible(visible);
     m_spVisibility->Apply(target, ctx);
 }
 
 void TNxWorkplaneLabelPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (m_spVisibility)
+    const std::uint64_t applied = ctx->AppliedWord(GetPrimitiveType());
+    if (m_spVisibility && (applied & kVisibilityApplied)) {
         m_spVisibility->UnApply(target, ctx);
+        m_spVisibility->SetVisible((applied & kVisibilityWasVisible) != 0);
+        m_spVisibility->SetPriority(static_cast<std::int32_t>(static_cast<std::uint32_t>(applied >> kPriorityShift)));
+    }
     target->Pop(nullptr);
 }
 

@@ -251,7 +251,7 @@ void TNxDisplayListItem::DrawMultiPass(TNxGraphicsContext* graphics, TNxPrimAttr
     stack.push_back(multiPass);
     const int suppress = multiPass->GetSuppressMasking();
     if (suppress >= 0 && target)
-        target->Push(QGxState::kClipRegion, 0);
+        target->Push(QGxState::kMaskFunction, 0);
     int pass = 0;
     for (const auto& passStack : multiPass->GetAttrStacks()) {
         if (suppress >= 0 && pass == suppress && target)

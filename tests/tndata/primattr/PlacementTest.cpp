@@ -248,11 +248,12 @@ TEST_F(PrimAttrTest, ViewPlacementXformUsesThePlacementTargetWithTheGivenCamera)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(inView.entry[r][c], r == c ? 1.0 : 0.0, 1e-9) << r << c;
-    // The target is left as it was found.
+    // The target is left as it was found, without the placement's context in force.
     EXPECT_TRUE(target.GetModelingMatrix().isEqualTo(before));
     EXPECT_EQ(target.GetPushDepth(), 0);
-    EXPECT_EQ(target.m_events, (std::vector<std::string>{"Push 0x00000002 0x00000000", "Push 0x00000002 0x00000000",
-                                                         "Apply <ImmediateRendering>", "Pop", "Pop"}));
+    EXPECT_EQ(target.m_events,
+              (std::vector<std::string>{"Push 0x00000002 0x00000000", "Push 0x00000002 0x00000000",
+                                        "Apply <ImmediateRendering>", "Pop", "Pop", "UnApply <ImmediateRendering>"}));
 
     // Disabled, it gives the identity and balances its pushes.
     target.m_events.clear();
