@@ -523,11 +523,16 @@ namespace {
 void ClipItemAgainstWindow(TNxDisplayListItem* item, const BqGePoint3d (&quad)[4], TNxDisplayList* parent,
                            IFxAnnotationUtil& util) {
     if (TNxDisplayList* list = item->display_list()) {
+        // The list's items are in its own space, below its transform: so is the window they are cut by.
+        BqGeMatrix3d transform;
+        const bool transformed = list->GetTransform(transform);
+        const BqGeMatrix3d inverse = transformed ? transform.inverse() : BqGeMatrix3d::kIdentity;
+        const BqGePoint3d inner[4] = {inverse * quad[0], inverse * quad[1], inverse * quad[2], inverse * quad[3]};
         // The utility edits the list while it is walked: walk a snapshot of its slots.
         const TNxDisplayList::ItemVector slots = list->GetItemList();
         for (const auto& ref : slots)
             if (auto* child = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget()))
-                ClipItemAgainstWindow(child, quad, list, util);
+                ClipItemAgainstWindow(child, transformed ? inner : quad, list, util);
         list->Compact2();
         return;
     }

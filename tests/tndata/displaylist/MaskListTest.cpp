@@ -214,40 +214,68 @@ TEST_F(MaskListTest, NoMaskedLineFallsInsideTheTextWindowByBands) {
     }
 }
 
+// In each of the three window modes (one window, one per text, text only), and also for masked items
+// in nested lists with transforms of their own, whose lines are cut in their own space.
 TEST_F(MaskListTest, NoMaskedLineFallsInsideTheTextWindowInTheClippedCopy) {
     const ExAnnotationUtil util;
-    Annotation(true);
-    const Window w = TextWindow();
-    const PKeRef<TNxDisplayListMask> copy =
-        mask->CreateClippedDisplayListCopy(graphics.GetCamera()->GetViewingMatrix());
-    ASSERT_TRUE(copy.HasTarget());
-    TNxDisplayListMask* clipped = copy.operator->();
-    EXPECT_EQ(clipped->GetMask(), 1);
-    int pieces = 0;
-    std::function<void(TNxDisplayList*, bool)> walk = [&](TNxDisplayList* list, bool inherited) {
-        for (std::size_t i = 0; i < list->Size(); ++i) {
-            TNxDisplayListItem* item = list->ItemAt(i);
-            const bool maskItems = inherited || (list == clipped && i < 1);
-            if (auto* sub = item ? item->display_list() : nullptr) {
-                walk(sub, maskItems);
-            } else if (auto* line = dynamic_cast<TNxDisplayListLine*>(item); line && !maskItems) {
-                ++pieces;
-                EXPECT_FALSE(Crosses(w, line->GetStartPt(), line->GetEndPt()));
-            } else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item); arc && !maskItems) {
-                ++pieces;
-                for (int k = 1; k < 50; ++k)
-                    EXPECT_FALSE(w.Holds(
-                        arc->GetArc().evalPoint(arc->GetArc().startAng() + arc->GetArc().sweepAngle() * k / 50.0),
-                        1e-6));
+    enum EMode { eOneWindow, eDivideTextBoxes, eStencilOnlyText };
+    for (const EMode mode : {eOneWindow, eDivideTextBoxes, eStencilOnlyText}) {
+        SCOPED_TRACE(int(mode));
+        Annotation(false);
+        // A list translated by (100, 0, 0) holding a line from x -120 to -80: -20 to 20 in the mask's
+        // space, straight through the text; and one more level below it, translated back by (-50, 0, 0).
+        auto* moved = Make<TNxDisplayList>();
+        moved->SetTransform(BqGeMatrix3d::translation({100, 0, 0}));
+        moved->Add(PKeRef<TNxDisplayListItem>(Line({-120, 0.6, 0}, {-80, 0.6, 0})), 4);
+        auto* back = Make<TNxDisplayList>();
+        back->SetTransform(BqGeMatrix3d::translation({-50, 0, 0}));
+        back->Add(PKeRef<TNxDisplayListItem>(Line({-70, 0.8, 0}, {-30, 0.8, 0})), 5);
+        moved->Add(PKeRef<TNxDisplayListItem>(back), 6);
+        mask->Add(PKeRef<TNxDisplayListItem>(moved), 7);
+        mask->SetFlag(TNxDisplayListItem::eMaskByStencilWindows, true);
+        mask->NewStencilWindows();
+        if (mode == eDivideTextBoxes)
+            mask->SetDivideTextBoxes();
+        if (mode == eStencilOnlyText)
+            mask->SetStencilOnlyText();
+        mask->GetStencilWindows()->CacheOutbox(PKeRef<TNxDisplayListMask>(mask), &graphics, nullptr);
+        const Window w = TextWindow();
+        const PKeRef<TNxDisplayListMask> copy =
+            mask->CreateClippedDisplayListCopy(graphics.GetCamera()->GetViewingMatrix());
+        ASSERT_TRUE(copy.HasTarget());
+        TNxDisplayListMask* clipped = copy.operator->();
+        EXPECT_EQ(clipped->GetMask(), 1);
+        int pieces = 0;
+        // Items are checked in the mask's space: each nested list's transform is applied on the way down.
+        std::function<void(TNxDisplayList*, bool, const BqGeMatrix3d&)> walk = [&](TNxDisplayList* list, bool inherited,
+                                                                                   const BqGeMatrix3d& toMask) {
+            for (std::size_t i = 0; i < list->Size(); ++i) {
+                TNxDisplayListItem* item = list->ItemAt(i);
+                const bool maskItems = inherited || (list == clipped && i < 1);
+                if (auto* sub = item ? item->display_list() : nullptr) {
+                    BqGeMatrix3d m;
+                    walk(sub, maskItems, sub->GetTransform(m) ? toMask * m : toMask);
+                } else if (auto* line = dynamic_cast<TNxDisplayListLine*>(item); line && !maskItems) {
+                    ++pieces;
+                    EXPECT_FALSE(Crosses(w, toMask * line->GetStartPt(), toMask * line->GetEndPt()))
+                        << (toMask * line->GetStartPt()).x << " to " << (toMask * line->GetEndPt()).x;
+                } else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item); arc && !maskItems) {
+                    ++pieces;
+                    for (int k = 1; k < 50; ++k)
+                        EXPECT_FALSE(w.Holds(toMask * arc->GetArc().evalPoint(arc->GetArc().startAng() +
+                                                                              arc->GetArc().sweepAngle() * k / 50.0),
+                                             1e-6));
+                }
             }
-        }
-    };
-    walk(clipped, false);
-    EXPECT_GE(pieces, 4); // both masked items were cut in two
-    // The source is untouched.
-    EXPECT_EQ(mask->Size(), 3u);
-    EXPECT_EQ(masked->GetStartPt(), BqGePoint3d(-20, 0.6, 0));
-    TNxDestroyItem(clipped);
+        };
+        walk(clipped, false, BqGeMatrix3d::kIdentity);
+        EXPECT_GE(pieces, 8); // all four masked items were cut in two
+        // The source is untouched.
+        EXPECT_EQ(mask->Size(), 4u);
+        EXPECT_EQ(masked->GetStartPt(), BqGePoint3d(-20, 0.6, 0));
+        TNxDestroyItem(clipped);
+        TNxDestroyItem(mask);
+    }
 }
 
 TEST_F(MaskListTest, CountsOutOfRangeDrawAsAPlainList) {
