@@ -14,8 +14,9 @@ public:
     QGxDisplay(const QGxDisplay&) = delete;
     QGxDisplay& operator=(const QGxDisplay&) = delete;
 
-    /// Binds the display to a window of the given size in pixels; `forceSoftware` asks for drawing
-    /// without the graphics hardware. False for a null window or an empty size.
+    /// Binds the display to a window of the given size in pixels, which may be 0 by 0 for a window not
+    /// sized yet; `forceSoftware` asks for drawing without the graphics hardware. False for a null window
+    /// or a negative size.
     virtual bool Bind(HWND window, std::int32_t width, std::int32_t height, bool forceSoftware);
     /// Changes the drawable size, for a window that was resized.
     virtual void Resize(std::int32_t width, std::int32_t height);

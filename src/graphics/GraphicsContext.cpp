@@ -215,8 +215,12 @@ int TNxGraphicsContext::Attach(HWND window, bool perspective) {
     CRect client;
     if (window)
         GetClientRect(window, &client);
-    if (!m_display || !target || !m_display->Bind(window, client.Width(), client.Height(), forceSoftware) ||
-        !target->Attach(m_display.get())) {
+    // A window the display cannot be bound to is the caller's mistake, not the driver's: it fails without
+    // touching the user's settings. Only a target that cannot attach (no driver, no context) asks every
+    // later start to draw in software.
+    if (m_display && target && !m_display->Bind(window, client.Width(), client.Height(), forceSoftware))
+        return 0;
+    if (!m_display || !target || !target->Attach(m_display.get())) {
         QGxDriverSettings::SetUserForceSoftware(true, WBxUtil::LoadWBxMessage(kMsgAttachFailed));
         QGxDriverSettings::SaveUserSettingsToRegistry();
         return 0;

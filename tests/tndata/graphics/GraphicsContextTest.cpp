@@ -21,7 +21,7 @@ namespace {
 
 using GraphicsContext = GraphicsTest;
 
-HWND MakeWindow() {
+HWND MakeWindow(int width = 64, int height = 48) {
     static const bool registered = [] {
         WNDCLASSW view{};
         view.lpfnWndProc = DefWindowProcW;
@@ -29,7 +29,8 @@ HWND MakeWindow() {
         return RegisterClassW(&view) != 0;
     }();
     EXPECT_TRUE(registered);
-    return CreateWindowExW(0, L"TNxTestView", nullptr, WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, L"TNxTestView", nullptr, WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 TEST_F(GraphicsContext, FlagSetterClearsOnlyWhatWasNotAllSet) {
@@ -329,13 +330,49 @@ TEST_F(GraphicsContext, AttachBindsTargetAndCamera) {
     EXPECT_NE(gc.GetDrawTarget()->GetMarkerStyle(), nullptr);
     EXPECT_GT(gc.GetModelTolerance(), 0.0);
 
-    // A window that cannot be bound leaves a forced-software request and the stack as it was.
+    // A window that cannot be bound is no driver failure: the user's settings are left alone.
     TNxGraphicsContext unbound;
     QGxDrawTarget* first = unbound.GetDrawTarget();
     EXPECT_EQ(unbound.Attach(nullptr, false), 0);
     EXPECT_EQ(unbound.GetDrawTarget(), first);
-    EXPECT_TRUE(QGxDriverSettings::GetUserForceSoftware());
+    EXPECT_FALSE(QGxDriverSettings::GetUserForceSoftware());
     DestroyWindow(window);
+}
+
+// A host attaches its view before the window is first sized. Only a target that cannot attach (the
+// driver) asks for software drawing from then on.
+TEST_F(GraphicsContext, AWindowNotSizedYetAttachesAndOnlyADriverFailureForcesSoftware) {
+    HWND window = MakeWindow(0, 0);
+    TNxGraphicsContext gc;
+    ASSERT_EQ(gc.Attach(window, false), 1);
+    EXPECT_FALSE(QGxDriverSettings::GetUserForceSoftware());
+    // The host sizes the window and the view; the view then draws at that size.
+    QGxDrawTarget* view = gc.GetDrawTarget();
+    view->SetViewport(CRect(0, 0, 40, 30));
+    view->SetBackgroundColor(QGxColor(0.0f, 1.0f, 0.0f, 1.0f));
+    view->BeginDraw();
+    view->Clear();
+    QGxPixels pixels;
+    if (view->ReadPixels(pixels).IsOk()) {
+        EXPECT_GE(pixels.m_width, 40);
+        EXPECT_GE(pixels.m_height, 30);
+        const std::size_t at = (29 * static_cast<std::size_t>(pixels.m_width) + 39) * 4;
+        ASSERT_LT(at + 2, pixels.m_rgba.size());
+        EXPECT_EQ(pixels.m_rgba[at + 1], 255) << "the corner of the sized view is cleared";
+    }
+    view->EndDraw();
+    DestroyWindow(window);
+
+    class RefusingTarget : public QGxDrawTarget {
+    public:
+        bool Attach(QGxDisplay*) override { return false; }
+    };
+    TNxGraphicsContext failing;
+    failing.GetDrawTargetStack().Push(new RefusingTarget(), true);
+    HWND sized = MakeWindow();
+    EXPECT_EQ(failing.Attach(sized, false), 0);
+    EXPECT_TRUE(QGxDriverSettings::GetUserForceSoftware());
+    DestroyWindow(sized);
 }
 
 TEST_F(GraphicsContext, ShadesOffScreenAndUnregistersItsTarget) {
