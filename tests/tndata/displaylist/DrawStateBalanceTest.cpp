@@ -129,7 +129,7 @@ public:
     }
 
     /// The number of attribute makers `Attr` chooses from.
-    static constexpr int kMakers = 28;
+    static constexpr int kMakers = 29;
 
     /// One attribute of maker `which` (of every kind; textures of the multi-pass style, followers with a
     /// lead, decals and multi-pass attributes with suppress-masking included); null for a multi-pass at
@@ -153,14 +153,14 @@ public:
         case 6: made = Make<TNxSlicingPlanePrimAttr>(BqGePlane(origin, BqGeVector3d(1, 0, 0)), p); break;
         case 7: {
             const BqGeMatrix3d m = BqGeMatrix3d::scaling(2.0);
-            made = Make<TNxTexturePrimAttr>(1, Chance(2) ? TNxTextureStyleIds::kMultiPass : TNxTextureStyleIds::kDefault,
-                                            &m, p);
+            made = Make<TNxTexturePrimAttr>(1, TNxTextureStyleIds::kMultiPass, &m, p);
             break;
         }
         case 8: {
             auto* dynamic = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 1, nullptr, p);
             if (!m_leads.empty() && Chance(2))
-                dynamic->SetLeadAttribute(m_leads[std::uniform_int_distribution<std::size_t>(0, m_leads.size() - 1)(m_rng)]);
+                dynamic->SetLeadAttribute(
+                    m_leads[std::uniform_int_distribution<std::size_t>(0, m_leads.size() - 1)(m_rng)]);
             else
                 m_leads.push_back(dynamic);
             made = dynamic;
@@ -186,8 +186,8 @@ public:
             break;
         }
         case 18: {
-            auto* placed = Make<TNxViewPlacementPrimAttr>(BqGePoint2d(10, 20), origin,
-                                                          TNxViewPlacementPrimAttrType::eLeftTop, p);
+            auto* placed =
+                Make<TNxViewPlacementPrimAttr>(BqGePoint2d(10, 20), origin, TNxViewPlacementPrimAttrType::eLeftTop, p);
             placed->SetEnabled(!Chance(3));
             made = placed;
             break;
@@ -199,9 +199,11 @@ public:
         case 23: made = Make<TNxEnableDepthModifyPrimAttr>(p); break;
         case 24: made = Make<TNxTextureTypePrimAttr>(p); break;
         case 25:
-            made = Make<TNxWorkplaneLabelPrimAttr>(BqGePoint3d(-1, -1, 0), BqGePoint3d(1, 1, 0), WBxString16(L"Plane"), p);
+            made =
+                Make<TNxWorkplaneLabelPrimAttr>(BqGePoint3d(-1, -1, 0), BqGePoint3d(1, 1, 0), WBxString16(L"Plane"), p);
             break;
         case 26: made = Make<TNx2dRentainedCurvePrimAttr>(p); break;
+        case 27: made = Make<TNxTexturePrimAttr>(1, TNxTextureStyleIds::kDefault, nullptr, p); break;
         default: made = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(m_style), p); break;
         }
         m_pool.push_back(made);
@@ -215,9 +217,9 @@ public:
         list->SetAttributes(Stack(depth));
         const int items = std::uniform_int_distribution<int>(1, 4)(m_rng);
         for (int i = 0; i < items; ++i) {
-            TNxDisplayListItem* item = depth > 0 && Chance(3) ? static_cast<TNxDisplayListItem*>(List(depth - 1))
-                                                              : Make<TNxDisplayListLine>(BqGePoint3d(-0.5, -0.5, 0),
-                                                                                         BqGePoint3d(0.5, 0.5, 0));
+            TNxDisplayListItem* item =
+                depth > 0 && Chance(3) ? static_cast<TNxDisplayListItem*>(List(depth - 1))
+                                       : Make<TNxDisplayListLine>(BqGePoint3d(-0.5, -0.5, 0), BqGePoint3d(0.5, 0.5, 0));
             if (!item->is_display_list())
                 item->SetAttributes(Stack(depth));
             list->Add(PKeRef<TNxDisplayListItem>(item), -(i + 1));
@@ -226,9 +228,7 @@ public:
     }
 
 private:
-    template <class T, class... A> T* Make(A&&... args) {
-        return TNxNewIn<T>(m_seg, std::forward<A>(args)...);
-    }
+    template <class T, class... A> T* Make(A&&... args) { return TNxNewIn<T>(m_seg, std::forward<A>(args)...); }
     bool Chance(int oneIn) { return std::uniform_int_distribution<int>(0, oneIn - 1)(m_rng) == 0; }
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
     int Priority() { return std::uniform_int_distribution<int>(0, 3)(m_rng); }
@@ -350,18 +350,24 @@ TEST_F(DrawStateBalance, AnyAttributeAppliedNTimesNestedIsUndoneNTimesExactly) {
         ResetVXRSupport();
         for (int which = 0; which < RandomScene::kMakers; ++which) {
             RandomScene scene(std::uint32_t(which), seg());
-            // A lead first, so that a dynamic texture is made as its follower; both are applied.
-            const SmartPtr<TNxPrimitiveAttr> lead = scene.Attr(8, 1);
             const SmartPtr<TNxPrimitiveAttr> attr = scene.Attr(which, 1);
+            // A dynamic texture is applied as the follower of a lead that is in force too.
+            SmartPtr<TNxPrimitiveAttr> lead;
+            if (auto* follower = dynamic_cast<TNxDynamicTexturePrimAttr*>(attr.Get())) {
+                lead = scene.Attr(9, 1);
+                follower->SetLeadAttribute(static_cast<TNxDynamicTexturePrimAttr*>(lead.Get()));
+            }
             const std::string before = StateText(*top);
             const std::string contexts = m_counter->InForce();
             for (int i = 0; i < kTimes; ++i) {
-                lead->Apply(top, &attrs);
+                if (lead)
+                    lead->Apply(top, &attrs);
                 attr->Apply(top, &attrs);
             }
             for (int i = 0; i < kTimes; ++i) {
                 attr->UnApply(top, &attrs);
-                lead->UnApply(top, &attrs);
+                if (lead)
+                    lead->UnApply(top, &attrs);
             }
             const std::string name = typeid(*attr).name();
             EXPECT_EQ(StateText(*top), before) << name << " at support " << support;
@@ -388,9 +394,8 @@ TEST_F(DrawStateBalance, SuppressedMaskingEndsWithTheListThatSetIt) {
     const auto lines = target->OfKind(RecordedPrimitive::eLine);
     ASSERT_EQ(lines.size(), 3u);
     // Pass by pass: the pass's depth priority and the mask function it was drawn under.
-    const std::pair<int, int> expected[] = {{1, QGxDrawTarget::eMaskDrawInside},
-                                            {2, QGxDrawTarget::eMaskIgnore},
-                                            {3, QGxDrawTarget::eMaskIgnore}};
+    const std::pair<int, int> expected[] = {
+        {1, QGxDrawTarget::eMaskDrawInside}, {2, QGxDrawTarget::eMaskIgnore}, {3, QGxDrawTarget::eMaskIgnore}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(lines[i]->m_state.m_depthPriority, expected[i].first);
         EXPECT_EQ(lines[i]->m_state.m_maskFunction, expected[i].second) << "pass " << i;
