@@ -2,6 +2,7 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/MeshActions.h"
 #include "displaylist/picking/FrustumContext.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
@@ -47,25 +48,13 @@ std::int32_t ToInt(double v) {
     return static_cast<std::int32_t>(std::clamp(v, -2e9, 2e9));
 }
 
-/// Whether the segment meets the triangle; the hit point in `hit`. Points on an edge count.
+/// Whether the segment from p0 to p1 meets the triangle; the hit point in `hit`. Points on an edge count.
 bool SegmentHitsTriangle(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, const BqGePoint3d& p0,
                          const BqGePoint3d& p1, BqGePoint3d& hit) {
-    const BqGeVector3d normal = (b - a).crossProduct(c - b);
-    if (normal.length() <= 1e-12 * std::max(1.0, (b - a).length() * (c - b).length()))
-        return false; // degenerate
-    const BqGeVector3d d = p1 - p0;
-    const double denom = normal.dotProduct(d);
-    if (std::fabs(denom) < 1e-300)
+    const TNxRayTriangleHit h = TNxRayTriangle(a, b, c, BqGeLineSeg3d(p0, p1), 0.0);
+    if (!h.hit || h.point.distanceTo(p0) > p1.distanceTo(p0))
         return false;
-    const double t = normal.dotProduct(a - p0) / denom;
-    if (t < 0.0 || t > 1.0)
-        return false;
-    const BqGePoint3d x = p0 + d * t;
-    // Inside, the edges included, when all three cross products point along the normal.
-    if (normal.dotProduct((b - a).crossProduct(x - a)) < 0.0 || normal.dotProduct((c - b).crossProduct(x - b)) < 0.0 ||
-        normal.dotProduct((a - c).crossProduct(x - c)) < 0.0)
-        return false;
-    hit = x;
+    hit = h.point;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "appearance/styles/TextStyleManager.h"
 #include "bqge/BoundedPlane.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/MeshActions.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "pke/Dump.h"
@@ -68,26 +69,6 @@ BBox ModelExtents(const QGxTextStyle& style, const WBxString16& text, const QGxD
 
 BqGeMatrix3d BaselineRotation(const BqGeVector3d& direction) {
     return BqGeMatrix3d::rotation(std::atan2(direction.y, direction.x), BqGeVector3d::kZAxis);
-}
-
-/// The crossing of the half-line from `start` along `dir` with triangle (a, b, c); exact, no tolerance.
-bool RayCrossesTriangle(const BqGePoint3d& start, const BqGeVector3d& dir, const BqGePoint3d& a, const BqGePoint3d& b,
-                        const BqGePoint3d& c, BqGePoint3d& hit) {
-    const BqGeVector3d n = (a - b).crossProduct(a - c);
-    const double along = n.dotProduct(dir);
-    if (std::fabs(along) < BqGeContext::gTol.equalVector())
-        return false;
-    const double s = n.dotProduct(a - start) / along;
-    if (s < 0)
-        return false;
-    const BqGePoint3d p = start + dir * s;
-    const BqGeVector3d c1 = (b - a).crossProduct(p - a);
-    const BqGeVector3d c2 = (c - b).crossProduct(p - b);
-    const BqGeVector3d c3 = (a - c).crossProduct(p - c);
-    if (c1.dotProduct(c2) < 0 || c1.dotProduct(c3) < 0)
-        return false;
-    hit = p;
-    return true;
 }
 
 const wchar_t* FontStyleName(std::int32_t style) {
@@ -406,9 +387,12 @@ bool TNxDisplayListText::OnQualify(TNxDLSelectionContext* context, BqGePoint3d& 
     const BqGePoint3d a = box.Min(), c = box.Max();
     const BqGePoint3d b(a.x, c.y, a.z), d(c.x, a.y, a.z);
     const BqGeLineSeg3d& ray = context->GetRay();
-    const BqGeVector3d dir = (ray.endPoint() - ray.startPoint()).normal();
-    return RayCrossesTriangle(ray.startPoint(), dir, a, b, c, hit) ||
-           RayCrossesTriangle(ray.startPoint(), dir, c, d, a, hit);
+    for (const TNxRayTriangleHit h : {TNxRayTriangle(a, b, c, ray, 0.0), TNxRayTriangle(c, d, a, ray, 0.0)})
+        if (h.hit) {
+            hit = h.point;
+            return true;
+        }
+    return false;
 }
 
 bool TNxDisplayListText::OnPointQualify(TNxDLSelectionContext* context, BqGePoint3d& hit) {

@@ -233,7 +233,13 @@ TEST_F(TextTest, PicksAgainstItsExtentBox) {
     TestSelectionContext selection(&graphics);
     const BqGePoint3d inside = Centre(box);
     const BqGePoint3d outside(box.Max().x + 0.05, inside.y, 0);
-    for (const auto& [at, expected] : {std::pair{inside, true}, std::pair{outside, false}}) {
+    const double x0 = box.Min().x, x1 = box.Max().x, y0 = box.Min().y, y1 = box.Max().y;
+    // The box's edges count; the lines through its left and right edges do not, away from the box.
+    for (const auto& [at, expected] :
+         {std::pair{inside, true}, std::pair{outside, false}, std::pair{BqGePoint3d(x0, inside.y, 0), true},
+          std::pair{BqGePoint3d(x1, inside.y, 0), true}, std::pair{BqGePoint3d(x0, y1 + 100, 0), false},
+          std::pair{BqGePoint3d(x1, y0 - 100, 0), false}, std::pair{BqGePoint3d(x0, y0 - 0.5, 0), false},
+          std::pair{BqGePoint3d(x1, y1 + 0.5, 0), false}}) {
         TNxDLSelectionContext ray(&selection, nullptr, BqGeLineSeg3d(at + BqGeVector3d(0, 0, 10), at), {}, 0.1);
         BqGePoint3d hit;
         EXPECT_EQ(text->OnQualify(&ray, hit), expected);
