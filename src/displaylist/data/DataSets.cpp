@@ -9,6 +9,7 @@
 #include "scene/nodes/SceneNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +75,9 @@ void ReleaseIn(TNxDisplayList& list, EDataSetType type, const PKeIDed* set) {
     }
 }
 
+/// The last revision given; revisions start above 0, so 0 is never any set's.
+std::atomic<std::uint64_t> g_latestRevision{0};
+
 bool IsLive(const PKeRef<TNxSceneNode>& ref) {
     const TNxSceneNode* node = ref.GetTarget();
     return node && !node->IsBeingDestroyed();
@@ -93,11 +97,18 @@ TNxDataSet& TNxDataSet::operator=(const TNxDataSet& other) {
         m_sceneNodes.clear();
         m_sceneNodes.insert(other.m_sceneNodes.begin(), other.m_sceneNodes.end());
         m_id = other.m_id;
+        Changed();
     }
     return *this;
 }
 
 TNxDataSet::~TNxDataSet() = default;
+
+std::uint64_t TNxDataSet::NextRevision() { return g_latestRevision.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+std::uint64_t TNxDataSet::LatestRevision() { return g_latestRevision.load(std::memory_order_relaxed); }
+
+void TNxDataSet::Changed() { m_revision = NextRevision(); }
 
 void TNxDataSet::AddSceneNode(PKeRef<TNxSceneNode>& node) { ++m_sceneNodes[node]; }
 
@@ -150,6 +161,7 @@ bool TNxColorSet::Add(const QGxColor& c) {
     Append(m_colors, c);
     if (IsTranslucent(c))
         ++m_auxValue;
+    Changed();
     return true;
 }
 bool TNxColorSet::Get(std::int32_t index, QGxColor& c) const { return GetAt(m_colors, index, c); }
@@ -159,6 +171,7 @@ bool TNxColorSet::Set(std::int32_t index, const QGxColor& c) {
     m_auxValue += static_cast<std::int32_t>(IsTranslucent(c)) -
                   static_cast<std::int32_t>(IsTranslucent(m_colors[static_cast<std::size_t>(index)]));
     m_colors[static_cast<std::size_t>(index)] = c;
+    Changed();
     return true;
 }
 bool TNxColorSet::Insert(std::int32_t index, const QGxColor& c) {
@@ -166,6 +179,7 @@ bool TNxColorSet::Insert(std::int32_t index, const QGxColor& c) {
         return false;
     if (IsTranslucent(c))
         ++m_auxValue;
+    Changed();
     return true;
 }
 bool TNxColorSet::Remove(std::int32_t index) {
@@ -174,12 +188,14 @@ bool TNxColorSet::Remove(std::int32_t index) {
     if (IsTranslucent(m_colors[static_cast<std::size_t>(index)]))
         --m_auxValue;
     m_colors.erase(m_colors.begin() + index);
+    Changed();
     return true;
 }
 void TNxColorSet::Set(const Array& colors) {
     if (&colors != &m_colors)
         m_colors.assign(colors.begin(), colors.end());
     Recount();
+    Changed();
 }
 void TNxColorSet::Reserve(std::int32_t count) {
     if (count >= 1)
@@ -188,6 +204,7 @@ void TNxColorSet::Reserve(std::int32_t count) {
 void TNxColorSet::Clear() {
     Release(m_colors);
     m_auxValue = 0;
+    Changed();
 }
 void TNxColorSet::Recount() {
     m_auxValue = static_cast<std::int32_t>(std::count_if(m_colors.begin(), m_colors.end(), IsTranslucent));
@@ -201,12 +218,13 @@ void TNxColorSet::Dump_Attributes(PKeDumpAttrs& attrs) const {
 
 bool TNxCoordinateSet::Add(const QGxPoint3f& p) {
     Append(m_points, p);
+    Changed();
     return true;
 }
 bool TNxCoordinateSet::Get(std::int32_t index, QGxPoint3f& p) const { return GetAt(m_points, index, p); }
-bool TNxCoordinateSet::Set(std::int32_t index, const QGxPoint3f& p) { return SetAt(m_points, index, p); }
-bool TNxCoordinateSet::Insert(std::int32_t index, const QGxPoint3f& p) { return InsertAt(m_points, index, p); }
-bool TNxCoordinateSet::Remove(std::int32_t index) { return RemoveAt(m_points, index); }
+bool TNxCoordinateSet::Set(std::int32_t index, const QGxPoint3f& p) { return Changed(SetAt(m_points, index, p)); }
+bool TNxCoordinateSet::Insert(std::int32_t index, const QGxPoint3f& p) { return Changed(InsertAt(m_points, index, p)); }
+bool TNxCoordinateSet::Remove(std::int32_t index) { return Changed(RemoveAt(m_points, index)); }
 void TNxCoordinateSet::Get(std::vector<BqGePoint3d>& out) const {
     out.reserve(out.size() + m_points.size());
     for (const QGxPoint3f& p : m_points)
@@ -217,12 +235,16 @@ void TNxCoordinateSet::Set(const std::vector<BqGePoint3d>& points) {
     m_points.reserve(points.size());
     for (const BqGePoint3d& p : points)
         m_points.emplace_back(p);
+    Changed();
 }
 void TNxCoordinateSet::Reserve(std::int32_t count) {
     if (count > Size())
         m_points.reserve(static_cast<std::size_t>(count));
 }
-void TNxCoordinateSet::Clear() { Release(m_points); }
+void TNxCoordinateSet::Clear() {
+    Release(m_points);
+    Changed();
+}
 TNxCoordinateSet* TNxCoordinateSet::Clone(PKeSegment* segment) const {
     auto* copy = new (PKeMeta<TNxCoordinateSet>::Get(), segment) TNxCoordinateSet();
     copy->PKeIDed::operator=(*this);
@@ -235,49 +257,63 @@ TNxCoordinateSet* TNxCoordinateSet::Clone(PKeSegment* segment) const {
 
 bool TNxIndexSet::Add(std::uint32_t i) {
     Append(m_coordIndices, i, 6);
+    Changed();
     return true;
 }
 bool TNxIndexSet::Get(std::int32_t index, std::uint32_t& i) const { return GetAt(m_coordIndices, index, i); }
-bool TNxIndexSet::Set(std::int32_t index, std::uint32_t i) { return SetAt(m_coordIndices, index, i); }
-bool TNxIndexSet::Insert(std::int32_t index, std::uint32_t i) { return InsertAt(m_coordIndices, index, i); }
-bool TNxIndexSet::Remove(std::int32_t index) { return RemoveAt(m_coordIndices, index); }
+bool TNxIndexSet::Set(std::int32_t index, std::uint32_t i) { return Changed(SetAt(m_coordIndices, index, i)); }
+bool TNxIndexSet::Insert(std::int32_t index, std::uint32_t i) { return Changed(InsertAt(m_coordIndices, index, i)); }
+bool TNxIndexSet::Remove(std::int32_t index) { return Changed(RemoveAt(m_coordIndices, index)); }
 void TNxIndexSet::Reserve(std::int32_t count) {
     if (count >= 0)
         m_coordIndices.reserve(static_cast<std::size_t>(count));
 }
-void TNxIndexSet::Clear() { Release(m_coordIndices); }
+void TNxIndexSet::Clear() {
+    Release(m_coordIndices);
+    Changed();
+}
 
 // ---- normals ----
 
 bool TNxNormalSet::Add(const QGxVector3f& n) {
     Append(m_normals, n);
+    Changed();
     return true;
 }
 bool TNxNormalSet::Get(std::int32_t index, QGxVector3f& n) const { return GetAt(m_normals, index, n); }
-bool TNxNormalSet::Set(std::int32_t index, const QGxVector3f& n) { return SetAt(m_normals, index, n); }
-bool TNxNormalSet::Insert(std::int32_t index, const QGxVector3f& n) { return InsertAt(m_normals, index, n); }
-bool TNxNormalSet::Remove(std::int32_t index) { return RemoveAt(m_normals, index); }
+bool TNxNormalSet::Set(std::int32_t index, const QGxVector3f& n) { return Changed(SetAt(m_normals, index, n)); }
+bool TNxNormalSet::Insert(std::int32_t index, const QGxVector3f& n) { return Changed(InsertAt(m_normals, index, n)); }
+bool TNxNormalSet::Remove(std::int32_t index) { return Changed(RemoveAt(m_normals, index)); }
 void TNxNormalSet::Reserve(std::int32_t count) {
     if (count >= 1)
         m_normals.reserve(static_cast<std::size_t>(count));
 }
-void TNxNormalSet::Clear() { Release(m_normals); }
+void TNxNormalSet::Clear() {
+    Release(m_normals);
+    Changed();
+}
 
 // ---- texture coordinates ----
 
 bool TNxTexCoordSet::Add(const QGxTexCoord2& t) {
     Append(m_texCoords, t);
+    Changed();
     return true;
 }
 bool TNxTexCoordSet::Get(std::int32_t index, QGxTexCoord2& t) const { return GetAt(m_texCoords, index, t); }
-bool TNxTexCoordSet::Set(std::int32_t index, const QGxTexCoord2& t) { return SetAt(m_texCoords, index, t); }
-bool TNxTexCoordSet::Insert(std::int32_t index, const QGxTexCoord2& t) { return InsertAt(m_texCoords, index, t); }
-bool TNxTexCoordSet::Remove(std::int32_t index) { return RemoveAt(m_texCoords, index); }
+bool TNxTexCoordSet::Set(std::int32_t index, const QGxTexCoord2& t) { return Changed(SetAt(m_texCoords, index, t)); }
+bool TNxTexCoordSet::Insert(std::int32_t index, const QGxTexCoord2& t) {
+    return Changed(InsertAt(m_texCoords, index, t));
+}
+bool TNxTexCoordSet::Remove(std::int32_t index) { return Changed(RemoveAt(m_texCoords, index)); }
 void TNxTexCoordSet::Reserve(std::int32_t count) {
     if (count > Size())
         m_texCoords.reserve(static_cast<std::size_t>(count));
 }
-void TNxTexCoordSet::Clear() { Release(m_texCoords); }
+void TNxTexCoordSet::Clear() {
+    Release(m_texCoords);
+    Changed();
+}
 void TNxTexCoordSet::Dump_Attributes(PKeDumpAttrs& attrs) const {
     TNxDataSet::Dump_Attributes(attrs);
     attrs.AddAttr(L"Dimension", static_cast<std::int32_t>(m_dimension));
@@ -304,6 +340,7 @@ bool TNxCoordinatesPairSet::Add(const BqGePoint2d& screen, const QGxPoint3f& mod
     m_screenCoords.resize(n);
     m_modelCoords.push_back(model);
     m_screenCoords.push_back(screen);
+    Changed();
     return true;
 }
 bool TNxCoordinatesPairSet::Get(std::int32_t index, BqGePoint2d& screen, QGxPoint3f& model) const {
@@ -318,6 +355,7 @@ bool TNxCoordinatesPairSet::Set(std::int32_t index, const BqGePoint2d& screen, c
         return false;
     m_screenCoords[static_cast<std::size_t>(index)] = screen;
     m_modelCoords[static_cast<std::size_t>(index)] = model;
+    Changed();
     return true;
 }
 bool TNxCoordinatesPairSet::Insert(std::int32_t index, const BqGePoint2d& screen, const QGxPoint3f& model) {
@@ -325,6 +363,7 @@ bool TNxCoordinatesPairSet::Insert(std::int32_t index, const BqGePoint2d& screen
         return false;
     m_screenCoords.insert(m_screenCoords.begin() + index, screen);
     m_modelCoords.insert(m_modelCoords.begin() + index, model);
+    Changed();
     return true;
 }
 bool TNxCoordinatesPairSet::Remove(std::int32_t index) {
@@ -332,6 +371,7 @@ bool TNxCoordinatesPairSet::Remove(std::int32_t index) {
         return false;
     m_screenCoords.erase(m_screenCoords.begin() + index);
     m_modelCoords.erase(m_modelCoords.begin() + index);
+    Changed();
     return true;
 }
 void TNxCoordinatesPairSet::Get(std::vector<BqGePoint2d>& screen, std::vector<BqGePoint3d>& model) const {
@@ -347,6 +387,7 @@ void TNxCoordinatesPairSet::Get(std::vector<BqGePoint2d>& screen, std::vector<QG
 void TNxCoordinatesPairSet::Set(const std::vector<BqGePoint2d>& screen, const std::vector<QGxPoint3f>& model) {
     m_screenCoords.assign(screen.begin(), screen.end());
     m_modelCoords.assign(model.begin(), model.end());
+    Changed();
 }
 void TNxCoordinatesPairSet::Set(const std::vector<BqGePoint2d>& screen, const std::vector<BqGePoint3d>& model) {
     m_screenCoords.assign(screen.begin(), screen.end());
@@ -354,6 +395,7 @@ void TNxCoordinatesPairSet::Set(const std::vector<BqGePoint2d>& screen, const st
     m_modelCoords.reserve(model.size());
     for (const BqGePoint3d& p : model)
         m_modelCoords.emplace_back(p);
+    Changed();
 }
 void TNxCoordinatesPairSet::Reserve(std::int32_t count) {
     if (count <= Size())
@@ -364,6 +406,7 @@ void TNxCoordinatesPairSet::Reserve(std::int32_t count) {
 void TNxCoordinatesPairSet::Clear() {
     Release(m_screenCoords);
     Release(m_modelCoords);
+    Changed();
 }
 TNxCoordinatesPairSet* TNxCoordinatesPairSet::Clone(PKeSegment* segment) const {
     auto* copy = new (PKeMeta<TNxCoordinatesPairSet>::Get(), segment) TNxCoordinatesPairSet();

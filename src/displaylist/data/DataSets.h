@@ -41,13 +41,30 @@ class TNxDataSetUser {
 public:
     virtual ~TNxDataSetUser() = default;
     virtual void ReleaseDataSet(EDataSetType type, const PKeIDed* set) = 0;
+    /// The newest revision of the sets that place the item's geometry (its coordinates and their
+    /// indices); 0 without any. Whatever holds the item's box compares it with the revision it noted.
+    virtual std::uint64_t GeometryRevision() const = 0;
 };
 
-/// What every persistent data set shares: the id the host gives it and the scene nodes that draw items
-/// using it, with a use count each, so that a change of the data can invalidate exactly those nodes.
-/// Edits of a set notify nobody: the host calls `InvalidateAll` when it is done.
+/// The newest revision of the given sets, skipping null ones; 0 for none.
+template <class... Sets> std::uint64_t TNxNewestRevision(const Sets*... sets);
+
+/// What every persistent data set shares: the id the host gives it, the scene nodes that draw items
+/// using it, with a use count each, so that a change of the data can invalidate exactly those nodes, and
+/// the revision of its contents. Edits of a set notify nobody (the host calls `InvalidateAll` when it is
+/// done); what is derived from a set compares revisions instead.
 class TNxDataSet : public PKeIDed {
 public:
+    /// The state of the contents: every change of them (an element added, set, inserted or removed, the
+    /// array replaced or emptied, an assignment) gives the set a new revision, and no revision is ever
+    /// given twice in the process, not even to another set. A structure derived from the set keeps the
+    /// revision it was built from and is current while the set still answers it. A set starts with a
+    /// revision of its own. Reading it costs one load.
+    std::uint64_t Revision() const { return m_revision; }
+    /// The newest revision given to any set so far: a structure that noted it when it was built has seen
+    /// every change of every set while this answers the same.
+    static std::uint64_t LatestRevision();
+
     using UserMap = std::map<PKeRef<TNxSceneNode>, std::int32_t, std::less<PKeRef<TNxSceneNode>>,
                              PKeAllocator<std::pair<const PKeRef<TNxSceneNode>, std::int32_t>>>;
 
@@ -86,13 +103,24 @@ protected:
     /// The kind `RemoveAllSceneNode` names to the items.
     virtual EDataSetType DataSetType() const = 0;
     virtual std::size_t DumpSize() const = 0;
+    /// Gives the set a new revision: every change of the contents calls it.
+    void Changed();
+    /// `Changed()` when `done` (an edit that took place); answers `done`.
+    bool Changed(bool done) {
+        if (done)
+            Changed();
+        return done;
+    }
 
     UserMap m_sceneNodes;
     std::int32_t m_id = -1;
 
 private:
+    static std::uint64_t NextRevision();
+
     using PendingUsers = std::vector<std::pair<PKeRef<TNxSceneNode>, std::int32_t>>;
     std::unique_ptr<PendingUsers> m_pendingUsers; ///< between a load and its fix-up only
+    std::uint64_t m_revision = NextRevision();
 };
 
 /// Colours shared by indexed items, with the number of translucent ones (alpha below 0.999), which
@@ -167,6 +195,7 @@ public:
     void Set(const Array& points) {
         if (&points != &m_points)
             m_points.assign(points.begin(), points.end());
+        Changed();
     }
     /// Replaces the points, narrowed.
     void Set(const std::vector<BqGePoint3d>& points);
@@ -213,6 +242,7 @@ public:
     void Set(const Array& indices) {
         if (&indices != &m_coordIndices)
             m_coordIndices.assign(indices.begin(), indices.end());
+        Changed();
     }
     /// Ignores a negative count.
     void Reserve(std::int32_t count);
@@ -254,6 +284,7 @@ public:
     void Set(const Array& normals) {
         if (&normals != &m_normals)
             m_normals.assign(normals.begin(), normals.end());
+        Changed();
     }
     /// Ignores a count below 1.
     void Reserve(std::int32_t count);
@@ -297,6 +328,7 @@ public:
     void Set(const Array& coords) {
         if (&coords != &m_texCoords)
             m_texCoords.assign(coords.begin(), coords.end());
+        Changed();
     }
     /// Ignores a count not above the size.
     void Reserve(std::int32_t count);
@@ -304,7 +336,10 @@ public:
     void Clear();
     const Array& GetRef() const { return m_texCoords; }
     const DimensionEnum& GetDimension() const { return m_dimension; }
-    void SetDimension(const DimensionEnum& d) { m_dimension = d; }
+    void SetDimension(const DimensionEnum& d) {
+        m_dimension = d;
+        Changed();
+    }
 
     void Dump_Attributes(PKeDumpAttrs& attrs) const override;
 
@@ -383,6 +418,12 @@ private:
     ScreenArray m_screenCoords;
     ModelArray m_modelCoords;
 };
+
+template <class... Sets> std::uint64_t TNxNewestRevision(const Sets*... sets) {
+    std::uint64_t newest = 0;
+    ((newest = sets && sets->Revision() > newest ? sets->Revision() : newest), ...);
+    return newest;
+}
 
 // `PKeRefCast<TNxColorSet>(ref)` and the like test the target's meta type (pke/Ref.h).
 

@@ -327,7 +327,7 @@ BBox TNxDisplayListIndexedMesh::BoundingBox(TNxDLContext*) {
         for (std::int32_t l : m_stripLengths)
             limit += std::max(l, 0);
     }
-    return IndexedBox(m_pCoordSet, m_pCoordIndexSet, limit, [](const BqGePoint3d& p) { return p; });
+    return IndexedBox(m_pCoordSet, GetDrawnCoordinateIndexSet(), limit, [](const BqGePoint3d& p) { return p; });
 }
 
 BBox TNxDisplayListIndexedMesh::BoundingBoxInWorld(TNxDLContext*) {
@@ -339,7 +339,7 @@ BBox TNxDisplayListIndexedMesh::BoundingBoxInWorld(TNxDLContext*) {
         for (std::int32_t l : m_stripLengths)
             limit += std::max(l, 0);
     }
-    return IndexedBox(m_pCoordSet, m_pCoordIndexSet, limit, [&](const BqGePoint3d& p) { return net * p; });
+    return IndexedBox(m_pCoordSet, GetDrawnCoordinateIndexSet(), limit, [&](const BqGePoint3d& p) { return net * p; });
 }
 
 // ---- Picking ----
@@ -368,7 +368,9 @@ bool TNxDisplayListIndexedMesh::OnQualify(TNxDLSelectionContext* context, BqGePo
     const std::uint32_t kind = Kind();
     if (!HasStrips() && (kind == QGxDrawTarget::eLines || kind == QGxDrawTarget::eTriangles) &&
         TNxUseMeshPickAccelerators()) {
-        if (m_bPreCheck) {
+        // The accelerator answers for the sets as they were when it was built; sets are edited in place
+        // without telling their meshes, so their revisions say whether it still holds.
+        if (m_bPreCheck || (m_pPickAccel && !m_pPickAccel->IsCurrentFor(this))) {
             m_pPickAccel.reset();
             m_bPreCheck = 0;
         }

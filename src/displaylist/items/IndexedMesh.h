@@ -59,6 +59,7 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
+    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
 
     /// The coordinate index count with an index set, else the coordinate count; 0 without coordinates.
     virtual std::int32_t GetNumCoords() const;
@@ -81,6 +82,11 @@ public:
     void SetCoordinateSet(TNxCoordinateSet* set);
     TNxIndexSet* GetCoordinateIndexSet() const { return m_pCoordIndexSet; }
     void SetCoordinateIndexSet(TNxIndexSet* set);
+    /// The coordinate index set when it holds an index; null when it is missing or empty, and the
+    /// coordinates are then drawn, boxed and picked in order.
+    const TNxIndexSet* GetDrawnCoordinateIndexSet() const {
+        return m_pCoordIndexSet && m_pCoordIndexSet->Size() != 0 ? m_pCoordIndexSet : nullptr;
+    }
     TNxNormalSet* GetNormalSet() const { return m_pNormalSet; }
     void SetNormalSet(TNxNormalSet* set) { m_pNormalSet = set; }
     TNxIndexSet* GetNormalIndexSet() const { return m_pNormalIndexSet; }
@@ -121,7 +127,8 @@ public:
     /// Whether the pick data must be rebuilt from the sets before the next pick or draw.
     bool IsPreCheckPending() const { return m_bPreCheck != 0; }
     /// The ray-pick accelerator of a segment or triangle list, made by its first ray pick while "UseAccel" is
-    /// on; null before, and again after any change of the coordinate set, its index set or the kind.
+    /// on; null before, and again after the coordinate set, its index set or the kind is replaced. A pick
+    /// after a change inside either set makes it again.
     const MeshPickAccelHolder* GetPickAccel() const { return m_pPickAccel.get(); }
 
     // Stored form.

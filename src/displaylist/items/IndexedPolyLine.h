@@ -29,6 +29,7 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
+    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
 
     /// Empties every set the item uses (so every item sharing them sees them empty).
     virtual void Clear();

@@ -30,6 +30,7 @@ public:
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
+    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
 
     TNxCoordinateSet* GetCoordinateSet() const { return m_pCoordSet; }
     void SetCoordinateSet(TNxCoordinateSet* set) { m_pCoordSet = set; }

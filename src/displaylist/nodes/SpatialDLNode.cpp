@@ -2,6 +2,7 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/data/DataSets.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/SelectAction.h"
 #include "graphics/DataUtil.h"
@@ -41,6 +42,7 @@ void TNxSpatialDLNode::ResetIndex() {
     m_tree.Cleanup();
     m_spatialDBValid = false;
     m_2dItems.clear();
+    m_dataSetUsers.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
 }
@@ -49,13 +51,29 @@ void TNxSpatialDLNode::Invalidate(bool flag, std::int32_t code) {
     m_spatialDBValid = false;
     TNxDisplayListNode::Invalidate(flag, code);
     m_2dItems.clear();
+    m_dataSetUsers.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
 }
 
 void TNxSpatialDLNode::CleanupSpatialDB() { m_tree.Cleanup(); }
 
+bool TNxSpatialDLNode::DataSetsChanged() {
+    // Nothing anywhere has changed while the newest revision is the one noted: one load per call then.
+    const std::uint64_t latest = TNxDataSet::LatestRevision();
+    if (latest == m_builtRevision)
+        return false;
+    for (const auto& ref : m_dataSetUsers)
+        if (const auto* user = dynamic_cast<const TNxDataSetUser*>(ref.GetLoadedTarget()))
+            if (user->GeometryRevision() > m_builtRevision)
+                return true;
+    m_builtRevision = latest;
+    return false;
+}
+
 void TNxSpatialDLNode::CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs) {
+    if (m_spatialDBValid && DataSetsChanged())
+        ResetIndex();
     if (!m_spatialDBValid) {
         CleanupSpatialDB();
         InitializeSpatialDB(graphics, attrs);
@@ -69,6 +87,8 @@ void TNxSpatialDLNode::InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrim
     if (!target)
         return;
     TNxDLBoundingBoxContext context(graphics, attrs);
+    m_dataSetUsers.clear();
+    m_builtRevision = TNxDataSet::LatestRevision();
     {
         const QGxStateScope saved(target, QGxState::kModelingMatrix);
         target->SetModelingMatrix(BqGeMatrix3d::kIdentity);
@@ -96,6 +116,8 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
         auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget());
         if (!item)
             continue;
+        if (dynamic_cast<const TNxDataSetUser*>(item))
+            m_dataSetUsers.push_back(ref);
         if (item->Has2DComponent() || attrs->IsNonScalable() || attrs->IsBillboarded()) {
             items2d.push_back(ref);
             continue;

@@ -588,9 +588,12 @@ bool MeshPickAccelRecord::Build(const TNxDisplayListIndexedMesh* mesh) {
     if (!mesh || !mesh->GetCoordinateSet())
         return false;
     m_mesh = mesh;
+    m_coordRevision = mesh->GetCoordinateSet()->Revision();
+    m_indexRevision = mesh->GetCoordinateIndexSet() ? mesh->GetCoordinateIndexSet()->Revision() : 0;
     const std::uint32_t kind = mesh->Kind();
     const Coords* coords = &mesh->GetCoordinateSet()->GetRef();
-    const Indices* indices = mesh->GetCoordinateIndexSet() ? &mesh->GetCoordinateIndexSet()->GetRef() : nullptr;
+    const TNxIndexSet* drawn = mesh->GetDrawnCoordinateIndexSet();
+    const Indices* indices = drawn ? &drawn->GetRef() : nullptr;
     std::unique_ptr<Utility::Accel> made;
     if (kind == QGxDrawTarget::eTriangles) {
         made = Utility::MakeParallelAccel(kTriangle, coords, indices);
@@ -609,6 +612,12 @@ bool MeshPickAccelRecord::Build(const TNxDisplayListIndexedMesh* mesh) {
     m_accel = std::move(made);
     m_built = m_accel != nullptr;
     return m_built;
+}
+
+bool MeshPickAccelRecord::IsCurrentFor(const TNxDisplayListIndexedMesh* mesh) const {
+    const TNxCoordinateSet* coords = mesh ? mesh->GetCoordinateSet() : nullptr;
+    const TNxIndexSet* indices = mesh ? mesh->GetCoordinateIndexSet() : nullptr;
+    return coords && coords->Revision() == m_coordRevision && (indices ? indices->Revision() : 0) == m_indexRevision;
 }
 
 bool MeshPickAccelRecord::Intersect(TNxDLSelectionContext* context, BqGePoint3d& point) const {

@@ -29,7 +29,8 @@ public:
 std::unique_ptr<Accel> MakeParallelAccel(int primitive, const TNxCoordinateSet::Array* coords,
                                          const TNxIndexSet::Array* indices);
 /// A k-d tree over the segments' boxes, built at once. The boxes are those of the coordinates at build
-/// time; the coordinates themselves are read at each query.
+/// time, so the tree answers for the arrays as they were then: whoever holds it rebuilds it when they
+/// change (the mesh compares the sets' revisions).
 std::unique_ptr<Accel> MakeKdTreeAccel(const TNxCoordinateSet::Array* coords, const TNxIndexSet::Array* indices);
 
 } // namespace Utility
@@ -39,13 +40,16 @@ std::unique_ptr<Accel> MakeKdTreeAccel(const TNxCoordinateSet::Array* coords, co
 /// build of an accelerator.
 bool TNxUseMeshPickKdTree();
 
-/// The accelerator of one indexed mesh and the mesh it was built from.
+/// The accelerator of one indexed mesh, the mesh it was built from and the revisions of the sets it read.
 class MeshPickAccelRecord {
 public:
     /// Makes the accelerator for the mesh's kind: the scan for triangles; for segments the k-d tree when
     /// "UseKdTree" is on and the processor is 64-bit, else the scan. False without a mesh or coordinate set,
     /// or for another kind ("Not Supported Primitive Type" goes to the debug output).
     bool Build(const TNxDisplayListIndexedMesh* mesh);
+    /// Whether the coordinate set and the coordinate index set of `mesh` are still at the revisions the
+    /// accelerator was built from.
+    bool IsCurrentFor(const TNxDisplayListIndexedMesh* mesh) const;
     /// The accelerator's query with the context's ray and its tolerance at `point`; false when there is no
     /// accelerator.
     bool Intersect(TNxDLSelectionContext* context, BqGePoint3d& point) const;
@@ -54,17 +58,21 @@ public:
 private:
     std::unique_ptr<Utility::Accel> m_accel{};
     const TNxDisplayListIndexedMesh* m_mesh = nullptr;
+    std::uint64_t m_coordRevision = 0; ///< 0: no set (no set has revision 0)
+    std::uint64_t m_indexRevision = 0;
     bool m_built = false;
 };
 
-/// The pick accelerator an indexed mesh owns. Transient: never stored or copied, and dropped whenever the
-/// mesh's coordinates, coordinate indices or kind change.
+/// The pick accelerator an indexed mesh owns. Transient: never stored or copied, dropped whenever the mesh's
+/// coordinate set, coordinate index set or kind is replaced, and rebuilt by the first pick after a change
+/// inside either set.
 class MeshPickAccelHolder {
 public:
     MeshPickAccelHolder() : m_record(std::make_unique<MeshPickAccelRecord>()) {}
     /// True at once when built; otherwise builds and remembers the outcome.
     bool Build(const TNxDisplayListIndexedMesh* mesh);
     bool IsBuilt() const { return m_built; }
+    bool IsCurrentFor(const TNxDisplayListIndexedMesh* mesh) const { return m_record->IsCurrentFor(mesh); }
     bool Intersect(TNxDLSelectionContext* context, BqGePoint3d& point) const {
         return m_record->Intersect(context, point);
     }

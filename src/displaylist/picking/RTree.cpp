@@ -1,5 +1,6 @@
 #include "displaylist/picking/RTree.h"
 
+#include "displaylist/core/DisplayListItem.h"
 #include "displaylist/picking/TraverserContext.h"
 
 #include <cmath>
@@ -42,6 +43,8 @@ void RecomputeBox(CRTreeNode* node) {
 }
 
 } // namespace
+
+TNxDisplayListItem* CRTreeNode::Item() const { return static_cast<TNxDisplayListItem*>(item.GetLoadedTarget()); }
 
 std::uint32_t CRTree::SplitCounter() { return g_splitCounter; }
 void CRTree::SetSplitCounter(std::uint32_t value) { g_splitCounter = value; }
@@ -183,8 +186,12 @@ int WalkRTreeNode(const CRTreeNode* node, TraverserContextBase& context, bool in
         return 1;
     if (!inside && !context.MayIntersectBox(node->box))
         return 1;
-    if (node->IsDataEntry())
-        return context.DataNodeCallback(node->box, node->item) == 1 ? 1 : 0;
+    if (node->IsDataEntry()) {
+        TNxDisplayListItem* item = node->Item();
+        if (!item)
+            return 1;
+        return context.DataNodeCallback(node->box, item) == 1 ? 1 : 0;
+    }
     const int r = context.GroupNodeCallback(node->box);
     if (r != 1)
         return r;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pke/Ref.h"
 #include "scene/BBox.h"
 
 #include <cstdint>
@@ -13,14 +14,17 @@ class TraverserContextBase;
 struct CRTreeNode {
     enum Flags : std::uint8_t { kDataEntry = 1, kHoldsNodes = 2, kHoldsEntries = 4, kRoot = 8 };
 
-    BBox box;                           ///< an entry's box; a node's is the union of its children's
-    CRTreeNode* next = nullptr;         ///< next sibling; siblings form a circular list
-    CRTreeNode* last = nullptr;         ///< a node's last child (the first is `last->next`); null when none
-    TNxDisplayListItem* item = nullptr; ///< a data entry's item
-    std::int16_t count = 0;             ///< a node's number of children
+    BBox box;                          ///< an entry's box; a node's is the union of its children's
+    CRTreeNode* next = nullptr;        ///< next sibling; siblings form a circular list
+    CRTreeNode* last = nullptr;        ///< a node's last child (the first is `last->next`); null when none
+    PKeRef<TNxDisplayListItem> item{}; ///< a data entry's item; a handle, since the user may destroy it
+    std::int16_t count = 0;            ///< a node's number of children
     std::uint8_t flags = kHoldsEntries;
 
     bool IsDataEntry() const { return (flags & kDataEntry) != 0; }
+    /// A data entry's item while it lives; null once it has been destroyed (the entry is then an empty
+    /// slot, which walks pass over).
+    TNxDisplayListItem* Item() const;
     CRTreeNode* First() const { return last ? last->next : nullptr; }
 };
 
@@ -87,7 +91,8 @@ private:
 };
 
 /// Walks the subtree at `node`: a null node goes on; a subtree the context surely misses is skipped
-/// (unless `inside`); a data entry calls `DataNodeCallback` and stops the walk unless it answers 1; a node
+/// (unless `inside`); a data entry whose item has been destroyed is passed over; a data entry calls
+/// `DataNodeCallback` with its item and stops the walk unless it answers 1; a node
 /// calls `GroupNodeCallback` and descends only on 1; each child is inside when its parent was or when the
 /// context contains its box. Returns 0 when the walk was stopped, else 1 (or the group's answer).
 int WalkRTreeNode(const CRTreeNode* node, TraverserContextBase& context, bool inside);

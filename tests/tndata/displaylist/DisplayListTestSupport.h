@@ -12,8 +12,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <set>
+
+/// Möller and Trumbore's test, written independently of the pick code: the parameter along the half-line
+/// origin + s dir where it crosses the triangle, or a negative number.
+inline double BruteForceCrossing(const BqGePoint3d& p0, const BqGePoint3d& p1, const BqGePoint3d& p2,
+                                 const BqGePoint3d& origin, const BqGeVector3d& dir) {
+    const BqGeVector3d e1 = p1 - p0, e2 = p2 - p0;
+    const BqGeVector3d p = dir.crossProduct(e2);
+    const double det = e1.dotProduct(p);
+    if (std::fabs(det) < 1e-12)
+        return -1;
+    const BqGeVector3d s = origin - p0;
+    const double u = s.dotProduct(p) / det;
+    const BqGeVector3d q = s.crossProduct(e1);
+    const double v = dir.dotProduct(q) / det;
+    if (u < 0 || v < 0 || u + v > 1)
+        return -1;
+    return e2.dotProduct(q) / det;
+}
+
+/// The distance of the half-line origin + t dir (t >= 0, |dir| = 1) from the segment ab: the least of the
+/// interior stationary point and the minima along the region's three edges.
+inline double BruteForceDistance(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& origin,
+                                 const BqGeVector3d& dir) {
+    const BqGeVector3d e = b - a;
+    const auto at = [&](double t, double u) { return (origin + dir * t).distanceTo(a + e * u); };
+    const double ee = e.dotProduct(e);
+    double best = DBL_MAX;
+    // Edges u = 0, u = 1 (t free, t >= 0) and t = 0 (u in [0, 1]).
+    best = std::min(best, at(std::max(0.0, (a - origin).dotProduct(dir)), 0));
+    best = std::min(best, at(std::max(0.0, (b - origin).dotProduct(dir)), 1));
+    if (ee > 0) {
+        best = std::min(best, at(0, std::clamp((origin - a).dotProduct(e) / ee, 0.0, 1.0)));
+        const BqGeVector3d w = origin - a;
+        const double de = dir.dotProduct(e), det = ee - de * de;
+        if (det > 1e-12) {
+            const double t = (de * w.dotProduct(e) - ee * w.dotProduct(dir)) / det;
+            const double u = (w.dotProduct(e) + t * de) / ee;
+            if (t >= 0 && u >= 0 && u <= 1)
+                best = std::min(best, at(t, u));
+        }
+    }
+    return best;
+}
 
 /// A pick as the host makes one: a point and direction (ray pick) or a world frustum (area pick).
 class TestSelectionContext : public TNxSelectionContextBase {

@@ -1,6 +1,8 @@
 #include "displaylist/picking/RTree.h"
 
+#include "displaylist/items/Line.h"
 #include "displaylist/picking/TraverserContext.h"
+#include "pke/Segment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +12,14 @@
 
 namespace {
 
-TNxDisplayListItem* Tag(std::size_t i) { return reinterpret_cast<TNxDisplayListItem*>((i + 1) * 16); }
+/// The item that entry `i` names: real items, since entries hold handles; made on first use and kept for
+/// the process.
+TNxDisplayListItem* Tag(std::size_t i) {
+    static std::vector<TNxDisplayListItem*>* tags = new std::vector<TNxDisplayListItem*>();
+    while (tags->size() <= i)
+        tags->push_back(TNxNewIn<TNxDisplayListLine>(PKe::TransientSegment()));
+    return (*tags)[i];
+}
 
 /// Collects the data entries a walk reaches.
 class Collect : public FrustumTraverserContext {
@@ -139,8 +148,11 @@ TEST(RTree, WalkStopsAndSkipsAsTheCallbacksSay) {
     EXPECT_EQ(tree.Traverse(skip), 1);
     EXPECT_LT(skip.found.size(), 200u);
     EXPECT_GT(skip.found.size(), 0u);
+    std::set<void*> all;
+    for (int i = 0; i < 200; ++i)
+        all.insert(Tag(i));
     for (void* p : skip.found)
-        EXPECT_LE(reinterpret_cast<std::size_t>(p) / 16 - 1, 200u);
+        EXPECT_TRUE(all.count(p));
 
     // The root flag makes the walk take the root as inside, so nothing is pruned.
     class Nothing : public Collect {

@@ -5,6 +5,9 @@
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/DataSetWriters.h"
 
+#include <functional>
+#include <set>
+
 namespace {
 
 /// A line that also draws from a coordinate set and two index sets, the way indexed items do.
@@ -18,6 +21,7 @@ public:
         if (normalIndices == set)
             normalIndices = nullptr;
     }
+    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(coords, coordIndices); }
     TNxCoordinateSet* coords = nullptr;
     TNxIndexSet* coordIndices = nullptr;
     TNxIndexSet* normalIndices = nullptr;
@@ -247,4 +251,80 @@ TEST_F(DataSetTest, XmlFormsNameTheirMembers) {
     const std::size_t pointsAt = xml.find("type=\"TNxCoordinateSet\"");
     ASSERT_NE(pointsAt, std::string::npos);
     EXPECT_EQ(xml.find("m_id", pointsAt), std::string::npos) << xml;
+}
+
+TEST_F(DataSetTest, EveryEditGivesANewRevisionThatNoSetHadBefore) {
+    auto* points = Make<TNxCoordinateSet>();
+    auto* indices = Make<TNxIndexSet>();
+    auto* colors = Make<TNxColorSet>();
+    auto* normals = Make<TNxNormalSet>();
+    auto* tex = Make<TNxTexCoordSet>();
+    auto* pairs = Make<TNxCoordinatesPairSet>();
+    const QGxPoint3f p(1, 2, 3);
+    struct Edit {
+        const char* what;
+        TNxDataSet* set;
+        std::function<bool()> apply; ///< whether the edit took place
+    };
+    const std::vector<Edit> edits{
+        {"point added", points, [&] { return points->Add(p); }},
+        {"point set", points, [&] { return points->Set(0, p); }},
+        {"point inserted", points, [&] { return points->Insert(0, p); }},
+        {"point removed", points, [&] { return points->Remove(1); }},
+        {"points replaced", points,
+         [&] {
+             return points->Set(std::vector<BqGePoint3d>{{0, 0, 0}}), true;
+         }},
+        {"points replaced by themselves", points, [&] { return points->Set(points->GetRef()), true; }},
+        {"point set outside", points, [&] { return points->Set(5, p); }},
+        {"points assigned", points, [&] { return *points = TNxCoordinateSet(), true; }},
+        {"points cleared", points, [&] { return points->Clear(), true; }},
+        {"index added", indices, [&] { return indices->Add(4); }},
+        {"index set", indices, [&] { return indices->Set(0, 2); }},
+        {"index removed outside", indices, [&] { return indices->Remove(3); }},
+        {"indices replaced", indices,
+         [&] {
+             return indices->Set(TNxIndexSet::Array{1, 2}), true;
+         }},
+        {"indices cleared", indices, [&] { return indices->Clear(), true; }},
+        {"colour added", colors, [&] { return colors->Add(WithAlpha(1)); }},
+        {"colour set", colors, [&] { return colors->Set(0, WithAlpha(0.5f)); }},
+        {"colours replaced", colors, [&] { return colors->Set(TNxColorSet::Array{}), true; }},
+        {"normal added", normals, [&] { return normals->Add(QGxVector3f(0, 0, 1)); }},
+        {"normal inserted", normals, [&] { return normals->Insert(0, QGxVector3f(0, 1, 0)); }},
+        {"normals cleared", normals, [&] { return normals->Clear(), true; }},
+        {"texture coordinate added", tex, [&] { return tex->Add(QGxTexCoord2(0, 1)); }},
+        {"dimension set", tex, [&] { return tex->SetDimension(TNxTexCoordSet::eOneDimension), true; }},
+        {"pair added", pairs,
+         [&] {
+             return pairs->Add({1, 1}, p);
+         }},
+        {"pair set", pairs,
+         [&] {
+             return pairs->Set(0, {2, 2}, p);
+         }},
+        {"pairs replaced", pairs, [&] { return pairs->Set({}, std::vector<QGxPoint3f>{}), true; }},
+        {"pairs cleared", pairs, [&] { return pairs->Clear(), true; }},
+    };
+    std::set<std::uint64_t> seen;
+    for (TNxDataSet* set :
+         {static_cast<TNxDataSet*>(points), static_cast<TNxDataSet*>(indices), static_cast<TNxDataSet*>(colors),
+          static_cast<TNxDataSet*>(normals), static_cast<TNxDataSet*>(tex), static_cast<TNxDataSet*>(pairs)})
+        EXPECT_TRUE(seen.insert(set->Revision()).second) << "every set starts with a revision of its own";
+    for (const Edit& e : edits) {
+        const std::uint64_t before = e.set->Revision();
+        const bool done = e.apply();
+        if (!done) {
+            EXPECT_EQ(e.set->Revision(), before) << e.what;
+            continue;
+        }
+        EXPECT_TRUE(seen.insert(e.set->Revision()).second) << e.what;
+        EXPECT_EQ(e.set->Revision(), TNxDataSet::LatestRevision()) << e.what;
+    }
+    // Reading changes nothing.
+    const std::uint64_t latest = TNxDataSet::LatestRevision();
+    QGxPoint3f out;
+    points->Get(0, out);
+    EXPECT_EQ(points->GetRef().size(), 0u);
+    EXPECT_EQ(TNxDataSet::LatestRevision(), latest);
 }

@@ -34,21 +34,6 @@ struct Collect : TNxDisplayListMeshAction {
     void OnLine(int a, int b) override { primitives.push_back(Sorted({points[a].ToPoint3d(), points[b].ToPoint3d()})); }
 };
 
-double Crossing(const std::vector<BqGePoint3d>& t, const BqGePoint3d& origin, const BqGeVector3d& dir) {
-    const BqGeVector3d e1 = t[1] - t[0], e2 = t[2] - t[0];
-    const BqGeVector3d p = dir.crossProduct(e2);
-    const double det = e1.dotProduct(p);
-    if (std::fabs(det) < 1e-12)
-        return -1;
-    const BqGeVector3d s = origin - t[0];
-    const double u = s.dotProduct(p) / det;
-    const BqGeVector3d q = s.crossProduct(e1);
-    const double v = dir.dotProduct(q) / det;
-    if (u < 0 || v < 0 || u + v > 1)
-        return -1;
-    return e2.dotProduct(q) / det;
-}
-
 } // namespace
 
 class IndexedMeshTest : public DisplayListTest {
@@ -156,7 +141,7 @@ TEST_F(IndexedMeshTest, RayPicksAgreeWithABruteForceCrossingOfWhatIsDrawn) {
                     grid ? BqGeVector3d(0, 0, -1) : BqGeVector3d(u(rng) * 0.1, u(rng) * 0.1, -1).normal();
                 double best = -1;
                 for (const RecordedPrimitive* t : drawn) {
-                    const double s = Crossing(t->m_world, origin, dir);
+                    const double s = BruteForceCrossing(t->m_world[0], t->m_world[1], t->m_world[2], origin, dir);
                     if (s >= 0 && (best < 0 || s < best))
                         best = s;
                 }

@@ -25,23 +25,6 @@ namespace {
 
 using Triangle = std::array<BqGePoint3d, 3>;
 
-/// Möller and Trumbore's test, written independently of the pick code: the ray parameter of the
-/// crossing, or a negative number.
-double Crossing(const Triangle& t, const BqGePoint3d& origin, const BqGeVector3d& dir) {
-    const BqGeVector3d e1 = t[1] - t[0], e2 = t[2] - t[0];
-    const BqGeVector3d p = dir.crossProduct(e2);
-    const double det = e1.dotProduct(p);
-    if (std::fabs(det) < 1e-12)
-        return -1;
-    const BqGeVector3d s = origin - t[0];
-    const double u = s.dotProduct(p) / det;
-    const BqGeVector3d q = s.crossProduct(e1);
-    const double v = dir.dotProduct(q) / det;
-    if (u < 0 || v < 0 || u + v > 1)
-        return -1;
-    return e2.dotProduct(q) / det;
-}
-
 /// A box turned about z by `angle`, as six half-spaces.
 FrustumTraverserContext TurnedBox(const BqGePoint3d& c, const BqGeVector3d& half, double angle) {
     FrustumTraverserContext f;
@@ -230,7 +213,7 @@ TEST_F(SolidsTest, RayPicksHitTheNearestDrawnTriangleAndDrawingStaysInTheBox) {
             const BqGeVector3d dir = (aim - origin).normal();
             double best = -1;
             for (const Triangle& t : drawn) {
-                const double s = Crossing(t, origin, dir);
+                const double s = BruteForceCrossing(t[0], t[1], t[2], origin, dir);
                 if (s >= 0 && (best < 0 || s < best))
                     best = s;
             }

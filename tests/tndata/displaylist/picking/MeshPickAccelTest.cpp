@@ -15,48 +15,6 @@ namespace {
 using Coords = TNxCoordinateSet::Array;
 using Indices = TNxIndexSet::Array;
 
-/// The nearest crossing of the half-line with the triangle (Moller-Trumbore), -1 for none.
-double Crossing(const BqGePoint3d& p0, const BqGePoint3d& p1, const BqGePoint3d& p2, const BqGePoint3d& origin,
-                const BqGeVector3d& dir) {
-    const BqGeVector3d e1 = p1 - p0, e2 = p2 - p0;
-    const BqGeVector3d p = dir.crossProduct(e2);
-    const double det = e1.dotProduct(p);
-    if (std::fabs(det) < 1e-12)
-        return -1;
-    const BqGeVector3d s = origin - p0;
-    const double u = s.dotProduct(p) / det;
-    const BqGeVector3d q = s.crossProduct(e1);
-    const double v = dir.dotProduct(q) / det;
-    if (u < 0 || v < 0 || u + v > 1)
-        return -1;
-    const double t = e2.dotProduct(q) / det;
-    return t >= 0 ? t : -1;
-}
-
-/// The distance of the half-line origin + t dir (t >= 0, |dir| = 1) from the segment ab: the least of the
-/// interior stationary point and the minima along the region's three edges.
-double Distance(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& origin, const BqGeVector3d& dir) {
-    const BqGeVector3d e = b - a;
-    const auto at = [&](double t, double u) { return (origin + dir * t).distanceTo(a + e * u); };
-    const double ee = e.dotProduct(e);
-    double best = DBL_MAX;
-    // Edges u = 0, u = 1 (t free, t >= 0) and t = 0 (u in [0, 1]).
-    best = std::min(best, at(std::max(0.0, (a - origin).dotProduct(dir)), 0));
-    best = std::min(best, at(std::max(0.0, (b - origin).dotProduct(dir)), 1));
-    if (ee > 0) {
-        best = std::min(best, at(0, std::clamp((origin - a).dotProduct(e) / ee, 0.0, 1.0)));
-        const BqGeVector3d w = origin - a;
-        const double de = dir.dotProduct(e), det = ee - de * de;
-        if (det > 1e-12) {
-            const double t = (de * w.dotProduct(e) - ee * w.dotProduct(dir)) / det;
-            const double u = (w.dotProduct(e) + t * de) / ee;
-            if (t >= 0 && u >= 0 && u <= 1)
-                best = std::min(best, at(t, u));
-        }
-    }
-    return best;
-}
-
 struct MeshData {
     int primitive = 3;
     bool grid = false;
@@ -153,9 +111,9 @@ TEST_F(MeshPickAccelTest, WalkScanAndKdTreeAgreeWithABruteForceTest) {
                     continue;
                 double s = -1;
                 if (d.primitive == 3) {
-                    s = Crossing(v[0], v[1], v[2], origin, dir);
+                    s = BruteForceCrossing(v[0], v[1], v[2], origin, dir);
                 } else {
-                    const double distance = Distance(v[0], v[1], origin, dir);
+                    const double distance = BruteForceDistance(v[0], v[1], origin, dir);
                     borderline = borderline || std::fabs(distance - t) < 1e-7;
                     s = distance <= t ? 1 : -1;
                 }

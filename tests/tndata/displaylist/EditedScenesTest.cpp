@@ -1,0 +1,468 @@
+// Random scenes under random edits: after every edit, picks and boxes are set against a brute-force answer
+// computed from what the scene draws as it stands. Each run is driven by a seed, which a failure names.
+
+#include "appearance/preferences/DisplayPreferences.h"
+#include "displaylist/core/DLContext.h"
+#include "displaylist/items/EnhancedMesh.h"
+#include "displaylist/items/IndexedMesh.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/nodes/SpatialDLNode.h"
+#include "displaylist/picking/MeshPickAccel.h"
+#include "primattr/PrimAttrCtx.h"
+#include "qg/Camera.h"
+#include "qg/NamedObject.h"
+#include "scene/traversal/RenderContext.h"
+#include "tndata/displaylist/DisplayListTestSupport.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+namespace {
+
+/// What one item draws, in world space.
+struct Drawn {
+    std::vector<std::array<BqGePoint3d, 3>> triangles;
+    std::vector<std::array<BqGePoint3d, 2>> segments;
+    std::vector<BqGePoint3d> points;
+};
+
+void Collect(const RecordingDrawTarget& target, Drawn& out) {
+    for (const RecordedPrimitive& p : target.m_primitives) {
+        if (p.m_kind == RecordedPrimitive::eTriangle)
+            out.triangles.push_back({p.m_world[0], p.m_world[1], p.m_world[2]});
+        else if (p.m_kind == RecordedPrimitive::eLine)
+            out.segments.push_back({p.m_world[0], p.m_world[1]});
+        else
+            continue;
+        out.points.insert(out.points.end(), p.m_world.begin(), p.m_world.end());
+    }
+}
+
+bool Inside(const BBox& box, const BqGePoint3d& p) {
+    const double e = 1e-9;
+    return !box.IsEmpty() && p.x >= box.Min().x - e && p.y >= box.Min().y - e && p.z >= box.Min().z - e &&
+           p.x <= box.Max().x + e && p.y <= box.Max().y + e && p.z <= box.Max().z + e;
+}
+
+void SetNamed(const wchar_t* name, bool on) {
+    TNxUseMeshPickKdTree();
+    TNxUseMeshPickAccelerators();
+    Corvane::Graphics::Utility::NamedObject::Find(name)->FromString(on ? L"true" : L"false");
+}
+
+/// The accelerator settings a run is made under.
+struct Setting {
+    const char* name;
+    bool accel, kdTree;
+};
+constexpr Setting kSettings[] = {{"walk", false, false}, {"scan", true, false}, {"k-d tree", true, true}};
+
+} // namespace
+
+class EditedScenesTest : public DisplayListTest {
+protected:
+    void TearDown() override {
+        SetNamed(L"UseKdTree", false);
+        SetNamed(L"UseAccel", true);
+    }
+
+    TNxCoordinateSet* RandomCoords(std::mt19937& rng, int n) {
+        std::uniform_real_distribution<double> u(-3, 3);
+        auto* set = Make<TNxCoordinateSet>();
+        for (int i = 0; i < n; ++i)
+            set->Add(QGxPoint3f(BqGePoint3d(u(rng), u(rng), u(rng))));
+        return set;
+    }
+    TNxIndexSet* RandomIndices(std::mt19937& rng, int n, int range) {
+        auto* set = Make<TNxIndexSet>();
+        for (int i = 0; i < n; ++i)
+            set->Add(std::uint32_t(rng() % std::uint32_t(range)));
+        return set;
+    }
+    std::vector<BqGePoint3d> RandomPoints(std::mt19937& rng, int n) {
+        std::uniform_real_distribution<double> u(-3, 3);
+        std::vector<BqGePoint3d> out;
+        for (int i = 0; i < n; ++i)
+            out.emplace_back(u(rng), u(rng), u(rng));
+        return out;
+    }
+    std::vector<std::uint32_t> RandomConnectivity(std::mt19937& rng, int n, int range) {
+        std::vector<std::uint32_t> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(std::uint32_t(rng() % std::uint32_t(range)));
+        return out;
+    }
+
+    /// Edit 0 to 4 inside shared sets, telling nobody: a point moved, points and indices appended, the
+    /// points shrunk, a set emptied, indices changed and removed. False for any other edit.
+    static bool EditInPlace(int edit, TNxCoordinateSet* c, TNxIndexSet* x, int range, std::mt19937& rng) {
+        std::uniform_real_distribution<double> u(-3, 3);
+        const auto any = [&](std::int32_t size) { return size ? std::int32_t(rng() % std::uint32_t(size)) : 0; };
+        switch (edit) {
+        case 0: c->Set(any(c->Size()), QGxPoint3f(BqGePoint3d(u(rng), u(rng), 2 * u(rng)))); return true;
+        case 1:
+            for (int k = 0; k < 4; ++k) {
+                c->Add(QGxPoint3f(BqGePoint3d(u(rng), u(rng), u(rng))));
+                x->Add(std::uint32_t(rng() % std::uint32_t(range)));
+            }
+            return true;
+        case 2:
+            for (int k = 0; k < 5; ++k)
+                c->Remove(c->Size() - 1);
+            return true;
+        case 3:
+            if (rng() % 2)
+                c->Clear();
+            else
+                x->Clear();
+            return true;
+        case 4:
+            x->Set(any(x->Size()), std::uint32_t(rng() % std::uint32_t(range)));
+            x->Remove(0);
+            return true;
+        default: return false;
+        }
+    }
+
+    Drawn DrawnBy(TNxDisplayListItem* item) {
+        target->Forget();
+        item->OnDraw(&graphics, nullptr);
+        Drawn d;
+        Collect(*target, d);
+        return d;
+    }
+};
+
+// Plain, enhanced and indexed meshes (points, segments, strips, triangles, fans; sets shared between
+// meshes) under every accelerator setting. Edits change shared sets in place without telling anyone, empty
+// and shrink them, replace them through the meshes, change kinds, move and destroy meshes.
+TEST_F(EditedScenesTest, MeshPicksAndBoxesAnswerForTheGeometryAsItStands) {
+    int rayHits = 0, areaHits = 0, checks = 0;
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        for (const Setting& setting : kSettings) {
+            SetNamed(L"UseAccel", setting.accel);
+            SetNamed(L"UseKdTree", setting.kdTree);
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<double> u(-3, 3), jitter(-0.15, 0.15), size(0.05, 0.8);
+            TNxDisplayList* list = Make<TNxDisplayList>();
+            std::vector<TNxCoordinateSet*> coords;
+            std::vector<TNxIndexSet*> indices;
+            for (int i = 0; i < 3; ++i)
+                coords.push_back(RandomCoords(rng, 12 + int(rng() % 30)));
+            for (int i = 0; i < 3; ++i)
+                indices.push_back(RandomIndices(rng, i == 0 ? 0 : 20 + int(rng() % 40), 45));
+            std::vector<TNxDisplayListItem*> meshes;
+            const auto addIndexed = [&] {
+                auto* mesh = Make<TNxDisplayListIndexedMesh>();
+                mesh->SetCoordinateSet(coords[rng() % coords.size()]);
+                if (rng() % 3 != 0)
+                    mesh->SetCoordinateIndexSet(indices[rng() % indices.size()]);
+                mesh->SetStyle(0x100 | int(1 + rng() % 5));
+                if (rng() % 4 == 0)
+                    mesh->SetStripLengths({5, 0, 4, -1, 7, 100});
+                list->Add(mesh, int(meshes.size()));
+                meshes.push_back(mesh);
+            };
+            for (int i = 0; i < 7; ++i)
+                addIndexed();
+            for (int i = 0; i < 2; ++i) {
+                const std::vector<BqGePoint3d> points = RandomPoints(rng, 15);
+                const std::vector<std::uint32_t> triangles = RandomConnectivity(rng, 30, 15);
+                TNxDisplayListMesh* mesh = nullptr;
+                if (i == 0) {
+                    mesh = Make<TNxDisplayListMesh>(points, &triangles, nullptr);
+                } else {
+                    mesh = Make<TNxDisplayListEnhancedMesh>();
+                    mesh->SetPoints(points);
+                    mesh->SetConnectivity(triangles);
+                }
+                list->Add(mesh, 100 + i);
+                meshes.push_back(mesh);
+            }
+
+            for (int step = 0; step < 30; ++step) {
+                const int edit = int(rng() % 12);
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << ", " << setting.name << ", step " << step << ", edit " << edit);
+                TNxCoordinateSet* c = coords[rng() % coords.size()];
+                TNxIndexSet* x = indices[rng() % indices.size()];
+                if (!EditInPlace(edit, c, x, 45, rng))
+                    switch (edit) {
+                    case 5: { // the whole array moved
+                        TNxCoordinateSet::Array moved = c->GetRef();
+                        const float dx = float(jitter(rng) * 10);
+                        for (QGxPoint3f& p : moved)
+                            p.x += dx;
+                        c->Set(moved);
+                        break;
+                    }
+                    case 6: // sets replaced through a mesh, announced
+                        if (auto* mesh = dynamic_cast<TNxDisplayListIndexedMesh*>(meshes[rng() % meshes.size()])) {
+                            mesh->SetCoordinateSet(c);
+                            mesh->SetCoordinateIndexSet(rng() % 3 ? x : nullptr);
+                        }
+                        break;
+                    case 7: // the kind changed
+                        if (auto* mesh = dynamic_cast<TNxDisplayListIndexedMesh*>(meshes[rng() % meshes.size()]))
+                            mesh->SetStyle(0x100 | int(1 + rng() % 5));
+                        break;
+                    case 8: // a mesh destroyed; its sets stay with the others
+                        if (meshes.size() > 3) {
+                            const std::size_t k = rng() % meshes.size();
+                            list->Remove(PKeRef<TNxDisplayListItem>(meshes[k]), true);
+                            meshes.erase(meshes.begin() + std::ptrdiff_t(k));
+                        }
+                        break;
+                    case 9: // a new mesh over the shared sets
+                        addIndexed();
+                        break;
+                    case 10: // a direct mesh's own points moved and its connectivity changed
+                        for (TNxDisplayListItem* item : meshes)
+                            if (auto* mesh = dynamic_cast<TNxDisplayListMesh*>(item)) {
+                                std::vector<BqGePoint3d> points = mesh->GetPoints();
+                                for (BqGePoint3d& p : points)
+                                    p.y += jitter(rng);
+                                mesh->SetPoints(points);
+                                mesh->ReplaceConnectivity(rng() % 30, std::uint32_t(rng() % 16));
+                            }
+                        break;
+                    default: // announced to the users of a set: nothing depends on it here
+                        c->InvalidateAll();
+                        break;
+                    }
+
+                for (TNxDisplayListItem* item : meshes) {
+                    const auto* indexed = dynamic_cast<const TNxDisplayListIndexedMesh*>(item);
+                    const std::uint32_t kind = indexed ? indexed->Kind() : std::uint32_t(QGxDrawTarget::eTriangles);
+                    SCOPED_TRACE(testing::Message() << "mesh of kind " << kind);
+                    const Drawn drawn = DrawnBy(item);
+                    const BBox box = item->BoundingBox(nullptr);
+                    for (const BqGePoint3d& p : drawn.points)
+                        ASSERT_TRUE(Inside(box, p)) << "a drawn point outside the box";
+                    ++checks;
+
+                    const bool segments = kind == QGxDrawTarget::eLines || kind == QGxDrawTarget::eLineStrip;
+                    const double tolerance = segments ? 0.1 : 0.0;
+                    for (int q = 0; q < 12; ++q) {
+                        const BqGePoint3d origin(u(rng), u(rng), 10);
+                        const BqGeVector3d dir = BqGeVector3d(jitter(rng), jitter(rng), -1).normal();
+                        double best = -1;
+                        bool borderline = false;
+                        for (const auto& t : drawn.triangles) {
+                            const double s = BruteForceCrossing(t[0], t[1], t[2], origin, dir);
+                            if (s >= 0 && (best < 0 || s < best))
+                                best = s;
+                        }
+                        for (const auto& s : drawn.segments) {
+                            const double d = BruteForceDistance(s[0], s[1], origin, dir);
+                            borderline = borderline || std::fabs(d - tolerance) < 1e-6;
+                            if (d <= tolerance)
+                                best = 1;
+                        }
+                        if (borderline)
+                            continue;
+                        TestSelectionContext sc(&graphics);
+                        TNxDLSelectionContext context(&sc, nullptr, BqGeLineSeg3d(origin, origin + dir * 30.0), origin,
+                                                      tolerance);
+                        BqGePoint3d hit = origin;
+                        const bool picked = item->OnQualify(&context, hit);
+                        ASSERT_EQ(picked, best >= 0) << "ray pick " << q;
+                        if (!picked)
+                            continue;
+                        ++rayHits;
+                        if (!segments) {
+                            EXPECT_LT(hit.distanceTo(origin + dir * best), 1e-6) << "ray pick " << q;
+                        } else {
+                            bool onDrawn = false;
+                            for (const auto& s : drawn.segments)
+                                onDrawn = onDrawn || BqGeLineSeg3d(s[0], s[1]).distanceTo(hit) < 1e-6;
+                            EXPECT_TRUE(onDrawn) << "ray pick " << q;
+                        }
+                    }
+                    for (int q = 0; q < 6; ++q) {
+                        const double cx = u(rng), cy = u(rng), r = size(rng);
+                        const TNxFrustumContext frustum(BqGePoint3d(cx - r, cy - r, -5),
+                                                        BqGePoint3d(cx + r, cy + r, 5));
+                        bool expected = false;
+                        for (const auto& t : drawn.triangles)
+                            expected = expected || frustum.IntersectsTriangle(t[0], t[1], t[2]);
+                        for (const auto& s : drawn.segments)
+                            expected = expected || frustum.IntersectsSegment(s[0], s[1]);
+                        TestSelectionContext sc(&graphics);
+                        sc.area = true;
+                        TNxDLSelectionContext context(&sc, nullptr, frustum);
+                        BqGePoint3d hit;
+                        ASSERT_EQ(item->OnQualify(&context, hit), expected) << "area pick " << q;
+                        areaHits += expected;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(rayHits, 300);
+    EXPECT_GT(areaHits, 300);
+    EXPECT_GT(checks, 1000);
+}
+
+// A spatial node over lines and segment meshes that share sets, some in a nested list with a transform.
+// Edits change the shared sets in place without telling anyone, empty and shrink them, destroy items
+// without telling the node, and move or add items with an `Invalidate`. The index must pick, bound and
+// draw what is there.
+TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
+    const std::uint32_t savedOptions = prefs->GetDisplayListOptions();
+    int rayHits = 0, areaHits = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-3, 3), d(-0.6, 0.6), jitter(-0.1, 0.1);
+        std::set<const TNxDisplayListItem*> hits;
+        auto* node = Make<TNxSpatialDLNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        TNxDisplayList* root = node->GetDisplayList().GetTarget();
+        TNxDisplayList* nested = Make<TNxDisplayList>();
+        nested->SetTransform(BqGeMatrix3d::translation({0.5, -0.25, 0.75}) *
+                             BqGeMatrix3d::rotation(0.4, BqGeVector3d(0, 0, 1)));
+        root->Add(nested, 1000);
+        std::vector<TNxCoordinateSet*> coords;
+        std::vector<TNxIndexSet*> indices;
+        for (int i = 0; i < 3; ++i)
+            coords.push_back(RandomCoords(rng, 10 + int(rng() % 20)));
+        for (int i = 0; i < 2; ++i)
+            indices.push_back(RandomIndices(rng, i == 0 ? 0 : 16 + int(rng() % 20), 30));
+        std::vector<TNxDisplayListItem*> leaves;
+        const auto holder = [&] { return rng() % 3 == 0 ? nested : root; };
+        const auto addLine = [&] {
+            const BqGePoint3d a(u(rng), u(rng), u(rng));
+            auto* line = Line(a, a + BqGeVector3d(d(rng), d(rng), d(rng)));
+            holder()->Add(line, int(leaves.size()));
+            leaves.push_back(line);
+        };
+        const auto addMesh = [&] {
+            auto* mesh = Make<TNxDisplayListIndexedMesh>();
+            mesh->SetCoordinateSet(coords[rng() % coords.size()]);
+            if (rng() % 3 != 0)
+                mesh->SetCoordinateIndexSet(indices[rng() % indices.size()]);
+            mesh->SetStyle(rng() % 2 ? QGxDrawTarget::eLines : QGxDrawTarget::eLineStrip);
+            holder()->Add(mesh, int(leaves.size()));
+            leaves.push_back(mesh);
+        };
+        for (int i = 0; i < 60; ++i)
+            addLine();
+        for (int i = 0; i < 8; ++i)
+            addMesh();
+
+        for (int step = 0; step < 25; ++step) {
+            const int edit = int(rng() % 10);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", step " << step << ", edit " << edit);
+            TNxCoordinateSet* c = coords[rng() % coords.size()];
+            TNxIndexSet* x = indices[rng() % indices.size()];
+            if (!EditInPlace(edit, c, x, 30, rng))
+                switch (edit) {
+                case 5: // a shared change announced to the node
+                    c->Add(QGxPoint3f(BqGePoint3d(u(rng), u(rng), u(rng))));
+                    node->Invalidate(true, 0);
+                    break;
+                case 6: // an item destroyed behind the node's back
+                case 7:
+                    if (leaves.size() > 10) {
+                        const std::size_t k = rng() % leaves.size();
+                        TNxDisplayListItem* item = leaves[k];
+                        static_cast<TNxDisplayList*>(item->GetParent().GetTarget())
+                            ->Remove(PKeRef<TNxDisplayListItem>(item), true);
+                        leaves.erase(leaves.begin() + std::ptrdiff_t(k));
+                    }
+                    break;
+                case 8: // a line moved, then the node told
+                    for (TNxDisplayListItem* item : leaves)
+                        if (auto* line = dynamic_cast<TNxDisplayListLine*>(item)) {
+                            line->SetEndPt(line->GetEndPt() + BqGeVector3d(jitter(rng), 1.0, 0));
+                            break;
+                        }
+                    node->Invalidate(true, 0);
+                    break;
+                default: // items added, then the node told
+                    addLine();
+                    addMesh();
+                    node->Invalidate(true, 0);
+                    break;
+                }
+
+            std::vector<Drawn> drawn;
+            std::size_t drawnSegments = 0;
+            for (TNxDisplayListItem* item : leaves) {
+                target->Forget();
+                item->DrawInContext(&graphics, &attrs, 0);
+                drawn.emplace_back();
+                Collect(*target, drawn.back());
+                drawnSegments += drawn.back().segments.size();
+            }
+
+            // Ray picks along -z, through the node's own index.
+            const double tolerance = 0.08;
+            for (int q = 0; q < 15; ++q) {
+                const BqGePoint3d origin(u(rng), u(rng), 20);
+                const BqGeVector3d dir(0, 0, -1);
+                std::set<const TNxDisplayListItem*> expected, unsure;
+                for (std::size_t i = 0; i < leaves.size(); ++i)
+                    for (const auto& s : drawn[i].segments) {
+                        const double distance = BruteForceDistance(s[0], s[1], origin, dir);
+                        if (std::fabs(distance - tolerance) < 1e-6)
+                            unsure.insert(leaves[i]);
+                        else if (distance < tolerance)
+                            expected.insert(leaves[i]);
+                    }
+                TestSelectionContext sc(&graphics);
+                sc.point = origin;
+                sc.direction = dir;
+                sc.tolerance = tolerance;
+                graphics.GetCamera()->SetPerspective(false);
+                graphics.GetCamera()->SetView(origin, origin + dir * 10.0, {0, 1, 0});
+                hits.clear();
+                node->Select(&sc);
+                for (const TNxDisplayListItem* item : unsure) {
+                    hits.erase(item);
+                    expected.erase(item);
+                }
+                ASSERT_EQ(hits, expected) << "ray pick " << q;
+                rayHits += int(expected.size());
+            }
+            // Area picks.
+            for (int q = 0; q < 8; ++q) {
+                const double cx = u(rng), cy = u(rng), r = 0.2 + std::fabs(d(rng));
+                const TNxFrustumContext frustum(BqGePoint3d(cx - r, cy - r, -10), BqGePoint3d(cx + r, cy + r, 10));
+                std::set<const TNxDisplayListItem*> expected;
+                for (std::size_t i = 0; i < leaves.size(); ++i)
+                    for (const auto& s : drawn[i].segments)
+                        if (frustum.IntersectsSegment(s[0], s[1]))
+                            expected.insert(leaves[i]);
+                TestSelectionContext sc(&graphics);
+                sc.area = true;
+                sc.frustum = frustum;
+                hits.clear();
+                node->Select(&sc);
+                ASSERT_EQ(hits, expected) << "area pick " << q;
+                areaHits += int(expected.size());
+            }
+            // The index's box holds every point drawn.
+            const BBox box = node->GetSpatialDB()->RootBox();
+            for (const Drawn& item : drawn)
+                for (const BqGePoint3d& p : item.points)
+                    ASSERT_TRUE(Inside(box, p)) << "a drawn point outside the index's box";
+            // Drawn through the index with the whole scene in view: every item, and nothing destroyed.
+            prefs->SetDisplayListOptions(1);
+            QGxWorldCamera* camera = graphics.GetCamera();
+            camera->SetPerspective(false);
+            camera->SetView({0, 0, 30}, {0, 0, 0}, {0, 1, 0});
+            camera->SetFieldOfView(-20, 20, -20, 20);
+            TNxRenderContext rc(&graphics);
+            target->Forget();
+            node->Render(&rc);
+            prefs->SetDisplayListOptions(savedOptions);
+            EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), drawnSegments);
+        }
+    }
+    EXPECT_GT(rayHits, 100);
+    EXPECT_GT(areaHits, 500);
+}
