@@ -129,7 +129,7 @@ public:
     }
 
     /// The number of attribute makers `Attr` chooses from.
-    static constexpr int kMakers = 29;
+    static constexpr int kMakers = 40;
 
     /// One attribute of maker `which` (of every kind; textures of the multi-pass style, followers with a
     /// lead, decals and multi-pass attributes with suppress-masking included); null for a multi-pass at
@@ -204,6 +204,35 @@ public:
             break;
         case 26: made = Make<TNx2dRentainedCurvePrimAttr>(p); break;
         case 27: made = Make<TNxTexturePrimAttr>(1, TNxTextureStyleIds::kDefault, nullptr, p); break;
+        case 28: {
+            auto* styles = Make<PMxMultiColorStylePrimAttr>(p);
+            styles->AddColorStyle(PKeRef<FWxRenderingStyle>(m_style));
+            made = styles;
+            break;
+        }
+        case 29: made = Make<TNxBackfaceMaterialPrimAttr>(static_cast<const PKeStream*>(nullptr)); break;
+        case 30:
+            made = Make<TNxColorSchemeColorMaterialPrimAttr>(TNxColorSchemeColorMaterialPrimAttr::eNoColorItem, p);
+            break;
+        case 31:
+            made = Make<TNxColorSchemeLineStylePrimAttr>(QGxLineStyle(),
+                                                         TNxColorSchemeLineStylePrimAttr::eThickLineWidth, p);
+            break;
+        case 32: {
+            auto* text = Make<TNxTextStylePrimAttr>(p);
+            text->SetFontID(1);
+            made = text;
+            break;
+        }
+        case 33: made = Make<TNxSwitchCasePrimAttr>(1, p); break;
+        case 34: made = Make<TNxTextStyleManagerPrimAttr>(static_cast<TNxTextStyleManager*>(nullptr), p); break;
+        case 35: made = Make<TNxMeshAspectsPrimAttr>(true, false, p); break;
+        case 36: made = Make<TNxNXDExportPrimAttr>(1u, p); break;
+        case 37:
+            made = Make<TNxRelativeViewPlacementPrimAttr>(BqGePoint2d(0.25, 0.5), origin,
+                                                          TNxViewPlacementPrimAttrType::eRightTop, p);
+            break;
+        case 38: made = Make<TNxChildrenAreSelectablePrimAttr>(Chance(2), p); break;
         default: made = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(m_style), p); break;
         }
         m_pool.push_back(made);
@@ -266,7 +295,6 @@ protected:
         camera.SetFieldOfView(-4, 4, -4, 4);
         camera.SetDepthLimits(-1, -20);
         *graphics.GetCamera() = camera;
-        m_counter = new ContextCounter();
     }
     void TearDown() override {
         SetVXRSupport(0);
@@ -276,9 +304,15 @@ protected:
     /// Draws random scenes twice over (so that every shared attribute is in force several times at once,
     /// from both draws' lists) at each support level of the graphics system, and checks that the whole
     /// state, the attribute context and the contexts in force are as before each draw.
-    void CheckEveryDrawLeavesTheStateAsItWas(QGxDrawTarget& below) {
+    /// Puts the context counter on top of the graphics context's targets, which own it.
+    QGxDrawTarget* PushCounter() {
+        m_counter = new ContextCounter();
         graphics.GetDrawTargetStack().Push(m_counter, true);
-        QGxDrawTarget* top = graphics.GetDrawTarget();
+        return graphics.GetDrawTarget();
+    }
+
+    void CheckEveryDrawLeavesTheStateAsItWas(QGxDrawTarget& below) {
+        QGxDrawTarget* top = PushCounter();
         ASSERT_EQ(top, m_counter);
         top->SetCamera(*graphics.GetCamera());
         top->SetViewport(CRect(0, 0, 64, 64));
@@ -339,8 +373,7 @@ TEST_F(DrawStateBalance, RandomSharedStacksLeaveTheOpenGLTargetAsTheyFoundIt) {
 // same attribute in force several times at once (nested lists, two stacks sharing it, a follower and its
 // lead) is undone exactly each time.
 TEST_F(DrawStateBalance, AnyAttributeAppliedNTimesNestedIsUndoneNTimesExactly) {
-    graphics.GetDrawTargetStack().Push(m_counter, true);
-    QGxDrawTarget* top = graphics.GetDrawTarget();
+    QGxDrawTarget* top = PushCounter();
     top->SetCamera(*graphics.GetCamera());
     top->SetViewport(CRect(0, 0, 64, 64));
     TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
