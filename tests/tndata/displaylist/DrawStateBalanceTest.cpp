@@ -436,3 +436,60 @@ TEST_F(DrawStateBalance, SuppressedMaskingEndsWithTheListThatSetIt) {
     EXPECT_EQ(target->GetMaskFunc(), QGxDrawTarget::eMaskDrawInside);
     EXPECT_EQ(target->GetPushDepth(), 0);
 }
+
+// On screen: the left half is marked in the mask and drawing shows only inside it. A list whose passes
+// suppress masking draws its line across the whole window; a line drawn after it is masked again.
+TEST_F(DrawStateBalance, AfterAListThatSuppressesMaskingTheMaskKeepsDrawingInside) {
+    if (!QGxGLDrawTarget::Available())
+        GTEST_SKIP() << QGxGLContext::FailureReason();
+    std::unique_ptr<QGxFactory> factory = QGxFactoryFactory().CreateFactory(L"D3D11");
+    ASSERT_TRUE(factory);
+    QGxDisplay display;
+    ASSERT_TRUE(display.Bind(reinterpret_cast<HWND>(std::uintptr_t{0x1000}), 64, 64, false));
+    QGxDrawTarget* gl = factory->CreateDrawTarget().release();
+    ASSERT_TRUE(gl->Attach(&display));
+    graphics.GetDrawTargetStack().Push(gl, true);
+    gl->SetCamera(*graphics.GetCamera());
+    gl->SetViewport(CRect(0, 0, 64, 64));
+    gl->BeginDraw();
+    gl->Clear();
+    ASSERT_TRUE(gl->BeginMask());
+    gl->SetMaskFunc(QGxDrawTarget::eMaskWrite);
+    gl->SetDrawTo(QGxDrawTarget::eDrawToMaskOnly);
+    const QGxPoint3f left[] = {{-4, -4, 0}, {0, -4, 0}, {0, 4, 0}, {-4, -4, 0}, {0, 4, 0}, {-4, 4, 0}};
+    gl->DrawTriangles(left, {}, {}, {});
+    gl->SetDrawTo(QGxDrawTarget::eDrawToFrame);
+    gl->SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
+    QGxLineStyle wide;
+    wide.SetWidth(5.0f);
+    gl->SetLineStyle(wide);
+    gl->SetColor(QGxColor(1.0f, 0.0f, 0.0f, 1.0f));
+
+    auto* list = Make<TNxDisplayList>();
+    list->Add(PKeRef<TNxDisplayListItem>(Line({-3, 0.5, 0}, {3, 0.5, 0})), 1);
+    SmartPtr<TNxMultiPassPrimAttr> passes(Make<TNxMultiPassPrimAttr>(1));
+    for (int i = 0; i < 3; ++i) {
+        SmartPtr<TNxPrimAttrStack> pass(Make<TNxPrimAttrStack>());
+        pass->Push(SmartPtr<TNxPrimitiveAttr>(Make<TNxDepthPriorityPrimAttr>(0, 1)));
+        passes->GetAttrStacks().push_back(pass);
+    }
+    passes->SetSuppressMasking(1);
+    list->GetAttributes(true)->Push(passes);
+    list->Draw(&graphics, &graphics.GetPrimAttrCtx());
+    gl->SetColor(QGxColor(0.0f, 0.0f, 1.0f, 1.0f));
+    gl->DrawLine({-3, 0.5, 0}, {3, 0.5, 0});
+
+    QGxPixels pixels;
+    ASSERT_TRUE(gl->ReadPixels(pixels).IsOk());
+    auto at = [&](double x, double y) {
+        const BqGePoint3d d = gl->WorldToDevice({x, y, 0});
+        const std::size_t i = (std::size_t(d.y) * std::size_t(pixels.m_width) + std::size_t(d.x)) * 4;
+        return std::to_string(pixels.m_rgba[i]) + "," + std::to_string(pixels.m_rgba[i + 1]) + "," +
+               std::to_string(pixels.m_rgba[i + 2]);
+    };
+    EXPECT_EQ(at(-2, 0.5), "0,0,255") << "inside the mask the later line shows";
+    EXPECT_EQ(at(2, 0.5), "255,0,0") << "outside it only the suppressed passes drew";
+    gl->EndMask();
+    gl->EndDraw();
+    graphics.GetDrawTargetStack().Reset(target);
+}
