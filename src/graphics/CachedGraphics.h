@@ -276,28 +276,6 @@ private:
     std::int32_t m_index = -1;
 };
 
-/// A zone box with its transform, for the override camera of a broken view.
-class TNxBrokenZone {
-public:
-    TNxBrokenZone() = default;
-    TNxBrokenZone(const BqGePoint3d& first, const BqGePoint3d& second, const BqGeMatrix3d& matrix)
-        : m_first(first), m_second(second), m_matrix(matrix) {}
-    virtual ~TNxBrokenZone() = default;
-    void Copy(const TNxBrokenZone& other) {
-        m_first = other.m_first;
-        m_second = other.m_second;
-        m_matrix = other.m_matrix;
-    }
-    const BqGePoint3d& First() const { return m_first; }
-    const BqGePoint3d& Second() const { return m_second; }
-    const BqGeMatrix3d& Matrix() const { return m_matrix; }
-
-private:
-    BqGePoint3d m_first{};
-    BqGePoint3d m_second{};
-    BqGeMatrix3d m_matrix{};
-};
-
 /// A name and a value of cache diagnostics.
 class TNxCacheDebugNVP {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pke/Event.h"
+#include "scene/nodes/SceneNodeEvents.h"
 #include "win/String.h"
 #include "win/Types.h"
 
@@ -12,15 +13,7 @@
 // tells them apart by class and code.
 
 /// The subject tag of the render events: the value 1, which no object has.
-inline const void* TNxRenderEventSubject() { return reinterpret_cast<const void*>(std::uintptr_t{1}); }
-
-/// The graphics hardware can no longer show part of a visual style.
-class TNxHWSupportEvent : public PKeEvent {
-public:
-    enum EventType : std::uint32_t { kVisualStyleDemoted = 2 };
-    explicit TNxHWSupportEvent(EventType type) : PKeEvent(TNxRenderEventSubject(), type) {}
-    std::unique_ptr<PKeEvent> Clone() const override { return std::unique_ptr<PKeEvent>(new TNxHWSupportEvent(*this)); }
-};
+inline const void* TNxRenderEventSubject() { return reinterpret_cast<const void*>(TNxHWSupportEvent::kSubjectTag); }
 
 /// Drawing a frame failed.
 class TNxRenderFailureEvent : public PKeEvent {

@@ -129,7 +129,7 @@ bool TNxVisualStyle::IsEVSupport(int level) {
 void TNxVisualStyle::NotifyHWSupport() {
     if (IsEVSupport(TNxBridgeUtility::SupportsFeatureLevel()))
         return;
-    const TNxHWSupportEvent event(TNxHWSupportEvent::kVisualStyleDemoted);
+    const TNxHWSupportEvent event(TNxHWSupportEvent::eVisualStyleNotSupported);
     PKeNotifier::NotifyOf(event, PKeNotifier::kHardwareSupportMask);
 }
 

@@ -2,6 +2,7 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/items/Mesh.h"
 #include "displaylist/picking/RTree.h"
 #include "displaylist/picking/SpatialTraversers.h"
 #include "graphics/DataUtil.h"
@@ -34,17 +35,6 @@ struct ItemDrawRecord {
     std::int32_t reserved1 = 0;
     std::int32_t reserved2 = 0;
     std::int32_t marker = -1;
-};
-
-/// Tells the graphics system which list is being drawn, for the length of one list draw.
-class TNxDisplayListItemDrawContext : public QGxLogicalContext {
-public:
-    explicit TNxDisplayListItemDrawContext(std::vector<ItemDrawRecord>* records) : m_records(records) {}
-    WBxString16 GetName() const override { return L"<TNxDisplayListItemDrawContext>"; }
-    void* GetData() const override { return m_records; }
-
-private:
-    std::vector<ItemDrawRecord>* m_records = nullptr;
 };
 
 class ItemDrawContextScope {

@@ -27,6 +27,10 @@ std::unique_ptr<PKeEvent> TNxOccSpecEvent::Clone() const {
 TNxHWSupportEvent::TNxHWSupportEvent(EventType type)
     : PKeEvent(reinterpret_cast<const void*>(kSubjectTag), static_cast<std::uint32_t>(type)) {}
 
+std::unique_ptr<PKeEvent> TNxHWSupportEvent::Clone() const {
+    return std::unique_ptr<PKeEvent>(new (*this) TNxHWSupportEvent(*this));
+}
+
 void TNxPostSceneNodeUpdate(TNxSceneNode* subject, std::uint32_t code, const PKeRef<TNxSceneNode>& child) {
     TNxSceneNodeUpdateEvent event(subject, code);
     {

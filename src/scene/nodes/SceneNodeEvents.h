@@ -45,7 +45,8 @@ private:
     const TNxScenePath* m_path = nullptr;
 };
 
-/// The graphics hardware cannot show something the scene asks for. Its subject is the tag 1.
+/// The graphics hardware cannot show something the scene asks for, such as the current visual style. Its
+/// subject is the tag 1, the subject of every render event.
 class TNxHWSupportEvent : public PKeEvent {
 public:
     enum EventType : std::uint32_t { eVisualStyleNotSupported = 2 };
@@ -54,6 +55,7 @@ public:
     explicit TNxHWSupportEvent(EventType type);
     TNxHWSupportEvent(const TNxHWSupportEvent& other) = default;
     TNxHWSupportEvent& operator=(const TNxHWSupportEvent& other) = default;
+    std::unique_ptr<PKeEvent> Clone() const override;
 };
 
 /// Posts an update event of `code` for `subject`, the child stored before the notification scope ends.

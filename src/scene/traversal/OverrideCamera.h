@@ -17,6 +17,7 @@ public:
     TNxBrokenZone(const TNxBrokenZone&) = default;
     TNxBrokenZone& operator=(const TNxBrokenZone&) = default;
     virtual ~TNxBrokenZone() = default;
+    void Copy(const TNxBrokenZone& other) { *this = other; }
 
     BqGePoint3d m_first{};
     BqGePoint3d m_second{};

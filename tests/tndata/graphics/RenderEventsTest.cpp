@@ -10,7 +10,7 @@ namespace {
 HWND Window(std::uintptr_t id) { return reinterpret_cast<HWND>(id); }
 
 TEST(RenderEvents, CopiesKeepTheirClassAndFields) {
-    const TNxHWSupportEvent hardware(TNxHWSupportEvent::kVisualStyleDemoted);
+    const TNxHWSupportEvent hardware(TNxHWSupportEvent::eVisualStyleNotSupported);
     const TNxRenderFailureEvent failure(TNxRenderFailureEvent::EventType(3));
     const TNxContinueRenderEvent proceed(TNxContinueRenderEvent::EventType(4), Window(10), 0.5f, 6, -7);
     const TNxLumetraEvent lumetra(TNxLumetraEvent::EventType(5), Window(11));

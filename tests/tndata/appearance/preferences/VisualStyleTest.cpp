@@ -40,11 +40,14 @@ public:
 class HardwareSupportObserver : public PKeObjectObserver {
 public:
     HardwareSupportObserver() {
-        PKeNotifier::NotifyOnEventTo(TNxRenderEventSubject(), PKeEventSet::Of({TNxHWSupportEvent::kVisualStyleDemoted}),
-                                     this, PKeNotifier::eImmediate);
+        PKeNotifier::NotifyOnEventTo(TNxRenderEventSubject(),
+                                     PKeEventSet::Of({TNxHWSupportEvent::eVisualStyleNotSupported}), this,
+                                     PKeNotifier::eImmediate);
     }
     bool OnEvent(const PKeEvent* event) override {
-        if (dynamic_cast<const TNxHWSupportEvent*>(event))
+        // An observer that keeps the event keeps a copy, which must be the same kind of event.
+        const std::unique_ptr<PKeEvent> kept = event->Clone();
+        if (dynamic_cast<const TNxHWSupportEvent*>(event) && dynamic_cast<const TNxHWSupportEvent*>(kept.get()))
             ++events;
         return true;
     }
