@@ -115,6 +115,44 @@ bool TNxLayerPrimAttr::IsSelectable() const {
     return style && Has(eSelectable) ? style->Visible() : true;
 }
 
+std::uint64_t TNxLayerPrimAttr::AppliedParts(QGxDrawTarget* target) const {
+    return kAppliedLayer | (Has(eColor) ? kAppliedColor : 0) | (Has(eLineStyle) ? kAppliedLineStyle : 0) |
+           (Has(eVisibility) ? kAppliedVisibility : 0) |
+           (Has(ePrintable) && PrintingDevice(target) ? kAppliedPrintable : 0) |
+           (Has(eSelectable) ? kAppliedSelectable : 0);
+}
+
+void TNxLayerPrimAttr::RefreshSubAttrs(std::uint64_t parts, const JPxLayerStyle& style) {
+    const int priority = GetStoredPriority();
+    if (parts & kAppliedColor) {
+        m_color->SetPriority(priority);
+        m_color->SetColor(style.Color());
+    }
+    if (parts & kAppliedLineStyle) {
+        m_lineStyle->SetPriority(priority);
+        m_lineStyle->SetAspects(GetLineStyleAspects());
+        QGxLineStyle lineStyle = style.LineStyle();
+        if (m_scale != 1.0f)
+            lineStyle.ScaleDashPatternBy(static_cast<double>(m_scale));
+        m_lineStyle->SetLineStyle(lineStyle);
+    }
+    if (parts & kAppliedVisibility) {
+        const bool visible = IsVisible();
+        m_visibility->SetPriority(SubPriority(visible));
+        m_visibility->SetVisible(visible);
+    }
+    if (parts & kAppliedPrintable) {
+        const bool printable = IsPrintable();
+        m_printable->SetPriority(SubPriority(printable));
+        m_printable->SetPrintable(printable);
+    }
+    if (parts & kAppliedSelectable) {
+        const bool selectable = IsSelectable();
+        m_selectable->SetPriority(SubPriority(selectable));
+        m_selectable->SetSelectable(selectable);
+    }
+}
+
 void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     std::uint64_t& applied = ctx->AppliedWord(GetPrimitiveType());
     applied = 0;
@@ -123,50 +161,25 @@ void TNxLayerPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
         return;
     // What this application does is written before the sub-attributes are accepted, for the undo to
     // take back exactly that, whatever became of the style since.
-    applied = kAppliedLayer | (Has(eColor) ? kAppliedColor : 0) | (Has(eLineStyle) ? kAppliedLineStyle : 0) |
-              (Has(eVisibility) ? kAppliedVisibility : 0) |
-              (Has(ePrintable) && PrintingDevice(target) ? kAppliedPrintable : 0) |
-              (Has(eSelectable) ? kAppliedSelectable : 0);
-    const std::uint64_t does = applied;
+    const std::uint64_t parts = AppliedParts(target);
+    applied = parts;
     TNxLayerLogicalContext layer(this);
     target->ApplyLogicalContext(&layer);
     if (GetVXRSupport() == kFullSupport) {
         TNxFWxStyleLogicalContext named(style->GetStyleName());
         target->ApplyLogicalContext(&named);
     }
-    const int priority = GetStoredPriority();
-    if (does & kAppliedColor) {
-        m_color->SetPriority(priority);
-        m_color->SetColor(style->Color());
+    RefreshSubAttrs(parts, *style);
+    if (parts & kAppliedColor)
         m_color->Apply(target, ctx);
-    }
-    if (does & kAppliedLineStyle) {
-        m_lineStyle->SetPriority(priority);
-        m_lineStyle->SetAspects(GetLineStyleAspects());
-        QGxLineStyle lineStyle = style->LineStyle();
-        if (m_scale != 1.0f)
-            lineStyle.ScaleDashPatternBy(static_cast<double>(m_scale));
-        m_lineStyle->SetLineStyle(lineStyle);
+    if (parts & kAppliedLineStyle)
         m_lineStyle->Apply(target, ctx);
-    }
-    if (does & kAppliedVisibility) {
-        const bool visible = IsVisible();
-        m_visibility->SetPriority(SubPriority(visible));
-        m_visibility->SetVisible(visible);
+    if (parts & kAppliedVisibility)
         m_visibility->Apply(target, ctx);
-    }
-    if (does & kAppliedPrintable) {
-        const bool printable = IsPrintable();
-        m_printable->SetPriority(SubPriority(printable));
-        m_printable->SetPrintable(printable);
+    if (parts & kAppliedPrintable)
         m_printable->Apply(target, ctx);
-    }
-    if (does & kAppliedSelectable) {
-        const bool selectable = IsSelectable();
-        m_selectable->SetPriority(SubPriority(selectable));
-        m_selectable->SetSelectable(selectable);
+    if (parts & kAppliedSelectable)
         m_selectable->Apply(target, ctx);
-    }
 }
 
 void TNxLayerPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
@@ -186,6 +199,12 @@ void TNxLayerPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
         m_color->UnApply(target, ctx);
     TNxLayerLogicalContext layer(this);
     target->UnApplyLogicalContext(&layer);
+    // A copy of this layer applied around this one shares the sub-attributes, which are in force for it
+    // again: they take back its values, not this application's.
+    auto* outer = dynamic_cast<TNxLayerPrimAttr*>(ctx->Displaced(GetPrimitiveType()));
+    const JPxLayerStyle* outerStyle = outer ? outer->m_rLayerStyle.GetTarget() : nullptr;
+    if (outer && outerStyle && outer->m_visibility.Get() == m_visibility.Get())
+        outer->RefreshSubAttrs(outer->AppliedParts(target), *outerStyle);
 }
 
 bool TNxLayerPrimAttr::operator==(TNxPrimitiveAttr& other) {

@@ -101,6 +101,10 @@ private:
     /// Counts this attribute as a user of its style after a load.
     void CountStyleAfterRestore();
     bool Has(std::uint32_t aspect) const { return (m_aspects & aspect) != 0; }
+    /// The sub-attributes that an application to `target` accepts, as a word of `kApplied…` bits.
+    std::uint64_t AppliedParts(QGxDrawTarget* target) const;
+    /// Gives the sub-attributes that `parts` names this layer's priorities and the style's values.
+    void RefreshSubAttrs(std::uint64_t parts, const JPxLayerStyle& style);
     int SubPriority(bool shown) const {
         return (!shown && m_bUseZeltVisibility) ? kEnforcedPriority : GetStoredPriority();
     }

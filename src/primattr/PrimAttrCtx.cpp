@@ -37,6 +37,13 @@ std::uint64_t& TNxPrimAttrCtx::AppliedWord(EPrimitiveAttrType kind) {
     return m_spareWord;
 }
 
+TNxPrimitiveAttr* TNxPrimAttrCtx::Displaced(EPrimitiveAttrType kind) const {
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        if (it->m_kind == kind)
+            return it->m_previous.Get();
+    return nullptr;
+}
+
 const SmartPtr<TNxPrimitiveAttr>& TNxPrimAttrCtx::Top(EPrimitiveAttrType kind) const {
     if (kind < 0 || kind >= TNxPrimitiveAttrType::kKindCount)
         return kNone;

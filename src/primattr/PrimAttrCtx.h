@@ -46,6 +46,9 @@ public:
     /// application. While an attribute is in force its acceptance is the newest of its kind; attributes it
     /// accepts itself are of other kinds. Without any acceptance of the kind: a spare word.
     std::uint64_t& AppliedWord(EPrimitiveAttrType kind);
+    /// The attribute that the newest acceptance of the kind displaced, in force again once that acceptance
+    /// is undone; null when there was none, or without any acceptance of the kind.
+    TNxPrimitiveAttr* Displaced(EPrimitiveAttrType kind) const;
 
     void SetEnableDrawFunction(EnableDrawFunction function) { m_enableDraw = function; }
     EnableDrawFunction GetEnableDrawFunction() const { return m_enableDraw; }

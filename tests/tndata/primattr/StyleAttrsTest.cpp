@@ -572,6 +572,38 @@ TEST_F(StyleAttrsTest, AHiddenLayerEnforcesItsVisibilityOnlyWhenAsked) {
     EXPECT_EQ(none->GetAspectWord(), 0x5FFu);
 }
 
+// Copies of a layer share its sub-attributes. A copy with another style applied inside its source leaves,
+// once undone, the source's values and priorities in force again, not its own.
+TEST_F(StyleAttrsTest, ALayerCopyAppliedInsideItsSourceLeavesTheSourcesValuesInForce) {
+    auto* shown = Layer(L"Shown");
+    shown->SetColor(QGxColor(1, 0, 0, 1));
+    auto* hidden = Layer(L"Hidden");
+    hidden->SetVisible(false);
+    hidden->SetColor(QGxColor(0, 0, 1, 1));
+    SmartPtr<TNxLayerPrimAttr> outer = Make<TNxLayerPrimAttr>(PKeRef<JPxLayerStyle>(shown), 1);
+    SmartPtr<TNxLayerPrimAttr> copy = Make<TNxLayerPrimAttr>(*outer);
+    ASSERT_EQ(copy->GetVisibilityAttr(), outer->GetVisibilityAttr());
+    copy->SetStyle(PKeRef<JPxLayerStyle>(hidden));
+    copy->SetUseZeltVisibility(true);
+    RecordingDrawTarget target;
+    TNxPrimAttrCtx ctx;
+    outer->Apply(&target, &ctx);
+    copy->Apply(&target, &ctx);
+    EXPECT_FALSE(ctx.IsVisible());
+    EXPECT_EQ(ctx.GetPriority(TNxPrimitiveAttrType::eVisibility), TNxLayerPrimAttr::kEnforcedPriority);
+    copy->UnApply(&target, &ctx);
+    EXPECT_TRUE(ctx.IsVisible());
+    EXPECT_EQ(ctx.GetPriority(TNxPrimitiveAttrType::eVisibility), 1) << "an item's own visibility can win again";
+    const auto* color =
+        static_cast<const TNxColorMaterialPrimAttr*>(ctx.Top(TNxPrimitiveAttrType::eColorMaterial).Get());
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->GetColor(), QGxColor(1, 0, 0, 1));
+    EXPECT_EQ(target.GetColor(), QGxColor(1, 0, 0, 1));
+    outer->UnApply(&target, &ctx);
+    EXPECT_EQ(ctx.GetUndoDepth(), 0u);
+    EXPECT_EQ(target.GetPushDepth(), 0);
+}
+
 // A layer's line style is scaled by the layer's scale; a layer that does not print hides what it carries
 // only from the print.
 TEST_F(StyleAttrsTest, LayersScaleTheirDashesAndHideFromThePrint) {
