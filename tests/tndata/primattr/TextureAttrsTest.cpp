@@ -214,6 +214,26 @@ TEST_F(TextureAttrsTest, ADynamicTextureMakesItsImageAtTheFirstDrawAndAgainWhenI
     EXPECT_FALSE(StyleOf(TNxTextureStyleIds::kDefault)->HasImage(leads));
 }
 
+// A follower sets its own texture matrix only over the texture state its lead saved: a lead that could
+// not make an image bound nothing, and the follower leaves the texture state as it found it.
+TEST_F(TextureAttrsTest, AFollowerOfALeadWithoutAnImageLeavesTheTextureStateAlone) {
+    auto* lead = Held<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    SmartPtr<TNxDynamicTexturePrimAttr> follower(
+        Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1));
+    follower->SetLeadAttribute(lead);
+    follower->SetTransform(BqGeMatrix3d::scaling(2.0));
+    TNxSceneManager::ReleaseGraphicsFactory(); // no image can be made now
+    const BqGeMatrix3d before = target.GetTextureMatrix();
+    const QGxDrawState under = StateUnder(follower.Get());
+    EXPECT_EQ(lead->GetTextureID(), -1);
+    EXPECT_EQ(Unit(under, 0).m_image, nullptr);
+    EXPECT_TRUE(target.GetTextureMatrix().isEqualTo(before));
+    // The next test gets a scene manager with a factory again.
+    follower = nullptr;
+    held.clear();
+    TNxSceneManager::TerminateClass();
+}
+
 TEST_F(TextureAttrsTest, AnUndoDropsADecalsImageAndTheNextDrawMakesItAgain) {
     doc = std::make_unique<PKeDatabase>(L"decal-undo", PKeSegment::kTerminators | PKeSegment::kTransacted);
     PatternProvider* provider = nullptr;
