@@ -66,7 +66,8 @@ template <class Map> BBox TNxDisplayListIndexedPolyLine::Box(Map&& map) const {
     if (!m_pCoordSet)
         return box;
     const auto& points = m_pCoordSet->GetRef();
-    if (!m_pCoordIndexSet) {
+    // Without indices, an empty index set included, the coordinates are drawn in order.
+    if (!m_pCoordIndexSet || m_pCoordIndexSet->Size() == 0) {
         for (const QGxPoint3f& p : points)
             box.Extend(map(p.ToPoint3d()));
         return box;

@@ -522,6 +522,10 @@ TEST_F(LineItemsTest, PolylinesDrawAStripOrPairsAndBoxTheirPoints) {
     TNxDLSelectionContext context(&selection, nullptr, BqGeLineSeg3d({0, 0, 1}, {0, 0, 0}), {0, 0, 2}, 1);
     BqGePoint3d hit;
     EXPECT_FALSE(indexed->OnQualify(&context, hit));
+    // An empty index set draws the coordinates in order, and the box holds what is drawn.
+    indices->Clear();
+    EXPECT_EQ(Picture(indexed).size(), 4u);
+    EXPECT_EQ(indexed->BoundingBox(nullptr), BBox({0, 0, 0}, {4, 16, 0}));
 
     // Semi-anchored lines run from screen points to model points, box the origin and are never picked.
     auto* pairs = Make<TNxCoordinatesPairSet>();
