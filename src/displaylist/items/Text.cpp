@@ -204,6 +204,10 @@ TNxTextStyleManager* TNxDisplayListText::GetTextStyleMgr(TNxPrimAttrCtx* attrs) 
     return manager;
 }
 
+TNxTextStyleManager* TNxDisplayListText::LastManager() const {
+    return static_cast<TNxTextStyleManager*>(m_pTextStyleMgr.GetLoadedTarget());
+}
+
 void TNxDisplayListText::ApplyTextStyle(QGxDrawTarget* target, TNxPrimAttrCtx* attrs) {
     const std::int32_t id = GetTextStyleId(attrs);
     TNxTextStyleManager* manager = GetTextStyleMgr(attrs);
@@ -459,7 +463,8 @@ void TNxDisplayListText::Dump_Attributes(PKeDumpAttrs& attrs) const {
     attrs.AddAttrPoint(L"Direction", BqGePoint3d(m_direction.x, m_direction.y, m_direction.z));
     attrs.AddAttr(L"HotSpot", HotspotName(m_eHotSpot));
     attrs.AddAttr(L"StyleId", static_cast<std::uint32_t>(m_styleId));
-    if (const QGxTextStyle* style = m_pTextStyleMgr ? m_pTextStyleMgr->GetStyle(m_resolvedStyleId) : nullptr) {
+    TNxTextStyleManager* manager = LastManager();
+    if (const QGxTextStyle* style = manager ? manager->GetStyle(m_resolvedStyleId) : nullptr) {
         attrs.AddAttr(L"StyleType", GetRuntimeTypeName(style));
         attrs.AddAttr(L"%FN4FontName", style->GetFaceName());
         static constexpr std::pair<std::int32_t, const wchar_t*> kStyleBits[] = {
@@ -497,12 +502,13 @@ void TNxDisplayListText::AddToDump(CStringArray& lines) const {
     lines.Add(CString(L"textstyleID"));
     v.Format(L"%d", m_styleId);
     lines.Add(v);
-    if (!m_pTextStyleMgr)
+    TNxTextStyleManager* manager = LastManager();
+    if (!manager)
         return;
-    lines.Add(CString(GetRuntimeTypeName(m_pTextStyleMgr).c_str()));
-    v.Format(L" @ 0x%p", static_cast<const void*>(m_pTextStyleMgr));
+    lines.Add(CString(GetRuntimeTypeName(manager).c_str()));
+    v.Format(L" @ 0x%p", static_cast<const void*>(manager));
     lines.Add(v);
-    const QGxTextStyle* style = m_pTextStyleMgr->GetStyle(m_resolvedStyleId);
+    const QGxTextStyle* style = manager->GetStyle(m_resolvedStyleId);
     if (!style)
         return;
     lines.Add(CString(GetRuntimeTypeName(style).c_str()));

@@ -136,6 +136,8 @@ private:
         m_pTextStyleMgr = nullptr;
         m_resolvedStyleId = kNoStyle;
     }
+    /// The table of the last style look-up while it lives.
+    TNxTextStyleManager* LastManager() const;
     /// X × T × R × H: the text's frame with the hot-spot shift for the model extents `extents`.
     BqGeMatrix3d PlacementMatrix(const BBox& extents) const;
     /// The device box of a bitmap text on `target`.
@@ -150,9 +152,10 @@ private:
     BqGeVector3d m_direction{};
     std::int32_t m_eHotSpot = eBaselineLeft;
     std::int32_t m_styleId = kNoStyle;
-    TNxTextStyleManager* m_pTextStyleMgr = nullptr; ///< the last look-up's; not owned, not stored
-    std::int32_t m_resolvedStyleId = kNoStyle;      ///< the last look-up's; not stored
-    BqGeMatrix3d* m_pTransform = nullptr;           ///< in the item's segment; null means identity
+    /// The last look-up's, for the dumps; a handle, since the table may end before the item. Not stored.
+    PKeRef<TNxTextStyleManager> m_pTextStyleMgr{};
+    std::int32_t m_resolvedStyleId = kNoStyle; ///< the last look-up's; not stored
+    BqGeMatrix3d* m_pTransform = nullptr;      ///< in the item's segment; null means identity
 };
 
 PKeMetaType* _InitMeta(const TNxDisplayListText*);

@@ -4,6 +4,7 @@
 #include "displaylist/core/DLContext.h"
 #include "graphics/DataUtil.h"
 #include "pke/Clone.h"
+#include "pke/Dump.h"
 #include "pke/HostServices.h"
 #include "pke/Persist.h"
 #include "pke/Stream.h"
@@ -425,6 +426,26 @@ TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
     EXPECT_EQ(after(L"textstyleID"), L"-1");
     EXPECT_EQ(after(L"  implementation"), L"  kOutlined");
     EXPECT_EQ(after(L"  font style"), L"  (normal)");
+    // A table that has ended since is not named.
+    {
+        TNxTextStyleManager passing;
+        passing.AddStyle(3, Outlined(4.0f));
+        TNxPrimAttrCtx local;
+        local.Push(chosen);
+        local.Push(Make<TNxTextStyleManagerPrimAttr>(&passing, 1));
+        TNxDLContext measured(&graphics, &local);
+        text->BoundingBox(&measured);
+        EXPECT_EQ(text->GetTextStyleMgr(&local), &passing);
+    }
+    lines.RemoveAll();
+    text->AddToDump(lines);
+    for (int i = 0; i < lines.GetSize(); ++i)
+        EXPECT_EQ(std::wstring(lines.GetAt(i).GetString()).find(L"TNxTextStyleManager"), std::wstring::npos);
+    PKeDumpAttrs dumpAttrs;
+    text->Dump_Attributes(dumpAttrs);
+    for (const PKeDumpAttrs::Attr& a : dumpAttrs.Attrs())
+        EXPECT_NE(a.name, WBxString16(L"StyleType"));
+    text->BoundingBox(&context);
     // Values outside the tables are named "unknown", never looked up past their end.
     QGxTextStyleTemplate odd = Outlined(2.0f);
     odd.SetFontStyle(9);
