@@ -53,6 +53,7 @@ public:
             --m_inForce[Key(*context)];
         QGxDrawTargetSurrogate::UnApplyLogicalContext(context);
     }
+    void Forget() { m_inForce.clear(); }
     /// The contexts whose count is not 0, as "name/kind=count".
     std::string InForce() const {
         std::string text;
@@ -492,4 +493,52 @@ TEST_F(DrawStateBalance, AfterAListThatSuppressesMaskingTheMaskKeepsDrawingInsid
     gl->EndMask();
     gl->EndDraw();
     graphics.GetDrawTargetStack().Reset(target);
+}
+
+// The undo takes back what the application did, also when what the attribute would do has changed in
+// between: an image dropped, a placement switched off, a style let go, the graphics system's level changed.
+TEST_F(DrawStateBalance, AnUndoTakesBackWhatItsApplicationDidWhateverChangedSince) {
+    QGxDrawTarget* top = PushCounter();
+    top->SetCamera(*graphics.GetCamera());
+    top->SetViewport(CRect(0, 0, 64, 64));
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    RandomScene scene(1, seg());
+    struct Case {
+        const char* name;
+        int maker;
+        std::int32_t support;
+        std::function<void(TNxPrimitiveAttr&)> change;
+        /// The layer's context is named after the style in force at each call, so it cannot be matched.
+        bool contexts = true;
+    };
+    const Case cases[] = {
+        {"dynamic texture invalidated", 8, 0,
+         [](TNxPrimitiveAttr& a) { static_cast<TNxDynamicTexturePrimAttr&>(a).Invalidate(); }},
+        {"decal invalidated", 9, 0,
+         [](TNxPrimitiveAttr& a) { static_cast<TNxDynamicTexturePrimAttr&>(a).Invalidate(); }},
+        {"multi-pass texture, level dropped", 7, 1, [](TNxPrimitiveAttr&) { SetVXRSupport(0), ResetVXRSupport(); }},
+        {"placement switched off", 18, 0,
+         [](TNxPrimitiveAttr& a) { static_cast<TNxViewPlacementPrimAttr&>(a).SetEnabled(false); }},
+        {"colour style, level dropped", 39, 2, [](TNxPrimitiveAttr&) { SetVXRSupport(0), ResetVXRSupport(); }},
+        {"layer without its style", 20, 0,
+         [](TNxPrimitiveAttr& a) { static_cast<TNxLayerPrimAttr&>(a).SetStyle(PKeRef<JPxLayerStyle>()); }, false},
+    };
+    for (const Case& c : cases) {
+        SetVXRSupport(c.support);
+        ResetVXRSupport();
+        SmartPtr<TNxPrimitiveAttr> attr = scene.Attr(c.maker, 1);
+        if (auto* placed = dynamic_cast<TNxViewPlacementPrimAttr*>(attr.Get()))
+            placed->SetEnabled(true);
+        const std::string before = StateText(*top);
+        const std::string contexts = m_counter->InForce();
+        attr->Apply(top, &attrs);
+        c.change(*attr);
+        attr->UnApply(top, &attrs);
+        EXPECT_EQ(StateText(*top), before) << c.name;
+        if (c.contexts) {
+            EXPECT_EQ(m_counter->InForce(), contexts) << c.name;
+        }
+        EXPECT_EQ(attrs.GetUndoDepth(), 0u) << c.name;
+        m_counter->Forget();
+    }
 }
