@@ -208,3 +208,30 @@ TEST_F(WorkplaneLabelTest, LabelsWithTheSameCornersAreEqualWhateverTheirText) {
     EXPECT_NE(xml.find(">Front<"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<base"), std::string::npos) << xml; // no base part
 }
+
+// One label applied inside itself: its visibility is shared by both applications, and undoing the inner one
+// leaves the outer one's value and priority in force; an inner one that could not outrank anything undoes
+// nothing of the outer one's.
+TEST_F(WorkplaneLabelTest, ALabelInsideItselfLeavesTheOuterApplicationsVisibilityInForce) {
+    using Kind = TNxPrimitiveAttrType;
+    for (const int below : {-1, 5, INT_MAX - 1}) {
+        SCOPED_TRACE(below);
+        SmartPtr<TNxVisibilityPrimAttr> outer(Make<TNxVisibilityPrimAttr>(true, below < 0 ? 1 : below));
+        TNxWorkplaneLabelPrimAttr* label = Label(100, 100);
+        if (below >= 0)
+            outer->Apply(&target, &ctx);
+        label->Apply(&target, &ctx);
+        const int inForce = ctx.GetPriority(Kind::eVisibility);
+        const TNxPrimitiveAttr* shown = ctx.Top(Kind::eVisibility).Get();
+        label->Apply(&target, &ctx);
+        label->UnApply(&target, &ctx);
+        EXPECT_EQ(ctx.Top(Kind::eVisibility).Get(), shown);
+        EXPECT_EQ(ctx.GetPriority(Kind::eVisibility), inForce);
+        EXPECT_TRUE(ctx.IsVisible());
+        label->UnApply(&target, &ctx);
+        if (below >= 0)
+            outer->UnApply(&target, &ctx);
+        EXPECT_EQ(ctx.GetUndoDepth(), 0u);
+        EXPECT_EQ(target.GetPushDepth(), 0);
+    }
+}
