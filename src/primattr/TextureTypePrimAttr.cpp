@@ -66,6 +66,10 @@ void TNxTextureTypePrimAttr::Initialize(TextureParameters& p) {
 
 void TNxTextureTypePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     MeshTextureData* record = GetMeshTextureData();
+    // A context made for a record that has ended since (with its segment) would hand the target that
+    // record's memory: it is made again for the record there is now, if any.
+    if (m_pLogicalContext && m_pLogicalContext->GetData() != record)
+        m_pLogicalContext.reset();
     if (!m_pLogicalContext && record)
         m_pLogicalContext = std::make_unique<TNxTextureTypeLogicalContext>(record);
     ctx->AppliedWord(GetPrimitiveType()) = m_pLogicalContext ? kContextApplied : 0;
@@ -74,6 +78,9 @@ void TNxTextureTypePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx)
 }
 
 void TNxTextureTypePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    if (m_pLogicalContext && (ctx->AppliedWord(GetPrimitiveType()) & kContextApplied))
-        target->UnApplyLogicalContext(m_pLogicalContext.get());
+    if (!(ctx->AppliedWord(GetPrimitiveType()) & kContextApplied))
+        return;
+    // A change of type in between dropped the context: one of the same name undoes it.
+    TNxTextureTypeLogicalContext gone(nullptr);
+    target->UnApplyLogicalContext(m_pLogicalContext ? m_pLogicalContext.get() : &gone);
 }

@@ -100,3 +100,38 @@ TEST_F(PrimAttrTest, TextureTypeRecordsAreStoredAndCopied) {
     type->SetMeshTextureType(MeshTextureData::eNone);
     expectCylinder(cloned.Get(), "cloned, source changed");
 }
+
+// The context hands the target the record there is now: none once the record has ended on its own, and a
+// change of type between an application and its undo still undoes the context.
+TEST_F(PrimAttrTest, TextureTypeHandsOnlyALiveRecordAndUndoesWhatItApplied) {
+    /// Keeps the record each "<MeshTexture>" context carried.
+    class RecordTarget : public RecordingDrawTarget {
+    public:
+        using RecordingDrawTarget::ApplyLogicalContext;
+        void ApplyLogicalContext(QGxLogicalContext* context) override {
+            m_records.push_back(context ? context->GetData() : nullptr);
+            RecordingDrawTarget::ApplyLogicalContext(context);
+        }
+        std::vector<void*> m_records;
+    };
+    SmartPtr<TNxTextureTypePrimAttr> type = Make<TNxTextureTypePrimAttr>(1);
+    RecordTarget target;
+    TNxPrimAttrCtx ctx;
+    type->Apply(&target, &ctx);
+    type->UnApply(&target, &ctx);
+    ASSERT_EQ(target.m_records.size(), 1u);
+    EXPECT_EQ(target.m_records[0], type->GetMeshTextureData());
+    delete type->GetMeshTextureData(); // as when its segment ends first
+    ASSERT_EQ(type->GetMeshTextureData(), nullptr);
+    target.Forget();
+    type->Apply(&target, &ctx);
+    type->UnApply(&target, &ctx);
+    EXPECT_TRUE(target.m_events.empty()) << "no context for a record that is gone";
+
+    type->SetMeshTextureType(MeshTextureData::eCylinder);
+    target.Forget();
+    type->Apply(&target, &ctx);
+    type->SetMeshTextureType(MeshTextureData::eBox);
+    type->UnApply(&target, &ctx);
+    EXPECT_EQ(target.m_events, (std::vector<std::string>{"Apply <MeshTexture>", "UnApply <MeshTexture>"}));
+}
