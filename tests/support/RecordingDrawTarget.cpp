@@ -4,6 +4,8 @@
 #include "qg/LogicalContext.h"
 #include "qg/PrimitiveWalk.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -260,4 +262,17 @@ void RecordingDrawTarget::UnApplyLogicalContext(QGxLogicalContext* context) {
 
 void RecordingDrawTarget::ApplyLogicalContext(EPredefinedContext code) {
     m_events.push_back("Apply " + std::to_string(static_cast<int>(code)));
+}
+
+PrimitiveRows SortedPrimitives(const RecordingDrawTarget& target) {
+    PrimitiveRows all;
+    for (const RecordedPrimitive& p : target.m_primitives) {
+        std::vector<long long> row{static_cast<long long>(p.m_kind)};
+        for (const BqGePoint3d& w : p.m_world)
+            for (int i = 0; i < 3; ++i)
+                row.push_back(std::llround(w[i] * 1e6));
+        all.push_back(std::move(row));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
 }

@@ -128,3 +128,7 @@ private:
     std::int32_t m_recording = 0;
     std::int32_t m_nextList = 1;
 };
+
+/// Each recorded primitive as a comparable row: its kind and its world points rounded to a millionth, sorted.
+using PrimitiveRows = std::vector<std::vector<long long>>;
+PrimitiveRows SortedPrimitives(const RecordingDrawTarget& target);

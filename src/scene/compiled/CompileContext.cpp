@@ -14,12 +14,14 @@ bool HasCompiledNode(const TNxSceneNode* node) { return node->IsCompilable() && 
 TNxCompileContext::TNxCompileContext(TNxGraphicsContext* graphics) : TNxSceneContext(graphics) {}
 
 void TNxCompileContext::BeginLevel() {
-    m_levels.push_back({++m_serial, static_cast<std::uint32_t>(Path()->Size() - 1), 0});
+    TNxUncompiledOccurrence* via = m_levels.empty() ? m_baseVia : m_levels.back().via;
+    m_levels.push_back({static_cast<std::uint32_t>(Path()->Size() - 1), 0, via});
 }
 
 void TNxCompileContext::EnterCompiled(TNxCompiledSceneNode* node) {
     m_levels.back().entered = 1;
-    m_compiledStack.push_back({PKeRef<TNxCompiledSceneNode>(node), static_cast<std::uint32_t>(m_levels.size() - 1), 0});
+    m_levels.back().via = nullptr; // what is made below belongs to this node's list
+    m_compiledStack.push_back({PKeRef<TNxCompiledSceneNode>(node), static_cast<std::uint32_t>(m_levels.size() - 1)});
 }
 
 void TNxCompileContext::Push(PKeRef<TNxSceneNode> node) {
@@ -81,13 +83,18 @@ void TNxCompileBuildContext::Push(PKeRef<TNxSceneNode> node) {
         return;
     TNxSceneContext::Push(node);
     BeginLevel();
-    if (!HasCompiledNode(target))
+    TNxCompiledSceneNode* parent = TopCompiledNode();
+    Level& level = m_levels.back();
+    if (!HasCompiledNode(target)) {
+        // Its compiled descendants go to the nearest compiled ancestor's list, which follows this node for them.
+        if (TNxCompiledNodeList* holder = parent ? parent->AsNodeList() : m_host)
+            level.via = holder->AddUncompiled(node, level.via);
         return;
+    }
     SmartPtr<TNxAttributeStack> stack;
     if (TNxAttributeStack* inForce = GetAttributeStack(); inForce && !inForce->IsEmpty())
         stack = SmartPtr<TNxAttributeStack>(static_cast<TNxAttributeStack*>(inForce->Clone(m_segment).Get()));
 
-    TNxCompiledSceneNode* parent = TopCompiledNode();
     const bool isList = !parent || m_rootList.IsNull() || PKeRefCast<TNxGroupNode>(node).IsNotNull() ||
                         PKeRefCast<TNxInstanceNode>(node).IsNotNull();
     TNxCompiledSceneNode* made = nullptr;
@@ -101,13 +108,8 @@ void TNxCompileBuildContext::Push(PKeRef<TNxSceneNode> node) {
         made = new (_GetMeta(static_cast<const TNxCompiledSceneNode*>(nullptr)), m_segment)
             TNxCompiledSceneNode(node, stack, BqGeMatrix3d::kIdentity, BBox());
     }
+    made->SetVia(level.via);
     if (parent) {
-        // The origin is the parent's scene child this node was reached through; a new push of that child
-        // starts a new batch.
-        Entry& entry = m_compiledStack.back();
-        const Level& through = m_levels[entry.level + 1];
-        made->SetOrigin((*Path())[through.pathIndex], entry.lastBatch != through.serial);
-        entry.lastBatch = through.serial;
         parent->Add(PKeRef<TNxCompiledSceneNode>(made));
     } else {
         m_topNodes.emplace_back(made);

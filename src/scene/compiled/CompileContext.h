@@ -10,6 +10,7 @@
 class PKeSegment;
 class TNxCompiledNodeList;
 class TNxCompiledSceneNode;
+class TNxUncompiledOccurrence;
 
 /// The context of the update pass of an occurrence tree: it enters existing compiled nodes with their scene
 /// nodes and keeps, beside the path, the stack of compiled nodes entered. Every compilable node that is not
@@ -35,29 +36,27 @@ public:
     TNxCompiledSceneNode* TopCompiledNode() const;
 
 protected:
-    /// One level of the path: a serial number of the push, the path index, whether it entered a compiled node.
+    /// One level of the path: the path index, whether it entered a compiled node, and the innermost view or
+    /// non-compilable occurrence entered since the innermost compiled node (null: none).
     struct Level {
-        std::uint32_t serial = 0;
         std::uint32_t pathIndex = 0;
         std::uint8_t entered = 0;
+        TNxUncompiledOccurrence* via = nullptr;
     };
-    /// One compiled node entered: its level and the serial of the level below it through which its latest
-    /// child was reached.
+    /// One compiled node entered and its level.
     struct Entry {
         PKeRef<TNxCompiledSceneNode> node{};
         std::uint32_t level = 0;
-        std::uint32_t lastBatch = 0;
     };
-    /// Records the level of the node just pushed on the path.
+    /// Records the level of the node just pushed on the path; it inherits the level above's occurrence.
     void BeginLevel();
     /// The level just begun entered `node`.
     void EnterCompiled(TNxCompiledSceneNode* node);
 
     std::vector<Level> m_levels{};
     std::vector<Entry> m_compiledStack{};
-
-private:
-    std::uint32_t m_serial = 0;
+    /// The occurrence in force above the first level.
+    TNxUncompiledOccurrence* m_baseVia = nullptr;
 };
 
 /// The context that compiles a scene: entering a compilable node makes its compiled node (a list for groups
@@ -77,9 +76,18 @@ public:
     /// started at a view or non-compilable node; the caller takes them all.
     const std::vector<PKeRef<TNxCompiledSceneNode>>& TopNodes() const { return m_topNodes; }
     PKeSegment* BuildSegment() const { return m_segment; }
+    /// The walk starts below `list`'s occurrence, at a child of the scene node of `via` (of the list's own
+    /// when null): the top nodes are meant for `list`, which keeps the view and non-compilable occurrences
+    /// met on the way to them. Without a host (a whole compile) such occurrences above the first compiled
+    /// node are not kept.
+    void SetHost(TNxCompiledNodeList* list, TNxUncompiledOccurrence* via) {
+        m_host = list;
+        m_baseVia = via;
+    }
 
 private:
     PKeRef<TNxCompiledNodeList> m_rootList{};
+    TNxCompiledNodeList* m_host = nullptr;
     std::vector<PKeRef<TNxCompiledSceneNode>> m_topNodes{};
     PKeSegment* m_segment = nullptr;
 };

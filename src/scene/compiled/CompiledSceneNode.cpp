@@ -17,6 +17,8 @@
 #include "wbx/Format.h"
 #include "win/String.h"
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -89,15 +91,20 @@ bool TNxOccTreeObserver::OnEvent(const PKeEvent* event) {
         code = atOccurrence(TNxCompiledSceneNode::kAttributesChanged, TNxSceneNode::kAttributeStackChanged);
     else if (code == TNxSceneNode::kOccMatrixChanged)
         code = atOccurrence(TNxCompiledSceneNode::kTransformChanged, TNxSceneNode::kMatrixChanged);
-    if (code == TNxSceneNode::kCompilableChanged && !target->IsCachedNode())
-        code = TNxSceneNode::kMatrixChanged;
+    if (code == TNxSceneNode::kCompilableChanged) {
+        // The node is about to gain or lose its compiled node (the flag changes after this event): the list
+        // that holds it matches its children again in the next pass. A root list cannot make way for what its
+        // node reaches: its tree is compiled anew.
+        if (TNxCompiledSceneNode* holder = node->GetDependent(); holder && holder->AsOccurrenceTree())
+            node->Invalidate();
+        else if (holder)
+            holder->MarkChildrenChanged();
+        if (!target->IsCachedNode())
+            code = TNxSceneNode::kMatrixChanged;
+    }
 
     switch (code) {
-    case TNxSceneNode::kChildAdded:
-        mark(TNxCompiledSceneNode::kChildrenChanged, false);
-        for (TNxCompiledSceneNode* up = node->GetDependent(); up; up = up->GetDependent())
-            up->SetChangeStatus(true, false, TNxCompiledSceneNode::kTransformChanged, 0);
-        break;
+    case TNxSceneNode::kChildAdded: node->MarkChildrenChanged(); break;
     case TNxSceneNode::kChildRemoved:
         // Posted as a plain event it names no child: nothing to prune.
         if (const auto* update = dynamic_cast<const TNxSceneNodeUpdateEvent*>(event))
@@ -125,6 +132,73 @@ bool TNxOccTreeObserver::OnEvent(const PKeEvent* event) {
 
 TNxOccTreeVisitor::TNxOccTreeVisitor(TNxGraphicsContext* graphics, TNxOccurrenceTree* tree, bool place)
     : m_context(graphics), m_tree(tree), m_place(place) {}
+
+// ---- Uncompiled occurrence ----
+
+TNxUncompiledOccurrence::TNxUncompiledOccurrence(TNxCompiledNodeList* list, PKeRef<TNxSceneNode> node,
+                                                 TNxUncompiledOccurrence* parent)
+    : m_list(list), m_parent(parent), m_sceneNode(std::move(node)) {
+    if (TNxSceneNode* scene = m_sceneNode.GetTarget())
+        Subject(scene, TNxOccTreeObserver::kEvents, PKeNotifier::eAtScopeEnd, 0);
+}
+
+bool TNxUncompiledOccurrence::IsWithin(const TNxUncompiledOccurrence* other) const {
+    for (const TNxUncompiledOccurrence* up = this; up; up = up->m_parent)
+        if (up == other)
+            return true;
+    return false;
+}
+
+const TNxUncompiledOccurrence* TNxUncompiledOccurrence::Outermost() const {
+    const TNxUncompiledOccurrence* top = this;
+    while (top->m_parent)
+        top = top->m_parent;
+    return top;
+}
+
+void TNxUncompiledOccurrence::Erased(void*) {
+    if (m_subjectGone && m_list)
+        m_list->RemoveUncompiled(this); // deletes this
+}
+
+bool TNxUncompiledOccurrence::OnEvent(const PKeEvent* event) {
+    if (event->Event() == PKeEvent::kSubjectDeleted) {
+        m_subjectGone = true;
+        return true;
+    }
+    const PKeRef<TNxSceneNode> subject = PKeRefCast<TNxSceneNode>(event->SubjectRef());
+    TNxSceneNode* target = subject.GetTarget();
+    TNxCompiledNodeList* list = m_list;
+    if (!target || !list || subject != m_sceneNode)
+        return false;
+    const auto markBelow = [&](std::uint32_t bits, bool dropAttributes) {
+        list->ForEachReachedThrough(this, [&](TNxCompiledSceneNode* child) {
+            if (dropAttributes)
+                child->RemoveAttributes();
+            child->SetChangeStatus(true, true, static_cast<std::int32_t>(bits), 0);
+        });
+    };
+    switch (event->Event()) {
+    case TNxSceneNode::kChildAdded:
+    case TNxSceneNode::kCompilableChanged: list->MarkChildrenChanged(); break;
+    case TNxSceneNode::kChildRemoved:
+        if (const auto* update = dynamic_cast<const TNxSceneNodeUpdateEvent*>(event))
+            list->RemoveReachedThrough(this, update->GetObservedSceneNode(),
+                                       PKeRefCast<TNxInstanceNode>(m_sceneNode).IsNotNull());
+        break;
+    case TNxSceneNode::kMatrixChanged:
+    case TNxSceneNode::kOccMatrixChanged: markBelow(TNxCompiledSceneNode::kTransformChanged, false); break;
+    case TNxSceneNode::kContentChanged: markBelow(TNxCompiledSceneNode::kContentChanged, false); break;
+    case TNxSceneNode::kCachedGraphicsChanged: markBelow(TNxCompiledSceneNode::kCachedGraphicsChanged, false); break;
+    case TNxSceneNode::kAttributeStackChanged:
+    case TNxSceneNode::kOccAttributeStackChanged: markBelow(TNxCompiledSceneNode::kAttributesChanged, true); break;
+    case TNxSceneNode::kNodeDestroyed:
+        list->RemoveUncompiled(this); // deletes this
+        return false;
+    default: break;
+    }
+    return false;
+}
 
 // ---- Compiled scene node ----
 
@@ -269,15 +343,71 @@ void TNxCompiledSceneNode::SetChangeStatus(bool changed, bool, std::int32_t bits
         m_dependent->SetChangeStatus(true, false, 0, static_cast<std::int32_t>(after));
 }
 
+namespace {
+/// Pushes the scene nodes of `via` and the occurrences it was reached through, outermost first.
+void PushChain(TNxScenePath& path, const TNxUncompiledOccurrence* via) {
+    if (!via)
+        return;
+    PushChain(path, via->Parent());
+    path.Push(via->SceneNode());
+}
+
+/// Whether `path` holds the scene nodes of `via`'s chain from `at` on; moves `at` past them.
+bool MatchesChain(const TNxUncompiledOccurrence* via, const TNxScenePath& path, std::size_t& at) {
+    if (!via)
+        return true;
+    if (!MatchesChain(via->Parent(), path, at) || at >= path.Size() || path[at] != via->SceneNode())
+        return false;
+    ++at;
+    return true;
+}
+
+std::size_t EnterChain(TNxSceneContext* context, const TNxUncompiledOccurrence* via, bool full) {
+    if (!via)
+        return 0;
+    const std::size_t above = EnterChain(context, via->Parent(), full);
+    if (!via->SceneNode().GetTarget())
+        return above;
+    if (full)
+        context->Push(via->SceneNode());
+    else
+        context->Path()->Push(via->SceneNode());
+    return above + 1;
+}
+} // namespace
+
 void TNxCompiledSceneNode::GetPath(TNxScenePath& path) const {
     path.Clear();
     path.Reserve(16);
-    std::vector<const TNxCompiledSceneNode*> chain;
+    std::vector<const TNxCompiledSceneNode*> chain{this};
     for (const TNxCompiledSceneNode* up = m_dependent; up && up->m_sceneNode.IsNotNull(); up = up->m_dependent)
         chain.push_back(up);
-    for (std::size_t i = chain.size(); i-- > 0;)
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        PushChain(path, chain[i]->m_via);
         path.Push(chain[i]->m_sceneNode);
-    path.Push(m_sceneNode);
+    }
+}
+
+std::size_t TNxCompiledSceneNode::EnterVia(TNxSceneContext* context, bool full) const {
+    return EnterChain(context, m_via, full);
+}
+
+void TNxCompiledSceneNode::LeaveVia(TNxSceneContext* context, std::size_t count, bool full) {
+    for (; count > 0; --count)
+        if (full)
+            context->Pop();
+        else
+            context->Path()->Pop();
+}
+
+PKeRef<TNxSceneNode> TNxCompiledSceneNode::Origin() const {
+    return m_via ? m_via->Outermost()->SceneNode() : m_sceneNode;
+}
+
+void TNxCompiledSceneNode::MarkChildrenChanged() {
+    SetChangeStatus(true, false, kChildrenChanged, 0);
+    for (TNxCompiledSceneNode* up = GetDependent(); up; up = up->GetDependent())
+        up->SetChangeStatus(true, false, kTransformChanged, 0);
 }
 
 bool TNxCompiledSceneNode::IsVisible() const { return m_visible != 0; }
@@ -315,10 +445,7 @@ void TNxCompiledSceneNode::RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNod
     TNxCompiledNodeList* list = AsNodeList();
     if (!list || !subject || m_sceneNode.GetTarget() != subject)
         return;
-    const bool instance = PKeRefCast<TNxInstanceNode>(m_sceneNode).IsNotNull();
-    for (const PKeRef<TNxCompiledSceneNode>& ref : list->Nodes())
-        if (TNxCompiledSceneNode* node = ref.GetTarget(); node && (instance || node->Origin() == child))
-            list->Remove(node);
+    list->RemoveReachedThrough(nullptr, child, PKeRefCast<TNxInstanceNode>(m_sceneNode).IsNotNull());
 }
 
 bool TNxCompiledSceneNode::UseFullNodeForCachedGraphcis() const {
@@ -348,10 +475,12 @@ void TNxCompiledSceneNode::Select(TNxSelectionContextBase* context) {
 void TNxCompiledSceneNode::Accept(TNxVisitor* visitor) {
     if (m_sceneNode.IsNull() || !m_sceneNode.GetTarget())
         return;
-    TNxScenePath* path = visitor->Context()->Path();
-    path->Push(m_sceneNode);
+    TNxSceneContext* context = visitor->Context();
+    const std::size_t via = EnterVia(context, false);
+    context->Path()->Push(m_sceneNode);
     visitor->Visit(m_sceneNode);
-    visitor->Context()->Path()->Pop();
+    context->Path()->Pop();
+    LeaveVia(context, via, false);
 }
 
 void TNxCompiledSceneNode::AcceptDirect(TNxVisitor* visitor, bool) {
@@ -366,11 +495,12 @@ BqGeMatrix3d TNxCompiledSceneNode::ComputeNetTransform() const {
     BqGeMatrix3d net;
     TNxSceneContext context(nullptr);
     for (const TNxCompiledSceneNode* node = this; node; node = node->m_dependent) {
-        TNxSceneNode* scene = node->m_sceneNode.GetTarget();
-        if (!scene)
-            continue;
         context.SetCompiledNode(const_cast<TNxCompiledSceneNode*>(node));
-        net = scene->Matrix(&context) * net;
+        if (TNxSceneNode* scene = node->m_sceneNode.GetTarget())
+            net = scene->Matrix(&context) * net;
+        for (const TNxUncompiledOccurrence* via = node->m_via; via; via = via->Parent())
+            if (TNxSceneNode* scene = via->SceneNode().GetTarget())
+                net = scene->Matrix(&context) * net;
     }
     return net;
 }
@@ -381,6 +511,7 @@ void TNxCompiledSceneNode::Accept(TNxOccTreeVisitor* visitor) {
         return;
     TNxCompileContext* context = visitor->Context();
     const bool fullPush = ((m_changes | m_childChanges) & (kAttributesChanged | kChildrenChanged)) != 0;
+    const std::size_t via = EnterVia(context, fullPush);
     if (fullPush)
         context->Push(PKeRef<TNxCompiledSceneNode>(this));
     else
@@ -395,6 +526,7 @@ void TNxCompiledSceneNode::Accept(TNxOccTreeVisitor* visitor) {
         context->Pop();
     else
         context->Path()->Pop();
+    LeaveVia(context, via, fullPush);
 }
 
 void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
@@ -500,21 +632,22 @@ int TNxCompiledNodeList::Add(PKeRef<TNxCompiledSceneNode> child) {
     node->SetDependent(this);
     node->m_slot = static_cast<std::uint32_t>(m_children.size());
     m_children.push_back(child);
-    if (m_index)
+    if (Index())
         IndexChild(node);
     m_valid = 1;
     return NumNodes() - 1;
 }
 
-void TNxCompiledNodeList::IndexChild(TNxCompiledSceneNode* child) { m_index->emplace(child->SceneNode(), child); }
+void TNxCompiledNodeList::IndexChild(TNxCompiledSceneNode* child) { m_extras->index->emplace(child->Origin(), child); }
 
 void TNxCompiledNodeList::UnindexChild(TNxCompiledSceneNode* child) {
-    if (!m_index)
+    SceneIndex* index = Index();
+    if (!index)
         return;
-    auto [first, last] = m_index->equal_range(child->SceneNode());
+    auto [first, last] = index->equal_range(child->Origin());
     for (auto it = first; it != last; ++it) {
         if (it->second == child) {
-            m_index->erase(it);
+            index->erase(it);
             return;
         }
     }
@@ -549,12 +682,14 @@ void TNxCompiledNodeList::RemoveAllChildren() {
     ChildVector children;
     children.swap(m_children);
     m_holes = 0;
-    m_index.reset();
+    if (m_extras)
+        m_extras->index.reset();
     for (const auto& ref : children)
         if (TNxCompiledSceneNode* child = ref.GetTarget()) {
             child->m_slot = kNoSlot;
             delete child;
         }
+    ClearUncompiled();
 }
 
 void TNxCompiledNodeList::Remove(TNxCompiledSceneNode* child) {
@@ -572,6 +707,102 @@ void TNxCompiledNodeList::Remove(TNxCompiledSceneNode* child) {
     ForgetChild(child);
     child->RemoveAllChildren();
     delete child;
+}
+
+TNxUncompiledOccurrence* TNxCompiledNodeList::AddUncompiled(PKeRef<TNxSceneNode> node,
+                                                            TNxUncompiledOccurrence* parent) {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    auto& all = m_extras->uncompiled;
+    all.push_back(std::make_unique<TNxUncompiledOccurrence>(this, std::move(node), parent));
+    all.back()->m_slot = static_cast<std::uint32_t>(all.size() - 1);
+    return all.back().get();
+}
+
+std::vector<TNxUncompiledOccurrence*> TNxCompiledNodeList::UncompiledOccurrences() const {
+    std::vector<TNxUncompiledOccurrence*> out;
+    if (m_extras)
+        for (const auto& occurrence : m_extras->uncompiled)
+            if (occurrence)
+                out.push_back(occurrence.get());
+    return out;
+}
+
+void TNxCompiledNodeList::ClearUncompiled() {
+    if (!m_extras)
+        return;
+    // Moved out first: an occurrence's destructor ends its subscription, which may reach back here.
+    std::vector<std::unique_ptr<TNxUncompiledOccurrence>> all;
+    all.swap(m_extras->uncompiled);
+    m_extras->uncompiledHoles = 0;
+    all.clear();
+}
+
+void TNxCompiledNodeList::DeleteUncompiled(const std::vector<std::uint32_t>& slots) {
+    if (!m_extras || slots.empty())
+        return;
+    auto& all = m_extras->uncompiled;
+    // An occurrence comes after the one it was reached through: one sweep finds all that go.
+    std::vector<std::uint8_t> doomed(all.size(), 0);
+    for (std::uint32_t slot : slots)
+        if (slot < all.size() && all[slot])
+            doomed[slot] = 1;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] && all[i]->Parent() && doomed[all[i]->Parent()->m_slot])
+            doomed[i] = 1;
+    // The compiled nodes first, while the occurrences they name are still there.
+    for (const PKeRef<TNxCompiledSceneNode>& ref : Nodes())
+        if (TNxCompiledSceneNode* child = ref.GetTarget(); child && child->Via() && doomed[child->Via()->m_slot])
+            Remove(child);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!doomed[i] || !all[i])
+            continue;
+        const std::unique_ptr<TNxUncompiledOccurrence> gone = std::move(all[i]);
+        ++m_extras->uncompiledHoles;
+    }
+}
+
+void TNxCompiledNodeList::CompactUncompiled() {
+    if (!m_extras)
+        return;
+    auto& all = m_extras->uncompiled;
+    if (m_extras->uncompiledHoles <= 32 || std::size_t{m_extras->uncompiledHoles} * 2 <= all.size())
+        return;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i])
+            continue;
+        all[i]->m_slot = static_cast<std::uint32_t>(out);
+        all[out++] = std::move(all[i]);
+    }
+    all.resize(out);
+    m_extras->uncompiledHoles = 0;
+}
+
+void TNxCompiledNodeList::RemoveUncompiled(TNxUncompiledOccurrence* occurrence) {
+    if (!occurrence || !m_extras)
+        return;
+    const std::uint32_t slot = occurrence->m_slot;
+    if (slot < m_extras->uncompiled.size() && m_extras->uncompiled[slot].get() == occurrence) {
+        DeleteUncompiled({slot});
+        CompactUncompiled();
+    }
+}
+
+void TNxCompiledNodeList::RemoveReachedThrough(const TNxUncompiledOccurrence* holder, const PKeRef<TNxSceneNode>& child,
+                                               bool all) {
+    for (const PKeRef<TNxCompiledSceneNode>& ref : Nodes())
+        if (TNxCompiledSceneNode* node = ref.GetTarget();
+            node && node->Via() == holder && (all || node->SceneNode() == child))
+            Remove(node);
+    if (!m_extras)
+        return;
+    std::vector<std::uint32_t> slots;
+    for (const auto& occurrence : m_extras->uncompiled)
+        if (occurrence && occurrence->Parent() == holder && (all || occurrence->SceneNode() == child))
+            slots.push_back(occurrence->m_slot);
+    DeleteUncompiled(slots);
+    CompactUncompiled();
 }
 
 PKeRef<TNxCompiledSceneNode> TNxCompiledNodeList::Find(int index) {
@@ -600,19 +831,26 @@ TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int in
     const std::size_t next = static_cast<std::size_t>(index) + 1;
     if (path.Size() == next)
         return this;
+    // A child reached through view or non-compilable nodes finds the path only with those nodes on it.
+    const auto findIn = [&](TNxCompiledSceneNode* child) -> TNxCompiledSceneNode* {
+        std::size_t at = next;
+        return MatchesChain(child->Via(), path, at) ? child->Find(path, static_cast<int>(at)) : nullptr;
+    };
     const PKeRef<TNxSceneNode>& wanted = path[next];
-    if (!m_index && m_children.size() - m_holes > kIndexedListLength) {
+    if (!Index() && m_children.size() - m_holes > kIndexedListLength) {
         // Made on the first search of a long list, kept up to date from then on.
-        m_index = std::make_unique<SceneIndex>();
+        if (!m_extras)
+            m_extras = std::make_unique<Extras>();
+        m_extras->index = std::make_unique<SceneIndex>();
         ForEachChild([this](TNxCompiledSceneNode* c) { IndexChild(c); });
     }
-    if (m_index) {
+    if (SceneIndex* byOrigin = Index()) {
         // The index is unordered: the first child in list order that finds the path answers.
         TNxCompiledSceneNode* best = nullptr;
         TNxCompiledSceneNode* bestChild = nullptr;
-        auto [first, last] = m_index->equal_range(wanted);
+        auto [first, last] = byOrigin->equal_range(wanted);
         for (auto it = first; it != last; ++it)
-            if (TNxCompiledSceneNode* found = it->second->Find(path, index + 1))
+            if (TNxCompiledSceneNode* found = findIn(it->second))
                 if (!bestChild || it->second->m_slot < bestChild->m_slot) {
                     best = found;
                     bestChild = it->second;
@@ -621,8 +859,8 @@ TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int in
     }
     for (const auto& ref : m_children) {
         TNxCompiledSceneNode* child = ref.GetTarget();
-        if (child && child->SceneNode() == wanted)
-            if (TNxCompiledSceneNode* found = child->Find(path, index + 1))
+        if (child && (child->Via() || child->SceneNode() == wanted))
+            if (TNxCompiledSceneNode* found = findIn(child))
                 return found;
     }
     return nullptr;
@@ -644,13 +882,17 @@ void TNxCompiledNodeList::SetChangeStatus(bool changed, bool recurse, std::int32
 void TNxCompiledNodeList::Accept(TNxVisitor* visitor) {
     TNxSceneContext* context = visitor->Context();
     const bool hasNode = m_sceneNode.GetTarget() != nullptr;
+    std::size_t via = 0;
     if (hasNode) {
+        via = EnterVia(context, true);
         context->Push(m_sceneNode);
         visitor->Visit(m_sceneNode);
     }
     ForEachChild([visitor](TNxCompiledSceneNode* child) { child->Accept(visitor); });
-    if (hasNode)
+    if (hasNode) {
         context->Pop();
+        LeaveVia(context, via, true);
+    }
 }
 
 void TNxCompiledNodeList::AcceptDirect(TNxVisitor* visitor, bool recurse) {
@@ -660,56 +902,166 @@ void TNxCompiledNodeList::AcceptDirect(TNxVisitor* visitor, bool recurse) {
         ForEachChild([visitor, recurse](TNxCompiledSceneNode* child) { child->AcceptDirect(visitor, recurse); });
 }
 
-void TNxCompiledNodeList::CompileChild(TNxOccTreeVisitor* visitor, const PKeRef<TNxSceneNode>& node) {
+void TNxCompiledNodeList::CompileChild(TNxOccTreeVisitor* visitor, const PKeRef<TNxSceneNode>& node,
+                                       TNxUncompiledOccurrence* via) {
     TNxSceneNode* target = node.GetTarget();
     if (!target)
         return;
     TNxCompileContext* context = visitor->Context();
+    // The walk starts below the occurrences of `via`, under their attributes.
+    const std::size_t entered = EnterChain(context, via, true);
     TNxCompileBuildContext build(context->GraphicsContext(), PKe::SegmentOf(this));
+    build.SetHost(this, via);
     build.SetTraversalAttributeStack(context->GetTraversalAttributeStack());
     build.SetPath(*context->Path());
     TNxCompileVisitor compiler(&build);
     target->Accept(&compiler);
     build.SetTraversalAttributeStack(nullptr);
-    bool first = true;
-    for (const PKeRef<TNxCompiledSceneNode>& made : build.TopNodes()) {
-        TNxCompiledSceneNode* compiled = made.GetTarget();
-        if (!compiled)
-            continue;
-        compiled->SetOrigin(node, first);
-        first = false;
-        if (Add(made) >= 0)
+    LeaveVia(context, entered, true);
+    for (const PKeRef<TNxCompiledSceneNode>& made : build.TopNodes())
+        if (TNxCompiledSceneNode* compiled = made.GetTarget(); compiled && Add(made) >= 0)
             compiled->Accept(visitor);
-    }
 }
 
-void TNxCompiledNodeList::UpdateGroupChildren(TNxOccTreeVisitor* visitor) {
-    auto* group = static_cast<TNxGroupNode*>(m_sceneNode.GetTarget());
-    // Each scene child is compiled as often as the group holds it; what is compiled already is matched by
-    // the child it was compiled for, never by position.
-    std::unordered_map<PKeRefBase, std::int32_t> compiled;
-    ForEachChild([&](TNxCompiledSceneNode* child) {
-        if (child->IsBatchStart())
-            ++compiled[child->Origin()];
-    });
-    const std::vector<PKeRef<TNxSceneNode>> children(group->GetChildren().begin(), group->GetChildren().end());
-    for (const PKeRef<TNxSceneNode>& child : children) {
-        if (!child.GetTarget())
-            continue;
-        if (auto it = compiled.find(child); it != compiled.end() && it->second > 0) {
-            --it->second;
-            continue;
-        }
-        CompileChild(visitor, child);
+namespace {
+/// The scene children a compile walk enters below `node`, as often as it enters each: a group's children,
+/// an instance's node. False for any other node, whose children are not known here.
+bool WalkedChildren(TNxSceneNode* node, std::vector<PKeRef<TNxSceneNode>>& children) {
+    children.clear();
+    if (!node)
+        return false;
+    if (node->IsGroup()) {
+        for (const PKeRef<TNxSceneNode>& child : static_cast<TNxGroupNode*>(node)->GetChildren())
+            if (child.GetTarget())
+                children.push_back(child);
+        return true;
     }
+    if (node->NodeType() == TNxSceneNode::eInstanceNode) {
+        if (PKeRef<TNxSceneNode> instanced = static_cast<TNxInstanceNode*>(node)->InstancedNode();
+            instanced.GetTarget())
+            children.push_back(std::move(instanced));
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void TNxCompiledNodeList::MatchChildren(TNxOccTreeVisitor* visitor) {
+    // What stands for a scene child below a holder (this list's node, or an uncompiled occurrence) is a
+    // compiled child or an uncompiled occurrence of that child, matched by identity, never by position: each
+    // scene child is compiled as often as its holder holds it. Occurrences keep their slots until the end.
+    using Key = std::pair<const void*, const void*>; // holder, scene child
+    std::map<Key, std::int32_t> standing;
+    const auto hasCompiledNode = [](const TNxSceneNode* scene) {
+        return scene->IsCompilable() && !scene->IsViewNode();
+    };
+    const auto occurrenceAt = [this](std::uint32_t slot) -> TNxUncompiledOccurrence* {
+        return m_extras && slot < m_extras->uncompiled.size() ? m_extras->uncompiled[slot].get() : nullptr;
+    };
+    std::vector<std::uint32_t> holders;
+    if (m_extras)
+        for (const auto& occurrence : m_extras->uncompiled)
+            if (occurrence)
+                holders.push_back(occurrence->m_slot);
+
+    // What no longer fits its scene node goes: a node that lost its compiled node, an occurrence whose node
+    // became compilable or died. Everything reached through it goes with it.
+    std::vector<PKeRef<TNxCompiledSceneNode>> misfits;
+    ForEachChild([&](TNxCompiledSceneNode* child) {
+        const TNxSceneNode* scene = child->SceneNode().GetTarget();
+        if (scene && hasCompiledNode(scene))
+            ++standing[{child->Via(), scene}];
+        else
+            misfits.emplace_back(child);
+    });
+    std::vector<std::uint32_t> misfitOccurrences;
+    for (std::uint32_t slot : holders) {
+        const TNxUncompiledOccurrence* occurrence = occurrenceAt(slot);
+        const TNxSceneNode* scene = occurrence->SceneNode().GetTarget();
+        if (scene && !hasCompiledNode(scene))
+            ++standing[{occurrence->Parent(), scene}];
+        else
+            misfitOccurrences.push_back(slot);
+    }
+    for (const PKeRef<TNxCompiledSceneNode>& misfit : misfits)
+        Remove(misfit.GetTarget());
+    DeleteUncompiled(misfitOccurrences);
+
+    // The scene children each holder holds now; what stands already is taken off the count.
+    std::vector<std::pair<std::uint32_t, PKeRef<TNxSceneNode>>> missing; // holder slot (kNoSlot: this list)
+    std::vector<const void*> unknown; // holders whose children cannot be told here: left as they are
+    std::vector<PKeRef<TNxSceneNode>> children;
+    const auto match = [&](std::uint32_t slot, const void* holder, TNxSceneNode* scene) {
+        if (!WalkedChildren(scene, children)) {
+            unknown.push_back(holder);
+            return;
+        }
+        for (const PKeRef<TNxSceneNode>& child : children) {
+            if (auto it = standing.find({holder, child.GetTarget()}); it != standing.end() && it->second > 0)
+                --it->second;
+            else
+                missing.emplace_back(slot, child);
+        }
+    };
+    match(kNoSlot, nullptr, m_sceneNode.GetTarget());
+    for (std::uint32_t slot : holders)
+        if (TNxUncompiledOccurrence* holder = occurrenceAt(slot))
+            match(slot, holder, holder->SceneNode().GetTarget());
+
+    // What stands for a scene child no longer held goes: its removal was not announced.
+    const auto isSurplus = [&](const void* holder, const void* scene) {
+        if (std::find(unknown.begin(), unknown.end(), holder) != unknown.end())
+            return false;
+        const auto it = standing.find({holder, scene});
+        return it != standing.end() && it->second-- > 0;
+    };
+    std::vector<PKeRef<TNxCompiledSceneNode>> surplus;
+    ForEachChild([&](TNxCompiledSceneNode* child) {
+        if (isSurplus(child->Via(), child->SceneNode().GetTarget()))
+            surplus.emplace_back(child);
+    });
+    std::vector<std::uint32_t> surplusOccurrences;
+    for (std::uint32_t slot : holders)
+        if (const TNxUncompiledOccurrence* occurrence = occurrenceAt(slot))
+            if (isSurplus(occurrence->Parent(), occurrence->SceneNode().GetTarget()))
+                surplusOccurrences.push_back(slot);
+    for (const PKeRef<TNxCompiledSceneNode>& node : surplus)
+        Remove(node.GetTarget());
+    DeleteUncompiled(surplusOccurrences);
+
+    for (const auto& [slot, child] : missing) {
+        if (slot == kNoSlot)
+            CompileChild(visitor, child, nullptr);
+        else if (TNxUncompiledOccurrence* holder = occurrenceAt(slot))
+            CompileChild(visitor, child, holder);
+    }
+    CompactUncompiled();
 }
 
 void TNxCompiledNodeList::UpdateInstanceChild(TNxOccTreeVisitor* visitor) {
-    // The instanced node is compiled afresh: a new target, or the old one whose occurrence must be judged again.
+    // A new target is compiled afresh. While the one compiled still is the target, only what changed below
+    // it (through view or non-compilable nodes) is matched again.
     const PKeRef<TNxSceneNode> instanced = static_cast<TNxInstanceNode*>(m_sceneNode.GetTarget())->InstancedNode();
+    int standing = 0;
+    bool same = true;
+    ForEachChild([&](TNxCompiledSceneNode* child) {
+        if (!child->Via()) {
+            ++standing;
+            same = same && child->SceneNode() == instanced;
+        }
+    });
+    for (const TNxUncompiledOccurrence* occurrence : UncompiledOccurrences())
+        if (!occurrence->Parent()) {
+            ++standing;
+            same = same && occurrence->SceneNode() == instanced;
+        }
+    if (standing == 1 && same && instanced.GetTarget()) {
+        MatchChildren(visitor);
+        return;
+    }
     RemoveAllChildren();
     if (instanced.GetTarget())
-        CompileChild(visitor, instanced);
+        CompileChild(visitor, instanced, nullptr);
 }
 
 void TNxCompiledNodeList::Accept(TNxOccTreeVisitor* visitor) {
@@ -718,6 +1070,7 @@ void TNxCompiledNodeList::Accept(TNxOccTreeVisitor* visitor) {
         return;
     TNxCompileContext* context = visitor->Context();
     const bool fullPush = ((m_changes | m_childChanges) & (kAttributesChanged | kChildrenChanged)) != 0;
+    const std::size_t via = EnterVia(context, fullPush);
     if (fullPush)
         context->Push(PKeRef<TNxCompiledSceneNode>(this));
     else
@@ -725,7 +1078,7 @@ void TNxCompiledNodeList::Accept(TNxOccTreeVisitor* visitor) {
     GetChanges(visitor);
     if (m_changes & kChildrenChanged) {
         if (PKeRefCast<TNxGroupNode>(m_sceneNode).IsNotNull())
-            UpdateGroupChildren(visitor);
+            MatchChildren(visitor);
         else if (PKeRefCast<TNxInstanceNode>(m_sceneNode).IsNotNull())
             UpdateInstanceChild(visitor);
     }
@@ -739,4 +1092,5 @@ void TNxCompiledNodeList::Accept(TNxOccTreeVisitor* visitor) {
         context->Pop();
     else
         context->Path()->Pop();
+    LeaveVia(context, via, fullPush);
 }

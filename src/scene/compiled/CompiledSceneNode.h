@@ -28,6 +28,7 @@ class TNxRetainedSceneNode;
 class TNxSceneNode;
 class TNxScenePath;
 class TNxSelectionContextBase;
+class TNxUncompiledOccurrence;
 class TNxVisitor;
 
 /// Follows the scene node of one compiled node and turns its events into change marks on the compiled tree.
@@ -57,6 +58,41 @@ protected:
 private:
     TNxCompiledSceneNode* m_node = nullptr; ///< the owner, not owned
     std::uint8_t m_subjectGone = 0;
+};
+
+/// An occurrence of a view or non-compilable node below a compiled list. It has no compiled node of its own:
+/// the compiled nodes reached through it are children of its list, each naming the innermost such occurrence
+/// it was reached through (`Via`), so that their paths, transforms and attributes take it in. It follows its
+/// scene node for the list: children added or removed, matrix, attributes, compilability, destruction.
+/// Owned by its list; made by the compile walk.
+class TNxUncompiledOccurrence : public PKeOneObjectObserver {
+public:
+    TNxUncompiledOccurrence(TNxCompiledNodeList* list, PKeRef<TNxSceneNode> node, TNxUncompiledOccurrence* parent);
+    TNxUncompiledOccurrence(const TNxUncompiledOccurrence&) = delete;
+    TNxUncompiledOccurrence& operator=(const TNxUncompiledOccurrence&) = delete;
+
+    /// True only for the runtime's subject-deleted event.
+    bool OnEvent(const PKeEvent* event) override;
+    const PKeRef<TNxSceneNode>& SceneNode() const { return m_sceneNode; }
+    /// The occurrence this one was reached through; null below the list's own scene node.
+    TNxUncompiledOccurrence* Parent() const { return m_parent; }
+    /// This occurrence is `other` or was reached through it.
+    bool IsWithin(const TNxUncompiledOccurrence* other) const;
+    /// The outermost occurrence of the chain: the list's scene child it was reached through.
+    const TNxUncompiledOccurrence* Outermost() const;
+
+    /// Position in the list's vector of uncompiled occurrences.
+    std::uint32_t m_slot = 0xFFFFFFFFu;
+
+protected:
+    /// Leaves the list once the scene node was deleted.
+    void Erased(void* subject) override;
+
+private:
+    TNxCompiledNodeList* m_list = nullptr;       ///< the owner, not owned
+    TNxUncompiledOccurrence* m_parent = nullptr; ///< owned by the same list
+    PKeRef<TNxSceneNode> m_sceneNode{};
+    bool m_subjectGone = false;
 };
 
 /// The visitor of an occurrence tree's update pass: it carries the pass's compile context and says whether
@@ -166,6 +202,9 @@ public:
     void RemoveChild(TNxSceneNode* subject, PKeRef<TNxSceneNode> child);
     /// Cached-graphics nodes are not part of the library yet: false.
     bool UseFullNodeForCachedGraphcis() const;
+    /// The children of this list's scene node (or of an uncompiled occurrence below it) changed: the next
+    /// pass matches them again; the dependents' transforms are re-evaluated.
+    void MarkChildrenChanged();
 
     std::uint32_t ChangeBits() const { return m_changes; }
     std::uint32_t ChildChangeBits() const { return m_childChanges; }
@@ -180,22 +219,25 @@ public:
     void SetSceneNodeGone() { m_sceneNodeGone = 1; }
 
     /// The scene child of the parent's node this node was compiled for: its own scene node, or the view or
-    /// non-compilable child it was reached through. One compile of such a child may give several nodes;
-    /// the first of them starts the batch.
-    const PKeRef<TNxSceneNode>& Origin() const { return m_origin; }
-    bool IsBatchStart() const { return m_batchStart != 0; }
-    void SetOrigin(PKeRef<TNxSceneNode> origin, bool batchStart) {
-        m_origin = std::move(origin);
-        m_batchStart = batchStart;
-    }
+    /// non-compilable child it was reached through.
+    PKeRef<TNxSceneNode> Origin() const;
+    /// The innermost view or non-compilable occurrence between the parent list and this node; null when this
+    /// node's scene node is a child of the parent's. Owned by the parent list.
+    TNxUncompiledOccurrence* Via() const { return m_via; }
+    void SetVia(TNxUncompiledOccurrence* via) { m_via = via; }
     /// Position in the parent's child vector, in the tree's 2D list.
     std::uint32_t m_slot = kNoSlot;
     std::uint32_t m_slot2D = kNoSlot;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 
 protected:
-    /// The net transform of the occurrence: the scene nodes' matrices along the dependent chain.
+    /// The net transform of the occurrence: the scene nodes' matrices along the dependent chain and the
+    /// uncompiled occurrences between.
     BqGeMatrix3d ComputeNetTransform() const;
+    /// Enters the scene nodes of the uncompiled occurrences this node was reached through, outermost first:
+    /// with their attributes (`full`) or on the path only. Answers how many were entered.
+    std::size_t EnterVia(TNxSceneContext* context, bool full) const;
+    static void LeaveVia(TNxSceneContext* context, std::size_t count, bool full);
     void Construct(const BqGeMatrix3d& transform, const BBox& box);
 
     BqGeMatrix3d* m_transform = nullptr; ///< owned, in this node's segment; null for the identity
@@ -206,7 +248,7 @@ protected:
     TNxCompiledAttribute* m_compiledAttribute = nullptr; ///< owned
     SmartPtr<TNxAttributeStack> m_attributeStack{};
     TNxCompiledSceneNode* m_dependent = nullptr;
-    PKeRef<TNxSceneNode> m_origin{};
+    TNxUncompiledOccurrence* m_via = nullptr; ///< owned by the parent list
     std::uint32_t m_changes = 3;
     std::uint32_t m_childChanges = 3;
     // One bit each: there is a compiled node per occurrence.
@@ -218,7 +260,6 @@ protected:
     std::uint16_t m_inSpatialDB : 1 = 0;
     std::uint16_t m_in2DList : 1 = 0;
     std::uint16_t m_hasTransform : 1 = 0;
-    std::uint16_t m_batchStart : 1 = 0;
     std::uint16_t m_culled : 1 = 0;
 };
 
@@ -260,23 +301,60 @@ public:
                 f(child);
     }
 
+    /// A view or non-compilable occurrence of `node` below this list, reached through `parent` (null: a child
+    /// of this list's scene node).
+    TNxUncompiledOccurrence* AddUncompiled(PKeRef<TNxSceneNode> node, TNxUncompiledOccurrence* parent);
+    /// Removes the occurrence with every compiled node and occurrence reached through it.
+    void RemoveUncompiled(TNxUncompiledOccurrence* occurrence);
+    /// Removes what stands for `child` of the scene node of `holder` (this list's own when null): its compiled
+    /// nodes and uncompiled occurrences, with what was reached through them; everything below `holder` when
+    /// `all`.
+    void RemoveReachedThrough(const TNxUncompiledOccurrence* holder, const PKeRef<TNxSceneNode>& child, bool all);
+    /// Calls `f` for each child reached through `occurrence`.
+    template <class F> void ForEachReachedThrough(const TNxUncompiledOccurrence* occurrence, F&& f) {
+        ForEachChild([&](TNxCompiledSceneNode* child) {
+            if (child->Via() && child->Via()->IsWithin(occurrence))
+                f(child);
+        });
+    }
+    /// The live uncompiled occurrences, in the order they were made (an occurrence after the one it was
+    /// reached through).
+    std::vector<TNxUncompiledOccurrence*> UncompiledOccurrences() const;
+
 protected:
-    /// Compiles the scene node `node` below this list's occurrence and adds what it yields.
-    void CompileChild(TNxOccTreeVisitor* visitor, const PKeRef<TNxSceneNode>& node);
-    void UpdateGroupChildren(TNxOccTreeVisitor* visitor);
+    /// Compiles the scene node `node`, a child of the scene node of `via` (this list's own when null), below
+    /// this list's occurrence and adds what it yields.
+    void CompileChild(TNxOccTreeVisitor* visitor, const PKeRef<TNxSceneNode>& node, TNxUncompiledOccurrence* via);
+    /// Matches the compiled children and uncompiled occurrences with the scene children they stand for, at
+    /// every level down to the next compiled nodes: what no longer stands in the scene goes, what is missing
+    /// is compiled.
+    void MatchChildren(TNxOccTreeVisitor* visitor);
     void UpdateInstanceChild(TNxOccTreeVisitor* visitor);
 
 private:
     using ChildVector = std::vector<PKeRef<TNxCompiledSceneNode>, PKeAllocator<PKeRef<TNxCompiledSceneNode>>>;
     using SceneIndex = std::unordered_multimap<PKeRefBase, TNxCompiledSceneNode*>;
+    /// What only some lists need: made on first use.
+    struct Extras {
+        /// Children by origin, made by the first search of a long list.
+        std::unique_ptr<SceneIndex> index{};
+        /// The uncompiled occurrences below this list, with holes.
+        std::vector<std::unique_ptr<TNxUncompiledOccurrence>> uncompiled{};
+        std::uint32_t uncompiledHoles = 0;
+    };
     void Compact();
     void IndexChild(TNxCompiledSceneNode* child);
     void UnindexChild(TNxCompiledSceneNode* child);
+    SceneIndex* Index() const { return m_extras ? m_extras->index.get() : nullptr; }
+    void ClearUncompiled();
+    /// Closes the holes once they are many; slots change.
+    void CompactUncompiled();
+    /// Deletes the occurrences at these slots (each with those reached through it, found before any goes).
+    void DeleteUncompiled(const std::vector<std::uint32_t>& slots);
 
     ChildVector m_children{};
     std::uint32_t m_holes = 0;
-    /// Children by scene node, made by the first search of a long list.
-    std::unique_ptr<SceneIndex> m_index{};
+    std::unique_ptr<Extras> m_extras{};
 };
 
 PKeMetaType* _InitMeta(const TNxCompiledSceneNode*);

@@ -372,19 +372,13 @@ void TNxOccurrenceTree::AddNode(TNxGraphicsContext* graphics, const TNxScenePath
     if (!list)
         return;
     TNxCompileBuildContext build(graphics, PKe::SegmentOf(this));
+    build.SetHost(list, nullptr);
     TNxCompileVisitor compiler(&build);
     node->Accept(&compiler);
-    bool first = true;
     std::vector<TNxCompiledSceneNode*> added;
-    for (const PKeRef<TNxCompiledSceneNode>& made : build.TopNodes()) {
-        TNxCompiledSceneNode* compiled = made.GetTarget();
-        if (!compiled)
-            continue;
-        compiled->SetOrigin(node, first);
-        first = false;
-        if (list->Add(made) >= 0)
+    for (const PKeRef<TNxCompiledSceneNode>& made : build.TopNodes())
+        if (TNxCompiledSceneNode* compiled = made.GetTarget(); compiled && list->Add(made) >= 0)
             added.push_back(compiled);
-    }
     if (added.empty())
         return;
     // The next pass must reach the new nodes.

@@ -1,11 +1,14 @@
 #include "scene/traversal/ScenePath.h"
 
+#include "appearance/preferences/DebugPreferences.h"
 #include "jp/Path.h"
 #include "pke/HostServices.h"
 #include "pke/ufr/Occurrence.h"
 #include "scene/HostServices.h"
 #include "scene/attributes/OccSpecAttribute.h"
 #include "scene/attributes/TraversalAttributeStack.h"
+#include "scene/compiled/OccurrenceTree.h"
+#include "scene/nodes/GroupNode.h"
 #include "scene/nodes/SceneNode.h"
 #include "scene/traversal/SceneContext.h"
 
@@ -229,9 +232,28 @@ void TNxScenePath::RemoveViewNodes() {
         m_nodes.erase(m_nodes.begin());
 }
 
+namespace {
+/// The compiled node of the occurrence `path` names in the compiled tree of its root group, while that tree
+/// is current and the debug preferences let it serve transforms; null otherwise.
+TNxCompiledSceneNode* CurrentCompiledOccurrence(const TNxScenePath& path) {
+    if ((TNxDebugPreferences::UseOccurrenceTree32() & TNxDebugPreferences::kNetXformFromOccurrenceTree) == 0)
+        return nullptr;
+    TNxSceneNode* root = path.Empty() ? nullptr : path[0].GetTarget();
+    if (!root || !root->IsGroup())
+        return nullptr;
+    TNxOccurrenceTree* tree = static_cast<TNxGroupNode*>(root)->GetOccurrenceTree().GetTarget();
+    if (!tree || !tree->IsValid() || tree->IsChanged())
+        return nullptr;
+    TNxCompiledNodeList* list = tree->GetCompiledNodeList().GetTarget();
+    return list ? list->Find(path, 0) : nullptr;
+}
+} // namespace
+
 BqGeMatrix3d TNxScenePath::NetXform() const {
-    // The compiled occurrence tree serves transforms once it is built (when allowed by the debug
-    // preferences); until then the node matrices are multiplied here.
+    // An occurrence whose transform the tree does not keep (hidden, or without a box) is not given one here:
+    // the tree would then differ from a fresh compile, and hold a matrix for every group asked about.
+    if (const TNxCompiledSceneNode* compiled = CurrentCompiledOccurrence(*this); compiled && compiled->HasTransform())
+        return compiled->GetTransform();
     return NetXformDirect();
 }
 

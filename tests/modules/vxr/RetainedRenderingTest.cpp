@@ -35,21 +35,7 @@
 
 namespace {
 
-/// A primitive as a comparable record: kind and world points, rounded to a millionth.
-using Drawn = std::vector<std::vector<long long>>;
-
-Drawn Primitives(const RecordingDrawTarget& target) {
-    Drawn all;
-    for (const RecordedPrimitive& p : target.m_primitives) {
-        std::vector<long long> row{static_cast<long long>(p.m_kind)};
-        for (const BqGePoint3d& w : p.m_world)
-            for (int i = 0; i < 3; ++i)
-                row.push_back(std::llround(w[i] * 1e6));
-        all.push_back(std::move(row));
-    }
-    std::sort(all.begin(), all.end());
-    return all;
-}
+using Drawn = PrimitiveRows;
 
 /// A scene of display-list nodes, one of them shared by two instances under different matrices, with
 /// its compiled occurrence tree.
@@ -98,7 +84,7 @@ protected:
         TNxRenderContext rc(&graphics);
         TNxRenderVisitor visitor(&rc);
         root->Accept(&visitor);
-        return Primitives(*target);
+        return SortedPrimitives(*target);
     }
 
     std::unique_ptr<PKeDatabase> doc;
@@ -120,23 +106,23 @@ TEST_F(RetainedRendering, DrawsWhatTheSceneGraphDraws) {
     tree->AcceptDirect(&retained, true);
     EXPECT_TRUE(target->m_primitives.empty()) << "nothing is drawn while nodes are collected";
     EXPECT_TRUE(retained.RetainedRender());
-    EXPECT_EQ(Primitives(*target), direct);
+    EXPECT_EQ(SortedPrimitives(*target), direct);
 
     // Collected by a walk of the tree's spatial index along a view tube that takes in the whole scene.
     target->Forget();
     TNxRetainedRenderVisitor spatial(&rc);
     tree->TraverseRTree(&spatial, {5, 20, 100}, {0, 0, -1}, 100.0, 0.0, 0.0);
     EXPECT_TRUE(spatial.RetainedRender());
-    EXPECT_EQ(Primitives(*target), direct);
+    EXPECT_EQ(SortedPrimitives(*target), direct);
 
     // Drawn straight from the compiled scene: its whole walk, and its spatial walk along the same tube.
     target->Forget();
     TNxRenderVisitor compiled(&rc);
     tree->Accept(static_cast<TNxVisitor*>(&compiled));
-    EXPECT_EQ(Primitives(*target), direct);
+    EXPECT_EQ(SortedPrimitives(*target), direct);
     target->Forget();
     tree->TraverseRTree(&compiled, {5, 20, 100}, {0, 0, -1}, 100.0, 0.0, 0.0);
-    EXPECT_EQ(Primitives(*target), direct);
+    EXPECT_EQ(SortedPrimitives(*target), direct);
 }
 
 TEST_F(RetainedRendering, TheBridgeHoldsTheVisibleOccurrences) {
@@ -305,7 +291,7 @@ Drawn LinesAt(double x, int count, const BqGeVector3d& offset) {
     RecordingDrawTarget reference;
     for (int i = 0; i < count; ++i)
         reference.DrawLine(BqGePoint3d(x + i, 0, 0) + offset, BqGePoint3d(x + i, 1, 2) + offset);
-    return Primitives(reference);
+    return SortedPrimitives(reference);
 }
 
 TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowTheirView) {
@@ -336,7 +322,7 @@ TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowT
     target->Forget();
     cached->RenderDrawingNode(&graphics, PKeRef<TNxSceneNode>(), db, BqGeMatrix3d::translation({100, 0, 0}), true,
                               false, nullptr);
-    EXPECT_EQ(Primitives(*target), LinesAt(10, 2, {100, 40, 5}));
+    EXPECT_EQ(SortedPrimitives(*target), LinesAt(10, 2, {100, 40, 5}));
     EXPECT_FALSE(target->m_primitives.front().m_state.m_transparency) << "drawn opaque at opacity 1";
 
     // A preview of both occurrences: translucent at 0.3, placed by the context's transform; the draw state
@@ -356,7 +342,7 @@ TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowT
     const Drawn second = LinesAt(10, 2, {0, 40, 5});
     both.insert(both.end(), second.begin(), second.end());
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(Primitives(*target), both);
+    EXPECT_EQ(SortedPrimitives(*target), both);
     for (const RecordedPrimitive& p : target->m_primitives) {
         EXPECT_TRUE(p.m_state.m_transparency);
         EXPECT_FLOAT_EQ(p.m_state.m_colorEnabled ? p.m_state.m_color.a : p.m_state.m_material.GetOpacity(), 0.3f);
@@ -389,12 +375,12 @@ TEST_F(RetainedRendering, PreviewsDrawTheirOccurrencesPlacedAndNestedViewsBelowT
     const Drawn nested = LinesAt(50, 1, {100, 2, 1});
     withNested.insert(withNested.end(), nested.begin(), nested.end());
     std::sort(withNested.begin(), withNested.end());
-    EXPECT_EQ(Primitives(*target), withNested);
+    EXPECT_EQ(SortedPrimitives(*target), withNested);
 
     target->Forget();
     cached->RenderDrawingNode(&graphics, PKeRef<TNxSceneNode>(inner), db, BqGeMatrix3d::kIdentity, true, false,
                               nullptr);
-    EXPECT_EQ(Primitives(*target), LinesAt(10, 2, {0, 40, 5})) << "a plain view has no nested view";
+    EXPECT_EQ(SortedPrimitives(*target), LinesAt(10, 2, {0, 40, 5})) << "a plain view has no nested view";
     cached->Destroy(true);
 }
 

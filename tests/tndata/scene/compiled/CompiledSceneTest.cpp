@@ -15,8 +15,10 @@
 #include "win/String.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -523,4 +525,150 @@ TEST_F(CompiledSceneTest, RenderDataUtilitiesHandOutAndRefreshTheGroupsTree) {
     // A null attribute changes nothing.
     TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(leaf), nullptr, true);
     EXPECT_FALSE(leaf->GetAttributeStack());
+}
+
+TEST_F(CompiledSceneTest, NetXformIsServedFromTheRootsTreeWhileItIsCurrent) {
+    ExRootNode* root = Group();
+    CtLeaf* shown = Leaf();
+    CtLeaf* hidden = Leaf();
+    ExInstanceNode* instance = Instance(shown, BqGeMatrix3d::translation({5, 0, 0}));
+    ExInstanceNode* other = Instance(hidden, BqGeMatrix3d::translation({0, 7, 0}));
+    root->AddChild(PKeRef<TNxSceneNode>(instance));
+    root->AddChild(PKeRef<TNxSceneNode>(other));
+    TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(hidden), Hidden(seg()), true);
+    const PKeRef<TNxGroupNode> group(root);
+    TNxOccurrenceTree* tree = TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(&graphics, group, true, true).GetTarget();
+    ASSERT_TRUE(tree);
+    TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(&graphics, group, true, true);
+    ASSERT_FALSE(tree->IsChanged());
+    const auto pathOf = [](std::initializer_list<TNxSceneNode*> nodes) {
+        TNxScenePath path;
+        for (TNxSceneNode* node : nodes)
+            path.Push(PKeRef<TNxSceneNode>(node));
+        return path;
+    };
+    const TNxScenePath toShown = pathOf({root, instance, shown});
+    const TNxScenePath toHidden = pathOf({root, other, hidden});
+    TNxCompiledSceneNode* shownNode = RootList(tree)->Find(toShown, 0);
+    TNxCompiledSceneNode* hiddenNode = RootList(tree)->Find(toHidden, 0);
+    ASSERT_TRUE(shownNode && hiddenNode);
+
+    // The compiled node's transform is the answer: a stand-in only the tree knows shows where it comes from.
+    EXPECT_TRUE(toShown.NetXform() == BqGeMatrix3d::translation({5, 0, 0}));
+    shownNode->SetTransform(BqGeMatrix3d::translation({1, 2, 3}));
+    EXPECT_TRUE(toShown.NetXform() == BqGeMatrix3d::translation({1, 2, 3}));
+    // An occurrence whose transform the tree does not keep is answered from the matrices and left as it was,
+    // as a fresh compile has it.
+    EXPECT_FALSE(hiddenNode->HasTransform());
+    EXPECT_TRUE(toHidden.NetXform() == BqGeMatrix3d::translation({0, 7, 0}));
+    EXPECT_FALSE(hiddenNode->HasTransform());
+
+    // Not allowed, or not current: the node matrices.
+    const std::uint32_t saved = TNxDebugPreferences::UseOccurrenceTree32();
+    TNxDebugPreferences::SetUseOccurrenceTree32(saved & ~TNxDebugPreferences::kNetXformFromOccurrenceTree);
+    EXPECT_TRUE(toShown.NetXform() == BqGeMatrix3d::translation({5, 0, 0}));
+    TNxDebugPreferences::SetUseOccurrenceTree32(saved);
+    instance->SetMatrix(BqGeMatrix3d::translation({9, 0, 0}));
+    EXPECT_TRUE(tree->IsChanged());
+    EXPECT_TRUE(toShown.NetXform() == BqGeMatrix3d::translation({9, 0, 0}));
+    TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(&graphics, group, true, true);
+    EXPECT_TRUE(toShown.NetXform() == BqGeMatrix3d::translation({9, 0, 0}));
+    EXPECT_TRUE(shownNode->GetTransform() == BqGeMatrix3d::translation({9, 0, 0}));
+}
+
+namespace {
+/// Each compiled occurrence's path (with the view and non-compilable nodes on it), transform and visibility.
+std::vector<std::tuple<std::vector<const void*>, std::vector<double>, bool>> Occurrences(TNxOccurrenceTree* tree) {
+    std::vector<std::tuple<std::vector<const void*>, std::vector<double>, bool>> out;
+    for (TNxCompiledSceneNode* node : AllCompiled(RootList(tree))) {
+        TNxScenePath path;
+        node->GetPath(path);
+        std::vector<const void*> nodes;
+        for (const auto& ref : path.Nodes())
+            nodes.push_back(ref.GetTarget());
+        const BqGeMatrix3d& m = node->GetTransform();
+        out.emplace_back(nodes, std::vector<double>{m.entry[0][3], m.entry[1][3], m.entry[2][3]}, node->IsVisible());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+TEST_F(CompiledSceneTest, ABatchOutlivesTheDeathOfItsFirstNode) {
+    ExRootNode* root = Group();
+    ExRootNode* notCompiled = Group();
+    notCompiled->EnableCompilable(false);
+    CtLeaf* first = Leaf();
+    CtLeaf* second = Leaf();
+    root->AddChild(PKeRef<TNxSceneNode>(notCompiled));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(first));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(second));
+    TNxOccurrenceTree* tree = Compile(root);
+    first->Destroy(false);
+    root->AddChild(PKeRef<TNxSceneNode>(Leaf()));
+    Update(tree, &graphics);
+    EXPECT_EQ(CountFor(RootList(tree), second), 1) << "compiled once, drawn and picked once";
+    EXPECT_EQ(AllCompiled(RootList(tree)).size(), 3u);
+    delete tree;
+}
+
+TEST_F(CompiledSceneTest, EditsBelowViewAndNonCompilableNodesAreFollowed) {
+    // root -> view V -> {a}; root -> non-compilable N -> {b, non-compilable instance I (3, 0, 0) -> c}
+    ExRootNode* root = Group();
+    ExRootNode* view = ExMake<ExRootNode>(seg(), true);
+    ExRootNode* notCompiled = Group();
+    notCompiled->EnableCompilable(false);
+    CtLeaf* a = Leaf();
+    CtLeaf* b = Leaf();
+    CtLeaf* c = Leaf();
+    ExInstanceNode* instance = Instance(c, BqGeMatrix3d::translation({3, 0, 0}));
+    instance->EnableCompilable(false);
+    root->AddChild(PKeRef<TNxSceneNode>(view));
+    root->AddChild(PKeRef<TNxSceneNode>(notCompiled));
+    view->AddChild(PKeRef<TNxSceneNode>(a));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(b));
+    notCompiled->AddChild(PKeRef<TNxSceneNode>(instance));
+    TNxOccurrenceTree* tree = Compile(root);
+    TNxCompiledSceneNode* kept = RootList(tree)->Find(0).GetTarget(); // a's node: no edit below touches it
+
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const SmartPtr<TNxAttribute> hidden = Hidden(seg());
+    const Edit edits[] = {
+        {"the non-compilable instance's matrix counts", [] {}},
+        {"a child added below the view node", [&] { view->AddChild(PKeRef<TNxSceneNode>(Leaf(4, 5))); }},
+        {"a child added below the non-compilable group",
+         [&] { notCompiled->AddChild(PKeRef<TNxSceneNode>(Leaf(6, 7))); }},
+        {"a child removed below the view node", [&] { view->RemoveChild(view->GetChildren().back()); }},
+        {"a child removed below the non-compilable group", [&] { notCompiled->RemoveChild(PKeRef<TNxSceneNode>(b)); }},
+        {"the non-compilable instance moves",
+         [&] {
+             instance->SetMatrix(BqGeMatrix3d::translation({0, 8, 0}));
+         }},
+        {"the non-compilable group hides what it holds",
+         [&] { TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(notCompiled), hidden, true); }},
+        {"and shows it again",
+         [&] { TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(notCompiled), hidden, TNxScenePath()); }},
+        {"the group becomes compilable", [&] { notCompiled->EnableCompilable(true); }},
+        {"a leaf stops being compilable", [&] { c->EnableCompilable(false); }},
+        {"the group stops being compilable again", [&] { notCompiled->EnableCompilable(false); }},
+        {"the leaf is compilable again", [&] { c->EnableCompilable(true); }},
+        {"the instance is destroyed", [&] { instance->Destroy(false); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply();
+        Update(tree, &graphics);
+        TNxOccurrenceTree* fresh = Compile(root);
+        EXPECT_EQ(Occurrences(tree), Occurrences(fresh)) << edit.what;
+        delete fresh;
+        EXPECT_EQ(RootList(tree)->Find(0).GetTarget(), kept) << edit.what;
+    }
+    // What the scene graph says at the end: c below the group, 8 up.
+    TNxScenePath toC;
+    for (TNxSceneNode* node : std::initializer_list<TNxSceneNode*>{root, notCompiled})
+        toC.Push(PKeRef<TNxSceneNode>(node));
+    EXPECT_EQ(RootList(tree)->Find(toC, 0), nullptr) << "a non-compilable node has no compiled node";
+    delete tree;
 }

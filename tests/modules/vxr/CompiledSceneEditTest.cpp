@@ -1,0 +1,434 @@
+// The compiled scene through the graphics-system module after random edits anywhere in the scene: the
+// updated tree equals a fresh compile, draws what the scene graph draws, picks what a brute-force walk of the
+// scene picks, and keeps the compiled nodes the edit did not touch.
+
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/picking/TraverserContext.h"
+#include "examples/HostNodes.h"
+#include "graphics/BridgeUtility.h"
+#include "graphics/GraphicsContext.h"
+#include "graphics/RenderDataUtil.h"
+#include "pke/Database.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/SceneAttributes.h"
+#include "scene/compiled/CompileContext.h"
+#include "scene/compiled/OccurrenceTree.h"
+#include "scene/traversal/RenderContext.h"
+#include "scene/traversal/ScenePath.h"
+#include "scene/traversal/Visitor.h"
+#include "support/RecordingDrawTarget.h"
+#include "tndata/graphics/GraphicsTest.h"
+#include "tndata/scene/compiled/CompiledTestSupport.h"
+#include "vxr/SpatialDB.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using Path = std::vector<const void*>;
+
+Path PathOf(const TNxScenePath& path) {
+    Path out;
+    for (const auto& ref : path.Nodes())
+        out.push_back(ref.GetTarget());
+    return out;
+}
+
+bool HasCompiledNode(const TNxSceneNode* node) { return node->IsCompilable() && !node->IsViewNode(); }
+
+/// One compiled occurrence as the tree holds it.
+struct Record {
+    Path path;
+    BqGeMatrix3d transform;
+    BBox box;
+    bool list = false;
+    bool visible = false;
+    bool selectable = false;
+    bool indexed = false;
+    friend bool operator<(const Record& a, const Record& b) { return a.path < b.path; }
+};
+
+std::vector<Record> Snapshot(TNxOccurrenceTree* tree) {
+    auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
+    EXPECT_NE(db, nullptr) << "the module's spatial database";
+    std::vector<Record> records;
+    for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget())) {
+        TNxScenePath path;
+        node->GetPath(path);
+        records.push_back({PathOf(path), node->GetTransform(), node->BoundingBox(), node->AsNodeList() != nullptr,
+                           node->IsVisible(), node->IsSelectable(), db && db->TakesPart(node)});
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.path, a.visible) < std::tie(b.path, b.visible);
+    });
+    return records;
+}
+
+bool Near(const BBox& a, const BBox& b) {
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsEmpty() == b.IsEmpty();
+    return a.Min().distanceTo(b.Min()) < 1e-9 && a.Max().distanceTo(b.Max()) < 1e-9;
+}
+
+/// The visible occurrences of compiled leaves that the scene graph holds now, with their root-space boxes.
+class BruteForce : public TNxVisitor {
+public:
+    explicit BruteForce(TNxGraphicsContext* graphics) : m_context(graphics) {}
+    TNxSceneContext* Context() override { return &m_context; }
+    // A display-list node is visited as a group.
+    void Visit(PKeRef<TNxGroupNode> node) override {
+        auto* leaf = dynamic_cast<TNxDisplayListNode*>(node.GetTarget());
+        if (!leaf || !HasCompiledNode(leaf) || !m_context.IsVisible(PKeRef<TNxSceneNode>(leaf)))
+            return;
+        occurrences.push_back({PathOf(*m_context.Path()), leaf->BoundingBox(&m_context)});
+        paths.push_back(*m_context.Path());
+    }
+    std::vector<std::pair<Path, BBox>> occurrences;
+    std::vector<TNxScenePath> paths;
+
+private:
+    TNxSceneContext m_context;
+};
+
+/// Draws the scene graph as the compiled scene would: only the leaves that are compiled.
+class CompiledLeavesRenderVisitor : public TNxRenderVisitor {
+public:
+    using TNxRenderVisitor::TNxRenderVisitor;
+    void Visit(PKeRef<TNxGroupNode> node) override {
+        if (dynamic_cast<TNxDisplayListNode*>(node.GetTarget()) && HasCompiledNode(node.GetTarget()))
+            TNxRenderVisitor::Visit(node);
+    }
+};
+
+/// An axis-aligned region of space; a walk lists the compiled occurrences it meets.
+class Region : public FrustumTraverserContext {
+public:
+    explicit Region(const BBox& box) {
+        for (int axis = 0; axis < 3; ++axis) {
+            BqGeVector3d normal(0, 0, 0);
+            normal[axis] = 1;
+            AddHalfspace(box.Min(), normal);
+            AddHalfspace(box.Max(), -normal);
+        }
+    }
+    int DataNodeCallback(const BBox&, void* data) override {
+        met.push_back(static_cast<TNxCompiledSceneNode*>(data));
+        return kTraverseContinue;
+    }
+    std::vector<TNxCompiledSceneNode*> met;
+};
+
+std::multiset<Path> PathsOf(const std::vector<TNxCompiledSceneNode*>& nodes) {
+    std::multiset<Path> out;
+    for (TNxCompiledSceneNode* node : nodes) {
+        TNxScenePath path;
+        node->GetPath(path);
+        out.insert(PathOf(path));
+    }
+    return out;
+}
+
+class CompiledSceneEdits : public GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        ExRegisterMetaTypes();
+        TNxBridgeUtility::SetModuleOrder(true);
+        doc = std::make_unique<PKeDatabase>(L"compiled-edits-doc");
+        target = new RecordingDrawTarget();
+        graphics.GetDrawTargetStack().Push(target, true);
+    }
+    void TearDown() override {
+        doc.reset();
+        GraphicsTest::TearDown();
+    }
+    PKeSegment* seg() { return doc->GetSegment(); }
+
+    /// Compiles the group into a tree of its own and places it.
+    TNxOccurrenceTree* Fresh(TNxGroupNode* root) {
+        TNxCompileBuildContext build(&graphics, PKe::TransientSegment());
+        TNxCompileVisitor compiler(&build);
+        root->Accept(&compiler);
+        auto* tree = TNxNewIn<TNxOccurrenceTree>(PKe::TransientSegment(), build.NodeList());
+        tree->Initialize(&graphics);
+        return tree;
+    }
+
+    /// Brings the root's own tree up to date, as a frame does.
+    TNxOccurrenceTree* Updated(ExRootNode* root) {
+        PKeRef<TNxOccurrenceTree> tree;
+        for (int i = 0; i < 2 && (tree.IsNull() || tree->IsChanged()); ++i)
+            tree = TNxRenderDataUtil::GetOccurrenceTreeVXRSafe(&graphics, PKeRef<TNxGroupNode>(root), true, true);
+        return tree.GetTarget();
+    }
+
+    void RunSeries(std::uint32_t seed, int edits);
+
+    std::unique_ptr<PKeDatabase> doc;
+    TNxGraphicsContext graphics;
+    RecordingDrawTarget* target = nullptr;
+};
+
+void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto coin = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    constexpr int kDeepest = 4;
+
+    struct Item {
+        PKeRef<TNxSceneNode> node;
+        int level = 0;
+    };
+    std::vector<Item> groups, instances, leaves; // groups[0] is the root
+    const auto live = [](const std::vector<Item>& items, std::size_t from) {
+        std::vector<const Item*> out;
+        for (std::size_t i = from; i < items.size(); ++i)
+            if (items[i].node.GetTarget())
+                out.push_back(&items[i]);
+        return out;
+    };
+    const auto newLeaf = [&](int level) -> TNxSceneNode* {
+        auto* leaf = ExMake<TNxDisplayListNode>(seg());
+        TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
+        for (int i = 0, n = coin(50) ? 1 : 2; i < n; ++i) {
+            const BqGePoint3d a(real(-10, 10), real(-10, 10), real(-2, 2));
+            list->Add(TNxNewIn<TNxDisplayListLine>(seg(), a, a + BqGeVector3d(real(0.1, 2), real(0.1, 2), real(0, 1))));
+        }
+        leaves.push_back({PKeRef<TNxSceneNode>(leaf), level});
+        return leaf;
+    };
+    const auto deeper = [&](int level) -> TNxSceneNode* {
+        std::vector<const Item*> candidates;
+        for (const auto* items : {&groups, &instances, &leaves})
+            for (const Item* item : live(*items, 0))
+                if (item->level > level)
+                    candidates.push_back(item);
+        if (candidates.empty() || coin(35))
+            return newLeaf(std::min(kDeepest, level + 1));
+        return candidates[pick(candidates.size())]->node.GetTarget();
+    };
+    const auto randomMatrix = [&] {
+        return BqGeMatrix3d::translation(BqGeVector3d(real(-5, 5), real(-5, 5), real(-2, 2))) *
+               BqGeMatrix3d::rotation(real(0, 6.28), BqGeVector3d(0, 0, 1));
+    };
+
+    auto* root = ExMake<ExRootNode>(seg());
+    groups.push_back({PKeRef<TNxSceneNode>(root), 0});
+    for (int level = kDeepest - 1; level >= 1; --level) {
+        for (int i = 0; i < 4; ++i) {
+            // Plain, view and non-compilable groups.
+            auto* group = ExMake<ExRootNode>(seg(), coin(25));
+            if (coin(25))
+                group->EnableCompilable(false);
+            groups.push_back({PKeRef<TNxSceneNode>(group), level});
+            for (int c = 0; c < 3; ++c)
+                group->AddChild(PKeRef<TNxSceneNode>(deeper(level)));
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto* instance =
+                ExMake<ExInstanceNode>(seg(), randomMatrix(), nullptr, PKeRef<TNxSceneNode>(deeper(level)));
+            if (coin(20))
+                instance->EnableCompilable(false);
+            instances.push_back({PKeRef<TNxSceneNode>(instance), level});
+        }
+    }
+    for (const auto* items : {&groups, &instances})
+        for (const Item* item : live(*items, 0))
+            if (item->level == 1)
+                root->AddChild(item->node);
+
+    TNxOccurrenceTree* tree = Updated(root);
+    ASSERT_NE(tree, nullptr);
+    std::size_t picked = 0; // so that the series cannot pass by picking nothing
+    for (int step = 0; step < edits; ++step) {
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        // Which compiled occurrences the edit may rebuild: those whose path holds `touched`, or that hold it
+        // followed by `below` (any node when null); the others must be the very nodes they were.
+        const TNxSceneNode* touched = nullptr;
+        const TNxSceneNode* below = nullptr;
+        bool belowAny = false;
+        std::vector<std::pair<PKeRef<TNxCompiledSceneNode>, Path>> previous;
+        for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget())) {
+            TNxScenePath path;
+            node->GetPath(path);
+            previous.emplace_back(PKeRef<TNxCompiledSceneNode>(node), PathOf(path));
+        }
+
+        // add, remove, destroy, compilability, move, retarget, hide, nothing
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4};
+        const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
+        if (kind == 0) {
+            auto all = live(groups, 0);
+            const Item* g = all[pick(all.size())];
+            static_cast<TNxGroupNode*>(g->node.GetTarget())->AddChild(PKeRef<TNxSceneNode>(deeper(g->level)));
+        } else if (kind == 1) {
+            auto all = live(groups, 0);
+            auto* g = static_cast<TNxGroupNode*>(all[pick(all.size())]->node.GetTarget());
+            if (!g->GetChildren().empty()) {
+                const PKeRef<TNxSceneNode> child = g->GetChildren()[pick(g->GetChildren().size())];
+                touched = g;
+                below = child.GetTarget();
+                g->RemoveChild(child);
+            }
+        } else if (kind == 2) {
+            auto victims = live(coin(70) ? leaves : groups, 1);
+            if (!victims.empty()) {
+                TNxSceneNode* victim = victims[pick(victims.size())]->node.GetTarget();
+                touched = victim;
+                victim->Destroy(false);
+            }
+        } else if (kind == 3) {
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances, &leaves})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            touched = node;
+            node->EnableCompilable(!node->IsCompilable());
+        } else if (kind == 4) {
+            if (auto all = live(instances, 0); !all.empty())
+                static_cast<TNxInstanceNode*>(all[pick(all.size())]->node.GetTarget())->SetMatrix(randomMatrix());
+        } else if (kind == 5) {
+            if (auto all = live(instances, 0); !all.empty()) {
+                const Item* i = all[pick(all.size())];
+                touched = i->node.GetTarget();
+                belowAny = true;
+                static_cast<TNxInstanceNode*>(i->node.GetTarget())
+                    ->SetInstancedNode(PKeRef<TNxSceneNode>(deeper(i->level)));
+            }
+        } else if (kind == 6) {
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances, &leaves})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            const SmartPtr<TNxAttributeStack>& stack = node->GetAttributeStack();
+            if (const TNxAttribute* present = stack ? stack->Find(typeid(TNxSceneVisibilityAttr)) : nullptr)
+                TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(node),
+                                                          SmartPtr<TNxAttribute>(const_cast<TNxAttribute*>(present)),
+                                                          TNxScenePath());
+            else
+                TNxSceneNodeUtil::AddAttributeToNode(
+                    PKeRef<TNxSceneNode>(node), SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), false)),
+                    true);
+        }
+
+        const auto kept = [&](const Path& path) {
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                if (path[i] != touched)
+                    continue;
+                if (!below && !belowAny)
+                    return false;
+                if (i + 1 < path.size() && (belowAny || path[i + 1] == below))
+                    return false;
+            }
+            return true;
+        };
+
+        TNxOccurrenceTree* now = Updated(root);
+        ASSERT_EQ(now, tree) << "the tree follows the edit; it is not compiled anew";
+        ASSERT_FALSE(tree->IsChanged());
+
+        // The same as a fresh compile.
+        TNxOccurrenceTree* fresh = Fresh(root);
+        const std::vector<Record> updated = Snapshot(tree);
+        const std::vector<Record> expected = Snapshot(fresh);
+        delete fresh;
+        ASSERT_EQ(updated.size(), expected.size());
+        for (std::size_t i = 0; i < updated.size(); ++i) {
+            const Record& a = updated[i];
+            const Record& b = expected[i];
+            ASSERT_EQ(a.path, b.path);
+            EXPECT_TRUE(a.transform == b.transform);
+            EXPECT_TRUE(Near(a.box, b.box));
+            EXPECT_EQ(std::tie(a.list, a.visible, a.selectable, a.indexed),
+                      std::tie(b.list, b.visible, b.selectable, b.indexed));
+        }
+
+        // Untouched occurrences keep their compiled nodes.
+        for (const auto& [node, path] : previous) {
+            if (!kept(path))
+                continue;
+            ASSERT_TRUE(node.GetTarget()) << "a compiled node the edit did not touch was rebuilt";
+            TNxScenePath now;
+            node->GetPath(now);
+            EXPECT_EQ(PathOf(now), path);
+        }
+
+        // Picks along rays and in regions meet what the scene holds there now.
+        BruteForce scene(&graphics);
+        root->Accept(&scene);
+        for (int r = 0; r < 4; ++r) {
+            const BqGePoint3d from(real(-12, 12), real(-12, 12), -40);
+            const BqGeVector3d direction = BqGeVector3d(real(-0.2, 0.2), real(-0.2, 0.2), 1).normal();
+            const double tolerance = r % 2 ? 0.5 : 0.0;
+            CollectingVisitor ray(&graphics);
+            tree->TraverseRTree(&ray, from, direction, tolerance, 0, 0);
+            const RayTraverserContext tube(from, from + direction * 1000.0, direction, tolerance);
+            std::multiset<Path> hit;
+            for (const auto& [path, box] : scene.occurrences)
+                if (tube.IntersectsBox(box))
+                    hit.insert(path);
+            EXPECT_EQ(PathsOf(ray.met), hit) << "ray " << r;
+            picked += hit.size();
+
+            const BqGePoint3d corner(real(-12, 8), real(-12, 8), real(-3, 1));
+            const BBox area(corner, corner + BqGeVector3d(real(1, 8), real(1, 8), real(1, 4)));
+            Region region(area);
+            CollectingVisitor owner(&graphics);
+            tree->TraverseRTree(&owner, &region);
+            std::multiset<Path> inside;
+            for (const auto& [path, box] : scene.occurrences)
+                if (region.IntersectsBox(box))
+                    inside.insert(path);
+            EXPECT_EQ(PathsOf(region.met), inside) << "area " << r;
+            picked += inside.size();
+        }
+
+        // What the index walk draws is what the scene graph draws.
+        TNxRenderContext rc(&graphics);
+        target->Forget();
+        CompiledLeavesRenderVisitor direct(&rc);
+        root->Accept(&direct);
+        const PrimitiveRows drawnDirectly = SortedPrimitives(*target);
+        target->Forget();
+        TNxRenderVisitor compiled(&rc);
+        tree->TraverseRTree(&compiled, {0, 0, 100}, {0, 0, -1}, 1000.0, 0.0, 0.0);
+        EXPECT_EQ(SortedPrimitives(*target), drawnDirectly);
+
+        // A path's net transform, served from the current tree, is the product of its matrices.
+        for (const TNxScenePath& path : scene.paths)
+            EXPECT_TRUE(path.NetXform() == path.NetXformDirect());
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(picked, std::size_t{0});
+}
+
+} // namespace
+
+TEST_F(CompiledSceneEdits, UpdatedTreeEqualsAFreshCompileAndAnswersForTheSceneAsItIs) {
+    // TND_SEED replays one series.
+    if (const char* seed = std::getenv("TND_SEED")) {
+        RunSeries(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), 200);
+        return;
+    }
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 20261229u}) {
+        RunSeries(seed, 200);
+        if (HasFailure())
+            return;
+    }
+}
