@@ -327,6 +327,7 @@ public:
     virtual bool DrawList(std::int32_t id);
     virtual void DeleteList(std::int32_t id);
 
+    /// `texCoords`: none, or two, the start's and the end's.
     virtual void DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords = nullptr);
     /// Connected lines; with `lengths`, one strip per length in turn.
     virtual void DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,

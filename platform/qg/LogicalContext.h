@@ -19,6 +19,17 @@ public:
     virtual std::int32_t GetKind() const { return 0; }
 };
 
+/// The names of the contexts that change what a drawing target shows; the others only tell a graphics system
+/// what is being drawn.
+namespace QGxLogicalContextNames {
+/// Draw what follows at an opacity: the data is a `float*`, 0 (invisible) to 1 (opaque), that replaces the
+/// opacity of colours and materials; coverage (text, image alpha) still multiplies it.
+inline constexpr const wchar_t* kOverrideTransparent = L"<OverrideTransparent>";
+/// Generate the texture coordinates of the faces that follow from a projection: the data is a
+/// `MeshTextureData*` (qg/MeshTextureData.h).
+inline constexpr const wchar_t* kMeshTexture = L"<MeshTexture>";
+} // namespace QGxLogicalContextNames
+
 /// A context whose name is fixed at construction.
 class QGxNamedLogicalContext : public QGxLogicalContext {
 public:

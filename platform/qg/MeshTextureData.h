@@ -2,9 +2,11 @@
 
 #include "bqge/Matrix3d.h"
 #include "bqge/Point3d.h"
+#include "bqge/Vector3d.h"
 #include "pke/VMeta.h"
 #include "wbx/Result.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class PKeCloneCommander;
@@ -12,7 +14,8 @@ class PKeMetaContext;
 class PKeStream;
 
 /// How the texture coordinates of a mesh are generated: projected from a sphere, a cylinder, a box or a
-/// plane placed by the projection matrix. A persistent record that the attribute using it owns.
+/// plane placed by the projection matrix. A persistent record that the attribute using it owns; what its
+/// numbers mean on screen is `QGxMeshProjection`'s.
 class MeshTextureData : public PKeVMeta {
 public:
     enum TextureMapType : std::int32_t { eNone = 0, eSphere = 1, eCylinder = 2, eBox = 3, ePlane = 4 };
@@ -38,7 +41,8 @@ private:
     BqGeMatrix3d m_matrix{};
 };
 
-/// Projection from a sphere: the numbers of divisions along and around it, and whether it is capped.
+/// Projection from a sphere about the origin of projection space, its axis along z: the image goes
+/// `GetCount1()` times around the axis and `GetCount2()` times from pole to pole. The flag has no use here.
 class MeshTextureSphereData : public MeshTextureData {
 public:
     MeshTextureSphereData() = default;
@@ -66,7 +70,10 @@ private:
     bool m_flag = false;
 };
 
-/// Projection from a cylinder: its extent point, divisions and two switches.
+/// Projection from a cylinder along z from 0 to the point's z, its radii the point's x and y: the image goes
+/// `GetCount1()` times around and `GetCount2()` times along it. With the first flag its ends are capped: faces
+/// turned more toward the axis than across it take the end disc's planar projection. The second flag has no
+/// use here.
 class MeshTextureCylinderData : public MeshTextureData {
 public:
     MeshTextureCylinderData() = default;
@@ -102,7 +109,8 @@ private:
     bool m_flag2 = false;
 };
 
-/// Projection from a box of the given corner.
+/// Projection from the box between the origin and the given corner: each face takes the planar projection
+/// across the axis its normal is nearest to.
 class MeshTextureBoxData : public MeshTextureData {
 public:
     MeshTextureBoxData() = default;
@@ -122,7 +130,7 @@ private:
     BqGePoint3d m_point{1.0, 1.0, 1.0};
 };
 
-/// Projection from a plane: the rectangle between two points.
+/// Projection along z onto the rectangle between two points of the xy plane: the image covers it once.
 class MeshTexturePlaneData : public MeshTextureData {
 public:
     MeshTexturePlaneData() = default;
@@ -145,6 +153,36 @@ public:
 private:
     BqGePoint3d m_first{};
     BqGePoint3d m_second{1.0, 1.0, 1.0};
+};
+
+/// A projection record's values, copied out of it, and the texture coordinates it gives. Images run upright:
+/// coordinate v = 0 is an image's top row, at the top of the projection (largest y, or z for the sides of
+/// the box, the cylinder and the sphere).
+class QGxMeshProjection {
+public:
+    QGxMeshProjection() = default;
+    explicit QGxMeshProjection(const MeshTextureData& record);
+
+    MeshTextureData::TextureMapType GetType() const { return m_type; }
+    /// Texture coordinates (u, v pairs) for `count` vertices (x, y, z and a normal each, model space), taken as
+    /// triangles of three consecutive vertices. A triangle across the seam of a sphere or cylinder is kept on
+    /// one side of it. Without normals every vertex faces along z.
+    void Generate(const float* xyz, const float* normals, std::size_t count, float* uvs) const;
+
+private:
+    /// Vertex i's normal in projection space.
+    BqGeVector3d NormalAt(const float* normals, std::size_t i) const;
+    /// Whether a vertex of this normal takes a cylinder's end disc.
+    bool OnCap(const BqGeVector3d& n) const;
+
+    MeshTextureData::TextureMapType m_type = MeshTextureData::eNone;
+    BqGeMatrix3d m_toProjection{}; ///< model to projection space
+    BqGeMatrix3d m_normalMatrix{}; ///< model to projection space for normals
+    BqGePoint3d m_first{};         ///< plane: the rectangle's first corner
+    BqGePoint3d m_second{1, 1, 1}; ///< plane: the second corner; box, cylinder: the extent
+    double m_around = 1.0;         ///< sphere, cylinder: repetitions around
+    double m_along = 1.0;          ///< sphere, cylinder: repetitions along
+    bool m_capped = false;         ///< cylinder
 };
 
 PKeMetaType* _InitMeta(const MeshTextureData*);

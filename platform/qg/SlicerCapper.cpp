@@ -2,6 +2,7 @@
 
 #include "qg/DrawTarget.h"
 #include "qg/DrawTargetStack.h"
+#include "qg/Image.h"
 #include "qg/Util.h"
 
 #include <cmath>
@@ -109,6 +110,22 @@ void QGxSlicerCapper::DrawCap(QGxSliceCapObject& object, QGxDrawTarget& target, 
                                 QGxPoint3f(o + u * h + v * h), QGxPoint3f(o + u * h - v * h)};
     const QGxVector3f normal(-n);
     const QGxVector3f normals[6] = {normal, normal, normal, normal, normal, normal};
+    // A cap texture lies in the plane at its own size in pixels at the camera's target distance, upright and
+    // unmirrored as seen from the side cut away: u along u, its rows down along v (u x v is the normal).
+    QGxImage* texture = object.GetCapTexture() ? object.GetCapTexture() : m_capTexture;
+    QGxTexCoord2 uvs[6];
+    if (texture != nullptr && texture->IsUsable()) {
+        const auto repeat = [&](std::int32_t pixels) {
+            const double length = target.DeviceToModel(static_cast<double>(pixels), 0.0);
+            return std::isfinite(length) && length > 0.0 ? length : 2.0 * h;
+        };
+        const double across = repeat(texture->GetWidth());
+        const double up = repeat(texture->GetHeight());
+        for (int i = 0; i < 6; ++i) {
+            const BqGeVector3d d = quad[i].ToPoint3d() - o;
+            uvs[i].Set(static_cast<float>(d.dotProduct(u) / across), static_cast<float>(d.dotProduct(v) / up));
+        }
+    }
 
     const QGxStateScope saved(&target, kCapState);
     target.SetFaceCulling(QGxDrawTarget::eCullNone);
@@ -129,9 +146,9 @@ void QGxSlicerCapper::DrawCap(QGxSliceCapObject& object, QGxDrawTarget& target, 
         target.SetMaskFunc(QGxDrawTarget::eMaskDrawInside);
         const QGxMaterial* own = object.GetCapMaterial();
         target.SetMaterial(own ? *own : m_capMaterial);
-        QGxImage* texture = object.GetCapTexture() ? object.GetCapTexture() : m_capTexture;
         target.EnableTexture(texture != nullptr, texture, false);
-        WithPlanes(target, others, [&] { target.DrawTriangles(quad, normals, {}, {}); });
+        target.SetTextureMatrix(BqGeMatrix3d::kIdentity);
+        WithPlanes(target, others, [&] { target.DrawTriangles(quad, normals, {}, uvs); });
     }
     // Clear what the parity pass left.
     target.SetDrawTo(QGxDrawTarget::eDrawToMaskOnly);

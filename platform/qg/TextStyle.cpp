@@ -258,5 +258,22 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
         }
         pen += slot->advance.x / 64.0 * GetSpacing();
     }
+    // Underline below the baseline, strike-out through the middle of the lower-case letters; both as thick as
+    // a fourteenth of the height and as long as the pen went.
+    const int thickness = std::max(1, static_cast<int>(std::lround(pixelHeight / 14.0)));
+    const auto rule = [&](double top) {
+        const int first = std::clamp(static_cast<int>(std::lround(top)), 0, height - 1);
+        const int last = std::min(first + thickness, height);
+        const int end = std::min(width, static_cast<int>(std::ceil(pen)));
+        for (int y = first; y < last; ++y)
+            for (int x = 0; x < end; ++x) {
+                std::uint8_t* px = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
+                px[0] = px[1] = px[2] = px[3] = 255;
+            }
+    };
+    if ((GetFontStyle() & eUnderline) != 0)
+        rule(baseline + std::max(1.0, m.descent / 3.0));
+    if ((GetFontStyle() & eStrikeOut) != 0)
+        rule(baseline - m.ascent * 0.3 - thickness / 2.0);
     return true;
 }

@@ -110,7 +110,7 @@ public:
     /// The style's size in pixels for bitmap text.
     double GetPixelHeight() const;
     /// Renders the string white on transparent into `image` at `pixelHeight`: the alpha is the coverage.
-    /// `baseline` receives the baseline's distance from the top row.
+    /// Underline and strike-out are drawn in. `baseline` receives the baseline's distance from the top row.
     bool Rasterize(const WBxString16& text, double pixelHeight, QGxImage& image, double& baseline) const;
 
 private:

@@ -13,7 +13,7 @@
 class TNxTextureTypeLogicalContext : public QGxLogicalContext {
 public:
     explicit TNxTextureTypeLogicalContext(MeshTextureData* data) : m_data(data) {}
-    WBxString16 GetName() const override { return L"<MeshTexture>"; }
+    WBxString16 GetName() const override { return QGxLogicalContextNames::kMeshTexture; }
     /// The record, not owned.
     void* GetData() const override { return m_data; }
 

@@ -6,6 +6,7 @@
 #include "qg/Factory.h"
 #include "qg/Image.h"
 #include "qg/ImageStyle.h"
+#include "qg/LogicalContext.h"
 #include "qg/Resources.h"
 #include "qg/TextStyle.h"
 #include "qg/gl/Framebuffer.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 static_assert(sizeof(QGxPoint3f) == 3 * sizeof(float) && sizeof(QGxVector3f) == 3 * sizeof(float));
 static_assert(sizeof(QGxColor) == 4 * sizeof(float) && sizeof(QGxTexCoord2) == 2 * sizeof(float));
@@ -418,6 +420,7 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
         p.fogEnd = static_cast<float>(farDistance);
     }
 
+    p.opacity = m_opacities.empty() ? -1.0f : m_opacities.back();
     p.texture = 0;
     if (m_imageTexture != 0) {
         p.texture = m_imageTexture;
@@ -501,10 +504,52 @@ void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode,
     } else if (!m_builder.Build(source, true)) {
         return;
     }
+    const float* uvs = built->Uvs();
+    if (!m_projections.empty() && m_projections.back().GetType() != MeshTextureData::eNone && m_imageTexture == 0 &&
+        built->Corners() == 3) {
+        // Faces under a mesh-texture projection take the coordinates it gives in place of their own.
+        m_generatedUvs.resize(built->VertexCount() * 2);
+        m_projections.back().Generate(built->Points(), built->Normals(), built->VertexCount(), m_generatedUvs.data());
+        uvs = m_generatedUvs.data();
+    }
     ApplyState(Space::kModel, !unlit && built->Corners() == 3, polygonMode);
     m_renderer.Draw(ModeFor(built->Corners()), built->VertexCount(), built->Points(), built->Normals(), built->Colors(),
-                    built->Uvs());
+                    uvs);
 }
+
+// ---- Logical contexts ----
+
+void QGxGLDrawTarget::ApplyLogicalContext(QGxLogicalContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const WBxString16 name = context->GetName();
+    if (name == QGxLogicalContextNames::kOverrideTransparent) {
+        // A context without a usable opacity keeps the one in force, so that its unapply still matches.
+        const auto* opacity = static_cast<const float*>(context->GetData());
+        const bool usable = opacity != nullptr && std::isfinite(*opacity);
+        m_opacities.push_back(usable                ? std::clamp(*opacity, 0.0f, 1.0f)
+                              : m_opacities.empty() ? -1.0f
+                                                    : m_opacities.back());
+    } else if (name == QGxLogicalContextNames::kMeshTexture) {
+        const auto* record = static_cast<const MeshTextureData*>(context->GetData());
+        m_projections.push_back(record != nullptr ? QGxMeshProjection(*record) : QGxMeshProjection());
+    }
+}
+
+void QGxGLDrawTarget::UnApplyLogicalContext(QGxLogicalContext* context) {
+    if (context == nullptr) {
+        return;
+    }
+    const WBxString16 name = context->GetName();
+    if (name == QGxLogicalContextNames::kOverrideTransparent && !m_opacities.empty()) {
+        m_opacities.pop_back();
+    } else if (name == QGxLogicalContextNames::kMeshTexture && !m_projections.empty()) {
+        m_projections.pop_back();
+    }
+}
+
+void QGxGLDrawTarget::ApplyLogicalContext(EPredefinedContext) {}
 
 namespace {
 
@@ -534,7 +579,10 @@ QGxGLMeshSource PerVertex(int kind, std::span<const QGxPoint3f> points, std::spa
 
 void QGxGLDrawTarget::DrawLine(const BqGePoint3d& start, const BqGePoint3d& end, const QGxTexCoord2* texCoords) {
     const QGxPoint3f points[2] = {QGxPoint3f(start), QGxPoint3f(end)};
-    DrawSource(PerVertex(eLines, points, {}, {}, {}, 0), 0);
+    // With coordinates, one pair per end.
+    const std::span<const QGxTexCoord2> uvs =
+        texCoords != nullptr ? std::span(texCoords, 2) : std::span<const QGxTexCoord2>();
+    DrawSource(PerVertex(eLines, points, {}, {}, uvs, 0), 0);
 }
 
 void QGxGLDrawTarget::DrawLineStrip(std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
@@ -887,6 +935,12 @@ bool IsRightToLeft(wchar_t c) {
     return (c >= 0x0590 && c <= 0x07FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
+/// The style's escapement in radians.
+double EscapementAngle(const QGxTextStyle& style) {
+    constexpr double kTenthsOfADegree = 1800.0;
+    return style.GetEscapement() * std::numbers::pi / kTenthsOfADegree;
+}
+
 } // namespace
 
 const WBxString16& QGxGLDrawTarget::VisualOrder(const WBxString16& text) {
@@ -931,13 +985,26 @@ void QGxGLDrawTarget::DrawText2D(const BqGePoint3d& anchor, const WBxString16& t
         device.x = std::round(device.x);
         device.y = std::round(device.y);
     }
-    // The raster's left edge is the pen's start; its baseline lies `baseline` rows down.
-    const auto x0 = static_cast<float>(device.x);
-    const auto y0 = static_cast<float>(device.y - baseline);
-    const auto x1 = static_cast<float>(x0 + m_textImage->GetWidth());
-    const auto y1 = static_cast<float>(y0 + m_textImage->GetHeight());
+    // The raster's left edge is the pen's start; its baseline lies `baseline` rows down. The escapement turns
+    // the whole raster about the anchor, counter-clockwise on screen (device y points down).
+    const double left = 0.0;
+    const double top = -baseline;
+    const double right = m_textImage->GetWidth();
+    const double bottom = m_textImage->GetHeight() - baseline;
+    const double angle = EscapementAngle(*style);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
     const auto z = static_cast<float>(std::max(device.z - kMarkerLift, 0.0));
-    const float xyz[] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z};
+    float xyz[18];
+    const double corners[6][2] = {{left, top}, {right, top},    {right, bottom},
+                                  {left, top}, {right, bottom}, {left, bottom}};
+    for (int i = 0; i < 6; ++i) {
+        const double dx = corners[i][0];
+        const double dy = corners[i][1];
+        xyz[3 * i] = static_cast<float>(device.x + dx * c + dy * s);
+        xyz[3 * i + 1] = static_cast<float>(device.y - dx * s + dy * c);
+        xyz[3 * i + 2] = z;
+    }
     const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     m_imageTexture = TextureFor(m_textImage.get());
     m_imageLit = true; // white coverage, modulated by the colour in force
@@ -963,10 +1030,14 @@ void QGxGLDrawTarget::DrawText3D(const WBxString16& text) {
     const double top = baseline * unit;
     const double bottom = (baseline - m_textImage->GetHeight()) * unit;
     const double right = m_textImage->GetWidth() * unit;
-    const QGxPoint3f points[] = {{0.0f, static_cast<float>(bottom), 0.0f},
-                                 {static_cast<float>(right), static_cast<float>(bottom), 0.0f},
-                                 {static_cast<float>(right), static_cast<float>(top), 0.0f},
-                                 {0.0f, static_cast<float>(top), 0.0f}};
+    // The escapement turns the baseline about the origin, counter-clockwise in the xy plane.
+    const double angle = EscapementAngle(*style);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const auto turned = [&](double x, double y) {
+        return QGxPoint3f(static_cast<float>(x * c - y * s), static_cast<float>(x * s + y * c), 0.0f);
+    };
+    const QGxPoint3f points[] = {turned(0.0, bottom), turned(right, bottom), turned(right, top), turned(0.0, top)};
     const QGxTexCoord2 uvs[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     const std::uint32_t corners[] = {0, 1, 2, 0, 2, 3};
     QGxGLMeshSource source = PerVertex(eTriangles, points, {}, {}, uvs, 0);

@@ -2,6 +2,7 @@
 
 #include "qg/DrawTarget.h"
 #include "qg/DriverSettings.h"
+#include "qg/MeshTextureData.h"
 #include "qg/gl/MeshBuilder.h"
 #include "qg/gl/Renderer.h"
 
@@ -83,6 +84,15 @@ public:
     void DrawImage3D(const BqGePoint3d& origin, const BqGeVector3d& xAxis, const BqGeVector3d& yAxis,
                      QGxImage* image) override;
 
+    /// "<OverrideTransparent>" and "<MeshTexture>" (qg/LogicalContext.h) hold until they are unapplied by a
+    /// context of the same name, the latest first; the other contexts name what is drawn for a graphics
+    /// system and change no pixel here.
+    void ApplyLogicalContext(QGxLogicalContext* context) override;
+    void UnApplyLogicalContext(QGxLogicalContext* context) override;
+    /// The predefined codes bracket immediate and textured-image drawing for a retained renderer; this target
+    /// draws everything as it comes, so they change nothing.
+    void ApplyLogicalContext(EPredefinedContext code) override;
+
 private:
     enum class Space { kModel, kDevice };
     struct CachedTexture {
@@ -145,8 +155,14 @@ private:
     std::vector<float> m_imageMarkerUvs;
     std::vector<float> m_imageMarkerColors;
     const QGxImage* m_imageMarkerSource = nullptr;
+    std::vector<float> m_generatedUvs;
     std::unique_ptr<QGxImage> m_textImage;
     WBxString16 m_visualText;
+
+    /// Opacities applied with "<OverrideTransparent>", the one in force last; negative entries stand for none.
+    std::vector<float> m_opacities;
+    /// Projections applied with "<MeshTexture>", the one in force last.
+    std::vector<QGxMeshProjection> m_projections;
 
     /// Uploaded images, refreshed when their revision or size changes.
     std::unordered_map<const QGxImage*, CachedTexture> m_textures;

@@ -108,7 +108,7 @@ bool QGxGLMeshBuilder::Build(const QGxGLMeshSource& source, bool faceNormals) {
     const bool faces = m_corners == 3;
     m_hasNormals = faces && source.normals != nullptr && source.normalCount > 0;
     m_hasColors = source.colors != nullptr && source.colorCount > 0;
-    m_hasUvs = faces && source.uvs != nullptr && source.uvCount > 0 && source.uvOffset < source.uvStride;
+    m_hasUvs = source.uvs != nullptr && source.uvCount > 0 && source.uvOffset < source.uvStride;
     const bool flatNormals = faces && faceNormals && !m_hasNormals;
 
     const std::size_t available = source.indices != nullptr ? source.indexCount : source.pointCount;

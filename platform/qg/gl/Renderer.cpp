@@ -138,19 +138,31 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
         glPushMatrix();
     }
     m_lit = state.lit;
+    m_opacity = state.opacity >= 0.0f ? std::min(state.opacity, 1.0f) : -1.0f;
+    const bool overridden = m_opacity >= 0.0f;
     Enable(GL_LIGHTING, state.lit);
     if (state.lit) {
         if (absolute) {
             SetLights(state);
         }
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-        SetSurface(GL_FRONT, state.front);
-        SetSurface(GL_BACK, state.backMaterial ? state.back : state.front);
+        QGxGLPipeline::Surface front = state.front;
+        QGxGLPipeline::Surface back = state.backMaterial ? state.back : state.front;
+        if (overridden) {
+            front.diffuse[3] = m_opacity; // GL takes a lit fragment's alpha from the diffuse term
+            back.diffuse[3] = m_opacity;
+        }
+        SetSurface(GL_FRONT, front);
+        SetSurface(GL_BACK, back);
         glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     }
     glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
-    glColor4fv(state.color.data());
+    QGxGLPipeline::Rgba flat = state.color;
+    if (overridden) {
+        flat[3] = m_opacity;
+    }
+    glColor4fv(flat.data());
 
     if (absolute) {
         const int width = std::max(state.viewport[2] - state.viewport[0], 0);
@@ -176,9 +188,13 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
     }
     glMultMatrixd(state.model.data());
 
-    Enable(GL_BLEND, state.transparency || state.lineSmooth);
-    glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA),
-                BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
+    Enable(GL_BLEND, state.transparency || state.lineSmooth || overridden);
+    if (overridden) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glBlendFunc(BlendFactor(state.blendSource, GL_SRC_ALPHA),
+                    BlendFactor(state.blendDestination, GL_ONE_MINUS_SRC_ALPHA));
+    }
 
     Enable(GL_CULL_FACE, state.faceCulling == 1 || state.faceCulling == 2);
     glFrontFace(GL_CCW);
@@ -245,8 +261,25 @@ void QGxGLRenderer::Apply(const QGxGLPipeline& state, int framebufferHeight) {
 
     m_textured = state.texture != 0;
     Enable(GL_TEXTURE_2D, m_textured);
+    Enable(GL_ALPHA_TEST, m_textured);
+    glAlphaFunc(GL_GREATER, 0.0f);
     glBindTexture(GL_TEXTURE_2D, state.texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, state.modulateTexture ? GL_MODULATE : GL_REPLACE);
+    if (state.modulateTexture) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else if (overridden) {
+        // The texel's colour as it is, its alpha times the opacity in force.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    } else {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    }
     glMatrixMode(GL_TEXTURE);
     glLoadMatrixd(state.textureMatrix.data());
     glMatrixMode(GL_MODELVIEW);
@@ -271,6 +304,13 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
         glNormalPointer(GL_FLOAT, 0, normals);
     }
     if (colors != nullptr) {
+        if (m_opacity >= 0.0f && count > 0) {
+            m_colors.assign(colors, colors + 4 * count);
+            for (std::size_t i = 3; i < m_colors.size(); i += 4) {
+                m_colors[i] = m_opacity;
+            }
+            colors = m_colors.data();
+        }
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, colors);
         Enable(GL_COLOR_MATERIAL, m_lit);
@@ -280,6 +320,7 @@ void QGxGLRenderer::Draw(Mode mode, std::size_t count, const float* xyz, const f
         glTexCoordPointer(2, GL_FLOAT, 0, uvs);
     } else if (m_textured) {
         glDisable(GL_TEXTURE_2D); // nothing says where the texture goes
+        glDisable(GL_ALPHA_TEST);
     }
     if (count > 0) {
         glDrawArrays(ToGL(mode), 0, static_cast<GLsizei>(count));

@@ -42,6 +42,9 @@ struct QGxGLPipeline {
     /// 6 source alpha, 7 one minus it, 8 destination alpha, 9 one minus it.
     int blendSource = 6;
     int blendDestination = 7;
+    /// 0 to 1: replaces the alpha of the colour, the materials and per-vertex colours, and blends (source alpha,
+    /// one minus it) whatever `transparency` says; texture alpha still multiplies it. Negative: none.
+    float opacity = -1.0f;
 
     int faceCulling = 0; ///< 0 none, 1 clockwise faces, 2 counter-clockwise faces
     bool depthTest = true;
@@ -65,7 +68,9 @@ struct QGxGLPipeline {
     int patternFactor = 1;
     float pointSize = 1.0f;
 
-    std::uint32_t texture = 0; ///< GL texture name, 0 for none
+    /// GL texture name, 0 for none. Texels of alpha 0 leave no fragment, so a keyed colour is a hole on an opaque
+    /// face too.
+    std::uint32_t texture = 0;
     bool modulateTexture = true;
     Matrix textureMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -126,6 +131,9 @@ public:
 
 private:
     bool m_lit = false;
+    float m_opacity = -1.0f;
+    /// Per-vertex colours with the opacity in force, kept between draws.
+    std::vector<float> m_colors;
     bool m_textured = false;
     bool m_pushedProjection = false;
     bool m_pushedModelview = false;

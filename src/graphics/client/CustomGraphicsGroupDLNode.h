@@ -72,7 +72,7 @@ private:
 class TNxOverrideTransparentLogicalContext : public QGxLogicalContext {
 public:
     explicit TNxOverrideTransparentLogicalContext(float opacity) : m_opacity(opacity) {}
-    WBxString16 GetName() const override { return L"<OverrideTransparent>"; }
+    WBxString16 GetName() const override { return QGxLogicalContextNames::kOverrideTransparent; }
     void* GetData() const override { return const_cast<float*>(&m_opacity); }
 
 private:

@@ -6,6 +6,8 @@
 #include "qg/FontManager.h"
 #include "qg/Image.h"
 #include "qg/ImageStyle.h"
+#include "qg/LogicalContext.h"
+#include "qg/MeshTextureData.h"
 #include "qg/OffScreen.h"
 #include "qg/Resources.h"
 #include "qg/SlicerCapper.h"
@@ -42,6 +44,7 @@ const QGxColor kRed{1, 0, 0};
 const QGxColor kGreen{0, 1, 0};
 const QGxColor kBlue{0, 0, 1};
 const QGxColor kWhite{1, 1, 1};
+const QGxColor kBlack{0, 0, 0};
 const Rgb kRedPixel{255, 0, 0};
 const Rgb kGreenPixel{0, 255, 0};
 const Rgb kBluePixel{0, 0, 255};
@@ -164,6 +167,36 @@ void Box(QGxDrawTarget& t, float lo, float hi) {
     }
 }
 
+/// The square x, y from -1 to 1 in the plane z as n × n cells, facing the viewer, without texture coordinates.
+void Grid(QGxDrawTarget& t, int n, float z = 0.0f) {
+    std::vector<QGxPoint3f> points;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const float x0 = -1.0f + 2.0f * i / n;
+            const float x1 = -1.0f + 2.0f * (i + 1) / n;
+            const float y0 = -1.0f + 2.0f * j / n;
+            const float y1 = -1.0f + 2.0f * (j + 1) / n;
+            points.insert(points.end(), {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y0, z}, {x1, y1, z}, {x0, y1, z}});
+        }
+    }
+    const std::vector<QGxVector3f> normals(points.size(), QGxVector3f(0, 0, 1));
+    t.DrawTriangles(points, normals, {}, {});
+}
+
+/// Four colours in quadrants of `side` / 2 texels: red, green on top, blue, white below.
+QGxImage Quadrants(int side) {
+    QGxImage image(side, side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool right = 2 * x >= side;
+            const bool lower = 2 * y >= side;
+            image.SetPixel(x, y, (lower ? (right ? kWhite : kBlue) : (right ? kGreen : kRed)).ToRGBA8());
+        }
+    }
+    image.SetTextureFilter(0);
+    return image;
+}
+
 /// A closed red box around the origin, optionally with a box-shaped cavity, for the slicer-capper.
 class RedBox : public QGxSliceCapObject {
 public:
@@ -186,13 +219,14 @@ private:
     float m_cavity = 0.0f;
 };
 
-/// Draws the box cut by the plane z = 0, keeping the far half, with an unlit green cap.
-void CappedCut(QGxDrawTarget& t, float cavity) {
+/// Draws the box cut by the plane z = 0, keeping the far half, with an unlit cap: green, or white under a
+/// texture.
+void CappedCut(QGxDrawTarget& t, float cavity, QGxImage* texture = nullptr) {
     RedBox box(t, 0.5f, cavity);
     QGxSlicerCapper capper(QGxSlicerCapper::eOnePlane);
     capper.SetPlane(0, BqGePlane(BqGePoint3d::kOrigin, BqGeVector3d(0, 0, -1)));
-    const QGxColor black{0, 0, 0};
-    capper.SetCapMaterial(QGxMaterial(black, black, black, kGreen, 0.0f));
+    capper.SetCapMaterial(QGxMaterial(kBlack, kBlack, kBlack, texture ? kWhite : kGreen, 0.0f));
+    capper.SetCapTexture(texture);
     capper.Draw(box, &t);
 }
 
@@ -398,6 +432,37 @@ TEST_F(GLScene, ScenesArePaintedWhereGeometrySays) {
              Square(t, -1, -1, 1, 1);
          },
          {{-0.5, 0, kRedPixel}, {0.5, 0, kBackground}}},
+        {"a keyed colour is a hole in an opaque textured face",
+         [](QGxDrawTarget& t) {
+             static QGxImage keyed = [] {
+                 QGxImage image(2, 1); // magenta, the key, then blue
+                 image.SetPixel(0, 0, QGxColor(1, 0, 1).ToRGBA8());
+                 image.SetPixel(1, 0, kBlue.ToRGBA8());
+                 image.SetTransparentColor(QGxColor(1, 0, 1));
+                 image.SetTextureFilter(0);
+                 return image;
+             }();
+             t.SetColor(kGreen);
+             Square(t, -1, -1, 1, 1, -0.5);
+             t.SetColor(kWhite);
+             t.EnableTexture(true, &keyed, false);
+             TexturedSquare(t);
+         },
+         {{-0.5, 0.5, kGreenPixel}, {-0.5, -0.5, kGreenPixel}, {0.5, 0, kBluePixel}}},
+        {"lines take their texture coordinates",
+         [](QGxDrawTarget& t) {
+             t.SetColor(kBlue);
+             t.EnableTexture(true, &checker, true);
+             const QGxTexCoord2 green[2] = {{0.75f, 0.25f}, {0.75f, 0.25f}};
+             QGxLineStyle wide(3.0f);
+             t.SetLineStyle(wide);
+             t.DrawLine({-1, 0.5, 0}, {1, 0.5, 0}, green);
+             const QGxPoint3f strip[] = {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+             const QGxTexCoord2 redToGreen[] = {{0.25f, 0.25f}, {0.5f, 0.25f}, {0.75f, 0.25f}};
+             t.DrawLineStrip(strip, {}, {}, redToGreen, {});
+             t.DrawLine({-1, -0.5, 0}, {1, -0.5, 0}); // none: untextured
+         },
+         {{0, 0.5, kGreenPixel}, {-0.75, 0, kRedPixel}, {0.75, 0, kGreenPixel}, {0, -0.5, kBluePixel}}},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -974,4 +1039,233 @@ TEST_F(GLScene, DiagnosticsNameTheRendererAndInDetailTheFactory) {
     EXPECT_EQ(detailed.Left(brief.GetLength()), brief);
     EXPECT_NE(detailed.Find(WBx::Format(L"Maximum texture size: %d\r\n", Target().GetMaxTextureSize())), kNone);
     EXPECT_NE(detailed.Find(L"Factory: D3D11"), kNone);
+}
+
+TEST_F(GLScene, ACapShowsItsTextureAcrossTheCut) {
+    // Quadrants of eight texels, drawn at a texel a pixel: a cap of some thirty pixels shows all four.
+    static QGxImage quadrants = Quadrants(16);
+    CappedCut(Target(), 0.0f, &quadrants);
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int white = 0;
+    for (int j = 0; j <= 16; ++j) {
+        for (int i = 0; i <= 16; ++i) {
+            const Rgb c = At(-0.4 + 0.05 * i, -0.4 + 0.05 * j);
+            red += Near(c, kRedPixel) ? 1 : 0;
+            green += Near(c, kGreenPixel) ? 1 : 0;
+            blue += Near(c, kBluePixel) ? 1 : 0;
+            white += Near(c, kWhitePixel) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 10);
+    EXPECT_GT(green, 10);
+    EXPECT_GT(blue, 10);
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(red + green + blue + white, 17 * 17) << "the cap covers the cut, and only texels show there";
+    EXPECT_TRUE(Near(At(0.75, 0.75), kBackground));
+}
+
+/// A logical context with a name and data, as those of the library make them.
+QGxNamedLogicalContext Context(const wchar_t* name, void* data = nullptr) { return QGxNamedLogicalContext(name, data); }
+
+TEST_F(GLScene, AnOverriddenOpacityBlendsWhatIsDrawnUntilItIsUnapplied) {
+    float quarter = 0.25f;
+    float half = 0.5f;
+    QGxNamedLogicalContext faded = Context(QGxLogicalContextNames::kOverrideTransparent, &quarter);
+    QGxNamedLogicalContext inner = Context(QGxLogicalContextNames::kOverrideTransparent, &half);
+    Target().SetColor(kRed);
+    Square(Target(), -1, -1, 1, 1, -1);
+    Target().ApplyLogicalContext(&faded);
+    Target().SetColor(kBlue);
+    Square(Target(), -1, 0.5, 1, 1); // a colour
+    Target().SetMaterial(QGxMaterial(kBlack, kBlack, kBlack, kBlue, 0.0f));
+    Square(Target(), -1, 0.0, 1, 0.45); // a material
+    const QGxPoint3f points[] = {{-1, -0.45f, 0}, {1, -0.45f, 0}, {1, -0.05f, 0},
+                                 {-1, -0.45f, 0}, {1, -0.05f, 0}, {-1, -0.05f, 0}};
+    const QGxColor colours[6] = {kBlue, kBlue, kBlue, kBlue, kBlue, kBlue};
+    Target().DrawTriangles(points, {}, colours, {}); // per-vertex colours
+    Target().ApplyLogicalContext(&inner);
+    Target().SetColor(kBlue);
+    Square(Target(), -1, -0.95, -0.05, -0.5); // the latest opacity holds
+    Target().UnApplyLogicalContext(&inner);
+    Square(Target(), 0.05, -0.95, 1, -0.5); // the earlier one again
+    Target().UnApplyLogicalContext(&faded);
+    Square(Target(), -0.2, 0.6, 0.2, 0.9); // opaque again
+
+    const Rgb quarterBlue{191, 0, 64};
+    EXPECT_TRUE(Near(At(-0.5, 0.75), quarterBlue));
+    EXPECT_TRUE(Near(At(-0.5, 0.2), quarterBlue));
+    EXPECT_TRUE(Near(At(-0.5, -0.25), quarterBlue));
+    EXPECT_TRUE(Near(At(-0.5, -0.75), {128, 0, 127}));
+    EXPECT_TRUE(Near(At(0.5, -0.75), quarterBlue));
+    EXPECT_TRUE(Near(At(0, 0.75), kBluePixel));
+
+    // Unapplying more than was applied changes nothing.
+    Redraw();
+    Target().Clear();
+    Target().UnApplyLogicalContext(&faded);
+    Square(Target(), -1, -1, 1, 1);
+    EXPECT_TRUE(Near(At(0, 0), kBluePixel));
+}
+
+TEST_F(GLScene, AMeshTextureProjectionGivesFacesTheirCoordinates) {
+    static QGxImage checker = Checker();
+    MeshTexturePlaneData plane;
+    plane.SetPoints({-1, -1, 0}, {1, 1, 0});
+    MeshTexturePlaneData shifted; // the projection moved half the rectangle along x
+    shifted.SetPoints({-1, -1, 0}, {1, 1, 0});
+    shifted.SetMatrix(BqGeMatrix3d::translation({1, 0, 0}));
+    MeshTextureBoxData box; // the square's top-right quarter is the box's z face
+    box.SetPoint({1, 1, 1});
+    MeshTextureSphereData sphere; // under its equator: the bottom row, column by the angle around
+    sphere.SetCounts(1, 1);
+    sphere.SetMatrix(BqGeMatrix3d::translation({0, 0, 1}));
+    MeshTextureCylinderData side; // a quarter of the way up: the bottom row
+    side.SetCounts(1, 1);
+    side.SetMatrix(BqGeMatrix3d::translation({0, 0, -0.25}));
+    MeshTextureCylinderData capped; // a face toward the axis takes the end disc, once across it
+    capped.SetFlags(true, false);
+    struct Case {
+        const char* name;
+        MeshTextureData* record;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"plane",
+         &plane,
+         {{-0.5, 0.5, kRedPixel}, {0.5, 0.5, kGreenPixel}, {-0.5, -0.5, kBluePixel}, {0.5, -0.5, kWhitePixel}}},
+        {"moved plane", &shifted, {{-0.5, 0.5, kGreenPixel}, {0.5, 0.5, kRedPixel}}},
+        {"box",
+         &box,
+         {{0.25, 0.75, kRedPixel}, {0.75, 0.75, kGreenPixel}, {0.25, 0.25, kBluePixel}, {0.75, 0.25, kWhitePixel}}},
+        {"sphere",
+         &sphere,
+         {{0.5, 0.5, kBluePixel}, {-0.5, 0.5, kBluePixel}, {-0.5, -0.5, kWhitePixel}, {0.5, -0.5, kWhitePixel}}},
+        {"cylinder side",
+         &side,
+         {{0.5, 0.5, kBluePixel}, {-0.5, 0.5, kBluePixel}, {-0.5, -0.5, kWhitePixel}, {0.5, -0.5, kWhitePixel}}},
+        {"cylinder end",
+         &capped,
+         {{-0.5, 0.5, kRedPixel}, {0.5, 0.5, kGreenPixel}, {-0.5, -0.5, kBluePixel}, {0.5, -0.5, kWhitePixel}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Redraw();
+        Target().Clear();
+        const QGxStateScope saved(&Target(), QGxState::kAll);
+        Target().SetColor({1, 1, 0});
+        Target().EnableTexture(true, &checker, true);
+        QGxNamedLogicalContext projection = Context(QGxLogicalContextNames::kMeshTexture, c.record);
+        Target().ApplyLogicalContext(&projection);
+        Grid(Target(), 32);
+        Target().UnApplyLogicalContext(&projection);
+        Square(Target(), -0.95, -0.95, -0.85, -0.85, 0.5); // no projection, no coordinates: untextured
+        for (const Probe& probe : c.probes) {
+            EXPECT_TRUE(Near(At(probe.x, probe.y), probe.expected)) << "at (" << probe.x << ", " << probe.y << ")";
+        }
+        EXPECT_TRUE(Near(At(-0.9, -0.9), {255, 255, 0}));
+    }
+}
+
+TEST_F(GLScene, ContextsThatOnlyNameWhatIsDrawnChangeNoPixel) {
+    static QGxImage checker = Checker();
+    const auto scene = [](QGxDrawTarget& t) {
+        t.SetColor(kRed);
+        Square(t, -0.9, -0.9, 0.0, 0.0);
+        t.EnableTransparency(true);
+        t.SetColor({0, 1, 0, 0.5f});
+        Square(t, -0.5, -0.5, 0.5, 0.5, 0.5);
+        t.EnableTexture(true, &checker, false);
+        t.SetColor(kWhite);
+        TexturedSquare(t);
+    };
+    const auto picture = [&](const std::function<void(QGxDrawTarget&)>& around) {
+        Target().Clear();
+        const QGxStateScope saved(&Target(), QGxState::kAll);
+        around(Target());
+        QGxPixels pixels;
+        EXPECT_TRUE(Target().ReadPixels(pixels).IsOk());
+        return pixels.m_rgba;
+    };
+    const auto plain = picture(scene);
+    // The predefined codes bracket immediate and textured-image drawing; this target draws it all as it comes.
+    EXPECT_EQ(plain, picture([&](QGxDrawTarget& t) {
+                  t.ApplyLogicalContext(QGxDrawTarget::eBeginImmediateImage);
+                  t.ApplyLogicalContext(QGxDrawTarget::eBeginTexturedImage);
+                  scene(t);
+                  t.ApplyLogicalContext(QGxDrawTarget::eEndTexturedImage);
+                  t.ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage);
+              }));
+    EXPECT_EQ(plain, picture([&](QGxDrawTarget& t) {
+                  t.ApplyLogicalContext(QGxDrawTarget::eEndImmediateImage); // unmatched
+                  scene(t);
+              }));
+    // The contexts that name what is drawn for a graphics system.
+    for (const wchar_t* name : {L"<MultiPassRendering>", L"<FWxStyle>", L"<Layer>Steel", L"<Mavrin>Steel",
+                                L"<FWx2dRetainedCurve>", L"<2DRetained>", L"<ImmediateRendering>",
+                                L"<TNxDisplayListItemDrawContext>", L"<TNxSilhouette>", L"<FWxTextStyle>"}) {
+        QGxNamedLogicalContext named(name);
+        EXPECT_EQ(plain, picture([&](QGxDrawTarget& t) {
+                      t.ApplyLogicalContext(&named);
+                      scene(t);
+                      t.UnApplyLogicalContext(&named);
+                  }))
+            << WBxString16(name).ToUtf8();
+    }
+}
+
+TEST_F(GLScene, TextIsUnderlinedStruckOutAndTurnedByItsStyle) {
+    QGxFontManager fonts;
+    const auto style = [&](std::int32_t fontStyle, std::int32_t escapement) {
+        QGxTextStyleTemplate t;
+        t.SetHeight(20.0f);
+        t.SetFontStyle(fontStyle);
+        t.SetEscapement(escapement);
+        return fonts.GetStyle(fonts.Bind(t));
+    };
+    // Rows with ink under the whole run: a rule, not letters.
+    const auto ruled = [](const QGxImage& image) {
+        std::vector<int> rows;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            bool full = true;
+            for (int x = 1; x + 3 < image.GetWidth() && full; ++x) {
+                full = (image.GetPixel(x, y) >> 24) > 128;
+            }
+            if (full) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    QGxImage image;
+    double baseline = 0.0;
+    const WBxString16 text = L"ii ii";
+    ASSERT_TRUE(style(0, 0)->Rasterize(text, 20.0, image, baseline));
+    EXPECT_TRUE(ruled(image).empty());
+    ASSERT_TRUE(style(QGxTextStyleTemplate::eUnderline, 0)->Rasterize(text, 20.0, image, baseline));
+    std::vector<int> rows = ruled(image);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GT(rows.front(), baseline) << "an underline lies below the baseline";
+    ASSERT_TRUE(style(QGxTextStyleTemplate::eStrikeOut, 0)->Rasterize(text, 20.0, image, baseline));
+    rows = ruled(image);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.back(), baseline - 2) << "a strike-out lies above it";
+
+    // Escapement 90 degrees: the run goes up the screen from its anchor.
+    Target().SetTextStyle(style(0, 900));
+    Target().SetColor(kRed);
+    Target().DrawText2D({0, -0.9, 0}, L"HHHHH", true);
+    const BqGePoint3d anchor = Target().WorldToDevice({0, -0.9, 0});
+    int above = 0;
+    int aside = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (Pixel(x, y).r > 128) {
+                (y < anchor.y && std::abs(x - anchor.x) < 24 ? above : aside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(above, 30);
+    EXPECT_EQ(aside, 0);
 }

@@ -3,12 +3,17 @@
 
 #include "appearance/styles/TextureStyleManager.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Mesh.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "graphics/BackGroundStrategy.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
+#include "primattr/ColorMaterialAttrs.h"
+#include "qg/Display.h"
 #include "qg/DriverSettings.h"
+#include "qg/Factory.h"
+#include "qg/gl/DrawTarget.h"
 #include "qg/gl/Png.h"
 #include "scene/SceneManager.h"
 #include "scene/compiled/RealizationContext.h"
@@ -229,4 +234,59 @@ TEST_F(CompiledSceneTest, RealisingRecordsTheNodesDrawingIntoAList) {
     EXPECT_EQ(leaf->renders, 1);
     graphics.GetDrawTargetStack().Pop();
     delete tree;
+}
+
+TEST_F(CompiledSceneTest, ASketchShowsThroughWhatHidesItByTheShowThroughValue) {
+    if (!QGxGLDrawTarget::Available())
+        GTEST_SKIP() << "no OpenGL";
+    // A 32 x 32 view of x and y from -1 to 1; a red square in front of the sketch's right half.
+    constexpr int kSide = 32;
+    std::unique_ptr<QGxFactory> factory = QGxFactoryFactory().CreateFactory(L"D3D11");
+    ASSERT_TRUE(factory);
+    QGxDisplay display;
+    ASSERT_TRUE(display.Bind(reinterpret_cast<HWND>(std::uintptr_t{0x1000}), kSide, kSide, false));
+    std::unique_ptr<QGxDrawTarget> target = factory->CreateDrawTarget();
+    ASSERT_TRUE(target && target->Attach(&display));
+    graphics.GetDrawTargetStack().Push(target.get(), false);
+
+    auto* node = TNxNewIn<TNxSpatialDLNode>(seg());
+    node->SetUseSpatialDbForRender(false);
+    const std::vector<BqGePoint3d> corners{{-1, -0.5, 0}, {1, -0.5, 0}, {1, 0.5, 0}, {-1, 0.5, 0}};
+    const std::vector<std::uint32_t> triangles{0, 1, 2, 0, 2, 3};
+    auto* sketch = TNxNewIn<TNxDisplayListMesh>(seg(), corners, &triangles, nullptr);
+    sketch->PushAttribute(TNxNewIn<TNxColorMaterialPrimAttr>(seg(), QGxColor(0, 0, 1, 1), 1));
+    node->GetDisplayList().GetTarget()->Add(sketch);
+    TNxRenderContext render(&graphics);
+    const double saved = TNxDataUtil::GetSketchShowThrough();
+    const auto draw = [&](double showThrough) {
+        target->BeginDraw();
+        target->Clear();
+        target->SetColor(QGxColor(1, 0, 0, 1));
+        const QGxPoint3f cover[] = {{0, -1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f},
+                                    {0, -1, 0.5f}, {1, 1, 0.5f},  {0, 1, 0.5f}};
+        target->DrawTriangles(cover, {}, {}, {});
+        TNxDataUtil::SetSketchShowThrough(showThrough);
+        TNxDataUtil::RenderSketch(node, &render);
+        target->EndDraw();
+        QGxPixels pixels;
+        EXPECT_TRUE(target->ReadPixels(pixels).IsOk());
+        const auto at = [&](int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(y) * pixels.m_width + x) * 4;
+            return std::array<int, 3>{pixels.m_rgba[i], pixels.m_rgba[i + 1], pixels.m_rgba[i + 2]};
+        };
+        return std::pair{at(kSide / 4, kSide / 2), at(3 * kSide / 4, kSide / 2)}; // open, hidden
+    };
+    const auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        return std::abs(a[0] - b[0]) <= 3 && std::abs(a[1] - b[1]) <= 3 && std::abs(a[2] - b[2]) <= 3;
+    };
+    // A quarter shows through: the hidden part is a quarter blue over the red.
+    auto [open, hidden] = draw(0.25);
+    EXPECT_TRUE(near(open, {0, 0, 255}));
+    EXPECT_TRUE(near(hidden, {191, 0, 64})) << hidden[0] << " " << hidden[1] << " " << hidden[2];
+    // None: the hidden part stays hidden.
+    std::tie(open, hidden) = draw(0.0);
+    EXPECT_TRUE(near(open, {0, 0, 255}));
+    EXPECT_TRUE(near(hidden, {255, 0, 0}));
+    TNxDataUtil::SetSketchShowThrough(saved);
+    graphics.GetDrawTargetStack().Pop();
 }
