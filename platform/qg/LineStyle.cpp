@@ -1,6 +1,7 @@
 #include "qg/LineStyle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Dash and gap lengths in pixels of the built-in patterns, at width 1.
@@ -38,8 +39,10 @@ double QGxLineStyle::GetDeviceWidth(double pixelsPerUnit) const {
     return std::max(width, 1.0);
 }
 
-void QGxLineStyle::GetDevicePattern(double pixelsPerUnit, std::vector<double>& out) const {
+void QGxLineStyle::GetDevicePattern(double pixelsPerUnit, std::vector<double>& out, double* offset) const {
     out.clear();
+    if (offset)
+        *offset = 0.0;
     if (m_pattern == eSolid)
         return;
     if (m_pattern == eClientDefined) {
@@ -50,6 +53,8 @@ void QGxLineStyle::GetDevicePattern(double pixelsPerUnit, std::vector<double>& o
             factor *= m_width / m_scalePatternBaseWidth;
         for (double length : m_dashPattern)
             out.push_back(length * factor);
+        if (offset && std::isfinite(m_dashOffset * factor))
+            *offset = m_dashOffset * factor;
     } else {
         const double widthFactor = std::max(1.0, GetDeviceWidth(pixelsPerUnit));
         for (double length : BuiltInLengths(m_pattern))

@@ -67,8 +67,9 @@ public:
     void SetEdgeSmoothing(bool on) { m_edgeSmoothing = on; }
 
     /// Dash and gap lengths in pixels for a line drawn with `pixelsPerUnit` device pixels per model unit
-    /// (ignored in screen space). Built-in patterns give their fixed lengths; solid gives none.
-    void GetDevicePattern(double pixelsPerUnit, std::vector<double>& out) const;
+    /// (ignored in screen space). Built-in patterns give their fixed lengths; solid gives none. `offset`, when
+    /// given, receives how far into the pattern a line starts, in pixels: the dash offset of a client pattern.
+    void GetDevicePattern(double pixelsPerUnit, std::vector<double>& out, double* offset = nullptr) const;
     /// The drawn width in pixels, by the same rule.
     double GetDeviceWidth(double pixelsPerUnit) const;
 

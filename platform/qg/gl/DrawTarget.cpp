@@ -54,8 +54,8 @@ QGxGLPipeline::Surface ToSurface(const QGxMaterial& m) {
             ToRgba(m.GetEmissiveColor()), m.GetShininess()};
 }
 
-/// A 16-step line stipple from dash and gap lengths in pixels; solid for none.
-void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& factor) {
+/// A 16-step line stipple from dash and gap lengths in pixels, entered `offset` pixels in; solid for none.
+void Stipple(const std::vector<double>& pattern, double offset, std::uint16_t& bits, int& factor) {
     bits = 0xFFFF;
     factor = 1;
     double total = 0.0;
@@ -69,7 +69,10 @@ void Stipple(const std::vector<double>& pattern, std::uint16_t& bits, int& facto
     factor = std::clamp(static_cast<int>(std::ceil(total / kSteps)), 1, 256);
     bits = 0;
     for (int step = 0; step < kSteps; ++step) {
-        const double at = std::fmod((step + 0.5) * factor, total);
+        double at = std::fmod((step + 0.5) * factor + offset, total);
+        if (at < 0.0) {
+            at += total;
+        }
         double start = 0.0;
         for (std::size_t i = 0; i < pattern.size(); ++i) {
             const double end = start + std::max(pattern[i], 0.0);
@@ -402,8 +405,9 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
         const double pixelsPerUnit = space == Space::kModel ? ModelToDevice(1.0, 0.0) : 1.0;
         p.lineWidth = static_cast<float>(state.m_lineStyle.GetDeviceWidth(pixelsPerUnit));
         m_dashes.clear();
-        state.m_lineStyle.GetDevicePattern(pixelsPerUnit, m_dashes);
-        Stipple(m_dashes, p.linePattern, p.patternFactor);
+        double offset = 0.0;
+        state.m_lineStyle.GetDevicePattern(pixelsPerUnit, m_dashes, &offset);
+        Stipple(m_dashes, offset, p.linePattern, p.patternFactor);
     }
     p.pointSize = 1.0f;
     p.polygonMode = polygonMode;

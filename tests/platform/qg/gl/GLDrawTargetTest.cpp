@@ -620,6 +620,32 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     EXPECT_GT(lit, kSize / 5);
     EXPECT_LT(lit, kSize * 9 / 10) << "a dashed line has gaps";
 
+    // A client pattern of dashes and gaps of 8 pixels; entered a dash in, the line starts with the gap.
+    const auto dashes = [&](float offset) {
+        Redraw();
+        Target().Clear();
+        QGxLineStyle client(1.0f, QGxLineStyle::eClientDefined);
+        client.SetLineDefinition(QGxLineStyle::eModelSpace);
+        client.SetWidth(1.0f / 32.0f); // one pixel
+        client.SetDashPattern({0.25, 0.25});
+        client.SetDashOffset(offset);
+        Target().SetLineStyle(client);
+        Target().DrawLineStrip(strip, {}, {}, {}, {});
+        std::vector<bool> on;
+        for (int x = 0; x < kSize; ++x) {
+            on.push_back(Pixel(x, 32).r > 128);
+        }
+        return on;
+    };
+    const std::vector<bool> plain = dashes(0.0f);
+    const std::vector<bool> shifted = dashes(0.25f);
+    int opposite = 0;
+    for (int x = 0; x < kSize; ++x) {
+        opposite += plain[static_cast<std::size_t>(x)] != shifted[static_cast<std::size_t>(x)] ? 1 : 0;
+    }
+    EXPECT_TRUE(plain[2] && !shifted[2]);
+    EXPECT_GT(opposite, kSize * 3 / 4) << "the offset pattern lights the gaps of the plain one";
+
     // Smoothed edges blend: a slanted line leaves partly covered pixels, an aliased one none.
     const auto partial = [this](bool smooth) {
         Redraw();
