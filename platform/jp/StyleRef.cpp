@@ -36,7 +36,6 @@ void JPxStyleUtil::ReferenceCount(const void* owner, const PKeRef<FWxStyle>& pre
 bool JPxStyleUtil::CloneStyleReference(const PKeVMeta* source, const PKeVMeta* clone, const PKeRef<FWxStyle>& style,
                                        PKeRef<FWxStyle>& out, PKeCloneCommander* commander) {
     (void)source;
-    (void)commander;
     const FWxStyle* target = style.GetTarget();
     if (!target) {
         out = nullptr;
@@ -44,8 +43,15 @@ bool JPxStyleUtil::CloneStyleReference(const PKeVMeta* source, const PKeVMeta* c
     }
     if (PKe::DatabaseOf(clone) == PKe::DatabaseOf(target))
         return true;
-    // Another document: the clone refers to a copy of the style made there.
-    PKeCloneCommander copier(PKe::SegmentOf(clone));
+    // Another document: the clone refers to a copy of the style made there. A copy that puts its clones
+    // where this one lives makes the style's copy too, once, so that every reference it copies to that
+    // style refers to the same copy.
+    PKeSegment* there = PKe::SegmentOf(clone);
+    if (commander && commander->Destination() == there) {
+        out = PKeRef<FWxStyle>(PKeRefBase(commander->CloneTarget(target, PKeCloneCommander::Follow::kFollow)));
+        return false;
+    }
+    PKeCloneCommander copier(there);
     out = PKeRef<FWxStyle>(PKeRefBase(copier.Run(static_cast<const PKeVMeta*>(target))));
     return false;
 }

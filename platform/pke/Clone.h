@@ -63,6 +63,8 @@ public:
     /// A pointer to plain data: kept.
     void ClonePtr(const void* source, void*& target) { target = const_cast<void*>(source); }
 
+    /// Where clones go; null: each into its source's own segment.
+    PKeSegment* Destination() const { return m_destination; }
     /// The clone made of `source` in this copy, or null.
     PKeVMeta* CloneOf(const PKeVMeta* source) const;
     /// Every clone the commander's runs have kept, in order of creation.

@@ -434,6 +434,57 @@ TEST_F(StyleAttrsTest, UseCountsHoldOverRepeatedSaveAndLoad) {
     EXPECT_NE(cloned->GetVisibilityAttr(), layerAttrs[0]->GetVisibilityAttr());
 }
 
+// One copy of a style per copy operation: attributes that share a style share its copy in another
+// document, and the copy counts each of them.
+TEST_F(StyleAttrsTest, ACopyIntoAnotherDocumentMakesOneCopyOfEachSharedStyle) {
+    auto* red = Style(L"Red", Diffuse(1, 0, 0, 1));
+    auto* walls = Layer(L"Walls");
+    auto* stack = Make<TNxPrimAttrStack>();
+    auto* first = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(red), 2);
+    auto* second = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(red), 3);
+    auto* multi = Make<PMxMultiColorStylePrimAttr>(2);
+    multi->AddColorStyle(PKeRef<FWxRenderingStyle>(red));
+    auto* layerA = Make<TNxLayerPrimAttr>(PKeRef<JPxLayerStyle>(walls), 4, 1.0f);
+    auto* layerB = Make<TNxLayerPrimAttr>(PKeRef<JPxLayerStyle>(walls), 5, 1.0f);
+    for (TNxPrimitiveAttr* a : std::initializer_list<TNxPrimitiveAttr*>{first, second, multi, layerA, layerB})
+        stack->Push(a);
+    Make<PaHolder>()->Hold(stack);
+
+    PKeDatabase other(L"other");
+    PKeCloneCommander commander(other.GetSegment());
+    auto* copy = dynamic_cast<TNxPrimAttrStack*>(commander.Run(stack));
+    ASSERT_NE(copy, nullptr) << commander.Result().Describe().ToUtf8();
+    SmartPtr<TNxPrimAttrStack> held(copy);
+    ASSERT_EQ(copy->GetAttrs().size(), 5u);
+    const auto* c1 = dynamic_cast<const PMxColorStylePrimAttr*>(copy->GetAttrs()[0].Get());
+    const auto* c2 = dynamic_cast<const PMxColorStylePrimAttr*>(copy->GetAttrs()[1].Get());
+    const auto* cm = dynamic_cast<const PMxMultiColorStylePrimAttr*>(copy->GetAttrs()[2].Get());
+    const auto* l1 = dynamic_cast<const TNxLayerPrimAttr*>(copy->GetAttrs()[3].Get());
+    const auto* l2 = dynamic_cast<const TNxLayerPrimAttr*>(copy->GetAttrs()[4].Get());
+    ASSERT_TRUE(c1 && c2 && cm && l1 && l2);
+    FWxRenderingStyle* redCopy = c1->GetColorStyle().GetTarget();
+    ASSERT_NE(redCopy, nullptr);
+    EXPECT_NE(redCopy, red);
+    EXPECT_EQ(PKe::DatabaseOf(redCopy), &other);
+    EXPECT_EQ(c2->GetColorStyle().GetTarget(), redCopy);
+    EXPECT_EQ(cm->GetColorStyle(0).GetTarget(), redCopy);
+    EXPECT_EQ(redCopy->GetUseCount(), 3);
+    JPxLayerStyle* wallsCopy = l1->GetStyle().GetTarget();
+    ASSERT_NE(wallsCopy, nullptr);
+    EXPECT_NE(wallsCopy, walls);
+    EXPECT_EQ(l2->GetStyle().GetTarget(), wallsCopy);
+    EXPECT_EQ(wallsCopy->GetUseCount(), 2);
+    EXPECT_EQ(ObjectsOf<FWxRenderingStyle>(*other.GetSegment()).size(), 1u);
+    EXPECT_EQ(ObjectsOf<JPxLayerStyle>(*other.GetSegment()).size(), 1u);
+
+    // A later run of the same copy shares what the earlier made.
+    auto* third = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(red), 4);
+    Keep(third);
+    SmartPtr<TNxPrimitiveAttr> thirdCopy(dynamic_cast<TNxPrimitiveAttr*>(commander.Run(third)));
+    ASSERT_TRUE(thirdCopy);
+    EXPECT_EQ(dynamic_cast<PMxColorStylePrimAttr*>(thirdCopy.Get())->GetColorStyle().GetTarget(), redCopy);
+}
+
 namespace {
 /// Takes the old layer attributes a load hands over.
 class LayerMigrator : public PKeSegmentMigrator {
