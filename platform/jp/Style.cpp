@@ -110,11 +110,25 @@ bool FWxStyle::RepairStyleName(WBxString16& name) {
 }
 
 void FWxStyle::AddUse(const void* owner) {
-    if (owner)
-        m_users.insert(owner);
+    if (!owner)
+        return;
+    ++m_users[owner];
+    ++m_useCount;
 }
 
-void FWxStyle::ReleaseUse(const void* owner) { m_users.erase(owner); }
+void FWxStyle::ReleaseUse(const void* owner) {
+    const auto it = m_users.find(owner);
+    if (it == m_users.end())
+        return; // a release without a use changes nothing
+    if (--it->second == 0)
+        m_users.erase(it);
+    --m_useCount;
+}
+
+std::int32_t FWxStyle::GetUseCountOf(const void* owner) const {
+    const auto it = m_users.find(owner);
+    return it == m_users.end() ? 0 : it->second;
+}
 
 void FWxStyle::Dump_Attributes(PKeDumpAttrs& attrs) const {
     PKeIDed::Dump_Attributes(attrs);

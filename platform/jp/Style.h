@@ -96,12 +96,18 @@ public:
     /// Tells the style's dependents what changed.
     virtual void UpdateDependents() {}
 
-    /// Users. `AddUse` counts a user once however often it is called.
+    /// Users. Each `AddUse` counts one use of its owner, each `ReleaseUse` ends one; the count is the number of
+    /// uses in force, so that a user counted twice, or released without a use, shows in it.
     void AddUse(const void* owner);
     void ReleaseUse(const void* owner);
-    std::int32_t GetUseCount() const { return static_cast<std::int32_t>(m_users.size()); }
+    std::int32_t GetUseCount() const { return m_useCount; }
+    /// The uses `owner` holds.
+    std::int32_t GetUseCountOf(const void* owner) const;
     /// Forgets every user, so that they count themselves again (after a load).
-    void ResetUseCount() { m_users.clear(); }
+    void ResetUseCount() {
+        m_users.clear();
+        m_useCount = 0;
+    }
     void IncrementUseCountAfterReset(const void* owner) { AddUse(owner); }
     /// Whether the style's data is in memory.
     bool IsCached() const { return true; }
@@ -132,7 +138,8 @@ private:
     mutable std::uint32_t m_flags = 0;
     std::map<std::uint16_t, Translation> m_translations;
     std::uint32_t m_edited = 0;
-    std::set<const void*> m_users;
+    std::map<const void*, std::int32_t> m_users; ///< the uses each owner holds, none at 0
+    std::int32_t m_useCount = 0;
     FWxStylesCollection* m_collection = nullptr;
 };
 

@@ -52,16 +52,23 @@ TEST(JPxStyleRef, CountsUsesThroughCopyAssignmentAndDestruction) {
         EXPECT_EQ(a->GetUseCount(), 0);
         EXPECT_EQ(b->GetUseCount(), 2);
 
-        // Set without counting, counted once by the holder's restore however often it runs.
+        // Set without counting; the holder's restore counts it. Every use counts, so that a holder that
+        // counts itself twice shows, and a release without a use changes nothing.
         JPxStyleRef<FWxMavrinStyleBase> loaded;
         loaded.SetUncounted(PKeRef<FWxStyle>(a));
         EXPECT_EQ(a->GetUseCount(), 0);
         a->IncrementUseCountAfterReset(&loaded);
-        a->IncrementUseCountAfterReset(&loaded);
         EXPECT_EQ(a->GetUseCount(), 1);
+        a->IncrementUseCountAfterReset(&loaded);
+        EXPECT_EQ(a->GetUseCount(), 2);
+        EXPECT_EQ(a->GetUseCountOf(&loaded), 2);
+        a->ReleaseUse(&loaded);
         JPxStyleUtil::ReferenceCount(&loaded, PKeRef<FWxStyle>(a), PKeRef<FWxStyle>(b));
         EXPECT_EQ(a->GetUseCount(), 0);
         EXPECT_EQ(b->GetUseCount(), 3);
+        a->ReleaseUse(&loaded);
+        EXPECT_EQ(a->GetUseCount(), 0);
+        EXPECT_EQ(a->GetUseCountOf(&loaded), 0);
         JPxStyleUtil::ReferenceCount(&loaded, PKeRef<FWxStyle>(b), PKeRef<FWxStyle>(a));
     }
     EXPECT_EQ(a->GetUseCount(), 0);
