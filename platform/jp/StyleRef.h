@@ -1,9 +1,10 @@
 #pragma once
 
 #include "jp/Style.h"
+#include "pke/Clone.h"
+#include "pke/Containers.h"
 #include "pke/Ref.h"
 
-class PKeCloneCommander;
 class PKeVMeta;
 
 /// A reference to a style that counts as one of the style's users while it refers to it: copies,
@@ -28,9 +29,16 @@ public:
     void Assign(const PKeRef<FWxStyle>& style);
     /// Refers to `style` without counting; see the class comment.
     void SetUncounted(const PKeRef<FWxStyle>& style) { m_ref = style; }
-    /// The stored handle, for the holder's stored form.
-    PKeRefBase& StoredRef() { return m_ref; }
-    const PKeRefBase& StoredRef() const { return m_ref; }
+    /// The stored handle, for the holder's stored form: written as it is, read back by `LoadStored` and
+    /// turned into the style by the typed fix-up of `JPxStyleRef<T>::FixStored`.
+    const PKeRef<FWxStyle>& StoredRef() const { return m_ref; }
+    /// Reads the stored handle: an object index until the holder's fix-up.
+    void LoadStored(PKeStream& stream) { stream.Read(static_cast<PKeRefBase&>(m_ref)); }
+    /// The clone's handle becomes what the commander makes of `source`'s (uncounted, as a load sets it).
+    void CloneStored(const JPxStyleRefBase& source, PKeCloneCommander* commander,
+                     PKeCloneCommander::Follow follow = PKeCloneCommander::Follow::kFollow) {
+        commander->CloneRef(source.m_ref, m_ref, follow);
+    }
 
 protected:
     PKeRef<FWxStyle> m_ref;
@@ -52,6 +60,11 @@ public:
     }
 
     PKeRef<T> Get() const { return PKeRef<T>(static_cast<const PKeRefBase&>(m_ref)); }
+    /// The holder's fix-up of the stored handle: the object of the stored index, which must be a `T`.
+    void FixStored(PKeMetaContext& context) {
+        if (m_ref.IsIndex())
+            m_ref = PKeObjectAt<T>(m_ref.GetTargetIndex(), context);
+    }
     T* GetTarget() const { return Get().GetTarget(); }
 };
 

@@ -120,23 +120,58 @@ template <class M> void PKeLoadMember(PKeStream& s, M& member) {
 template <PKeFieldDetail::Embedded T> void PKeSaveField(PKeStream& s, const T& v) { PKeSaveMember(s, v); }
 template <PKeFieldDetail::Embedded T> void PKeLoadField(PKeStream& s, T& v) { PKeLoadMember(s, v); }
 
+/// The object a stored index names, when it is a `T` (`T`'s registered meta or one derived from it), or,
+/// for a holder whose objects are of one of several classes, a `C` of one of the classes `C...` (each a
+/// `T`). Null for index 0; an index out of range or of another class answers null and fails the load.
+/// Every fix-up below comes through here, so that a stored index becomes an object of the class its
+/// holder expects.
+template <class T, class... C> T* PKeObjectAt(std::uint32_t index, PKeMetaContext& ctx) {
+    using PKeFieldDetail::MetaOf;
+    const PKeMetaType* meta = nullptr;
+    if constexpr (sizeof...(C) == 0) {
+        meta = MetaOf<T>();
+    } else {
+        static_assert((std::is_base_of_v<T, C> && ...));
+        const PKeMetaType* stored = ctx.GetAddrVector().MetaAt(index);
+        const auto consider = [&](const PKeMetaType* candidate) {
+            if (!meta && candidate && candidate->IsMetaBaseOf(stored))
+                meta = candidate;
+        };
+        (consider(MetaOf<C>()), ...);
+    }
+    PKeVMeta* object = ctx.GetAddrVector().Object(index, meta);
+    return object ? PKeRefDetail::Downcast<T>(object) : nullptr;
+}
+
 /// Fix-up of a reference: a stored index becomes the object there, checked against `T`'s class.
 template <class T> void PKeFixRef(PKeRef<T>& ref, PKeMetaContext& ctx) {
     if (!ref.IsIndex())
         return;
-    void* a = ctx.GetAddrVector().Checked(ref.GetTargetIndex(), PKeFieldDetail::MetaOf<T>());
-    ref = a ? PKeRefDetail::Downcast<T>(static_cast<PKeVMeta*>(a)) : nullptr;
+    ref = PKeObjectAt<T>(ref.GetTargetIndex(), ctx);
 }
-inline void PKeFixRef(PKeRefBase& ref, PKeMetaContext& ctx) {
+/// An untyped handle has no class to check its target against: a stored reference is a `PKeRef<T>`.
+void PKeFixRef(PKeRefBase& ref, PKeMetaContext& ctx) = delete;
+
+/// Fix-up of an owning reference: as `PKeFixRef` (of one of the classes `C...` when given), and the
+/// target must not be `owner` itself, an object that another reference of the load already owns, or one
+/// of `owner`'s own owners; such a reference becomes null and fails the load, since destroying the owner
+/// would destroy its target twice.
+template <class... C, class T, class O> void PKeFixOwnedRef(PKeRef<T>& ref, const O* owner, PKeMetaContext& ctx) {
     if (!ref.IsIndex())
         return;
-    void* a = ctx.GetAddrVector().Checked(ref.GetTargetIndex(), nullptr);
-    ref = a ? PKeRefBase(static_cast<PKeVMeta*>(a)) : PKeRefBase();
+    const std::uint32_t index = ref.GetTargetIndex();
+    T* target = PKeObjectAt<T, C...>(index, ctx);
+    ref = target && ctx.GetAddrVector().ClaimOwned(index, PKeCanonical(owner)) ? target : nullptr;
 }
+template <class... C, class T, class A, class O>
+void PKeFixOwnedVector(std::vector<PKeRef<T>, A>& v, const O* owner, PKeMetaContext& ctx) {
+    for (PKeRef<T>& e : v)
+        PKeFixOwnedRef<C...>(e, owner, ctx);
+}
+
 /// Fix-up of an object pointer; a counted target takes one use for this holder.
 template <class T> void PKeFixPtr(T*& pointer, PKeMetaContext& ctx) {
-    void* a = ctx.GetAddrVector().Checked(PKeFieldDetail::IndexIn(pointer), PKeFieldDetail::MetaOf<T>());
-    pointer = a ? static_cast<T*>(static_cast<PKeVMeta*>(a)) : nullptr;
+    pointer = PKeObjectAt<T>(PKeFieldDetail::IndexIn(pointer), ctx);
     if constexpr (std::is_base_of_v<PKeCountedObj, T>) {
         if (pointer)
             pointer->AddRef();
@@ -488,7 +523,7 @@ template <class T> void PKeFixFields(T* self, PKeMetaContext& c) {
     self->Fields(io);
 }
 /// Clones the base part and the fields; the first failure is returned.
-template <class T> WBxResult PKeCloneFields(const T* source, T* target, PKeCloneCommander* cmd) {
+template <class T> [[nodiscard]] WBxResult PKeCloneFields(const T* source, T* target, PKeCloneCommander* cmd) {
     WBxResult r = PKeCloneBase(source, target, cmd);
     PKeFieldCloner<T> io{source, target, cmd};
     target->Fields(io);

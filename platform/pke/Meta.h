@@ -337,7 +337,9 @@ requires(!std::is_void_v<T>) PKeMetaType* _GetMeta(const T*) { return PKeMeta<T>
 
 // ---- the base part, for a class's own members ----
 
-/// Saves, loads, fixes, restores or clones the base part of `self` through the context's base meta.
+/// Saves, loads, fixes, restores or clones the base part of `self` through the context's base meta. The
+/// result of a restore or clone of the base part is the first failure of the whole: an override passes
+/// it on (`[[nodiscard]]`; a result cast to void is a fault).
 template <class T> void PKeSaveBase(const T* self, PKeStream& stream) {
     if (PKeMetaType* base = stream.GetMetaContext()->GetBaseMT())
         base->_Save(PKeCanonical(self), stream);
@@ -350,15 +352,15 @@ template <class T> void PKeFixBase(T* self, PKeMetaContext& context) {
     if (PKeMetaType* base = context.GetBaseMT())
         base->_vFixPtrs(PKeCanonical(self), context);
 }
-template <class T> WBxResult PKeRestoreBase(T* self, PKeMetaContext& context) {
+template <class T> [[nodiscard]] WBxResult PKeRestoreBase(T* self, PKeMetaContext& context) {
     PKeMetaType* base = context.GetBaseMT();
     return base ? base->_vPostRestore(PKeCanonical(self), context) : WBxResult();
 }
-template <class T> WBxResult PKeCloneBase(const T* source, T* clone, PKeCloneCommander* commander) {
+template <class T> [[nodiscard]] WBxResult PKeCloneBase(const T* source, T* clone, PKeCloneCommander* commander) {
     PKeMetaType* base = commander->GetMetaContext().GetBaseMT();
     return base ? base->_Clone(PKeCanonical(source), PKeCanonical(clone), commander) : WBxResult();
 }
-template <class T> WBxResult PKePostCloneBase(T* clone, const T* source, PKeCloneCommander* commander) {
+template <class T> [[nodiscard]] WBxResult PKePostCloneBase(T* clone, const T* source, PKeCloneCommander* commander) {
     PKeMetaType* base = commander->GetMetaContext().GetBaseMT();
     return base ? base->_PostClone(PKeCanonical(clone), PKeCanonical(source), commander) : WBxResult();
 }

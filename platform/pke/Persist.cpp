@@ -562,7 +562,7 @@ WBxResult PKe::LoadSession::Run() {
         // that references made by the fix-up share their identity.
         if (in->reattach) {
             for (PKeIRef* r : *in->reattach) {
-                auto* object = static_cast<PKeVMeta*>(in->addresses[r->storedIndex]);
+                auto* object = static_cast<PKeVMeta*>(in->addresses.Address(r->storedIndex));
                 if (object && object->AttachIRef(r))
                     in->reattached.push_back(r);
             }

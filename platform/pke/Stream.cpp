@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 constexpr std::uint32_t kUntypedMarker = 0x4FFFFFFFu;
@@ -18,6 +19,9 @@ void PKeAddrVector::Reset(std::uint32_t count, PKeStream* owner) {
     m_metas.assign(std::size_t{count} + 1, nullptr);
     m_owner = owner;
     m_blank = false;
+    m_owned.clear();
+    m_ownershipParent.clear();
+    m_indexOf.clear();
 }
 
 void PKeAddrVector::Set(std::uint32_t index, void* address, PKeMetaType* meta) {
@@ -27,12 +31,16 @@ void PKeAddrVector::Set(std::uint32_t index, void* address, PKeMetaType* meta) {
     }
 }
 
-void* PKeAddrVector::operator[](std::uint32_t index) const {
+void PKeAddrVector::FailLoad(const wchar_t* what) const {
+    if (m_owner)
+        m_owner->Fail(WBxErrorN(PKeStreamError::kBadIndex, what));
+}
+
+void* PKeAddrVector::Address(std::uint32_t index) const {
     if (m_blank || index == 0)
         return nullptr;
     if (index >= m_addresses.size()) {
-        if (m_owner)
-            m_owner->Fail(WBxErrorN(PKeStreamError::kBadIndex, L"object index out of range"));
+        FailLoad(L"object index out of range");
         return nullptr;
     }
     return m_addresses[index];
@@ -44,16 +52,69 @@ PKeMetaType* PKeAddrVector::MetaAt(std::uint32_t index) const {
     return m_metas[index];
 }
 
-void* PKeAddrVector::Checked(std::uint32_t index, const PKeMetaType* meta) const {
-    void* address = (*this)[index];
+PKeVMeta* PKeAddrVector::Object(std::uint32_t index, const PKeMetaType* meta) const {
+    void* address = Address(index);
     if (!address)
         return nullptr;
-    if (meta && !meta->IsMetaBaseOf(MetaAt(index))) {
+    PKeMetaType* stored = MetaAt(index);
+    if (!meta || !stored || !meta->IsMetaBaseOf(stored)) {
         if (m_owner)
             m_owner->Fail(WBxErrorN(PKeStreamError::kBadClass, L"object index of the wrong class"));
         return nullptr;
     }
-    return address;
+    return stored->AsVMeta(address);
+}
+
+std::uint32_t PKeAddrVector::IndexOf(const void* address) {
+    if (m_indexOf.empty()) {
+        m_indexOf.reserve(m_addresses.size());
+        for (std::uint32_t i = 1; i < m_addresses.size(); ++i)
+            if (m_addresses[i])
+                m_indexOf.emplace(m_addresses[i], i);
+    }
+    const auto it = m_indexOf.find(address);
+    return it == m_indexOf.end() ? 0 : it->second;
+}
+
+std::uint32_t PKeAddrVector::OwnershipRoot(std::uint32_t index) {
+    std::uint32_t root = index;
+    while (m_ownershipParent[root] != root)
+        root = m_ownershipParent[root];
+    while (m_ownershipParent[index] != root) // path compression
+        index = std::exchange(m_ownershipParent[index], root);
+    return root;
+}
+
+bool PKeAddrVector::ClaimOwned(std::uint32_t index, const void* owner) {
+    if (m_blank || index == 0 || index >= m_addresses.size())
+        return false;
+    if (m_owned.empty()) {
+        m_owned.assign(m_addresses.size(), false);
+        m_ownershipParent.resize(m_addresses.size());
+        for (std::uint32_t i = 0; i < m_ownershipParent.size(); ++i)
+            m_ownershipParent[i] = i;
+    }
+    if (m_addresses[index] == owner) {
+        FailLoad(L"an object that owns itself");
+        return false;
+    }
+    if (m_owned[index]) {
+        FailLoad(L"an object with two owners");
+        return false;
+    }
+    // The owning links form trees whose roots have no owner, and the object claimed is the root of its
+    // own: the new link closes a cycle exactly when the owner already lies in that tree.
+    const std::uint32_t ownerIndex = IndexOf(owner);
+    if (ownerIndex != 0) {
+        const std::uint32_t ownerRoot = OwnershipRoot(ownerIndex);
+        if (ownerRoot == OwnershipRoot(index)) {
+            FailLoad(L"an object that owns one of its owners");
+            return false;
+        }
+        m_ownershipParent[index] = ownerRoot;
+    }
+    m_owned[index] = true;
+    return true;
 }
 
 void PKeAddrMap::Add(const void* address, std::uint32_t index) { m_map.emplace(address, index); }

@@ -27,18 +27,29 @@ struct PKeTypeCode {
     std::uint32_t value = kUnread;
 };
 
+namespace PKe {
+class LoadSession;
+}
+
 /// Stored object index to loaded object: the canonical address and the registered meta of each object
 /// read with the segments of one load. Index 0 is null. An index out of range fails the load.
+///
+/// A stored index becomes an object only through `Object`, checked against the class its holder expects
+/// (`PKeObjectAt<T>` and the fix-ups of Containers.h are its typed forms); nothing hands out the object of
+/// an index unchecked.
 class PKeAddrVector {
 public:
-    /// The canonical address at `index`; null for 0, for an object that could not be made, or (failing
-    /// the load) for an index out of range.
-    void* operator[](std::uint32_t index) const;
+    /// The object at `index` when it is of `meta`'s class or derives from it. Null for 0 and for an
+    /// object that could not be made; null, failing the load, for an index out of range, an object of
+    /// another class, and when there is no class to check against (`meta` null).
+    PKeVMeta* Object(std::uint32_t index, const PKeMetaType* meta) const;
     /// The registered meta of the object at `index` (null where the address is null).
     PKeMetaType* MetaAt(std::uint32_t index) const;
-    /// The object at `index` when it is of `meta`'s class or derives from it; else null, and a non-null
-    /// index of the wrong class fails the load.
-    void* Checked(std::uint32_t index, const PKeMetaType* meta) const;
+    /// Enters `owner` (a loaded object's canonical address) as the one owner of the object at `index`.
+    /// False, failing the load, when that object is `owner` itself, already has an owner in this load,
+    /// or owns `owner` (directly or through the objects that own it): destroying either would then
+    /// destroy it twice.
+    bool ClaimOwned(std::uint32_t index, const void* owner);
     std::uint32_t Size() const { return static_cast<std::uint32_t>(m_addresses.size()); }
 
     // Runtime side.
@@ -48,10 +59,22 @@ public:
     void Blank() { m_blank = true; }
 
 private:
+    friend class PKe::LoadSession;
+    /// The canonical address at `index`, whatever its class; for the runtime's own bookkeeping only.
+    void* Address(std::uint32_t index) const;
+    void FailLoad(const wchar_t* what) const;
+    std::uint32_t IndexOf(const void* address);
+    std::uint32_t OwnershipRoot(std::uint32_t index);
+
     std::vector<void*> m_addresses;
     std::vector<PKeMetaType*> m_metas;
     PKeStream* m_owner = nullptr;
     bool m_blank = false;
+    // Ownership claims (`ClaimOwned`), made on first use: which objects have an owner, a union-find
+    // forest over the owning links, and the index of each address.
+    std::vector<bool> m_owned;
+    std::vector<std::uint32_t> m_ownershipParent;
+    std::unordered_map<const void*, std::uint32_t> m_indexOf;
 };
 
 /// Object to index, for saving and cloning.

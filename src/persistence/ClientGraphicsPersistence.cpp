@@ -1,6 +1,7 @@
 // Stored forms and meta types of client graphics: the collection node, the custom-graphics nodes and the
 // data-set containers.
 
+#include "displaylist/data/DataSets.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
@@ -71,8 +72,7 @@ void TNxCustomGraphicsNode::LoadMigrate(PKeStream& s) {
 void TNxCustomGraphicsNode::FixPtrs(PKeMetaContext& c) { PKeFixFields(this, c); }
 void TNxCustomGraphicsNode::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
 WBxResult TNxCustomGraphicsNode::Clone(TNxCustomGraphicsNode* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, clone, commander);
-    return {};
+    return PKeCloneFields(this, clone, commander);
 }
 
 // ---- Group display-list node ----
@@ -130,7 +130,7 @@ void TNxCustomGraphicsGroupDLNode::LoadMigrate(PKeStream& s) {
         s.Read(m_allowSlicing);
     if (version >= 4) {
         s.Read(m_name);
-        s.Read(m_renderStyle.StoredRef());
+        m_renderStyle.LoadStored(s);
         s.Read(m_transparentInInactiveMode);
     }
     if (version >= 5)
@@ -144,25 +144,25 @@ void TNxCustomGraphicsGroupDLNode::LoadMigrate(PKeStream& s) {
 
 void TNxCustomGraphicsGroupDLNode::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
-    PKeFixRef(m_renderStyle.StoredRef(), c);
+    m_renderStyle.FixStored(c);
 }
 
 void TNxCustomGraphicsGroupDLNode::FixPtrsMigrate(PKeMetaContext& c) { FixPtrs(c); }
 
 WBxResult TNxCustomGraphicsGroupDLNode::PostRestore(PKeMetaContext& c) {
-    (void)PKeRestoreBase(this, c);
+    const WBxResult result = PKeRestoreBase(this, c);
     if (m_renderStyle.StoredRef().IsLoaded())
         CountStyleUse();
     RebuildFaceEdgeDL();
     ResetID();
     m_loadedVersion = 0;
-    return {};
+    return result;
 }
 
 WBxResult TNxCustomGraphicsGroupDLNode::PostRestoreMigrate(PKeMetaContext& c) { return PostRestore(c); }
 
 WBxResult TNxCustomGraphicsGroupDLNode::Clone(TNxCustomGraphicsGroupDLNode* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     clone->m_matrix = m_matrix;
     clone->m_id = m_id;
     if (clone != this) {
@@ -178,21 +178,21 @@ WBxResult TNxCustomGraphicsGroupDLNode::Clone(TNxCustomGraphicsGroupDLNode* clon
     PKeRef<FWxStyle> out;
     const PKeRef<FWxStyle> style = m_renderStyle.GetStyleRef();
     if (JPxStyleUtil::CloneStyleReference(this, clone, style, out, commander))
-        commander->CloneRef(m_renderStyle.StoredRef(), clone->m_renderStyle.StoredRef());
+        clone->m_renderStyle.CloneStored(m_renderStyle, commander);
     else
         clone->m_renderStyle.SetUncounted(out);
     clone->m_transparentInInactiveMode = m_transparentInInactiveMode;
     clone->m_overrideOpacity = m_overrideOpacity;
     clone->m_allowSliceCapping = m_allowSliceCapping;
-    return {};
+    return result;
 }
 
 WBxResult TNxCustomGraphicsGroupDLNode::PostClone(TNxCustomGraphicsGroupDLNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     RebuildFaceEdgeDL();
     ResetID();
     CountStyleUse();
-    return {};
+    return result;
 }
 
 // ---- Data-set containers ----
@@ -217,16 +217,18 @@ void TNxGraphicsDataSets::LoadMigrate(PKeStream& s) {
 
 void TNxGraphicsDataSets::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
-    PKeFixRefVector(m_sets, c);
+    // The container owns its sets; image sets are never stored.
+    PKeFixOwnedVector<TNxCoordinateSet, TNxCoordinatesPairSet, TNxIndexSet, TNxColorSet, TNxNormalSet, TNxTexCoordSet>(
+        m_sets, this, c);
 }
 
 void TNxGraphicsDataSets::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
 
 WBxResult TNxGraphicsDataSets::Clone(TNxGraphicsDataSets* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     PKeCloneVector(m_sets, clone->m_sets, commander);
     clone->m_id = m_id;
-    return {};
+    return result;
 }
 
 void TNxGraphicsDataSetsCollection::Save(PKeStream& s) const {
@@ -255,22 +257,22 @@ void TNxGraphicsDataSetsCollection::LoadMigrate(PKeStream& s) {
 
 void TNxGraphicsDataSetsCollection::FixPtrs(PKeMetaContext& c) {
     PKeFixBase(this, c);
-    PKeFixRefVector(m_sets, c);
+    PKeFixOwnedVector(m_sets, this, c);
 }
 
 void TNxGraphicsDataSetsCollection::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
 
 WBxResult TNxGraphicsDataSetsCollection::PostRestore(PKeMetaContext& c) {
-    (void)PKeRestoreBase(this, c);
+    const WBxResult result = PKeRestoreBase(this, c);
     std::erase_if(m_sets, [](const PKeRef<TNxGraphicsDataSets>& sets) { return sets.IsNull(); });
-    return {};
+    return result;
 }
 
 WBxResult TNxGraphicsDataSetsCollection::PostRestoreMigrate(PKeMetaContext& c) { return PostRestore(c); }
 
 WBxResult TNxGraphicsDataSetsCollection::Clone(TNxGraphicsDataSetsCollection* clone,
                                                PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult base = PKeCloneBase(this, clone, commander);
     PKeCloneVector(m_sets, clone->m_sets, commander);
-    return {};
+    return base;
 }

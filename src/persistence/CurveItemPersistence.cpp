@@ -184,11 +184,11 @@ void TNxDisplayListArc::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListArc::Clone(TNxDisplayListArc* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_arc = m_arc;
     copy->m_curve.SetCurve(&copy->m_arc);
     copy->m_curve.SetFilled(GetFilled());
-    return {};
+    return result;
 }
 
 // ---- Circle ----
@@ -218,11 +218,11 @@ void TNxDisplayListCircle::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListCircle::Clone(TNxDisplayListCircle* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_circle = m_circle;
     copy->m_curve.SetCurve(&copy->m_circle);
     copy->m_curve.SetFilled(GetFilled());
-    return {};
+    return result;
 }
 
 // ---- Elliptic arc ----
@@ -250,11 +250,11 @@ void TNxDisplayListEllipArc::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListEllipArc::Clone(TNxDisplayListEllipArc* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_ellipse = m_ellipse;
     copy->m_curve.SetCurve(&copy->m_ellipse);
     copy->m_curve.SetFilled(GetFilled());
-    return {};
+    return result;
 }
 
 // ---- Elliptic strip ----
@@ -277,9 +277,9 @@ void TNxDisplayListEllipStrip::FixPtrs(PKeMetaContext& context) {
 
 WBxResult TNxDisplayListEllipStrip::Clone(TNxDisplayListEllipStrip* copy, PKeCloneCommander* commander) const {
     // The second arc is cloned with the strip, so that the copy owns its own.
-    (void)PKeCloneFields(this, copy, commander);
+    const WBxResult result = PKeCloneFields(this, copy, commander);
     copy->GetCurve().SetFilled(false);
-    return {};
+    return result;
 }
 
 // ---- Ellipse ----
@@ -307,11 +307,11 @@ void TNxDisplayListEllipse::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListEllipse::Clone(TNxDisplayListEllipse* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_ellipse = m_ellipse;
     copy->m_curve.SetCurve(&copy->m_ellipse);
     copy->m_curve.SetFilled(GetFilled());
-    return {};
+    return result;
 }
 
 // ---- 3D spline ----
@@ -327,15 +327,15 @@ void TNxDisplayListSpline3d::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListSpline3d::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_curve.SetCurve(&m_spline); // a fresh tessellation of the loaded curve
-    return {};
+    return result;
 }
 
 WBxResult TNxDisplayListSpline3d::Clone(TNxDisplayListSpline3d* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->SetSpline(m_spline);
-    return {};
+    return result;
 }
 
 // ---- 2D arc ----
@@ -383,9 +383,9 @@ void TNxDisplayListArc2::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListArc2::Clone(TNxDisplayListArc2* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->SetArc(m_arc);
-    return {};
+    return result;
 }
 
 // ---- 2D elliptic arc ----
@@ -418,9 +418,9 @@ void TNxDisplayListEllipArc2::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListEllipArc2::Clone(TNxDisplayListEllipArc2* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->SetArc(m_ellipse);
-    return {};
+    return result;
 }
 
 // ---- 2D spline ----
@@ -436,13 +436,13 @@ void TNxDisplayListSpline2d::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListSpline2d::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_curve.SetCurve(&m_spline); // a fresh tessellation of the loaded curve
-    return {};
+    return result;
 }
 
 WBxResult TNxDisplayListSpline2d::Clone(TNxDisplayListSpline2d* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->SetSpline(m_spline);
-    return {};
+    return result;
 }

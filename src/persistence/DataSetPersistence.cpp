@@ -217,11 +217,11 @@ void TNxColorSet::FixPtrsMigrate(PKeMetaContext& c) {
     HandOverMigrated(this);
 }
 WBxResult TNxColorSet::Clone(TNxColorSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_colors.assign(m_colors.begin(), m_colors.end());
     target->m_id = m_id;
     target->m_auxValue = m_auxValue;
-    return {};
+    return result;
 }
 WBxResult TNxColorSet::PostClone(TNxColorSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);
@@ -258,10 +258,10 @@ void TNxCoordinateSet::FixPtrsMigrate(PKeMetaContext& c) {
     HandOverMigrated(this);
 }
 WBxResult TNxCoordinateSet::Clone(TNxCoordinateSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_points.assign(m_points.begin(), m_points.end());
     target->m_id = m_id;
-    return {};
+    return result;
 }
 WBxResult TNxCoordinateSet::PostClone(TNxCoordinateSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);
@@ -297,10 +297,10 @@ void TNxIndexSet::FixPtrsMigrate(PKeMetaContext& c) {
     HandOverMigrated(this);
 }
 WBxResult TNxIndexSet::Clone(TNxIndexSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_coordIndices.assign(m_coordIndices.begin(), m_coordIndices.end());
     target->m_id = m_id;
-    return {};
+    return result;
 }
 WBxResult TNxIndexSet::PostClone(TNxIndexSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);
@@ -336,10 +336,10 @@ void TNxNormalSet::FixPtrsMigrate(PKeMetaContext& c) {
     HandOverMigrated(this);
 }
 WBxResult TNxNormalSet::Clone(TNxNormalSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_normals.assign(m_normals.begin(), m_normals.end());
     target->m_id = m_id;
-    return {};
+    return result;
 }
 WBxResult TNxNormalSet::PostClone(TNxNormalSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);
@@ -386,11 +386,11 @@ void TNxTexCoordSet::FixPtrsMigrate(PKeMetaContext& c) {
     HandOverMigrated(this);
 }
 WBxResult TNxTexCoordSet::Clone(TNxTexCoordSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_texCoords.assign(m_texCoords.begin(), m_texCoords.end());
     target->m_id = m_id;
     target->m_dimension = m_dimension;
-    return {};
+    return result;
 }
 WBxResult TNxTexCoordSet::PostClone(TNxTexCoordSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);
@@ -418,11 +418,11 @@ void TNxCoordinatesPairSet::FixPtrs(PKeMetaContext& c) {
 }
 void TNxCoordinatesPairSet::FixPtrsMigrate(PKeMetaContext& c) { PKeFixBase(this, c); }
 WBxResult TNxCoordinatesPairSet::Clone(TNxCoordinatesPairSet* target, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, target, commander);
+    const WBxResult result = PKeCloneBase(this, target, commander);
     target->m_screenCoords.assign(m_screenCoords.begin(), m_screenCoords.end());
     target->m_modelCoords.assign(m_modelCoords.begin(), m_modelCoords.end());
     target->m_id = m_id;
-    return {};
+    return result;
 }
 WBxResult TNxCoordinatesPairSet::PostClone(TNxCoordinatesPairSet* source, PKeCloneCommander* commander) {
     CloneUsers(*source, commander);

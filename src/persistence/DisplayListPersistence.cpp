@@ -166,21 +166,20 @@ void TNxDisplayListItem::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListItem::Clone(TNxDisplayListItem* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_itemID = m_itemID;
     copy->m_flags = m_flags;
     commander->ClonePtr(m_attributes, copy->m_attributes);
     commander->ClonePtr(m_spModelProxy, copy->m_spModelProxy);
     commander->CloneRef(m_parent, copy->m_parent);
-    return {};
+    return result;
 }
 
 void TNxDLModelProxy::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDLModelProxy::Load(PKeStream& s) { PKeLoadFields(this, s); }
 void TNxDLModelProxy::FixPtrs(PKeMetaContext& c) { PKeFixFields(this, c); }
 WBxResult TNxDLModelProxy::Clone(TNxDLModelProxy* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- List ----
@@ -212,7 +211,9 @@ void TNxDisplayList::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayList::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
+    if (!result.IsOk())
+        return result;
     // A list that holds itself, directly or through the lists it holds, cannot be drawn or destroyed.
     std::unordered_set<const TNxDisplayListItem*> ancestors{this};
     for (auto* up = static_cast<const TNxDisplayListItem*>(GetParent().GetLoadedTarget()); up;
@@ -222,20 +223,20 @@ WBxResult TNxDisplayList::PostRestore(PKeMetaContext& context) {
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (ancestors.count(ItemAt(i)))
             return WBxErrorN(1, L"A display list contains itself");
-    return {};
+    return result;
 }
 
 WBxResult TNxDisplayList::Clone(TNxDisplayList* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     PKeCloneVector(m_items, copy->m_items, commander, PKeCloneCommander::Follow::kFollow);
     copy->FreeTransform();
-    return {};
+    return result;
 }
 
 WBxResult TNxDisplayList::PostClone(TNxDisplayList* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     SetTransform(source->GetTransform());
-    return {};
+    return result;
 }
 
 // ---- Switch, level-of-detail and cross-section lists ----
@@ -256,16 +257,15 @@ void TNxDisplayListLOD::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListLOD::Clone(TNxDisplayListLOD* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_box = m_box; // an empty box stays empty
-    return {};
+    return result;
 }
 
 void TNxATCrossSectionDisplayList::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxATCrossSectionDisplayList::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxATCrossSectionDisplayList::Clone(TNxATCrossSectionDisplayList* copy, PKeCloneCommander* c) const {
-    (void)PKeCloneFields(this, copy, c);
-    return {};
+    return PKeCloneFields(this, copy, c);
 }
 
 // ---- Line ----
@@ -273,8 +273,7 @@ WBxResult TNxATCrossSectionDisplayList::Clone(TNxATCrossSectionDisplayList* copy
 void TNxDisplayListLine::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListLine::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListLine::Clone(TNxDisplayListLine* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- Nodes ----
@@ -291,7 +290,7 @@ void TNxDisplayListNode::Load(PKeStream& s) {
 
 void TNxDisplayListNode::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixRef(m_displayList, context);
+    PKeFixOwnedRef(m_displayList, this, context); // the node destroys its list
 }
 
 WBxResult TNxDisplayListNode::PostRestore(PKeMetaContext& context) {
@@ -301,15 +300,15 @@ WBxResult TNxDisplayListNode::PostRestore(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListNode::Clone(TNxDisplayListNode* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     commander->CloneRef(m_displayList, clone->m_displayList);
-    return {};
+    return result;
 }
 
 WBxResult TNxDisplayListNode::PostClone(TNxDisplayListNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     m_selector = nullptr;
-    return {};
+    return result;
 }
 
 void TNxSpatialDLNode::Save(PKeStream& s) const { PKeSaveFields(this, s); }
@@ -335,15 +334,15 @@ WBxResult TNxSpatialDLNode::PostRestore(PKeMetaContext& context) { return PKeRes
 WBxResult TNxSpatialDLNode::PostRestoreMigrate(PKeMetaContext& context) { return PKeRestoreBase(this, context); }
 
 WBxResult TNxSpatialDLNode::Clone(TNxSpatialDLNode* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     clone->m_useSpatialDbForRender = m_useSpatialDbForRender;
-    return {};
+    return result;
 }
 
 WBxResult TNxSpatialDLNode::PostClone(TNxSpatialDLNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     SetSelector(nullptr);
     m_spatialDBValid = false;
     m_2dItemsExtentValid = false;
-    return {};
+    return result;
 }

@@ -30,24 +30,24 @@ void TNxImageNode::Load(PKeStream& s) {
 }
 
 WBxResult TNxImageNode::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_provider = nullptr;
     m_requestedWidth = m_requestedHeight = 0.0;
-    return {};
+    return result;
 }
 
 WBxResult TNxImageNode::Clone(TNxImageNode* clone, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     clone->m_height = m_height;
     clone->m_width = m_width;
     clone->m_priority = m_priority;
     clone->m_matrix = m_matrix;
     clone->m_requestedWidth = clone->m_requestedHeight = 0.0;
-    return {};
+    return result;
 }
 
 WBxResult TNxImageNode::PostClone(TNxImageNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     m_provider = nullptr;
-    return {};
+    return result;
 }

@@ -97,10 +97,10 @@ void TNxDisplayListDashLine::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListDashLine::Clone(TNxDisplayListDashLine* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_pattern.assign(m_pattern.begin(), m_pattern.end());
     copy->m_offset = m_offset;
-    return {};
+    return result;
 }
 
 // ---- Polylines ----
@@ -115,16 +115,14 @@ void TNxDisplayListPolyLine::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListPolyLine::Clone(TNxDisplayListPolyLine* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListEnhancedPolyline::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListEnhancedPolyline::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListEnhancedPolyline::Clone(TNxDisplayListEnhancedPolyline* copy,
                                                 PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListPolyLineSet::Save(PKeStream& s) const { PKeSaveFields(this, s); }
@@ -135,18 +133,18 @@ void TNxDisplayListPolyLineSet::Load(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListPolyLineSet::Clone(TNxDisplayListPolyLineSet* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
+    const WBxResult result = PKeCloneFields(this, copy, commander);
     copy->m_pMeshIds = std::make_unique<IdVector>();
     if (m_pMeshIds)
         copy->m_pMeshIds->assign(m_pMeshIds->begin(), m_pMeshIds->end());
-    return {};
+    return result;
 }
 
 // ---- Indexed polyline: the record holds the item part only; a copy maps every set ----
 
 WBxResult TNxDisplayListIndexedPolyLine::Clone(TNxDisplayListIndexedPolyLine* copy,
                                                PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult base = PKeCloneBase(this, copy, commander);
     commander->ClonePtr(m_pCoordSet, copy->m_pCoordSet);
     commander->ClonePtr(m_pCoordIndexSet, copy->m_pCoordIndexSet);
     commander->ClonePtr(m_pNormalSet, copy->m_pNormalSet);
@@ -155,7 +153,7 @@ WBxResult TNxDisplayListIndexedPolyLine::Clone(TNxDisplayListIndexedPolyLine* co
     commander->ClonePtr(m_pColorIndexSet, copy->m_pColorIndexSet);
     commander->ClonePtr(m_pTexCoordSet, copy->m_pTexCoordSet);
     commander->ClonePtr(m_pTexCoordIndexSet, copy->m_pTexCoordIndexSet);
-    return {};
+    return base;
 }
 
 // ---- Semi-anchored lines ----
@@ -179,7 +177,7 @@ void TNxDisplayListSemiAnchoredLines::FixPtrs(PKeMetaContext& context) {
 
 WBxResult TNxDisplayListSemiAnchoredLines::Clone(TNxDisplayListSemiAnchoredLines* copy,
                                                  PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     commander->ClonePtr(m_pCoordinatesPairSet, copy->m_pCoordinatesPairSet);
-    return {};
+    return result;
 }

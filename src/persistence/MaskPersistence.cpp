@@ -136,7 +136,7 @@ void TNxDisplayListMask::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListMask::Clone(TNxDisplayListMask* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_mask = m_mask;
     copy->FreeStencilWindows();
     if (m_stencilWindows) {
@@ -146,7 +146,7 @@ WBxResult TNxDisplayListMask::Clone(TNxDisplayListMask* copy, PKeCloneCommander*
         commander->Fail(meta->_Clone(m_stencilWindows, copy->m_stencilWindows, commander));
         ctx.IncrementEmbeddedOffset();
     }
-    return {};
+    return result;
 }
 
 void TNxRegisterMaskMetaTypes() {

@@ -145,13 +145,13 @@ void TNxDisplayListMesh::FixPtrsMigrate(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListMesh::Clone(TNxDisplayListMesh* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     CopyMeshData(*copy);
     copy->m_pIds = std::make_unique<IdVector>();
     if (m_pIds)
         copy->m_pIds->assign(m_pIds->begin(), m_pIds->end());
     copy->m_pGeometryResource.reset();
-    return {};
+    return result;
 }
 
 // ---- Silhouettes ----
@@ -221,8 +221,7 @@ void TNxDisplayListEnhancedMesh::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListEnhancedMesh::Clone(TNxDisplayListEnhancedMesh* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- Indexed mesh ----
@@ -277,7 +276,7 @@ void TNxDisplayListIndexedMesh::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListIndexedMesh::Clone(TNxDisplayListIndexedMesh* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     commander->ClonePtr(m_pCoordSet, copy->m_pCoordSet);
     commander->ClonePtr(m_pCoordIndexSet, copy->m_pCoordIndexSet);
     commander->ClonePtr(m_pNormalSet, copy->m_pNormalSet);
@@ -293,5 +292,5 @@ WBxResult TNxDisplayListIndexedMesh::Clone(TNxDisplayListIndexedMesh* copy, PKeC
     copy->m_pImageSet = m_pImageSet; // shared with the source
     copy->m_imageIndex = m_imageIndex;
     copy->m_bPreCheck = 1;
-    return {};
+    return result;
 }

@@ -75,8 +75,7 @@ void TNxDisplayListPoint::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListPoint::Clone(TNxDisplayListPoint* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- Point set ----
@@ -86,8 +85,7 @@ void TNxDisplayListPointSet::Load(PKeStream& s) { PKeLoadFields(this, s); }
 void TNxDisplayListPointSet::FixPtrs(PKeMetaContext& context) { PKeFixFields(this, context); }
 
 WBxResult TNxDisplayListPointSet::Clone(TNxDisplayListPointSet* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- Hot point ----
@@ -112,7 +110,7 @@ void DUxDisplayListHotPoint::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult DUxDisplayListHotPoint::PostRestoreMigrate(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     const std::uint16_t version = StoredVersion(&context);
     if ((version == 1 || version == 2) && WBxUtil::IsCorvaneX()) {
         PKeSegment* segment = PKe::SegmentOf(static_cast<const PKeVMeta*>(this));
@@ -121,13 +119,13 @@ WBxResult DUxDisplayListHotPoint::PostRestoreMigrate(PKeMetaContext& context) {
                 segment ? PKe::SegmentMigrationContextPKeRef(segment, migrator.ContextKey(), true) : nullptr)
             collected->Add(PKeRef<PKeIDed>(this));
     }
-    return {};
+    return result;
 }
 
 WBxResult DUxDisplayListHotPoint::Clone(DUxDisplayListHotPoint* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_type = m_type;
-    return {};
+    return result;
 }
 
 // ---- Block hot-point migrator ----

@@ -421,11 +421,7 @@ void TNxTextStyleManagerPrimAttr::Load(PKeStream& s) {
 }
 void TNxTextStyleManagerPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    // Only an object of the table's class is taken.
-    PKeMetaType* meta = PKeMeta<TNxTextStyleManager>::Get();
-    const auto index = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m_manager));
-    void* found = meta ? context.GetAddrVector().Checked(index, meta) : nullptr;
-    m_manager = found ? static_cast<TNxTextStyleManager*>(static_cast<PKeVMeta*>(found)) : nullptr;
+    m_manager = PKeObjectAt<TNxTextStyleManager>(PKeFieldDetail::IndexIn(m_manager), context);
 }
 WBxResult TNxTextStyleManagerPrimAttr::Clone(TNxTextStyleManagerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);

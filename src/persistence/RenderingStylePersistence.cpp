@@ -264,7 +264,7 @@ std::int32_t FWxRenderingStyle::ClonedPathState(const FWxRenderingStyle& clone, 
 }
 
 WBxResult FWxRenderingStyle::Clone(FWxRenderingStyle* c, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, c, commander);
+    const WBxResult result = PKeCloneBase(this, c, commander);
     c->m_material = m_material;
     c->m_textureMask = m_textureMask;
     c->m_textureMasked = m_textureMasked;
@@ -306,5 +306,5 @@ WBxResult FWxRenderingStyle::Clone(FWxRenderingStyle* c, PKeCloneCommander* comm
     c->m_genericRefraction = m_genericRefraction;
     c->m_genericSelfIllumLuminance = m_genericSelfIllumLuminance;
     c->m_genericSelfIllumTemp = m_genericSelfIllumTemp;
-    return {};
+    return result;
 }

@@ -174,8 +174,7 @@ void TNxOccSpecAttribute::FixPtrsMigrate(PKeMetaContext& context) {
         auto* packet = FindMigrationPacket<TNxExceptionPathMigrationPacket>(PKeMigrationPacket::GetManager(), this);
         if (packet) {
             const auto index = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(packet->m_path));
-            void* address = context.GetAddrVector().Checked(index, PathMeta());
-            packet->m_path = address ? static_cast<TNxPersistentScenePath*>(static_cast<PKeVMeta*>(address)) : nullptr;
+            packet->m_path = PKeObjectAt<TNxPersistentScenePath>(index, context);
         }
     }
 }
@@ -183,7 +182,7 @@ void TNxOccSpecAttribute::FixPtrsMigrate(PKeMetaContext& context) {
 WBxResult TNxOccSpecAttribute::PostRestore(PKeMetaContext& context) { return PKeRestoreBase(this, context); }
 
 WBxResult TNxOccSpecAttribute::PostRestoreMigrate(PKeMetaContext& context) {
-    PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     SetTransient(false);
     const std::uint16_t version = StoredVersion(&context);
     if (version == 0) {
@@ -201,7 +200,7 @@ WBxResult TNxOccSpecAttribute::PostRestoreMigrate(PKeMetaContext& context) {
             delete packet;
         }
     }
-    return {};
+    return result;
 }
 
 WBxResult TNxOccSpecAttribute::Clone(TNxOccSpecAttribute* clone, PKeCloneCommander* commander) const {
@@ -260,10 +259,7 @@ void TNxSceneSliceCapAttr::FixPtrsMigrate(PKeMetaContext& context) {
     PKeFixBase(this, context);
     PKeFixRef(m_refNode, context);
 }
-WBxResult TNxSceneSliceCapAttr::PostRestore(PKeMetaContext& context) {
-    PKeRestoreBase(this, context);
-    return {};
-}
+WBxResult TNxSceneSliceCapAttr::PostRestore(PKeMetaContext& context) { return PKeRestoreBase(this, context); }
 WBxResult TNxSceneSliceCapAttr::Clone(TNxSceneSliceCapAttr* clone, PKeCloneCommander* commander) const {
     return PKeCloneFields(this, clone, commander);
 }

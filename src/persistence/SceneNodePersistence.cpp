@@ -98,17 +98,16 @@ void TNxSceneNode::Load(PKeStream& stream) {
 
 void TNxSceneNode::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    auto* object = static_cast<PKeVMeta*>(context.GetAddrVector()[m_loadedStackIndex]);
+    m_attributeStack = PKeObjectAt<TNxAttributeStack>(m_loadedStackIndex, context);
     m_loadedStackIndex = 0;
-    m_attributeStack = dynamic_cast<TNxAttributeStack*>(object);
 }
 
 WBxResult TNxSceneNode::Clone(TNxSceneNode* clone, PKeCloneCommander* commander) const {
-    PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     clone->m_flags = m_flags;
     commander->ClonePtr(m_attributeStack, clone->m_attributeStack);
     clone->m_compilable = m_compilable;
-    return {};
+    return result;
 }
 
 // ---- group ----
@@ -143,7 +142,7 @@ void TNxGroupNode::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_occurrenceTree = nullptr;
     m_childObserver.SetSceneNode(this);
     std::erase_if(m_children, [](const PKeRef<TNxSceneNode>& child) { return child.IsNull(); });
@@ -151,28 +150,28 @@ WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {
     for (const auto& child : m_children)
         if (TNxSceneNode* node = child.GetTarget())
             PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);
-    if (LeadsIntoCycle(this, VerifiedForPass(context)))
+    if (result.IsOk() && LeadsIntoCycle(this, VerifiedForPass(context)))
         return WBxErrorN(1, L"The scene graph contains itself");
-    return {};
+    return result;
 }
 
 WBxResult TNxGroupNode::Clone(TNxGroupNode* clone, PKeCloneCommander* commander) const {
-    PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     clone->m_children.assign(m_children.size(), PKeRef<TNxSceneNode>());
     for (std::size_t i = 0; i < m_children.size(); ++i)
         commander->CloneRef(m_children[i], clone->m_children[i]);
-    return {};
+    return result;
 }
 
 WBxResult TNxGroupNode::PostClone(TNxGroupNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     m_occurrenceTree = nullptr;
     m_childObserver.SetSceneNode(this);
     RebuildCounts();
     for (const auto& child : m_children)
         if (TNxSceneNode* node = child.GetTarget())
             PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);
-    return {};
+    return result;
 }
 
 // ---- instance ----
@@ -220,9 +219,7 @@ void TNxInstanceNode::FixPtrsMigrate(PKeMetaContext& context) {
     const PKeMetaType* mt = context.GetMT();
     if (!packet || !mt || mt->GetRevID() != 0)
         return;
-    if (packet->m_oldInstanced.IsIndex())
-        packet->m_oldInstanced =
-            static_cast<const PKeVMeta*>(context.GetAddrVector()[packet->m_oldInstanced.GetTargetIndex()]);
+    PKeFixRef(packet->m_oldInstanced, context);
     if (IsUFRxInstancing()) {
         m_rootRef.MigrateWithDelayedInstance(PKeRef<PKeIDed>(packet->m_oldInstanced));
         return;
@@ -230,18 +227,18 @@ void TNxInstanceNode::FixPtrsMigrate(PKeMetaContext& context) {
     if (IsUFRxOccurrencing() &&
         (!packet->m_oldInstanced.HasTarget() || PKe::DatabaseOf(packet->m_oldInstanced) != PKe::DatabaseOf(this)))
         return;
-    m_rootRef.SetTargetNode(PKeRef<TNxSceneNode>(packet->m_oldInstanced));
+    m_rootRef.SetTargetNode(packet->m_oldInstanced);
 }
 
 WBxResult TNxInstanceNode::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_observer.SetSceneNode(this);
     UpdateObservation();
-    return {};
+    return result;
 }
 
 WBxResult TNxInstanceNode::PostRestoreMigrate(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     m_observer.SetSceneNode(this);
     UpdateObservation();
     auto* packet = FindMigrationPacket<TNxInstanceNodePacket>(PKeMigrationPacket::GetManager(), this);
@@ -252,22 +249,22 @@ WBxResult TNxInstanceNode::PostRestoreMigrate(PKeMetaContext& context) {
             new TNxInstanceNodeMigrator(this, later); // the occurrence model disposes of it
     }
     delete packet;
-    return {};
+    return result;
 }
 
 WBxResult TNxInstanceNode::Clone(TNxInstanceNode* clone, PKeCloneCommander* commander) const {
-    PKeCloneBase(this, clone, commander);
+    const WBxResult result = PKeCloneBase(this, clone, commander);
     PKeCloneData(m_matrix, clone->m_matrix);
     clone->m_rootRef.SetOwnerNode(clone);
     commander->Fail(clone->m_rootRef.UFRxRef::Clone(m_rootRef, commander, 2));
-    return {};
+    return result;
 }
 
 WBxResult TNxInstanceNode::PostClone(TNxInstanceNode* source, PKeCloneCommander* commander) {
-    (void)PKePostCloneBase(this, source, commander);
+    const WBxResult result = PKePostCloneBase(this, source, commander);
     m_observer.SetSceneNode(this);
     UpdateObservation();
-    return {};
+    return result;
 }
 
 void TNxInstanceNodeMigrator::Instance(UFRxInstance* instance) {

@@ -5,12 +5,13 @@
 #include "pke/ufr/RootRef.h"
 
 class TNxInstanceNode;
+class TNxSceneNode;
 
 /// Carries an instance node's old plain reference to its instanced node from reading to restoring.
 class TNxInstanceNodePacket : public PKeMigrationPacket {
 public:
     explicit TNxInstanceNodePacket(const TNxInstanceNode* node) : PKeMigrationPacket(node) {}
-    PKeRefBase m_oldInstanced{};
+    PKeRef<TNxSceneNode> m_oldInstanced{};
 };
 
 /// Adds the instances of the later object to a migrated instance node's root reference.

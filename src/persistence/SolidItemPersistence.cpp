@@ -54,8 +54,7 @@ void TNxRegisterSolidItemMetaTypes() {
 void TNxDisplayListCone::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListCone::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListCone::Clone(TNxDisplayListCone* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListRefinedCone::Save(PKeStream& s) const { PKeSaveFields(this, s); }
@@ -64,37 +63,33 @@ void TNxDisplayListRefinedCone::Load(PKeStream& s) {
     m_NumSegments = m_Points.empty() ? kSharedSegments : static_cast<std::int32_t>(m_Points.size() / 3);
 }
 WBxResult TNxDisplayListRefinedCone::Clone(TNxDisplayListRefinedCone* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
+    const WBxResult result = PKeCloneFields(this, copy, commander);
     copy->m_NumSegments = m_NumSegments;
-    return {};
+    return result;
 }
 
 void TNxDisplayListUnitCylinder::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListUnitCylinder::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListUnitCylinder::Clone(TNxDisplayListUnitCylinder* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListCylinder::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListCylinder::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListCylinder::Clone(TNxDisplayListCylinder* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListUnitSphere::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListUnitSphere::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListUnitSphere::Clone(TNxDisplayListUnitSphere* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 void TNxDisplayListSphere::Save(PKeStream& s) const { PKeSaveFields(this, s); }
 void TNxDisplayListSphere::Load(PKeStream& s) { PKeLoadFields(this, s); }
 WBxResult TNxDisplayListSphere::Clone(TNxDisplayListSphere* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneFields(this, copy, commander);
-    return {};
+    return PKeCloneFields(this, copy, commander);
 }
 
 // ---- Instance ----
@@ -120,9 +115,9 @@ void TNxDisplayListInstance::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult TNxDisplayListInstance::Clone(TNxDisplayListInstance* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     // The node is shared, not copied: the copy takes the node's clone only when the same copy makes one.
     commander->CloneRef(m_instancedNode, copy->m_instancedNode, PKeCloneCommander::Follow::kKeep);
     copy->SetTransform(GetTransformOrIdentity());
-    return {};
+    return result;
 }

@@ -38,6 +38,14 @@ void CountAfterRestore(const JPxStyleRefBase& ref, const void* owner) {
 }
 
 /// The reference a clone holds: the same style within its document, a copy of it in another.
+void CloneStyleRef(const PKeVMeta* source, const PKeVMeta* clone, const JPxStyleRefBase& from, JPxStyleRefBase& to,
+                   PKeCloneCommander* commander) {
+    PKeRef<FWxStyle> out;
+    if (JPxStyleUtil::CloneStyleReference(source, clone, from.StoredRef(), out, commander))
+        to.CloneStored(from, commander, PKeCloneCommander::Follow::kKeep);
+    else
+        to.SetUncounted(out);
+}
 void CloneStyleRef(const PKeVMeta* source, const PKeVMeta* clone, const PKeRefBase& from, PKeRefBase& to,
                    PKeCloneCommander* commander) {
     PKeRef<FWxStyle> out;
@@ -61,13 +69,13 @@ void PMxColorStylePrimAttr::Save(PKeStream& s) const {
 
 void PMxColorStylePrimAttr::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    s.Read(m_colorStyle.StoredRef());
+    m_colorStyle.LoadStored(s);
     s.Read(m_bEnableTextureScaling);
 }
 
 void PMxColorStylePrimAttr::LoadMigrate(PKeStream& s) {
     PKeLoadBase(this, s);
-    s.Read(m_colorStyle.StoredRef());
+    m_colorStyle.LoadStored(s);
     const std::uint16_t stored = StoredVersion(s);
     m_bEnableTextureScaling = true;
     if (stored == 0) {
@@ -80,19 +88,19 @@ void PMxColorStylePrimAttr::LoadMigrate(PKeStream& s) {
 
 void PMxColorStylePrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixRef(m_colorStyle.StoredRef(), context);
+    m_colorStyle.FixStored(context);
 }
 
 void PMxColorStylePrimAttr::CountStyleAfterRestore() { CountAfterRestore(m_colorStyle, &m_colorStyle); }
 
 WBxResult PMxColorStylePrimAttr::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     CountStyleAfterRestore();
-    return {};
+    return result;
 }
 
 WBxResult PMxColorStylePrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     if (StoredVersion(context) <= 2 && m_colorStyle.IsNotNull()) {
         // Old documents could refer to styles of other documents. The reference has not been counted yet,
         // so it is dropped without releasing anything.
@@ -102,20 +110,20 @@ WBxResult PMxColorStylePrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
             m_colorStyle.SetUncounted(nullptr);
     }
     CountStyleAfterRestore();
-    return {};
+    return result;
 }
 
 WBxResult PMxColorStylePrimAttr::Clone(PMxColorStylePrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
-    CloneStyleRef(this, clone, m_colorStyle.StoredRef(), clone->m_colorStyle.StoredRef(), c);
+    CloneStyleRef(this, clone, m_colorStyle, clone->m_colorStyle, c);
     clone->m_bEnableTextureScaling = m_bEnableTextureScaling;
     return r;
 }
 
 WBxResult PMxColorStylePrimAttr::PostClone(PMxColorStylePrimAttr* source, PKeCloneCommander* c) {
-    (void)PKePostCloneBase(this, source, c);
+    const WBxResult result = PKePostCloneBase(this, source, c);
     JPxStyleUtil::ReferenceCount(&m_colorStyle, nullptr, m_colorStyle.GetStyleRef());
-    return {};
+    return result;
 }
 
 // ---- several colour styles ----
@@ -150,14 +158,14 @@ void PMxMultiColorStylePrimAttr::FixPtrs(PKeMetaContext& context) {
 }
 
 WBxResult PMxMultiColorStylePrimAttr::PostRestore(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     for (const auto& style : m_colorStyles)
         if (style.IsLoaded())
             if (FWxRenderingStyle* target = style.GetTarget()) {
                 const PKePreventKoppelChecks scope;
                 target->IncrementUseCountAfterReset(Owner());
             }
-    return {};
+    return result;
 }
 
 WBxResult PMxMultiColorStylePrimAttr::Clone(PMxMultiColorStylePrimAttr* clone, PKeCloneCommander* c) const {
@@ -170,10 +178,10 @@ WBxResult PMxMultiColorStylePrimAttr::Clone(PMxMultiColorStylePrimAttr* clone, P
 }
 
 WBxResult PMxMultiColorStylePrimAttr::PostClone(PMxMultiColorStylePrimAttr* source, PKeCloneCommander* c) {
-    (void)PKePostCloneBase(this, source, c);
+    const WBxResult result = PKePostCloneBase(this, source, c);
     for (const auto& style : m_colorStyles)
         JPxStyleUtil::ReferenceCount(Owner(), nullptr, PKeRef<FWxStyle>(static_cast<const PKeRefBase&>(style)));
-    return {};
+    return result;
 }
 
 // ---- the layer ----
@@ -193,7 +201,7 @@ void TNxLayerPrimAttr::Save(PKeStream& s) const {
 
 void TNxLayerPrimAttr::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    s.Read(m_rLayerStyle.StoredRef());
+    m_rLayerStyle.LoadStored(s);
     s.Read(m_aspects);
     s.Read(m_scale);
     s.Read(m_bUseZeltVisibility);
@@ -203,7 +211,7 @@ void TNxLayerPrimAttr::Load(PKeStream& s) {
 void TNxLayerPrimAttr::LoadMigrate(PKeStream& s) {
     PKeLoadBase(this, s);
     const std::uint16_t stored = StoredVersion(s);
-    s.Read(m_rLayerStyle.StoredRef());
+    m_rLayerStyle.LoadStored(s);
     s.Read(m_aspects);
     m_scale = 1.0f;
     m_bUseZeltVisibility = false;
@@ -217,7 +225,7 @@ void TNxLayerPrimAttr::LoadMigrate(PKeStream& s) {
 
 void TNxLayerPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixRef(m_rLayerStyle.StoredRef(), context);
+    m_rLayerStyle.FixStored(context);
 }
 
 void TNxLayerPrimAttr::CountStyleAfterRestore() { CountAfterRestore(m_rLayerStyle, &m_rLayerStyle); }
@@ -230,7 +238,7 @@ WBxResult TNxLayerPrimAttr::PostRestore(PKeMetaContext& context) {
 }
 
 WBxResult TNxLayerPrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     // Counted once whatever the stored version: a second count would make the layer two users.
     CountStyleAfterRestore();
     if (StoredVersion(context) <= 1 && !WBxUtil::IsKoppel()) {
@@ -241,12 +249,12 @@ WBxResult TNxLayerPrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
                 migration->Add_TNxLayerPrimAttr(this);
         }
     }
-    return {};
+    return result;
 }
 
 WBxResult TNxLayerPrimAttr::Clone(TNxLayerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
-    CloneStyleRef(this, clone, m_rLayerStyle.StoredRef(), clone->m_rLayerStyle.StoredRef(), c);
+    CloneStyleRef(this, clone, m_rLayerStyle, clone->m_rLayerStyle, c);
     clone->m_aspects = m_aspects;
     clone->m_scale = m_scale;
     clone->m_bUseZeltVisibility = m_bUseZeltVisibility;

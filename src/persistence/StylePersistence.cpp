@@ -24,8 +24,11 @@ template <class T> void LoadPointer(PKeStream& stream, T*& pointer) {
     stream.Read(stored);
     pointer = static_cast<T*>(stored);
 }
-template <class T> void FixPlainPointer(T*& pointer, PKeMetaContext& context) {
-    pointer = static_cast<T*>(context.GetAddrVector()[PKeFieldDetail::IndexIn(pointer)]);
+/// The graphics library's style sources are never objects of a stream: they are stored as null, and any
+/// other index names an object of another class, which fails the load.
+template <class T> void FixSourcePointer(T*& pointer, PKeMetaContext& context) {
+    context.GetAddrVector().Object(PKeFieldDetail::IndexIn(pointer), nullptr);
+    pointer = nullptr;
 }
 
 } // namespace
@@ -130,7 +133,7 @@ WBxResult TNxSceneManager::Clone(TNxSceneManager* copy, PKeCloneCommander* comma
 
 void TNxMarkerStyleManager::Save(PKeStream& stream) const { stream._WriteHelper(static_cast<const void*>(m_source)); }
 void TNxMarkerStyleManager::Load(PKeStream& stream) { LoadPointer(stream, m_source); }
-void TNxMarkerStyleManager::FixPtrs(PKeMetaContext& context) { FixPlainPointer(m_source, context); }
+void TNxMarkerStyleManager::FixPtrs(PKeMetaContext& context) { FixSourcePointer(m_source, context); }
 WBxResult TNxMarkerStyleManager::Clone(TNxMarkerStyleManager* copy, PKeCloneCommander*) const {
     copy->m_source = m_source;
     static_cast<PKeAuxDataPtr&>(*copy) = static_cast<const PKeAuxDataPtr&>(*this);
@@ -139,7 +142,7 @@ WBxResult TNxMarkerStyleManager::Clone(TNxMarkerStyleManager* copy, PKeCloneComm
 
 void TNxTextureStyleManager::Save(PKeStream& stream) const { stream._WriteHelper(static_cast<const void*>(m_source)); }
 void TNxTextureStyleManager::Load(PKeStream& stream) { LoadPointer(stream, m_source); }
-void TNxTextureStyleManager::FixPtrs(PKeMetaContext& context) { FixPlainPointer(m_source, context); }
+void TNxTextureStyleManager::FixPtrs(PKeMetaContext& context) { FixSourcePointer(m_source, context); }
 WBxResult TNxTextureStyleManager::Clone(TNxTextureStyleManager* copy, PKeCloneCommander*) const {
     copy->m_source = m_source;
     static_cast<PKeAuxDataPtr&>(*copy) = static_cast<const PKeAuxDataPtr&>(*this);

@@ -108,7 +108,7 @@ void TNxDisplayListText::LoadMigrate(PKeStream& s) {
 }
 
 WBxResult TNxDisplayListText::Clone(TNxDisplayListText* copy, PKeCloneCommander* commander) const {
-    (void)PKeCloneBase(this, copy, commander);
+    const WBxResult result = PKeCloneBase(this, copy, commander);
     copy->m_text = m_text;
     copy->m_position = m_position;
     copy->m_direction = m_direction;
@@ -137,5 +137,5 @@ WBxResult TNxDisplayListText::Clone(TNxDisplayListText* copy, PKeCloneCommander*
     }
     copy->ForgetAppliedStyle();
     copy->SetTransform(GetTransform());
-    return {};
+    return result;
 }

@@ -153,9 +153,9 @@ WBxResult TNxDynamicTexturePrimAttr::PostRestore(PKeMetaContext& context) {
 }
 
 WBxResult TNxDynamicTexturePrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
-    (void)PKeRestoreBase(this, context);
+    const WBxResult result = PKeRestoreBase(this, context);
     _PostRestore();
-    return {};
+    return result;
 }
 
 WBxResult TNxDynamicTexturePrimAttr::Clone(TNxDynamicTexturePrimAttr* clone, PKeCloneCommander* c) const {

@@ -44,6 +44,20 @@ inline std::size_t ObjectAt(const Bytes& stream, int index) {
     return at;
 }
 
+/// Where the own fields of level `depth` (0: its class, 1: its parent, ...) of object `object` begin, for a
+/// level that has a stored parent.
+inline std::size_t OwnFieldsAt(const Bytes& stream, int depth, int object = 0) {
+    const std::size_t at = ObjectAt(stream, object) + 4 + 4 * static_cast<std::size_t>(depth);
+    return at + 4 + 4 + U32(stream, at + 4);
+}
+
+/// The checksum of an edited stream made right again, so that a reader looks past it.
+inline void Rehash(Bytes& bytes) {
+    const std::size_t body = bytes.size() - 8;
+    const std::uint64_t hash = XXH3_64bits(bytes.data(), body);
+    std::memcpy(bytes.data() + body, &hash, 8);
+}
+
 /// The own fields of level `depth` (0: its class, 1: its parent, ...) of object `object`.
 inline Bytes OwnFields(const Bytes& stream, int depth, int object = 0) {
     const std::size_t at = ObjectAt(stream, object) + 4 + 4 * static_cast<std::size_t>(depth);
@@ -88,9 +102,7 @@ inline bool StoreAsVersion(Bytes& bytes, const PKeMetaType* meta, std::uint16_t 
     if (it == bytes.end())
         return false;
     std::memcpy(&*it + 16, &version, 2);
-    const std::size_t body = bytes.size() - 8;
-    const std::uint64_t hash = XXH3_64bits(bytes.data(), body);
-    std::memcpy(bytes.data() + body, &hash, 8);
+    Rehash(bytes);
     return true;
 }
 

@@ -325,11 +325,17 @@ void UFRxRef::Load(PKeStream& stream) {
     stream.Read(static_cast<PKeRefBase&>(m_target));
 }
 
+PKeMetaType* UFRxRef::TargetMeta() const { return _GetMeta(static_cast<const PKeIDed*>(nullptr)); }
+
 void UFRxRef::FixPtrs(PKeMetaContext& context) {
     if (!m_target.IsIndex())
         return;
-    void* address = context.GetAddrVector()[m_target.GetTargetIndex()];
-    m_target = PKeRef<PKeIDed>(PKeRefBase(static_cast<PKeVMeta*>(address)));
+    PKeMetaType* meta = TargetMeta();
+    const PKeMetaType* ided = _GetMeta(static_cast<const PKeIDed*>(nullptr));
+    if (meta && !ided->IsMetaBaseOf(meta))
+        meta = nullptr; // no class to check against: the stored target is refused
+    PKeVMeta* object = context.GetAddrVector().Object(m_target.GetTargetIndex(), meta);
+    m_target = object ? static_cast<PKeIDed*>(object) : nullptr;
 }
 
 WBxResult UFRxRef::Clone(const UFRxRef& source, PKeCloneCommander* commander, std::int32_t targetMode) {

@@ -94,6 +94,9 @@ public:
     virtual WBxString16 GetKey();
     /// A key to try when a migrated reference cannot be keyed otherwise; none here.
     virtual WBxString16 BogusMigrationKey(PKeRef<PKeIDed> target);
+    /// The class a target must be of (`PKeIDed` or a class derived from it): a stored target of another
+    /// class is refused when the reference is loaded.
+    virtual PKeMetaType* TargetMeta() const;
     /// Renames the database the reference names (the target's and its occurrence's top), e.g. after the
     /// database was saved under another name.
     virtual void SwapSegID(const WBxString16& from, const WBxString16& to);
@@ -105,7 +108,7 @@ public:
     /// Stored form (the embedded value of `_GetMeta(const UFRxRef*)`): kind; occurrence flag, top name,
     /// instance count and ids; target database name; key; root key; flags; the instance's database name
     /// and id; then the target handle. `Load` reads what `Save` wrote; `FixPtrs` turns the stored handle
-    /// into the loaded object.
+    /// into the loaded object, which must be of `TargetMeta`'s class.
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
     void FixPtrs(PKeMetaContext& context);

@@ -1,5 +1,6 @@
 #include "pke/ufr/Rep.h"
 
+#include "pke/Containers.h"
 #include "pke/Database.h"
 #include "pke/IDed.h"
 #include "pke/Meta.h"
@@ -55,11 +56,11 @@ private:
         WBxString16 name{};
         WBxString16 target{};
         bool suppressed = false;
-        PKeRefBase owner{};
+        PKeRef<PKeIDed> owner{};
     };
     std::uint32_t m_nextInstance = 1;
-    std::vector<std::pair<std::int32_t, PKeRefBase>> m_roots{};
-    std::vector<std::pair<WBxString16, PKeRefBase>> m_keys{};
+    std::vector<std::pair<std::int32_t, PKeRef<PKeIDed>>> m_roots{};
+    std::vector<std::pair<WBxString16, PKeRef<PKeIDed>>> m_keys{};
     std::vector<StoredInstance> m_instances{};
 };
 
@@ -134,16 +135,12 @@ void UFRxRepRecord::Load(PKeStream& stream) {
 }
 
 void UFRxRepRecord::FixPtrs(PKeMetaContext& context) {
-    const auto fix = [&](PKeRefBase& ref) {
-        if (ref.IsIndex())
-            ref = PKeRefBase(static_cast<PKeVMeta*>(context.GetAddrVector()[ref.GetTargetIndex()]));
-    };
     for (auto& entry : m_roots)
-        fix(entry.second);
+        PKeFixRef(entry.second, context);
     for (auto& entry : m_keys)
-        fix(entry.second);
+        PKeFixRef(entry.second, context);
     for (StoredInstance& instance : m_instances)
-        fix(instance.owner);
+        PKeFixRef(instance.owner, context);
 }
 
 WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
@@ -187,7 +184,7 @@ WBxResult UFRxRepRecord::PostRestore(PKeMetaContext&) {
     for (const StoredInstance& stored : m_instances)
         if (UFRxInstance* instance = rep->m_component.RestoreInstance(stored.id, stored.name, stored.target)) {
             instance->m_suppressed = stored.suppressed;
-            instance->m_owner = PKeRef<PKeIDed>(stored.owner);
+            instance->m_owner = stored.owner;
         }
     rep->m_component.m_nextId = std::max(rep->m_component.m_nextId, m_nextInstance);
     m_roots.clear();

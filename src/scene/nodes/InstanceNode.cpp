@@ -180,7 +180,14 @@ void TNxInstanceNode::RespondToChange(UFRxNotificationField*, UFRxNotificationFi
 
 PKeRef<PKeIDed> TNxInstanceNode::GetLaterObjectForUFRxMigration() { return {}; }
 
-PKeRef<TNxSceneNode> TNxInstanceNode::InstancedNode() const { return PKeRef<TNxSceneNode>(m_rootRef.Target()); }
+PKeRef<TNxSceneNode> TNxInstanceNode::InstancedNode() const {
+    const PKeRef<PKeIDed> target = m_rootRef.Target();
+    // The root of another document may be any object: one that is no scene node is no instanced node.
+    if (const PKeVMeta* loaded = target.GetLoadedTarget())
+        if (!PKeRefDetail::MetaDerives(_GetMeta(static_cast<const TNxSceneNode*>(nullptr)), loaded->GetMeta()))
+            return {};
+    return PKeRef<TNxSceneNode>(target);
+}
 
 void TNxInstanceNode::SetInstancedNode(PKeRef<TNxSceneNode> node) {
     if (node == InstancedNode())

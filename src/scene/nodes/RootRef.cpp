@@ -41,6 +41,8 @@ void TNxRootRefReactor::OnPostInstanceActivate(UFRxInstance* instance) {
 
 TNxRootRef::TNxRootRef() : UFRxRootRef(kRootKey, kFlags), m_reactor(this) {}
 
+PKeMetaType* TNxRootRef::TargetMeta() const { return _GetMeta(static_cast<const TNxSceneNode*>(nullptr)); }
+
 TNxRootRef::TNxRootRef(const PKeRefBase& root, std::uint32_t flags, TNxInstanceNode* owner)
     : UFRxRootRef(root, kRootKey, flags), m_reactor(this), m_owner(owner) {}
 

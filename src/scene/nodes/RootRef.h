@@ -46,6 +46,8 @@ public:
     TNxRootRef& operator=(const TNxRootRef& other);
     ~TNxRootRef() override;
 
+    /// The instanced node is a scene node.
+    PKeMetaType* TargetMeta() const override;
     TNxInstanceNode* GetOwnerNode() const { return m_owner; }
     void SetOwnerNode(TNxInstanceNode* owner) { m_owner = owner; }
     void SetTargetNode(PKeRef<TNxSceneNode> node);

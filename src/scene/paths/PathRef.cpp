@@ -33,6 +33,8 @@ void TNxPathRefReactor::InvalidateOwner() const {
 
 TNxPathRef::TNxPathRef(TNxPersistentScenePath* owner) : UFRxRef(kRefKind), m_owner(owner) {}
 
+PKeMetaType* TNxPathRef::TargetMeta() const { return _GetMeta(static_cast<const TNxSceneNode*>(nullptr)); }
+
 TNxPathRef::TNxPathRef(const TNxPathRef& other) : UFRxRef(other) {}
 
 TNxPathRef& TNxPathRef::operator=(const TNxPathRef& other) {

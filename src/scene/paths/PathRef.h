@@ -38,6 +38,8 @@ public:
     std::int32_t ResolveTargetState() override;
     WBxString16 GetKey() override;
     WBxString16 BogusMigrationKey(PKeRef<PKeIDed> target) override;
+    /// The target is a scene node.
+    PKeMetaType* TargetMeta() const override;
 
     /// Whether the target is the root (key 1) of its representation.
     bool TargetIsRoot() const;

@@ -23,8 +23,8 @@ public:
     PKeMetaType* GetMeta() const override { return PKeMeta<StyleUser>::Get(); }
 
     void Save(PKeStream& s) const { s.Write(ref.StoredRef()); }
-    void Load(PKeStream& s) { s.Read(ref.StoredRef()); }
-    void FixPtrs(PKeMetaContext& c) { PKeFixRef(ref.StoredRef(), c); }
+    void Load(PKeStream& s) { ref.LoadStored(s); }
+    void FixPtrs(PKeMetaContext& c) { ref.FixStored(c); }
     WBxResult PostRestore(PKeMetaContext&) {
         if (FWxRenderingStyle* style = ref.GetTarget())
             style->IncrementUseCountAfterReset(&ref);

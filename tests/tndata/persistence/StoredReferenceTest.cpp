@@ -1,0 +1,283 @@
+// A stored reference becomes an object only when that object is of the class its holder expects, and an
+// owning reference only when its target has no other owner: a saved document whose reference fields are
+// changed to name other objects (with the checksum made right) fails to load with an error, and the
+// segment it was loaded into holds nothing afterwards.
+
+#include "appearance/rendering/RenderingStyle.h"
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/core/SwitchLists.h"
+#include "displaylist/data/DataSets.h"
+#include "displaylist/items/Line.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/nodes/DisplayListNode.h"
+#include "examples/HostNodes.h"
+#include "graphics/CachedGraphics.h"
+#include "graphics/client/ClientGraphicsCollectionNode.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "graphics/client/CustomGraphicsNode.h"
+#include "graphics/client/GraphicsDataSets.h"
+#include "jp/LayerStyle.h"
+#include "pke/Database.h"
+#include "pke/Persist.h"
+#include "primattr/ColorStyleAttrs.h"
+#include "primattr/LayerPrimAttr.h"
+#include "primattr/PrimAttrStack.h"
+#include "scene/attributes/AttributeStack.h"
+#include "scene/attributes/SceneAttributes.h"
+#include "scene/nodes/InstanceNode.h"
+#include "scene/paths/PersistentScenePath.h"
+#include "support/StreamSplice.h"
+#include "tndata/graphics/GraphicsTest.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using StreamSplice::Bytes;
+
+template <class T> PKeMetaType* Meta() { return _GetMeta(static_cast<const T*>(nullptr)); }
+
+template <class T, class... A> T* Make(PKeSegment* seg, A&&... args) {
+    return new (Meta<T>(), seg) T(std::forward<A>(args)...);
+}
+
+/// A saved segment and the class of each of its objects, in index order.
+struct Saved {
+    Bytes bytes;
+    std::vector<const PKeMetaType*> classes; ///< [index - 1]
+
+    explicit Saved(const PKeSegment& segment) {
+        EXPECT_TRUE(PKe::SaveSegment(segment, bytes).IsOk());
+        PKeDatabase scratch(L"stored-reference-scratch");
+        PKe::LoadSession session;
+        session.Add(bytes, *scratch.GetSegment());
+        EXPECT_TRUE(session.Run().IsOk());
+        for (const PKeVMeta* object : session.Objects(0))
+            classes.push_back(object->GetMeta());
+    }
+    /// The index of the `nth` object of exactly class `meta`; 0 when there is none.
+    std::uint32_t IndexOf(const PKeMetaType* meta, int nth = 0) const {
+        for (std::size_t i = 0; i < classes.size(); ++i)
+            if (classes[i] == meta && nth-- == 0)
+                return static_cast<std::uint32_t>(i + 1);
+        return 0;
+    }
+    /// How far below the class of object `index` the level of `level`'s class lies.
+    int Depth(std::uint32_t index, const PKeMetaType* level) const {
+        int depth = 0;
+        for (const PKeMetaType* m = classes[index - 1]; m && m != level; m = m->GetParent())
+            ++depth;
+        return depth;
+    }
+    /// Where, in the level of class `level` of object `index`, the field at `offset` of its own fields is;
+    /// a negative offset counts back from the end of the level.
+    std::size_t FieldAt(std::uint32_t index, const PKeMetaType* level, std::ptrdiff_t offset) const {
+        const int depth = Depth(index, level);
+        const int object = static_cast<int>(index) - 1;
+        const std::size_t begin = StreamSplice::OwnFieldsAt(bytes, depth, object);
+        if (offset >= 0)
+            return begin + static_cast<std::size_t>(offset);
+        return begin + StreamSplice::OwnFields(bytes, depth, object).size() - static_cast<std::size_t>(-offset);
+    }
+    /// The stream with the 32-bit field at `at` changed to `value`, its checksum made right.
+    Bytes With(std::size_t at, std::uint32_t value) const {
+        Bytes changed = bytes;
+        std::memcpy(changed.data() + at, &value, 4);
+        StreamSplice::Rehash(changed);
+        return changed;
+    }
+};
+
+/// Loads `bytes` into a database of its own; a failed load leaves it as empty as it was.
+WBxResult Load(const Bytes& bytes) {
+    PKeDatabase target(L"stored-reference-target");
+    WBxResult result = PKe::LoadSegment(bytes, *target.GetSegment());
+    if (!result.IsOk()) {
+        EXPECT_TRUE(target.GetSegment()->Objects().empty()) << "a failed load leaves nothing behind";
+    }
+    return result;
+}
+
+/// A stored reference field: the class of the level that stores it and where in its own fields it lies.
+struct Field {
+    const char* name;
+    PKeMetaType* holder; ///< the class of the object
+    PKeMetaType* level;  ///< the class level that stores the field
+    std::ptrdiff_t offset;
+    PKeMetaType* expected;                  ///< the class of the object it names in the saved scene
+    std::vector<PKeMetaType*> substitutes; ///< objects of other classes to name instead
+    std::uint32_t error = PKeStreamError::kBadClass;
+};
+
+void ExpectRefused(const Saved& saved, const Field& field) {
+    const std::uint32_t holder = saved.IndexOf(field.holder);
+    ASSERT_NE(holder, 0u) << field.name;
+    const std::size_t at = saved.FieldAt(holder, field.level, field.offset);
+    ASSERT_EQ(StreamSplice::U32(saved.bytes, at), saved.IndexOf(field.expected)) << field.name << ": the field is found";
+    for (PKeMetaType* other : field.substitutes) {
+        const std::uint32_t index = saved.IndexOf(other);
+        ASSERT_NE(index, 0u) << field.name << " " << other->GetName().ToUtf8();
+        const WBxResult result = Load(saved.With(at, index));
+        EXPECT_FALSE(result.IsOk()) << field.name << " naming a " << other->GetName().ToUtf8();
+        EXPECT_EQ(result.Code(), field.error) << field.name << ": " << result.Describe().ToUtf8();
+    }
+}
+
+using StoredReference = GraphicsTest;
+
+TEST_F(StoredReference, NamingAnObjectOfAnotherClassFailsTheLoad) {
+    ExRegisterMetaTypes();
+    PKeDatabase db(L"stored-reference");
+    PKeSegment* seg = db.GetSegment();
+    FWxRenderingStyle* steel = FWxRenderingStyle::CreateStyle(seg, L"Steel", 1);
+    auto* layer = new (_InitMeta(static_cast<const JPxLayerStyle*>(nullptr)), seg) JPxLayerStyle(L"Hidden");
+    auto* list = Make<TNxDisplayList>(seg);
+    auto* colored = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0));
+    colored->PushAttribute(SmartPtr<TNxPrimitiveAttr>(Make<PMxColorStylePrimAttr>(seg, PKeRef<FWxRenderingStyle>(steel), 3)));
+    list->Add(PKeRef<TNxDisplayListItem>(colored), 1);
+    auto* layered = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 1, 0), BqGePoint3d(1, 1, 0));
+    layered->PushAttribute(SmartPtr<TNxPrimitiveAttr>(Make<TNxLayerPrimAttr>(seg, PKeRef<JPxLayerStyle>(layer), 4, 2.0f)));
+    list->Add(PKeRef<TNxDisplayListItem>(layered), 2);
+    auto* lines = Make<TNxDisplayListPolyLineSet>(seg);
+    lines->AddPolyline({BqGePoint3d(0, 0, 0), BqGePoint3d(0, 2, 0)});
+    list->Add(PKeRef<TNxDisplayListItem>(lines), 3);
+    auto* part = Make<TNxDisplayListNode>(seg);
+    part->SetDisplayList(list);
+    auto* custom = Make<TNxCustomGraphicsGroupDLNode>(seg);
+    custom->SetRenderStyle(PKeRef<FWxRenderingStyle>(steel));
+    auto* hidden = Make<TNxGroupNode>(seg);
+    auto* stack = Make<TNxAttributeStack>(seg);
+    stack->Push(SmartPtr<TNxAttribute>(Make<TNxSceneVisibilityAttr>(seg, false)));
+    hidden->SetAttributeStack(SmartPtr<TNxAttributeStack>(stack), nullptr);
+    auto* root = ExMake<ExRootNode>(seg);
+    root->AddChild(part);
+    root->AddChild(custom);
+    root->AddChild(ExMake<ExInstanceNode>(seg, BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(part)));
+    root->AddChild(hidden);
+
+    const Saved saved(*seg);
+    ASSERT_TRUE(Load(saved.bytes).IsOk()) << "the scene as saved loads";
+    // The custom group's style follows its matrix, id, two empty names, three flags and an empty name.
+    constexpr std::ptrdiff_t kCustomStyle = 16 * 8 + 4 + 4 + 4 + 3 + 4;
+    const std::vector<Field> fields = {
+        {"colour style", Meta<PMxColorStylePrimAttr>(), Meta<PMxColorStylePrimAttr>(), 0, Meta<FWxRenderingStyle>(),
+         {Meta<PMxColorStylePrimAttr>(), Meta<TNxPrimAttrStack>(), Meta<TNxDisplayListPolyLineSet>(),
+          _InitMeta(static_cast<const JPxLayerStyle*>(nullptr))}},
+        {"layer style", Meta<TNxLayerPrimAttr>(), Meta<TNxLayerPrimAttr>(), 0,
+         _InitMeta(static_cast<const JPxLayerStyle*>(nullptr)),
+         {Meta<FWxRenderingStyle>(), Meta<TNxLayerPrimAttr>(), Meta<TNxDisplayListLine>()}},
+        {"custom group style", Meta<TNxCustomGraphicsGroupDLNode>(), Meta<TNxCustomGraphicsGroupDLNode>(),
+         kCustomStyle, Meta<FWxRenderingStyle>(),
+         {Meta<TNxCustomGraphicsGroupDLNode>(), Meta<TNxDisplayListPolyLineSet>(), Meta<TNxPrimAttrStack>(),
+          _InitMeta(static_cast<const JPxLayerStyle*>(nullptr))}},
+        {"instanced node", Meta<ExInstanceNode>(), Meta<TNxInstanceNode>(), -4, Meta<TNxDisplayListNode>(),
+         {Meta<TNxAttributeStack>(), Meta<TNxDisplayList>(), Meta<PMxColorStylePrimAttr>(), Meta<FWxRenderingStyle>()}},
+    };
+    for (const Field& field : fields)
+        ExpectRefused(saved, field);
+}
+
+TEST_F(StoredReference, OldInstanceReferenceNamesANode) {
+    ExRegisterMetaTypes();
+    PKeDatabase db(L"old-instance");
+    PKeSegment* seg = db.GetSegment();
+    Make<TNxPersistentScenePath>(seg);
+    Make<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1));
+    ExMake<ExInstanceNode>(seg, BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>());
+    const Saved saved(*seg);
+    const std::uint32_t instance = saved.IndexOf(Meta<ExInstanceNode>());
+    ASSERT_NE(instance, 0u);
+    // A version-0 instance node stored its matrix and a plain reference to the node it places.
+    const auto old = [&](std::uint32_t placed) {
+        Bytes own;
+        for (int i = 0; i < 16; ++i)
+            own = StreamSplice::Join(own, StreamSplice::Pack(i % 5 == 0 ? 1.0 : 0.0));
+        own = StreamSplice::Join(own, StreamSplice::Pack(placed));
+        Bytes bytes = StreamSplice::Splice(saved.bytes, saved.Depth(instance, Meta<TNxInstanceNode>()), own,
+                                           static_cast<int>(instance) - 1);
+        EXPECT_TRUE(StreamSplice::StoreAsVersion(bytes, Meta<TNxInstanceNode>(), 0));
+        return bytes;
+    };
+    {
+        PKeDatabase target(L"old-instance-box");
+        ASSERT_TRUE(PKe::LoadSegment(old(saved.IndexOf(Meta<ExBoxNode>())), *target.GetSegment()).IsOk());
+        for (PKeVMeta* object : target.GetSegment()->Objects())
+            if (auto* node = dynamic_cast<TNxInstanceNode*>(object)) {
+                ASSERT_NE(node->InstancedNode().GetTarget(), nullptr);
+                EXPECT_NE(dynamic_cast<ExBoxNode*>(node->InstancedNode().GetTarget()), nullptr);
+            }
+    }
+    const WBxResult result = Load(old(saved.IndexOf(Meta<TNxPersistentScenePath>())));
+    EXPECT_FALSE(result.IsOk()) << "a stored path is no node to place";
+    EXPECT_EQ(result.Code(), PKeStreamError::kBadClass) << result.Describe().ToUtf8();
+}
+
+TEST_F(StoredReference, OwnedObjectsHaveOneOwnerOfTheirOwnClass) {
+    PKeDatabase db(L"stored-ownership");
+    PKeSegment* seg = db.GetSegment();
+    auto* containers = Make<TNxGraphicsDataSetsCollection>(seg);
+    auto* sets = Make<TNxGraphicsDataSets>(seg);
+    auto* points = Make<TNxCoordinateSet>(seg);
+    points->Add(QGxPoint3f(1, 2, 3));
+    auto* indices = Make<TNxIndexSet>(seg);
+    indices->Add(0);
+    sets->Add(PKeRef<PKeIDed>(points));
+    sets->Add(PKeRef<PKeIDed>(indices));
+    containers->Add(PKeRef<TNxGraphicsDataSets>(sets));
+    auto* first = Make<TNxDisplayListNode>(seg);
+    first->SetDisplayList(Make<TNxDisplayList>(seg));
+    auto* second = Make<TNxDisplayListNode>(seg);
+    second->SetDisplayList(Make<TNxDisplayListSwitch>(seg));
+
+    const Saved saved(*seg);
+    ASSERT_TRUE(Load(saved.bytes).IsOk()) << "the scene as saved loads";
+    // A stored vector: kind code, count, capacity, element marker, then the elements.
+    constexpr std::ptrdiff_t kFirst = 16, kSecond = 20;
+    const std::vector<Field> fields = {
+        {"container's set", Meta<TNxGraphicsDataSets>(), Meta<TNxGraphicsDataSets>(), kFirst, Meta<TNxCoordinateSet>(),
+         {Meta<TNxGraphicsDataSetsCollection>(), Meta<TNxGraphicsDataSets>(), Meta<TNxDisplayList>()}},
+        {"container's set twice", Meta<TNxGraphicsDataSets>(), Meta<TNxGraphicsDataSets>(), kSecond, Meta<TNxIndexSet>(),
+         {Meta<TNxCoordinateSet>()}, PKeStreamError::kBadIndex},
+        {"collection's container", Meta<TNxGraphicsDataSetsCollection>(), Meta<TNxGraphicsDataSetsCollection>(), kFirst,
+         Meta<TNxGraphicsDataSets>(), {Meta<TNxGraphicsDataSetsCollection>()}},
+        {"node's list", Meta<TNxDisplayListNode>(), Meta<TNxDisplayListNode>(), 0, Meta<TNxDisplayList>(),
+         {Meta<TNxDisplayListSwitch>()}, PKeStreamError::kBadIndex},
+    };
+    for (const Field& field : fields)
+        ExpectRefused(saved, field);
+}
+
+/// A node of every stored group class that holds itself fails to load with the group's error, whatever
+/// its own restore adds.
+TEST_F(StoredReference, GroupOfEveryClassThatHoldsItselfFailsTheLoad) {
+    ExRegisterMetaTypes();
+    const std::vector<std::pair<const char*, std::function<TNxGroupNode*(PKeSegment*)>>> kinds = {
+        {"group", [](PKeSegment* s) { return Make<TNxGroupNode>(s); }},
+        {"root", [](PKeSegment* s) -> TNxGroupNode* { return ExMake<ExRootNode>(s); }},
+        {"display-list node", [](PKeSegment* s) { return Make<TNxDisplayListNode>(s); }},
+        {"custom group", [](PKeSegment* s) { return Make<TNxCustomGraphicsGroupDLNode>(s); }},
+        {"client collection", [](PKeSegment* s) { return Make<TNxClientGraphicsCollectionNode>(s); }},
+        {"custom graphics", [](PKeSegment* s) { return Make<TNxCustomGraphicsNode>(s); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        // A document's segment: the client collection keeps other children apart from its group part.
+        PKeDatabase db(L"self-holding", PKeSegment::kTerminators | PKeSegment::kTransacted);
+        PKeSegment* seg = db.GetSegment();
+        TNxGroupNode* group = make(seg);
+        group->AddChild(ExMake<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1)));
+        const Saved saved(*seg);
+        const std::uint32_t index = saved.IndexOf(group->GetMeta());
+        ASSERT_NE(index, 0u) << name;
+        // A stored list: kind code, count, element marker, then the children.
+        const std::size_t at = saved.FieldAt(index, Meta<TNxGroupNode>(), 12);
+        ASSERT_EQ(StreamSplice::U32(saved.bytes, at), saved.IndexOf(Meta<ExBoxNode>())) << name;
+        const WBxResult result = Load(saved.With(at, index));
+        EXPECT_FALSE(result.IsOk()) << name << " that holds itself";
+        EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos)
+            << name << ": " << result.Describe().ToUtf8();
+    }
+}
+
+} // namespace
