@@ -141,7 +141,10 @@ void TNxDisplayListMesh::LoadMigrate(PKeStream& s) {
 
 void TNxDisplayListMesh::FixPtrsMigrate(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    PKeFixRef(m_pSilhouettes, context);
+    // The mesh destroys its silhouettes, and they read its points: they are its own and belong to it.
+    PKeFixOwnedRef(m_pSilhouettes, this, context);
+    if (TNxDisplayListMeshSilhouettes* silhouettes = m_pSilhouettes.GetTarget())
+        silhouettes->SetMesh(this);
 }
 
 WBxResult TNxDisplayListMesh::Clone(TNxDisplayListMesh* copy, PKeCloneCommander* commander) const {
@@ -177,17 +180,15 @@ void TNxDisplayListMeshSilhouettes::LoadMigrate(PKeStream& s) {
 }
 
 void TNxDisplayListMeshSilhouettes::FixPtrs(PKeMetaContext& context) {
-    PKeFixBase(this, context);
-    m_pMesh = nullptr;
+    PKeFixBase(this, context); // the mesh that holds them, if any, sets itself in its own fix-up
 }
 
 void TNxDisplayListMeshSilhouettes::FixPtrsMigrate(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    auto* mesh = static_cast<TNxDisplayListMesh*>(m_storedMesh);
+    // The mesh they belong to is the mesh that holds them, which says so in its own fix-up: a stored mesh
+    // that is another would be read after it is gone.
+    PKeObjectAt<TNxDisplayListMesh>(PKeFieldDetail::IndexIn(m_storedMesh), context);
     m_storedMesh = nullptr;
-    if (mesh)
-        PKeFixPtr(mesh, context);
-    m_pMesh = mesh;
 }
 
 // ---- Enhanced mesh ----

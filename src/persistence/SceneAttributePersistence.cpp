@@ -99,10 +99,7 @@ WBxResult TNxAttributeStack::PostRestore(PKeMetaContext& context) {
     return result;
 }
 
-WBxResult TNxAttributeStack::PostRestoreMigrate(PKeMetaContext& context) {
-    PostRestore(context);
-    return {};
-}
+WBxResult TNxAttributeStack::PostRestoreMigrate(PKeMetaContext& context) { return PostRestore(context); }
 
 WBxResult TNxAttributeStack::Clone(TNxAttributeStack* clone, PKeCloneCommander* commander) const {
     WBxResult result = PKeCloneBase(this, clone, commander);
@@ -182,7 +179,7 @@ void TNxOccSpecAttribute::FixPtrsMigrate(PKeMetaContext& context) {
 WBxResult TNxOccSpecAttribute::PostRestore(PKeMetaContext& context) { return PKeRestoreBase(this, context); }
 
 WBxResult TNxOccSpecAttribute::PostRestoreMigrate(PKeMetaContext& context) {
-    const WBxResult result = PKeRestoreBase(this, context);
+    WBxResult result = PKeRestoreBase(this, context);
     SetTransient(false);
     const std::uint16_t version = StoredVersion(&context);
     if (version == 0) {
@@ -190,7 +187,7 @@ WBxResult TNxOccSpecAttribute::PostRestoreMigrate(PKeMetaContext& context) {
             if (path->IsOldScenePathNull())
                 DestroyPending();
             else
-                path->PostRestoreMigrate(context);
+                result.Merge(path->PostRestoreMigrate(context));
         }
     } else if (version == 2) {
         if (auto* packet =

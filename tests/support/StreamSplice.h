@@ -67,16 +67,15 @@ inline Bytes OwnFields(const Bytes& stream, int depth, int object = 0) {
                  stream.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-/// Replaces the own fields of level `depth` of object `object` and fixes every length and offset above.
-inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own, int object = 0) {
+/// Replaces the bytes from `begin` to `end` inside object `object`'s record by `bytes`, and fixes the lengths
+/// of the levels 0 to `depth` of that record and the stream's offsets.
+inline Bytes Replace(const Bytes& stream, int object, int depth, std::size_t begin, std::size_t end,
+                     const Bytes& bytes) {
     const std::size_t start = ObjectAt(stream, object);
-    const std::size_t at = start + 4 + 4 * static_cast<std::size_t>(depth);
-    const std::size_t end = at + 4 + U32(stream, at);
-    const std::size_t ownBegin = at + 4 + 4 + U32(stream, at + 4);
-    Bytes out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(ownBegin));
-    out = Join(out, own);
+    Bytes out(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(begin));
+    out = Join(out, bytes);
     out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(end), stream.end());
-    const auto delta = static_cast<std::int64_t>(own.size()) - static_cast<std::int64_t>(end - ownBegin);
+    const auto delta = static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(end - begin);
     for (int d = 0; d <= depth; ++d) {
         const std::size_t lengthAt = start + 4 + 4 * static_cast<std::size_t>(d);
         const auto length = static_cast<std::uint32_t>(U32(out, lengthAt) + delta);
@@ -91,6 +90,18 @@ inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own, int object
         }
     }
     return out;
+}
+
+/// Replaces the own fields of level `depth` of object `object` and fixes every length and offset above.
+inline Bytes Splice(const Bytes& stream, int depth, const Bytes& own, int object = 0) {
+    const std::size_t at = ObjectAt(stream, object) + 4 + 4 * static_cast<std::size_t>(depth);
+    return Replace(stream, object, depth, OwnFieldsAt(stream, depth, object), at + 4 + U32(stream, at), own);
+}
+
+/// Replaces the whole level record of object `object`'s class (its parent's level included) by `level`.
+inline Bytes SpliceLevel(const Bytes& stream, const Bytes& level, int object = 0) {
+    const std::size_t at = ObjectAt(stream, object) + 4;
+    return Replace(stream, object, 0, at + 4, at + 4 + U32(stream, at), level);
 }
 
 /// Marks the class table's entry of `meta` as stored at `version` and rehashes; false without the entry.

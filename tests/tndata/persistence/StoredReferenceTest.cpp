@@ -8,6 +8,8 @@
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/data/DataSets.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/items/MeshSilhouettes.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
@@ -20,7 +22,9 @@
 #include "pke/Database.h"
 #include "pke/Persist.h"
 #include "primattr/ColorStyleAttrs.h"
+#include "primattr/DrawStateAttrs.h"
 #include "primattr/LayerPrimAttr.h"
+#include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -106,7 +110,7 @@ struct Field {
     PKeMetaType* holder; ///< the class of the object
     PKeMetaType* level;  ///< the class level that stores the field
     std::ptrdiff_t offset;
-    PKeMetaType* expected;                  ///< the class of the object it names in the saved scene
+    PKeMetaType* expected;                 ///< the class of the object it names in the saved scene
     std::vector<PKeMetaType*> substitutes; ///< objects of other classes to name instead
     std::uint32_t error = PKeStreamError::kBadClass;
 };
@@ -115,7 +119,8 @@ void ExpectRefused(const Saved& saved, const Field& field) {
     const std::uint32_t holder = saved.IndexOf(field.holder);
     ASSERT_NE(holder, 0u) << field.name;
     const std::size_t at = saved.FieldAt(holder, field.level, field.offset);
-    ASSERT_EQ(StreamSplice::U32(saved.bytes, at), saved.IndexOf(field.expected)) << field.name << ": the field is found";
+    ASSERT_EQ(StreamSplice::U32(saved.bytes, at), saved.IndexOf(field.expected))
+        << field.name << ": the field is found";
     for (PKeMetaType* other : field.substitutes) {
         const std::uint32_t index = saved.IndexOf(other);
         ASSERT_NE(index, 0u) << field.name << " " << other->GetName().ToUtf8();
@@ -135,10 +140,12 @@ TEST_F(StoredReference, NamingAnObjectOfAnotherClassFailsTheLoad) {
     auto* layer = new (_InitMeta(static_cast<const JPxLayerStyle*>(nullptr)), seg) JPxLayerStyle(L"Hidden");
     auto* list = Make<TNxDisplayList>(seg);
     auto* colored = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0));
-    colored->PushAttribute(SmartPtr<TNxPrimitiveAttr>(Make<PMxColorStylePrimAttr>(seg, PKeRef<FWxRenderingStyle>(steel), 3)));
+    colored->PushAttribute(
+        SmartPtr<TNxPrimitiveAttr>(Make<PMxColorStylePrimAttr>(seg, PKeRef<FWxRenderingStyle>(steel), 3)));
     list->Add(PKeRef<TNxDisplayListItem>(colored), 1);
     auto* layered = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 1, 0), BqGePoint3d(1, 1, 0));
-    layered->PushAttribute(SmartPtr<TNxPrimitiveAttr>(Make<TNxLayerPrimAttr>(seg, PKeRef<JPxLayerStyle>(layer), 4, 2.0f)));
+    layered->PushAttribute(
+        SmartPtr<TNxPrimitiveAttr>(Make<TNxLayerPrimAttr>(seg, PKeRef<JPxLayerStyle>(layer), 4, 2.0f)));
     list->Add(PKeRef<TNxDisplayListItem>(layered), 2);
     auto* lines = Make<TNxDisplayListPolyLineSet>(seg);
     lines->AddPolyline({BqGePoint3d(0, 0, 0), BqGePoint3d(0, 2, 0)});
@@ -162,17 +169,31 @@ TEST_F(StoredReference, NamingAnObjectOfAnotherClassFailsTheLoad) {
     // The custom group's style follows its matrix, id, two empty names, three flags and an empty name.
     constexpr std::ptrdiff_t kCustomStyle = 16 * 8 + 4 + 4 + 4 + 3 + 4;
     const std::vector<Field> fields = {
-        {"colour style", Meta<PMxColorStylePrimAttr>(), Meta<PMxColorStylePrimAttr>(), 0, Meta<FWxRenderingStyle>(),
+        {"colour style",
+         Meta<PMxColorStylePrimAttr>(),
+         Meta<PMxColorStylePrimAttr>(),
+         0,
+         Meta<FWxRenderingStyle>(),
          {Meta<PMxColorStylePrimAttr>(), Meta<TNxPrimAttrStack>(), Meta<TNxDisplayListPolyLineSet>(),
           _InitMeta(static_cast<const JPxLayerStyle*>(nullptr))}},
-        {"layer style", Meta<TNxLayerPrimAttr>(), Meta<TNxLayerPrimAttr>(), 0,
+        {"layer style",
+         Meta<TNxLayerPrimAttr>(),
+         Meta<TNxLayerPrimAttr>(),
+         0,
          _InitMeta(static_cast<const JPxLayerStyle*>(nullptr)),
          {Meta<FWxRenderingStyle>(), Meta<TNxLayerPrimAttr>(), Meta<TNxDisplayListLine>()}},
-        {"custom group style", Meta<TNxCustomGraphicsGroupDLNode>(), Meta<TNxCustomGraphicsGroupDLNode>(),
-         kCustomStyle, Meta<FWxRenderingStyle>(),
+        {"custom group style",
+         Meta<TNxCustomGraphicsGroupDLNode>(),
+         Meta<TNxCustomGraphicsGroupDLNode>(),
+         kCustomStyle,
+         Meta<FWxRenderingStyle>(),
          {Meta<TNxCustomGraphicsGroupDLNode>(), Meta<TNxDisplayListPolyLineSet>(), Meta<TNxPrimAttrStack>(),
           _InitMeta(static_cast<const JPxLayerStyle*>(nullptr))}},
-        {"instanced node", Meta<ExInstanceNode>(), Meta<TNxInstanceNode>(), -4, Meta<TNxDisplayListNode>(),
+        {"instanced node",
+         Meta<ExInstanceNode>(),
+         Meta<TNxInstanceNode>(),
+         -4,
+         Meta<TNxDisplayListNode>(),
          {Meta<TNxAttributeStack>(), Meta<TNxDisplayList>(), Meta<PMxColorStylePrimAttr>(), Meta<FWxRenderingStyle>()}},
     };
     for (const Field& field : fields)
@@ -236,14 +257,32 @@ TEST_F(StoredReference, OwnedObjectsHaveOneOwnerOfTheirOwnClass) {
     // A stored vector: kind code, count, capacity, element marker, then the elements.
     constexpr std::ptrdiff_t kFirst = 16, kSecond = 20;
     const std::vector<Field> fields = {
-        {"container's set", Meta<TNxGraphicsDataSets>(), Meta<TNxGraphicsDataSets>(), kFirst, Meta<TNxCoordinateSet>(),
+        {"container's set",
+         Meta<TNxGraphicsDataSets>(),
+         Meta<TNxGraphicsDataSets>(),
+         kFirst,
+         Meta<TNxCoordinateSet>(),
          {Meta<TNxGraphicsDataSetsCollection>(), Meta<TNxGraphicsDataSets>(), Meta<TNxDisplayList>()}},
-        {"container's set twice", Meta<TNxGraphicsDataSets>(), Meta<TNxGraphicsDataSets>(), kSecond, Meta<TNxIndexSet>(),
-         {Meta<TNxCoordinateSet>()}, PKeStreamError::kBadIndex},
-        {"collection's container", Meta<TNxGraphicsDataSetsCollection>(), Meta<TNxGraphicsDataSetsCollection>(), kFirst,
-         Meta<TNxGraphicsDataSets>(), {Meta<TNxGraphicsDataSetsCollection>()}},
-        {"node's list", Meta<TNxDisplayListNode>(), Meta<TNxDisplayListNode>(), 0, Meta<TNxDisplayList>(),
-         {Meta<TNxDisplayListSwitch>()}, PKeStreamError::kBadIndex},
+        {"container's set twice",
+         Meta<TNxGraphicsDataSets>(),
+         Meta<TNxGraphicsDataSets>(),
+         kSecond,
+         Meta<TNxIndexSet>(),
+         {Meta<TNxCoordinateSet>()},
+         PKeStreamError::kBadIndex},
+        {"collection's container",
+         Meta<TNxGraphicsDataSetsCollection>(),
+         Meta<TNxGraphicsDataSetsCollection>(),
+         kFirst,
+         Meta<TNxGraphicsDataSets>(),
+         {Meta<TNxGraphicsDataSetsCollection>()}},
+        {"node's list",
+         Meta<TNxDisplayListNode>(),
+         Meta<TNxDisplayListNode>(),
+         0,
+         Meta<TNxDisplayList>(),
+         {Meta<TNxDisplayListSwitch>()},
+         PKeStreamError::kBadIndex},
     };
     for (const Field& field : fields)
         ExpectRefused(saved, field);
@@ -278,6 +317,78 @@ TEST_F(StoredReference, GroupOfEveryClassThatHoldsItselfFailsTheLoad) {
         EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos)
             << name << ": " << result.Describe().ToUtf8();
     }
+}
+
+/// A version-0 mesh stored its silhouettes object, which stored the mesh it belongs to: the silhouettes
+/// belong to the mesh that holds them, and two meshes cannot hold the same.
+TEST_F(StoredReference, OldSilhouettesBelongToTheMeshThatHoldsThem) {
+    PKeDatabase db(L"old-silhouettes");
+    PKeSegment* seg = db.GetSegment();
+    Make<TNxDisplayListMesh>(seg);
+    Make<TNxDisplayListMesh>(seg);
+    Make<TNxDisplayListMeshSilhouettes>(seg);
+    const Saved saved(*seg);
+    const std::uint32_t first = saved.IndexOf(Meta<TNxDisplayListMesh>(), 0);
+    const std::uint32_t second = saved.IndexOf(Meta<TNxDisplayListMesh>(), 1);
+    const std::uint32_t silhouettes = saved.IndexOf(Meta<TNxDisplayListMeshSilhouettes>());
+    ASSERT_TRUE(first && second && silhouettes);
+    constexpr std::uint32_t kVector = 0x30000002u;
+    // Points, connectivity and normals (all empty), the style, the primitive lengths and the silhouettes.
+    const auto mesh = [&](std::uint32_t held) {
+        return StreamSplice::Pack(kVector, 0u, kVector, 0u, kVector, 0u, 0u, kVector, 0u, held);
+    };
+    const auto old = [&](std::uint32_t firstHolds, std::uint32_t secondHolds, std::uint32_t belongsTo) {
+        Bytes bytes = StreamSplice::Splice(saved.bytes, 0, mesh(firstHolds), static_cast<int>(first) - 1);
+        bytes = StreamSplice::Splice(bytes, 0, mesh(secondHolds), static_cast<int>(second) - 1);
+        // The identified object's part (a word), the mesh it belongs to, and no edges.
+        bytes = StreamSplice::SpliceLevel(bytes, StreamSplice::Pack(4u, 0u, belongsTo, 0u),
+                                          static_cast<int>(silhouettes) - 1);
+        EXPECT_TRUE(StreamSplice::StoreAsVersion(bytes, Meta<TNxDisplayListMesh>(), 0));
+        EXPECT_TRUE(StreamSplice::StoreAsVersion(bytes, Meta<TNxDisplayListMeshSilhouettes>(), 0));
+        return bytes;
+    };
+    {
+        // Held by the first mesh, naming the second as its own.
+        PKeDatabase target(L"old-silhouettes-target");
+        const WBxResult result = PKe::LoadSegment(old(silhouettes, 0, second), *target.GetSegment());
+        ASSERT_TRUE(result.IsOk()) << result.Describe().ToUtf8();
+        int held = 0;
+        for (PKeVMeta* object : target.GetSegment()->Objects())
+            if (auto* m = dynamic_cast<TNxDisplayListMesh*>(object); m && m->GetSilhouettes()) {
+                ++held;
+                EXPECT_EQ(m->GetSilhouettes()->GetMesh(), m) << "the silhouettes read the points of their holder";
+            }
+        EXPECT_EQ(held, 1);
+    }
+    const WBxResult result = Load(old(silhouettes, silhouettes, first));
+    EXPECT_FALSE(result.IsOk()) << "two meshes would both destroy the silhouettes";
+    EXPECT_EQ(result.Code(), PKeStreamError::kBadIndex) << result.Describe().ToUtf8();
+}
+
+TEST_F(StoredReference, MultiPassAttributeWhosePassHoldsItFailsTheLoad) {
+    PKeDatabase db(L"multi-pass");
+    PKeSegment* seg = db.GetSegment();
+    auto* multiPass = Make<TNxMultiPassPrimAttr>(seg, 2);
+    SmartPtr<TNxPrimAttrStack> pass = Make<TNxPrimAttrStack>(seg);
+    pass->Push(Make<TNxDepthPriorityPrimAttr>(seg, 5, 1));
+    multiPass->GetAttrStacks().push_back(pass);
+    auto* line = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0));
+    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(multiPass));
+    const Saved saved(*seg);
+    ASSERT_TRUE(Load(saved.bytes).IsOk());
+    // The pass is the stack whose first entry is the depth priority; a stored vector's first element
+    // follows its kind code, count, capacity and element marker.
+    const std::uint32_t priority = saved.IndexOf(Meta<TNxDepthPriorityPrimAttr>());
+    for (int nth = 0; const std::uint32_t stack = saved.IndexOf(Meta<TNxPrimAttrStack>(), nth); ++nth) {
+        const std::size_t at = saved.FieldAt(stack, Meta<TNxPrimAttrStack>(), 16);
+        if (StreamSplice::U32(saved.bytes, at) != priority)
+            continue;
+        const WBxResult result = Load(saved.With(at, saved.IndexOf(Meta<TNxMultiPassPrimAttr>())));
+        EXPECT_FALSE(result.IsOk()) << "comparing or dumping the attribute would never end";
+        EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos) << result.Describe().ToUtf8();
+        return;
+    }
+    ADD_FAILURE() << "no pass stored";
 }
 
 } // namespace
