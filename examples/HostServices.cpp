@@ -5,6 +5,7 @@
 #include "displaylist/items/Line.h"
 #include "pke/HostServices.h"
 #include "pke/Segment.h"
+#include "scene/paths/PersistentScenePath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,30 @@ bool ExAssemblyUtil::Expands(const TNxScenePath& path) const {
 TNxScenePath ExAssemblyUtil::KeptPath(PKeDatabase* database) {
     const auto found = kept.find(database);
     return found == kept.end() ? TNxScenePath() : found->second;
+}
+
+bool ExAssemblyUtil::ConvertOccurrencePath(const TNxScenePath& occurrencePath, TNxScenePath& out) {
+    for (const auto& [from, to] : expanded) {
+        if (from == occurrencePath) {
+            out = to;
+            return true;
+        }
+    }
+    return false;
+}
+
+ExAssemblyPathUtil::ExAssemblyPathUtil() { PKe::StaticInterfaceSet().Register<IFxAssemblyPathUtil>(kId, this); }
+ExAssemblyPathUtil::~ExAssemblyPathUtil() { PKe::StaticInterfaceSet().Unregister(kId); }
+
+bool ExAssemblyPathUtil::ToActiveOccPath(const TNxScenePath& path, UFRxActiveOccPath& out) {
+    // The stored form of the path knows its occurrence; a path that stays in one document has none.
+    const TNxPersistentScenePath stored(path);
+    const UFRxOccurrence* occurrence = stored.Occurrence();
+    if (!occurrence)
+        return false;
+    out.Clear();
+    occurrence->ActiveOccPath(out);
+    return !out.IsEmpty();
 }
 
 ExFileUtil::ExFileUtil() { PKe::StaticInterfaceSet().Register<IFxFileUtil>(kId, this); }

@@ -15,12 +15,25 @@ public:
     ~ExAssemblyUtil() override;
     bool ShouldExpandPath(const TNxScenePath& path) override { return Expands(path); }
     TNxScenePath KeptPath(PKeDatabase* database) override;
+    /// The expansion entered for the path in `expanded`.
+    bool ConvertOccurrencePath(const TNxScenePath& occurrencePath, TNxScenePath& out) override;
 
     std::vector<TNxScenePath> expand{};
     std::map<PKeDatabase*, TNxScenePath> kept{};
+    /// Occurrence paths that end in a cached node, each with the nodes the host expands it to.
+    std::vector<std::pair<TNxScenePath, TNxScenePath>> expanded{};
 
 private:
     bool Expands(const TNxScenePath& path) const;
+};
+
+/// The host's occurrence chains: the instances that the instancing nodes of a scene path place, in order, as
+/// a stored scene path of the library names them.
+class ExAssemblyPathUtil : public IFxAssemblyPathUtil {
+public:
+    ExAssemblyPathUtil();
+    ~ExAssemblyPathUtil() override;
+    bool ToActiveOccPath(const TNxScenePath& path, UFRxActiveOccPath& out) override;
 };
 
 class ExFileUtil : public IFxFileUtil {

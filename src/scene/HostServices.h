@@ -19,6 +19,9 @@ public:
     virtual bool ShouldExpandPath(const TNxScenePath& path) = 0;
     /// The path the host keeps open in `database` (empty when none).
     virtual TNxScenePath KeptPath(PKeDatabase* database) = 0;
+    /// The scene path of the occurrence that `occurrencePath`, ending in a cached node, stands for: the
+    /// nodes the host expands it to. False, with `out` left alone, when the host cannot tell.
+    virtual bool ConvertOccurrencePath(const TNxScenePath& occurrencePath, TNxScenePath& out) = 0;
 };
 
 /// The host's knowledge of its files.

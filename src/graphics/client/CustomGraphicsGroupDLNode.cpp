@@ -21,6 +21,7 @@
 #include "qg/ImmediateContexts.h"
 #include "qg/Util.h"
 #include "scene/DocumentServices.h"
+#include "scene/HostServices.h"
 #include "scene/SceneManager.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/PartRoleAttr.h"
@@ -424,9 +425,16 @@ bool TNxCustomGraphicsGroupDLNode::PassesEditTargetRestriction(TNxRenderContext*
         const TNxAttribute* target = stack->FindEditTargetAttr();
         const TNxScenePath* occurrence = target ? target->GetOccurrencePath() : nullptr;
         TNxSceneNode* edited = occurrence && !occurrence->Empty() ? occurrence->Top().GetTarget() : nullptr;
-        // A cached node stands for an occurrence that the host would have to expand; the host offers no such
-        // conversion here, so only the root's segment can show the node then.
-        if (edited && !edited->IsCachedNode() && PKe::SegmentOf(edited) == home)
+        if (edited && edited->IsCachedNode()) {
+            // A cached node stands for an occurrence that only the host can expand into its nodes.
+            auto* assembly = PKe::StaticInterfaceSet().Query<IFxAssemblyUtil>(IFxAssemblyUtil::kId);
+            TNxScenePath expanded;
+            if (assembly && assembly->ConvertOccurrencePath(*occurrence, expanded) && !expanded.Empty())
+                edited = expanded.Top().GetTarget();
+            else
+                edited = nullptr;
+        }
+        if (edited && PKe::SegmentOf(edited) == home)
             return true;
     }
     return PKe::SegmentOf(root) == home;

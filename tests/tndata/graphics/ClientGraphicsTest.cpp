@@ -2,6 +2,8 @@
 #include "displaylist/data/ImageSet.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "examples/CustomBody.h"
+#include "examples/HostServices.h"
+#include "graphics/CachedGraphics.h"
 #include "graphics/DataUtil.h"
 #include "graphics/client/CGxJPxObject.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
@@ -10,11 +12,13 @@
 #include "graphics/client/GraphicsDataSets.h"
 #include "graphics/client/SceneTag.h"
 #include "pke/Clone.h"
+#include "pke/HostServices.h"
 #include "pke/Meta.h"
 #include "pke/Notifier.h"
 #include "pke/Persist.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/PrimAttrStack.h"
+#include "scene/DocumentServices.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -22,6 +26,7 @@
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/Visitor.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
+#include "wbx/InterfaceIds.h"
 
 #include <xxhash.h>
 
@@ -654,4 +659,51 @@ TEST_F(ClientGraphicsTest, SceneTagsPreferTheAttachedSceneAndKeepTheFirstTag) {
     EXPECT_EQ(watched.GetTarget(), nullptr);
     PKeNotifier::EraseObserverOf(owner, &observer);
     map.DetachScene(object, typeid(TNxSceneNode));
+}
+
+// A node shown only in the edit target, when the edit target's occurrence ends in a cached node: the host
+// says which nodes that occurrence expands to, and the node is shown when they end in its own document.
+TEST_F(ClientGraphicsTest, AnEditTargetInACachedNodeShowsWhatTheHostExpandsItTo) {
+    struct EditDocument : IFxDocument {
+        EType GetType() const override { return EType(2); }
+    } document;
+    IFxInterfaceSet services;
+    services.Register<IFxDocument>(WBxGuidForIFxDocument(), &document);
+    doc->SetInterfaceSet(&services);
+    PKeDatabase part(L"edited-part");
+    auto* node = TNxNewIn<TNxCustomGraphicsGroupDLNode>(part.GetSegment());
+    node->Add(PKeRef<TNxDisplayListItem>(
+        TNxNewIn<TNxDisplayListLine>(part.GetSegment(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0))));
+    node->SetOnlyVisibleInEditTarget(true);
+    auto* partRoot = TNxNewIn<TNxGroupNode>(part.GetSegment());
+    auto* root = Make<TNxGroupNode>();
+    auto* cached = Make<TNxCachedGraphicsSceneNode>();
+    root->AddChild(PKeRef<TNxSceneNode>(cached));
+    auto* editTarget = Make<TNxEditTargetAttr>();
+    const SmartPtr<TNxAttribute> edit(editTarget);
+    TNxScenePath occurrence;
+    occurrence.Push(PKeRef<TNxSceneNode>(cached));
+    editTarget->SetPendingPath(occurrence);
+    const auto drawn = [&] {
+        target->m_primitives.clear();
+        TNxRenderContext context(&graphics);
+        TNxScenePath path;
+        path.Push(PKeRef<TNxSceneNode>(root));
+        path.Push(PKeRef<TNxSceneNode>(node));
+        context.SetPath(path);
+        context.GetAttributeStack()->Push(edit); // in force where the node is drawn
+        node->Render(&context);
+        return !target->m_primitives.empty();
+    };
+    EXPECT_FALSE(drawn()); // no host to ask
+    ExAssemblyUtil host;
+    EXPECT_FALSE(drawn()); // the host cannot tell
+    TNxScenePath expanded;
+    expanded.Push(PKeRef<TNxSceneNode>(partRoot));
+    host.expanded.emplace_back(occurrence, expanded);
+    EXPECT_TRUE(drawn());
+    host.expanded.back().second = TNxScenePath();
+    host.expanded.back().second.Push(PKeRef<TNxSceneNode>(root)); // into the root's document, not the node's
+    EXPECT_FALSE(drawn());
+    doc->SetInterfaceSet(nullptr);
 }

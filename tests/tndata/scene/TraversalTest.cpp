@@ -1,5 +1,6 @@
 #include "examples/HostSelection.h"
 #include "examples/HostServices.h"
+#include "pke/ufr/Rep.h"
 #include "scene/SelectionController.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/OccSpecAttribute.h"
@@ -242,4 +243,47 @@ TEST_F(SceneTest, ContextSensitiveMatricesSeeOnlyTheMatrixAttributesOfTheirPath)
 
     EXPECT_DOUBLE_EQ(PathOf({root, a}).NetXformDirect().entry[0][3], 5.0); // its matrix attribute is in force
     EXPECT_DOUBLE_EQ(PathOf({root, b}).NetXformDirect().entry[0][3], 0.0); // only a non-matrix one is bound here
+}
+
+// The host names the occurrence chain of the path whose transform is asked for; an attribute bound to an
+// occurrence of that chain is in force only when its occurrence ends above the chain's last instance.
+TEST_F(SceneTest, TheOnePathStackAsksTheHostForTheOccurrenceOfItsPath) {
+    // This document places B through i1, B places C through i2, C places D through i3; D holds the leaf.
+    PKeDatabase b(L"one-path-B"), c(L"one-path-C"), d(L"one-path-D");
+    ExRootNode* root = Group();
+    auto* rootB = ExMake<ExRootNode>(b.GetSegment());
+    auto* rootC = ExMake<ExRootNode>(c.GetSegment());
+    auto* rootD = ExMake<ExRootNode>(d.GetSegment());
+    auto* leaf = new (_GetMeta(static_cast<const ExBoxNode*>(nullptr)), d.GetSegment()) ShiftNode();
+    rootD->AddChild(leaf);
+    UFRx::RepOf(doc.get())->SetRoot(1, PKeRefBase(root));
+    const auto place = [](PKeDatabase& in, ExRootNode* holder, PKeDatabase& of, ExRootNode* placed) {
+        UFRxInstance* instance = UFRx::RepOf(&in)->Component()->AddInstance(L"i", of.GetName());
+        UFRx::RepOf(&of)->SetRoot(1, PKeRefBase(placed));
+        auto* node =
+            ExMake<ExInstanceNode>(in.GetSegment(), BqGeMatrix3d::kIdentity, instance, PKeRef<TNxSceneNode>(placed));
+        holder->AddChild(node);
+        return node;
+    };
+    ExInstanceNode* i1 = place(*doc, root, b, rootB);
+    ExInstanceNode* i2 = place(b, rootB, c, rootC);
+    ExInstanceNode* i3 = place(c, rootC, d, rootD);
+    const TNxScenePath toLeaf = PathOf({root, i1, rootB, i2, rootC, i3, rootD, leaf});
+    const auto shifted = [&](ExRootNode* holder, const TNxScenePath& occurrence) {
+        SmartPtr<TNxAttributeStack> stack(new TNxAttributeStack());
+        SmartPtr<MatrixAttr> matrix(new MatrixAttr(true));
+        matrix->SetPendingPath(occurrence);
+        EXPECT_FALSE(matrix->IsLocal());
+        stack->Push(SmartPtr<TNxAttribute>(matrix.Get()));
+        holder->SetAttributeStack(stack, nullptr);
+        const bool answer = toLeaf.NetXformDirect().entry[0][3] == 5.0;
+        holder->SetAttributeStack(SmartPtr<TNxAttributeStack>(), nullptr);
+        return answer;
+    };
+    const TNxScenePath lastTwo = PathOf({i2, rootC, i3, rootD}), firstTwo = PathOf({i1, rootB, i2, rootC});
+    EXPECT_TRUE(shifted(rootB, lastTwo)); // without the host only the nodes are compared
+    EXPECT_TRUE(shifted(root, firstTwo));
+    ExAssemblyPathUtil host;
+    EXPECT_FALSE(shifted(rootB, lastTwo)); // [i2, i3] reaches the last instance of [i1, i2, i3]
+    EXPECT_TRUE(shifted(root, firstTwo));  // [i1, i2] ends before it
 }
