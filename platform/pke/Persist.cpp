@@ -81,12 +81,15 @@ public:
         m_stream.MutableBytes().reserve(std::size_t{64} * 1024);
         for (std::size_t i = 0; i < kHeaderBytes; ++i)
             m_stream.Write(std::uint8_t{0});
-        for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        for (std::size_t i = 0; i < m_objects.size() && m_stream.IsOk(); ++i) {
             PKeVMeta* object = m_objects[i];
             PKeMetaType* meta = object->GetMeta();
+            m_saving = meta;
             m_stream.Write(ClassIndexOf(meta));
             meta->_Save(object, m_stream);
         }
+        if (!m_stream.IsOk())
+            return;
         const std::uint64_t classOffset = m_stream.Tell();
         for (const Entry& e : m_classes) {
             const WBxGUID& g = e.meta->GetClassGUID();
@@ -149,8 +152,15 @@ public:
         if (pointer && PKe::CanPersist(object) &&
             (dynamic_cast<const PKeCountedObj*>(object) || PKe::SegmentOf(object)->IsTransient()))
             return Enter(const_cast<PKeVMeta*>(object));
+        // An object of another document has no index here, and a null in its place would load back as
+        // nothing: the save fails instead. (References that cross documents on purpose keep their target by
+        // database name and key, and write their handle only within the document.)
+        if (PKeDatabase* other = PKe::DatabaseOf(static_cast<const void*>(object));
+            other && other != m_segment.GetDatabase())
+            m_stream.Fail(WBxErrorN(PKeStreamError::kForeignObject, ForeignObject(object, other)));
         return 0;
     }
+    const WBxResult& Result() const { return m_stream.Result(); }
     std::uint32_t IndexOfData(const void* data) override { return m_seeded.Find(data); }
     std::uint32_t ClassIndexOf(PKeMetaType* meta) override {
         meta = meta->CurrentInst();
@@ -188,7 +198,21 @@ private:
         return index;
     }
 
+    /// "class TNxGroupNode of the document part-B, referred to by class TNxGroupNode".
+    WBxString16 ForeignObject(const PKeVMeta* object, const PKeDatabase* other) const {
+        std::wstring text = L"class ";
+        text += object->GetMeta()->GetName().c_str();
+        text += L" of the document ";
+        text += other->GetName().c_str();
+        if (m_saving) {
+            text += L", referred to by class ";
+            text += m_saving->GetName().c_str();
+        }
+        return WBxString16(text);
+    }
+
     const PKeSegment& m_segment;
+    PKeMetaType* m_saving = nullptr; ///< the class of the object being written
     PKeMetaContext m_context;
     PKeStream m_stream;
     std::vector<PKeVMeta*> m_objects;
@@ -639,7 +663,9 @@ WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>&
     saver.Reuse(out);
     saver.Write(nullptr);
     out = std::move(saver.Bytes());
-    return {};
+    if (!saver.Result().IsOk())
+        out.clear();
+    return saver.Result();
 }
 
 WBxResult PKe::SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out) {
@@ -647,7 +673,9 @@ WBxResult PKe::SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_
     saver.Reuse(out);
     saver.Write(&database);
     out = std::move(saver.Bytes());
-    return {};
+    if (!saver.Result().IsOk())
+        out.clear();
+    return saver.Result();
 }
 
 WBxResult PKe::SaveDatabaseFile(const PKeDatabase& database, const std::filesystem::path& path) {

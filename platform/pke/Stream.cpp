@@ -1,5 +1,7 @@
 #include "pke/Stream.h"
 
+#include "pke/Database.h"
+#include "pke/Segment.h"
 #include "pke/VMeta.h"
 
 #include <algorithm>
@@ -156,6 +158,13 @@ void PKeBaseStream::Write(const WBxString16& v) {
 
 void PKeStream::Write(const PKeRefBase& ref) {
     const PKeVMeta* target = ref.GetLoadedTarget();
+    if (!target && m_io && ref.HasTarget()) {
+        // An unloaded target lies in a document that is not in memory: the stream could not bring it back.
+        if (const PKeDatabase* other = PKe::DatabaseOf(ref); other && (!m_segment || other != m_segment->GetDatabase()))
+            Fail(WBxErrorN(
+                PKeStreamError::kForeignObject,
+                WBxString16(std::wstring(L"an unloaded object of the document ") + other->GetName().c_str())));
+    }
     Write(std::uint32_t{target && m_io ? m_io->IndexOf(target, false) : 0u});
 }
 

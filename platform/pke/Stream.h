@@ -340,4 +340,6 @@ constexpr std::uint32_t kBadMarker = 0x5000000A;
 constexpr std::uint32_t kBadValue = 0x5000000B;
 constexpr std::uint32_t kFile = 0x5000000C;
 constexpr std::uint32_t kOverrun = 0x5000000D;
+/// A save met a reference to an object of another document, which a stream cannot hold.
+constexpr std::uint32_t kForeignObject = 0x5000000E;
 } // namespace PKeStreamError

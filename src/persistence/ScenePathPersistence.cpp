@@ -36,6 +36,14 @@ void FixNodes(PKeMetaContext& context, TNxScenePath& path) {
 } // namespace
 
 void TNxPersistentScenePath::Save(PKeStream& stream) const {
+    if (m_transient && UFRxRef::IsNull() && !_IsLocal(m_path)) {
+        // A transient path builds no reference, but a stream holds nodes of other documents only through one.
+        const TNxPersistentScenePath stored(m_path);
+        if (!stored.UFRxRef::IsNull()) {
+            stored.Save(stream);
+            return;
+        }
+    }
     const bool local = StoresLocalForm();
     stream.Write(local);
     if (local)
@@ -78,7 +86,10 @@ void TNxPersistentScenePath::FixPtrs(PKeMetaContext& context) {
 }
 
 void TNxPersistentScenePath::FixPtrsMigrate(PKeMetaContext& context) {
-    if (m_storedVersion == 0)
+    // An attribute of an older version calls this for the path it embeds, whatever version that path has.
+    if (m_storedVersion == kVersion)
+        FixPtrs(context);
+    else if (m_storedVersion == 0)
         FixNodes(context, m_path);
     else if (m_storedVersion == 1)
         UFRxRef::FixPtrs(context);

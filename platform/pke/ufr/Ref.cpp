@@ -301,7 +301,10 @@ void UFRxRef::Save(PKeStream& stream) const {
     stream.Write(m_flags);
     stream.Write(m_instanceRep);
     stream.Write(m_instanceId);
-    stream.Write(static_cast<const PKeRefBase&>(m_target));
+    // The handle only spares a lookup; one into another document is found again by its key.
+    const PKeSegment* segment = stream.GetStreamSegment();
+    const bool sameDocument = segment && PKe::DatabaseOf(m_target) == segment->GetDatabase();
+    stream.Write(sameDocument ? static_cast<const PKeRefBase&>(m_target) : PKeRefBase());
 }
 
 void UFRxRef::Load(PKeStream& stream) {

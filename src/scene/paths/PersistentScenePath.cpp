@@ -63,8 +63,11 @@ TNxPersistentScenePath& TNxPersistentScenePath::operator=(const TNxScenePath& pa
     if (&path == &m_path)
         return *this;
     m_path = path;
-    if (m_transient)
+    if (m_transient) {
+        // The path is all there is now: a reference to the earlier one would be saved and judged in its place.
+        Target(UFRxRefTarget());
         return *this;
+    }
     m_local = _IsLocal(path);
     if (m_local) {
         // The path is the stored form now; a reference to an earlier path would outlive it.
@@ -118,13 +121,19 @@ const TNxScenePath& TNxPersistentScenePath::ScenePath(bool includeRoot) const {
         self->BuildRefFromPath();
         if (m_local)
             return m_path;
+        if (UFRxRef::IsNull()) {
+            // No reference can name these nodes: they stay the path, which must not turn into the empty one
+            // (that would widen an attribute from one occurrence to its holder's whole subtree).
+            self->m_valid = self->m_current = true;
+            return m_path;
+        }
     }
     self->BuildPathFromRef(includeRoot);
     return m_valid ? m_path : TNxScenePath::EmptyPath();
 }
 
 void TNxPersistentScenePath::Invalidate() {
-    if (m_transient || m_local)
+    if (m_transient || StoresLocalForm())
         return;
     m_path.Clear();
     m_valid = false;

@@ -29,8 +29,8 @@ public:
     /// Reference, cached path and flags; the copy owns its own reference.
     TNxPersistentScenePath(const TNxPersistentScenePath& other);
     TNxPersistentScenePath& operator=(const TNxPersistentScenePath& other);
-    /// Transient: only stores the path. Otherwise stores it and decides whether it is local; a local path
-    /// drops any reference it had, another one builds its reference.
+    /// Transient: stores the path and drops any reference to the earlier one. Otherwise stores it and decides
+    /// whether it is local; a local path drops any reference it had, another one builds its reference.
     TNxPersistentScenePath& operator=(const TNxScenePath& path);
     ~TNxPersistentScenePath() override;
     /// The two scene paths are equal.
@@ -61,8 +61,9 @@ public:
     bool IsOldScenePathLocal() const { return _IsLocal(m_path); }
     bool IsOldScenePathNull() const { return m_path.Empty(); }
 
-    /// Drops the cached scene path so that the next `ScenePath` rebuilds it. A local or transient path is the
-    /// path itself, which nothing could rebuild: it is left alone.
+    /// Drops the cached scene path so that the next `ScenePath` rebuilds it. A local or transient path, and
+    /// nodes for which no reference could be built, are the path itself, which nothing could rebuild: they
+    /// are left alone.
     void Invalidate();
     /// Makes this object the owner of its reference.
     void SetSource() { SetOwner(this); }

@@ -370,6 +370,45 @@ TEST_F(AttributePersistence, OlderOccurrenceAttributesAndStacksLoad) {
         EXPECT_FALSE(static_cast<const TNxOccSpecAttribute*>(entry.Get())->IsTransient());
 }
 
+TEST_F(AttributePersistence, AnOldAttributeFixesTheCurrentPathItEmbeds) {
+    // A first-version attribute written when its embedded path already had the current form.
+    HandStream s;
+    const AttributeClasses k(s);
+    const auto path2 = s.Class(MetaOf<TNxPersistentScenePath>(), 2, HandStream::kNone);
+    const auto occ0 = s.Class(MetaOf<TNxOccSpecAttribute>(), 0, k.attribute, {path2});
+    const auto vis0 = s.Class(MetaOf<TNxSceneVisibilityAttr>(), 0, occ0);
+    const auto stack1 = s.Class(MetaOf<TNxAttributeStack>(), 1, k.attribute);
+    s.Object(stack1); // 1
+    s.Begin();
+    k.AttributeLevel(s, 0, false);
+    s.Indices({2}, kObjectMarker);
+    s.End();
+    s.Object(vis0); // 2
+    s.Begin();
+    s.Begin();
+    k.AttributeLevel(s, 0, false);
+    s.U32(path2); // member marker
+    s.Begin();
+    s.U8(1); // local: the nodes 3 and 4
+    s.Indices({3, 4}, kPlainMarker);
+    s.End();
+    s.End();
+    s.U8(0);
+    s.End();
+    k.GroupRecord(s); // 3
+    k.GroupRecord(s); // 4
+
+    ASSERT_TRUE(PKe::LoadSegment(s.Finish(), *doc->GetSegment()).IsOk());
+    const auto attributes = ObjectsOf<TNxSceneVisibilityAttr>(*doc->GetSegment());
+    ASSERT_EQ(attributes.size(), 1u);
+    const auto groups = ObjectsOf<TNxGroupNode>(*doc->GetSegment());
+    ASSERT_EQ(groups.size(), 2u);
+    const TNxPersistentScenePath* path = attributes[0]->GetPersistentOccurrencePath();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->IsLocal());
+    EXPECT_EQ(*attributes[0]->GetOccurrencePath(), PathOf({groups[0], groups[1]}));
+}
+
 TEST_F(AttributePersistence, SliceCapsOfTheFirstVersionLoad) {
     HandStream s;
     const AttributeClasses k(s);

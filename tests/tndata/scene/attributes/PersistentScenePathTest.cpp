@@ -4,6 +4,7 @@
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "pke/ufr/Rep.h"
+#include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/traversal/SceneContext.h"
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -48,12 +51,22 @@ protected:
     }
     /// The occurrences below `root` that are hidden, by child positions.
     static std::set<IndexPath> Hidden(TNxSceneNode* root) {
+        return Occurrences(root, [](TNxSceneContext& context) { return !context.IsVisible(); });
+    }
+    /// The occurrences below `root` where an attribute of exactly `type` is in force.
+    static std::set<IndexPath> AppliesAt(TNxSceneNode* root, const std::type_info& type) {
+        return Occurrences(root, [&](TNxSceneContext& context) {
+            const TNxAttributeStack* stack = context.GetAttributeStack();
+            return stack && stack->Find(type);
+        });
+    }
+    static std::set<IndexPath> Occurrences(TNxSceneNode* root, const std::function<bool(TNxSceneContext&)>& test) {
         std::set<IndexPath> hidden;
         TNxSceneContext context(nullptr);
         IndexPath at;
         std::function<void(TNxSceneNode*)> visit = [&](TNxSceneNode* node) {
             context.Push(PKeRef<TNxSceneNode>(node));
-            if (!context.IsVisible())
+            if (test(context))
                 hidden.insert(at);
             std::vector<TNxSceneNode*> children;
             if (node->IsGroup())
@@ -220,6 +233,251 @@ TEST_F(TwoDocuments, AttributesHideTheSameOccurrencesAfterSaveLoadCloneAndRestru
     between->AddChild(placed);
     UFRx::NotifyRestructure(UFRx::RepOf(loaded.get()));
     EXPECT_EQ(Hidden(root), (std::set<IndexPath>{{0}, {0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0, 0}}));
+}
+
+TEST_F(TwoDocuments, NodesWithoutAReferenceNeverWidenToTheSubtree) {
+    // A child that lives in another document without an instance: no reference can name it.
+    TNxGroupNode* otherB = MakeIn<TNxGroupNode>(docB->GetSegment());
+    groupA->AddChild(otherB);
+    TNxSceneVisibilityAttr* hide = Hide(rootA, PathOf({groupA, otherB}));
+    const SmartPtr<TNxAttribute> keep(hide);
+    const std::set<IndexPath> once{{0, 1}};
+    ASSERT_TRUE(hide->GetPersistentOccurrencePath()->IsNull());
+    ASSERT_EQ(Hidden(rootA), once);
+    hide->InvalidatePaths();
+    EXPECT_EQ(Hidden(rootA), once);
+    EXPECT_EQ(*hide->GetOccurrencePath(), PathOf({groupA, otherB}));
+
+    // Copies of the attribute alone, in its own segment and in another document's, hold it in its place.
+    PKeDatabase elsewhere(L"elsewhere");
+    for (PKeSegment* destination : {static_cast<PKeSegment*>(nullptr), elsewhere.GetSegment()}) {
+        PKeCloneCommander commander(destination);
+        auto* copy = static_cast<TNxSceneVisibilityAttr*>(commander.Run(hide));
+        ASSERT_NE(copy, nullptr);
+        SmartPtr<TNxAttribute> held(copy);
+        StackOf(rootA)->Remove(hide);
+        StackOf(rootA)->Push(held);
+        EXPECT_EQ(Hidden(rootA), once);
+        copy->InvalidatePaths();
+        EXPECT_EQ(Hidden(rootA), once);
+        EXPECT_FALSE(copy->HasBadPendingPathTarget());
+        StackOf(rootA)->Remove(copy);
+        StackOf(rootA)->Push(SmartPtr<TNxAttribute>(hide));
+    }
+}
+
+TEST_F(TwoDocuments, ASaveFailsOnAReferenceItCannotBringBack) {
+    // The instance node's reference into part-B is kept by key: that document saves.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveDatabase(*docA, bytes).IsOk());
+    // A child that lives in part-B without an instance would load back as nothing.
+    TNxGroupNode* otherB = MakeIn<TNxGroupNode>(docB->GetSegment());
+    groupA->AddChild(otherB);
+    WBxResult result = PKe::SaveDatabase(*docA, bytes);
+    EXPECT_EQ(result.Code(), PKeStreamError::kForeignObject);
+    EXPECT_NE(
+        result.Describe().ToUtf8().find("class TNxGroupNode of the document part-B, referred to by class TNxGroupNode"),
+        std::string::npos)
+        << result.Describe().ToUtf8();
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_TRUE(docB->Unload().IsOk());
+    result = PKe::SaveDatabase(*docA, bytes);
+    EXPECT_EQ(result.Code(), PKeStreamError::kForeignObject);
+    EXPECT_NE(result.Describe().ToUtf8().find("an unloaded object of the document part-B"), std::string::npos)
+        << result.Describe().ToUtf8();
+}
+
+TEST_F(TwoDocuments, ATransientReassignmentIsWhatIsSavedAndJudged) {
+    TNxSceneVisibilityAttr* hide = Hide(rootA, PathOf({instNode, rootB, partB}));
+    ASSERT_FALSE(hide->GetPersistentOccurrencePath()->IsNull());
+    hide->SetTransient(true);
+    hide->SetPendingPath(PathOf({groupA, leafA}));
+    const std::set<IndexPath> expected{{0, 0}};
+    ASSERT_EQ(Hidden(rootA), expected);
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveDatabase(*docA, bytes).IsOk());
+    WBxResult result;
+    std::unique_ptr<PKeDatabase> loaded = PKe::LoadDatabase(bytes, &result, L"asm-A-again");
+    ASSERT_TRUE(loaded) << result.Describe().ToUtf8();
+    auto* root = static_cast<TNxSceneNode*>(UFRx::RepOf(loaded.get())->Root(1).GetTarget());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Hidden(root), expected);
+
+    // The earlier occurrence going away says nothing about the path the attribute holds now.
+    UFRx::RepOf(docA.get())->Component()->RemoveInstance(instance);
+    EXPECT_FALSE(hide->HasBadPendingPathTarget());
+    EXPECT_EQ(Hidden(rootA), expected);
+}
+
+// For every class that stores a scene path and every kind of path it can hold: the occurrences it applies
+// to after invalidation, after copies (alone and with its holder's tree, into its own document and another
+// one) and after a save and load are those it applied to when set. A save that cannot keep what the path
+// names fails, and says which object it could not store.
+TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopiesAndSaves) {
+    using Make = std::function<TNxOccSpecAttribute*(PKeSegment*)>;
+    const std::pair<const char*, Make> kinds[] = {
+        {"visibility", [](PKeSegment* s) { return MakeIn<TNxSceneVisibilityAttr>(s, false); }},
+        {"selectability", [](PKeSegment* s) { return MakeIn<TNxSceneSelectabilityAttr>(s, false); }},
+        {"visual style", [](PKeSegment* s) { return MakeIn<TNxVisualStyleAttr>(s, 7u); }},
+        {"slicing", [](PKeSegment* s) { return MakeIn<TNxSceneSlicingAttr>(s); }},
+        {"slice cap", [](PKeSegment* s) { return MakeIn<TNxSceneSliceCapAttr>(s); }},
+        {"section view", [](PKeSegment* s) { return MakeIn<TNxSectionViewAttr>(s); }},
+        {"edit target", [](PKeSegment* s) { return MakeIn<TNxEditTargetAttr>(s); }},
+        {"part role", [](PKeSegment* s) { return MakeIn<PMxPartRoleAttr>(s, PMxPartRole::eBackground); }},
+        {"primitive attributes",
+         [](PKeSegment* s) { return MakeIn<TNxScenePrimAttrStack>(s, static_cast<const PKeStream*>(nullptr)); }},
+    };
+    struct PathCase {
+        const char* name;
+        std::function<void(TNxOccSpecAttribute&)> set;
+        std::set<IndexPath> applies;
+        bool reference;    // held as a reference: a copy of the tree names the original occurrence
+        bool staysInside;  // its nodes lie in its document: they can be stored once the attribute is elsewhere
+        bool foreignChild; // the scene itself holds a child of another document: no save can store it
+    };
+    TNxGroupNode* otherB = nullptr;
+    const PathCase cases[] = {
+        {"local, with an exception",
+         [&](TNxOccSpecAttribute& a) {
+             a.SetPendingPath(PathOf({groupA}));
+             a.AddExceptionPath(PathOf({leafA})); // below the occurrence
+         },
+         {{0}},
+         false,
+         false,
+         false},
+        {"through an instance",
+         [&](TNxOccSpecAttribute& a) {
+             a.SetPendingPath(PathOf({instNode, rootB, partB}));
+         },
+         {{1, 0, 0}, {1, 0, 0, 0}},
+         true,
+         true,
+         false},
+        {"through an instance, transient",
+         [&](TNxOccSpecAttribute& a) {
+             a.SetTransient(true);
+             a.SetPendingPath(PathOf({instNode, rootB, partB}));
+         },
+         {{1, 0, 0}, {1, 0, 0, 0}},
+         false,
+         true,
+         false},
+        {"transient, reassigned",
+         [&](TNxOccSpecAttribute& a) {
+             a.SetPendingPath(PathOf({instNode, rootB, partB}));
+             a.SetTransient(true);
+             a.SetPendingPath(PathOf({groupA, leafA}));
+         },
+         {{0, 0}},
+         false,
+         false,
+         false},
+        {"nodes without a reference",
+         [&](TNxOccSpecAttribute& a) {
+             otherB = MakeIn<TNxGroupNode>(docB->GetSegment());
+             groupA->AddChild(otherB);
+             a.SetPendingPath(PathOf({groupA, otherB}));
+         },
+         {{0, 1}},
+         false,
+         false,
+         true},
+    };
+    const auto occSpec = [](TNxSceneNode* holder) {
+        return static_cast<TNxOccSpecAttribute*>(holder->GetAttributeStack()->GetStack()[0].Get());
+    };
+    const auto expectForeign = [](const WBxResult& result, const wchar_t* what) {
+        EXPECT_EQ(result.Code(), PKeStreamError::kForeignObject);
+        EXPECT_NE(result.Describe().ToUtf8().find(WBxString16(what).ToUtf8()), std::string::npos)
+            << result.Describe().ToUtf8();
+    };
+    const auto reload = [](PKeDatabase& doc, const wchar_t* name, std::unique_ptr<PKeDatabase>& loaded) {
+        std::vector<std::uint8_t> bytes;
+        WBxResult result = PKe::SaveDatabase(doc, bytes);
+        if (result.IsOk())
+            loaded = PKe::LoadDatabase(bytes, &result, name);
+        return result;
+    };
+    for (const auto& [kind, make] : kinds) {
+        for (const PathCase& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ", " + c.name);
+            docA.reset();
+            docA = std::make_unique<PKeDatabase>(L"asm-A");
+            BuildA(docA.get());
+            TNxOccSpecAttribute* original = make(docA->GetSegment());
+            StackOf(rootA)->Push(SmartPtr<TNxAttribute>(original));
+            c.set(*original);
+            const std::type_info& type = typeid(*original);
+            ASSERT_EQ(AppliesAt(rootA, type), c.applies);
+            original->InvalidatePaths();
+            EXPECT_EQ(AppliesAt(rootA, type), c.applies);
+
+            // Copies of the attribute alone take its place on the holder.
+            PKeDatabase docC(L"doc-C");
+            const auto heldInstead = [&](TNxOccSpecAttribute* copy) {
+                const SmartPtr<TNxAttribute> keep(original);
+                StackOf(rootA)->Remove(original);
+                StackOf(rootA)->Push(SmartPtr<TNxAttribute>(copy));
+                std::set<IndexPath> applies = AppliesAt(rootA, type);
+                copy->InvalidatePaths();
+                EXPECT_EQ(AppliesAt(rootA, type), applies);
+                StackOf(rootA)->Remove(copy);
+                StackOf(rootA)->Push(keep);
+                return applies;
+            };
+            for (PKeSegment* destination : {static_cast<PKeSegment*>(nullptr), docC.GetSegment()}) {
+                PKeCloneCommander commander(destination);
+                const SmartPtr<TNxAttribute> copy(static_cast<TNxAttribute*>(commander.Run(original)));
+                ASSERT_TRUE(copy);
+                EXPECT_EQ(heldInstead(static_cast<TNxOccSpecAttribute*>(copy.Get())), c.applies);
+            }
+            {
+                PKeCloneCommander commander(docC.GetSegment());
+                auto* holder = MakeIn<TestRootNode>(docC.GetSegment());
+                UFRx::RepOf(&docC)->SetRoot(1, PKeRefBase(holder));
+                StackOf(holder)->Push(SmartPtr<TNxAttribute>(static_cast<TNxAttribute*>(commander.Run(original))));
+                std::unique_ptr<PKeDatabase> loaded;
+                const WBxResult saved = reload(docC, L"doc-C-again", loaded);
+                if (c.staysInside) {
+                    ASSERT_TRUE(saved.IsOk()) << saved.Describe().ToUtf8();
+                    auto* root = static_cast<TNxSceneNode*>(UFRx::RepOf(loaded.get())->Root(1).GetTarget());
+                    EXPECT_EQ(heldInstead(occSpec(root)), c.applies);
+                } else {
+                    expectForeign(saved, L"TNxGroupNode of the document asm-A");
+                }
+            }
+
+            // Copies of the holder's tree: nodes copied with it name the copies, a reference the original.
+            for (PKeDatabase* into : {docA.get(), &docC}) {
+                PKeCloneCommander commander(into->GetSegment());
+                auto* copy = static_cast<TNxSceneNode*>(commander.Run(rootA));
+                ASSERT_NE(copy, nullptr);
+                if (c.reference)
+                    EXPECT_EQ(*occSpec(copy)->GetOccurrencePath(), *original->GetOccurrencePath());
+                else
+                    EXPECT_EQ(AppliesAt(copy, type), c.applies);
+            }
+
+            // The document itself, loaded in its place: references name it by its name.
+            std::vector<std::uint8_t> bytes;
+            WBxResult saved = PKe::SaveDatabase(*docA, bytes);
+            if (c.foreignChild) {
+                expectForeign(saved, L"TNxGroupNode of the document part-B");
+                continue;
+            }
+            ASSERT_TRUE(saved.IsOk()) << saved.Describe().ToUtf8();
+            docA.reset();
+            docA = PKe::LoadDatabase(bytes, &saved, L"asm-A");
+            ASSERT_TRUE(docA) << saved.Describe().ToUtf8();
+            auto* root = static_cast<TNxSceneNode*>(UFRx::RepOf(docA.get())->Root(1).GetTarget());
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(AppliesAt(root, type), c.applies);
+            occSpec(root)->InvalidatePaths();
+            EXPECT_EQ(AppliesAt(root, type), c.applies);
+        }
+    }
 }
 
 } // namespace
