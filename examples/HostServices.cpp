@@ -41,14 +41,18 @@ ExAssemblyPathUtil::ExAssemblyPathUtil() { PKe::StaticInterfaceSet().Register<IF
 ExAssemblyPathUtil::~ExAssemblyPathUtil() { PKe::StaticInterfaceSet().Unregister(kId); }
 
 bool ExAssemblyPathUtil::ToActiveOccPath(const TNxScenePath& path, UFRxActiveOccPath& out) {
-    // The stored form of the path knows its occurrence; a path that stays in one document has none.
-    const TNxPersistentScenePath stored(path);
-    const UFRxOccurrence* occurrence = stored.Occurrence();
-    if (!occurrence)
+    // The chain a stored scene path would keep for the path; a path that stays in one document has none.
+    UFRxActiveOccPath active;
+    UFRxOccurrence* occurrence = nullptr;
+    UFRxRep* rep = nullptr;
+    if (!TNxPersistentScenePath::OccurrenceChainOf(path, active, occurrence, rep))
         return false;
-    out.Clear();
-    occurrence->ActiveOccPath(out);
-    return !out.IsEmpty();
+    if (occurrence && active.IsEmpty())
+        occurrence->ActiveOccPath(active);
+    if (active.IsEmpty())
+        return false;
+    out = active;
+    return true;
 }
 
 ExFileUtil::ExFileUtil() { PKe::StaticInterfaceSet().Register<IFxFileUtil>(kId, this); }

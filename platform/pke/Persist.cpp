@@ -732,6 +732,8 @@ WBxResult PKeDatabase::Unload() {
         return {};
     Saver saver(m_segment);
     saver.Write(this);
+    if (!saver.Result().IsOk())
+        return saver.Result();
     for (const auto& [object, index] : saver.Indices()) {
         PKeIRef* r = object->PeekIRef();
         if (!r || PKe::SegmentOf(object) != &m_segment)

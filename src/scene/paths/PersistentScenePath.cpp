@@ -157,28 +157,14 @@ void TNxPersistentScenePath::BuildRefFromPath() {
     UFRxActiveOccPath active;
     UFRxOccurrence* occurrence = nullptr;
     UFRxRep* rep = nullptr;
-    const std::size_t last = m_path.Size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) {
-        const PKeRef<TNxSceneNode>& ref = m_path[i];
-        if (ref.IsNull())
-            return;
-        TNxSceneNode* node = LoadedNode(ref);
-        PKeDatabase* database = PKe::DatabaseOf(ref);
-        if ((!node || !node->IsCachedNode()) && !database)
-            return;
-        if (i == 0)
-            rep = UFRx::RepOf(database);
-        if (!node)
-            continue;
-        if (node->IsUFRxInstancing() && node->GetUFRxInstance() && i != last) {
-            active.Append(node->GetUFRxInstance());
-            continue;
-        }
-        if (node->IsUFRxOccurrencing() && node->GetUFRxOccurrence())
-            occurrence = node->GetUFRxOccurrence();
-    }
+    if (!OccurrenceChainOf(m_path, active, occurrence, rep))
+        return;
     if (!active.IsEmpty() && !occurrence && rep)
         occurrence = rep->Component()->Occurrence(active, 1);
+    // A chain that is no occurrence of the first node's document (a copy placing through another document's
+    // instance): a reference without it would name another occurrence, so the nodes stay the path.
+    if (!active.IsEmpty() && !occurrence)
+        return;
     if (active.IsEmpty() && !occurrence) {
         if (IsValid(m_path))
             m_local = m_valid = m_current = true;
@@ -191,6 +177,31 @@ void TNxPersistentScenePath::BuildRefFromPath() {
     } else {
         Target(UFRxRefTarget(occurrence, m_path.Top()));
     }
+}
+
+bool TNxPersistentScenePath::OccurrenceChainOf(const TNxScenePath& path, UFRxActiveOccPath& active,
+                                               UFRxOccurrence*& occurrence, UFRxRep*& rep) {
+    const std::size_t last = path.Size() - 1;
+    for (std::size_t i = 0; i <= last && !path.Empty(); ++i) {
+        const PKeRef<TNxSceneNode>& ref = path[i];
+        if (ref.IsNull())
+            return false;
+        TNxSceneNode* node = LoadedNode(ref);
+        PKeDatabase* database = PKe::DatabaseOf(ref);
+        if ((!node || !node->IsCachedNode()) && !database)
+            return false;
+        if (i == 0)
+            rep = UFRx::RepOf(database);
+        if (!node)
+            continue;
+        if (node->IsUFRxInstancing() && node->GetUFRxInstance() && i != last) {
+            active.Append(node->GetUFRxInstance());
+            continue;
+        }
+        if (node->IsUFRxOccurrencing() && node->GetUFRxOccurrence())
+            occurrence = node->GetUFRxOccurrence();
+    }
+    return true;
 }
 
 // ---- reference to scene path ----

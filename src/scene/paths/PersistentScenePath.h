@@ -91,6 +91,11 @@ public:
     /// instancing or occurrencing node into a root.
     static bool IsValid(const TNxScenePath& path);
     static bool EndsInRoot(const TNxScenePath& path);
+    /// What `path` runs through, for its reference: the instances of its instancing nodes (the last node's
+    /// own left out), the occurrence of its last occurrencing node, and the representation of its first
+    /// node's database. False when a node cannot be followed (a null reference, a node of no database).
+    static bool OccurrenceChainOf(const TNxScenePath& path, UFRxActiveOccPath& active, UFRxOccurrence*& occurrence,
+                                  UFRxRep*& rep);
 
 private:
     friend class TNxNonLocalPersistentScenePathToUFRxMigrator;

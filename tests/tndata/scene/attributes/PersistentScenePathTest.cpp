@@ -280,6 +280,10 @@ TEST_F(TwoDocuments, ASaveFailsOnAReferenceItCannotBringBack) {
         std::string::npos)
         << result.Describe().ToUtf8();
     EXPECT_TRUE(bytes.empty());
+    // Nor can the document be unloaded: it stays as it is.
+    EXPECT_EQ(docA->Unload().Code(), PKeStreamError::kForeignObject);
+    EXPECT_FALSE(docA->IsUnloaded());
+    EXPECT_EQ(groupA->GetChildren().back(), PKeRef<TNxSceneNode>(otherB));
     ASSERT_TRUE(docB->Unload().IsOk());
     result = PKe::SaveDatabase(*docA, bytes);
     EXPECT_EQ(result.Code(), PKeStreamError::kForeignObject);
@@ -328,13 +332,17 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
         {"primitive attributes",
          [](PKeSegment* s) { return MakeIn<TNxScenePrimAttrStack>(s, static_cast<const PKeStream*>(nullptr)); }},
     };
+    enum Trait : unsigned {
+        kReference = 1,    // held as a reference: a copy of the tree names the original occurrence
+        kStaysInside = 2,  // its nodes lie in its document: they can be stored once the attribute is elsewhere
+        kForeignChild = 4, // the scene itself holds a child of another document: no save can store it
+        kCopyRunsThroughOriginal = 8, // in a copy of the tree its nodes run through the original's instance
+    };
     struct PathCase {
         const char* name;
         std::function<void(TNxOccSpecAttribute&)> set;
         std::set<IndexPath> applies;
-        bool reference;    // held as a reference: a copy of the tree names the original occurrence
-        bool staysInside;  // its nodes lie in its document: they can be stored once the attribute is elsewhere
-        bool foreignChild; // the scene itself holds a child of another document: no save can store it
+        unsigned traits;
     };
     TNxGroupNode* otherB = nullptr;
     const PathCase cases[] = {
@@ -344,26 +352,20 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
              a.AddExceptionPath(PathOf({leafA})); // below the occurrence
          },
          {{0}},
-         false,
-         false,
-         false},
+         0},
         {"through an instance",
          [&](TNxOccSpecAttribute& a) {
              a.SetPendingPath(PathOf({instNode, rootB, partB}));
          },
          {{1, 0, 0}, {1, 0, 0, 0}},
-         true,
-         true,
-         false},
+         kReference | kStaysInside},
         {"through an instance, transient",
          [&](TNxOccSpecAttribute& a) {
              a.SetTransient(true);
              a.SetPendingPath(PathOf({instNode, rootB, partB}));
          },
          {{1, 0, 0}, {1, 0, 0, 0}},
-         false,
-         true,
-         false},
+         kStaysInside | kCopyRunsThroughOriginal},
         {"transient, reassigned",
          [&](TNxOccSpecAttribute& a) {
              a.SetPendingPath(PathOf({instNode, rootB, partB}));
@@ -371,9 +373,7 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
              a.SetPendingPath(PathOf({groupA, leafA}));
          },
          {{0, 0}},
-         false,
-         false,
-         false},
+         0},
         {"nodes without a reference",
          [&](TNxOccSpecAttribute& a) {
              otherB = MakeIn<TNxGroupNode>(docB->GetSegment());
@@ -381,9 +381,7 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
              a.SetPendingPath(PathOf({groupA, otherB}));
          },
          {{0, 1}},
-         false,
-         false,
-         true},
+         kForeignChild},
     };
     const auto occSpec = [](TNxSceneNode* holder) {
         return static_cast<TNxOccSpecAttribute*>(holder->GetAttributeStack()->GetStack()[0].Get());
@@ -440,7 +438,7 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
                 StackOf(holder)->Push(SmartPtr<TNxAttribute>(static_cast<TNxAttribute*>(commander.Run(original))));
                 std::unique_ptr<PKeDatabase> loaded;
                 const WBxResult saved = reload(docC, L"doc-C-again", loaded);
-                if (c.staysInside) {
+                if (c.traits & kStaysInside) {
                     ASSERT_TRUE(saved.IsOk()) << saved.Describe().ToUtf8();
                     auto* root = static_cast<TNxSceneNode*>(UFRx::RepOf(loaded.get())->Root(1).GetTarget());
                     EXPECT_EQ(heldInstead(occSpec(root)), c.applies);
@@ -449,21 +447,40 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
                 }
             }
 
-            // Copies of the holder's tree: nodes copied with it name the copies, a reference the original.
-            for (PKeDatabase* into : {docA.get(), &docC}) {
-                PKeCloneCommander commander(into->GetSegment());
-                auto* copy = static_cast<TNxSceneNode*>(commander.Run(rootA));
-                ASSERT_NE(copy, nullptr);
-                if (c.reference)
+            // Copies of the holder's tree: nodes copied with it name the copies, a reference the original; so
+            // does the copy in another document once that is saved and loaded.
+            const auto sameAsOriginal = [&](TNxSceneNode* copy) {
+                if (c.traits & kReference)
                     EXPECT_EQ(*occSpec(copy)->GetOccurrencePath(), *original->GetOccurrencePath());
                 else
                     EXPECT_EQ(AppliesAt(copy, type), c.applies);
+            };
+            PKeDatabase docD(L"doc-D");
+            for (PKeDatabase* into : {docA.get(), &docD}) {
+                PKeCloneCommander commander(into->GetSegment());
+                auto* copy = static_cast<TNxSceneNode*>(commander.Run(rootA));
+                ASSERT_NE(copy, nullptr);
+                sameAsOriginal(copy);
+                if (into == &docD)
+                    UFRx::RepOf(&docD)->SetRoot(1, PKeRefBase(copy));
+            }
+            {
+                std::unique_ptr<PKeDatabase> loaded;
+                const WBxResult saved = reload(docD, L"doc-D-again", loaded);
+                if (c.traits & kCopyRunsThroughOriginal) {
+                    // The copied instance node places part-B through the original's instance: the transient
+                    // path through it is an occurrence of no document, and its nodes are part-B's.
+                    expectForeign(saved, L"of the document part-B");
+                } else {
+                    ASSERT_TRUE(saved.IsOk()) << saved.Describe().ToUtf8();
+                    sameAsOriginal(static_cast<TNxSceneNode*>(UFRx::RepOf(loaded.get())->Root(1).GetTarget()));
+                }
             }
 
             // The document itself, loaded in its place: references name it by its name.
             std::vector<std::uint8_t> bytes;
             WBxResult saved = PKe::SaveDatabase(*docA, bytes);
-            if (c.foreignChild) {
+            if (c.traits & kForeignChild) {
                 expectForeign(saved, L"TNxGroupNode of the document part-B");
                 continue;
             }
