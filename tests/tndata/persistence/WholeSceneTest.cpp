@@ -67,6 +67,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -721,8 +722,14 @@ TEST_F(WholeScene, TheExportRecordsOnlyClassesWithoutAWriterOfTheirOwn) {
     PKeDatabase source(L"whole-scene-export", kDocument);
     TNxSceneNode* placed = nullptr;
     ExRootNode* root = Build(source.GetSegment(), &placed);
+    const std::string exported = Exported(root);
+    // Well-formed for an independent reader too.
+    const auto file = std::filesystem::temp_directory_path() / "tnd-whole-scene-export.xml";
+    std::ofstream(file, std::ios::binary) << exported;
+    EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "'").c_str()), 0);
+    std::filesystem::remove(file);
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(Exported(root).c_str()));
+    ASSERT_TRUE(doc.load_string(exported.c_str()));
     std::set<std::string> written;
     for (const pugi::xpath_node& n : doc.select_nodes("//*[@type]"))
         written.insert(n.node().attribute("type").value());
