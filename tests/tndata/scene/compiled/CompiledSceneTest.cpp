@@ -665,10 +665,17 @@ TEST_F(CompiledSceneTest, EditsBelowViewAndNonCompilableNodesAreFollowed) {
         delete fresh;
         EXPECT_EQ(RootList(tree)->Find(0).GetTarget(), kept) << edit.what;
     }
-    // What the scene graph says at the end: c below the group, 8 up.
-    TNxScenePath toC;
+    // A path through the non-compilable group finds what lies below it, and none for the group itself.
+    TNxScenePath toGroup;
     for (TNxSceneNode* node : std::initializer_list<TNxSceneNode*>{root, notCompiled})
-        toC.Push(PKeRef<TNxSceneNode>(node));
-    EXPECT_EQ(RootList(tree)->Find(toC, 0), nullptr) << "a non-compilable node has no compiled node";
+        toGroup.Push(PKeRef<TNxSceneNode>(node));
+    EXPECT_EQ(RootList(tree)->Find(toGroup, 0), nullptr) << "a non-compilable node has no compiled node";
+    TNxScenePath toLeaf(toGroup);
+    toLeaf.Push(PKeRef<TNxSceneNode>(notCompiled->GetChildren().back()));
+    ASSERT_NE(RootList(tree)->Find(toLeaf, 0), nullptr);
+    EXPECT_EQ(RootList(tree)->Find(toLeaf, 0)->SceneNode(), notCompiled->GetChildren().back());
+    // A root that stops being compilable gives one list per child: its tree cannot follow and is invalid.
+    root->EnableCompilable(false);
+    EXPECT_FALSE(tree->IsValid());
     delete tree;
 }
