@@ -37,9 +37,6 @@ public:
 
     TNX_PRIMATTR_STORED(TNxMultiPassPrimAttr);
     void FixPtrs(PKeMetaContext& context);
-    /// Fails when a pass holds this attribute, directly or through the passes of the multi-pass attributes
-    /// it holds: comparing and dumping it would never end.
-    WBxResult PostRestore(PKeMetaContext& context);
 
 private:
     Passes m_passes{};

@@ -22,9 +22,7 @@
 #include "pke/Database.h"
 #include "pke/Persist.h"
 #include "primattr/ColorStyleAttrs.h"
-#include "primattr/DrawStateAttrs.h"
 #include "primattr/LayerPrimAttr.h"
-#include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -363,32 +361,6 @@ TEST_F(StoredReference, OldSilhouettesBelongToTheMeshThatHoldsThem) {
     const WBxResult result = Load(old(silhouettes, silhouettes, first));
     EXPECT_FALSE(result.IsOk()) << "two meshes would both destroy the silhouettes";
     EXPECT_EQ(result.Code(), PKeStreamError::kBadIndex) << result.Describe().ToUtf8();
-}
-
-TEST_F(StoredReference, MultiPassAttributeWhosePassHoldsItFailsTheLoad) {
-    PKeDatabase db(L"multi-pass");
-    PKeSegment* seg = db.GetSegment();
-    auto* multiPass = Make<TNxMultiPassPrimAttr>(seg, 2);
-    SmartPtr<TNxPrimAttrStack> pass = Make<TNxPrimAttrStack>(seg);
-    pass->Push(Make<TNxDepthPriorityPrimAttr>(seg, 5, 1));
-    multiPass->GetAttrStacks().push_back(pass);
-    auto* line = Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0));
-    line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(multiPass));
-    const Saved saved(*seg);
-    ASSERT_TRUE(Load(saved.bytes).IsOk());
-    // The pass is the stack whose first entry is the depth priority; a stored vector's first element
-    // follows its kind code, count, capacity and element marker.
-    const std::uint32_t priority = saved.IndexOf(Meta<TNxDepthPriorityPrimAttr>());
-    for (int nth = 0; const std::uint32_t stack = saved.IndexOf(Meta<TNxPrimAttrStack>(), nth); ++nth) {
-        const std::size_t at = saved.FieldAt(stack, Meta<TNxPrimAttrStack>(), 16);
-        if (StreamSplice::U32(saved.bytes, at) != priority)
-            continue;
-        const WBxResult result = Load(saved.With(at, saved.IndexOf(Meta<TNxMultiPassPrimAttr>())));
-        EXPECT_FALSE(result.IsOk()) << "comparing or dumping the attribute would never end";
-        EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos) << result.Describe().ToUtf8();
-        return;
-    }
-    ADD_FAILURE() << "no pass stored";
 }
 
 } // namespace
