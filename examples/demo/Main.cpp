@@ -1,6 +1,7 @@
 // The sample host's demo: starts the library, builds a small assembly from shared parts and a dimensioned
 // sketch, draws both to PNG files, picks by point and by area, saves the document, loads it again and
-// checks that it draws and exports the same. Usage: tnd_demo [folder] (default build/demo).
+// checks that it draws, picks and exports the same, there and in a new process of its own, which opens the
+// saved file as a host that has just started. Usage: tnd_demo [folder] (default build/demo).
 
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/preferences/DisplayPreferences.h"
@@ -366,12 +367,127 @@ void Frame(DemoView& assemblyView, DemoView& sketchView, ExRootNode* assembly, E
     sketchView.Frame(sketchView.BoundsOf(sketch), {0, 0, 1}, {0, 1, 0}, false);
 }
 
+/// The three views of a document.
+struct Views {
+    DemoView assembly{kWidth, kHeight}, sketch{kWidth, kHeight}, floor{kWidth, kHeight};
+    bool IsReady() const { return assembly.IsReady() && sketch.IsReady() && floor.IsReady(); }
+};
+
+/// What the demo compares between the document it built and the same document opened again.
+struct Record {
+    Snapshot shot;
+    PickRecord picks;
+    FloorRecord floor;
+};
+
+/// Opens the saved document as a host does (parts shown as they were, the decal's painter given again) and
+/// looks at it as the first run did, writing the pictures with `suffix`. `document` keeps it open.
+Record OpenAndLook(const fs::path& stored, Views& views, const fs::path& folder, const std::string& suffix,
+                   std::unique_ptr<PKeDatabase>& document) {
+    WBxResult loadResult;
+    document = PKe::LoadDatabaseFile(stored, &loadResult);
+    if (!document)
+        Fail("the saved document could not be loaded: " + Utf8(loadResult.Describe()));
+    ExRootNode* assembly = DemoAssembly::RootOf(*document, kDemoAssemblyRoot);
+    ExRootNode* sketch = DemoAssembly::RootOf(*document, kDemoSketchRoot);
+    ExRootNode* floor = DemoAssembly::RootOf(*document, kDemoFloorRoot);
+    if (!assembly || !sketch || !floor)
+        Fail("the loaded document has lost its scenes");
+    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly)) {
+        DemoParts::ShowSilhouettes(part);
+        DemoDecal::Reattach(part);
+    }
+    views.assembly.AttachSelectors(assembly);
+    views.sketch.AttachSelectors(sketch);
+    Frame(views.assembly, views.sketch, assembly, sketch);
+    Record record;
+    record.shot = Show(views.assembly, views.sketch, assembly, sketch, folder, suffix);
+    record.picks = Picks(views.assembly, assembly, views.sketch, sketch, false);
+    FrameFloor(views.floor);
+    record.floor = ShowFloor(views.floor, floor, folder, suffix, false);
+    return record;
+}
+
+/// 64-bit FNV-1a of the bytes.
+std::uint64_t Hash(const void* data, std::size_t size) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+    return h;
+}
+
+/// A record as lines of text that two processes can compare: the pictures and the export by their hashes,
+/// the picks as found.
+std::string Describe(const Record& record) {
+    std::string text;
+    auto picture = [&](const char* name, const QGxPixels& pixels) {
+        text += std::string(name) + " " + std::to_string(pixels.m_width) + "x" + std::to_string(pixels.m_height) + " " +
+                std::to_string(Hash(pixels.m_rgba.data(), pixels.m_rgba.size())) + "\n";
+    };
+    picture("assembly picture", record.shot.assembly);
+    picture("section picture", record.shot.section);
+    picture("sketch picture", record.shot.sketch);
+    picture("floor picture", record.floor.picture);
+    text += "export " + std::to_string(record.shot.xml.size()) + " bytes " +
+            std::to_string(Hash(record.shot.xml.data(), record.shot.xml.size())) + "\n";
+    text += "bolt pick: " + Joined(record.picks.bolt) + "\n";
+    text += "pulley pick: " + Joined(record.picks.pulley) + "\n";
+    text += "unit pick: " + Joined(std::vector<std::string>(record.picks.unit.begin(), record.picks.unit.end())) + "\n";
+    text += "sketch pick: " + Joined(record.picks.sketch) + "\n";
+    text += "floor pick: " + Joined(record.floor.picked) + "\n";
+    return text;
+}
+
+/// Runs this program again on `folder` to open the saved document as a new process, and answers what it saw.
+std::string OpenInNewProcess(const fs::path& folder) {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        Fail("cannot find the demo's own program");
+    const std::string command = "'" + Utf8(self) + "' --reopen '" + Utf8(folder) + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        Fail("cannot start a new process");
+    std::string seen;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        seen.append(buffer, n);
+    if (::pclose(pipe) != 0)
+        Fail("the new process could not open the saved document");
+    return seen;
+}
+
+/// The first line in which two descriptions differ.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t start = a.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return "\"" + a.substr(from, a.find('\n', from) - from) + "\" against \"" +
+           b.substr(from, b.find('\n', from) - from) + "\"";
+}
+
+/// Starts the library as a host that links it does, then makes the host's classes known.
+void StartLibrary() {
+    if (!WinAttachModule(GetModuleHandleW(L"TNData.dll")))
+        Fail("the library did not start");
+    if (!InstallSettings())
+        Fail("the default settings could not be written");
+    ExRegisterMetaTypes();
+    DemoSketch::RegisterTextStyle();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2)
+    // "--reopen folder" is the new process of the reload check: it opens the saved document and prints what
+    // it saw.
+    const bool reopen = argc == 3 && std::string(argv[1]) == "--reopen";
+    if (argc > 2 && !reopen)
         Fail("usage: tnd_demo [folder]");
-    const fs::path folder = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path("build") / "demo");
+    const fs::path given = reopen ? fs::path(argv[2]) : argc > 1 ? fs::path(argv[1]) : fs::path("build") / "demo";
+    const fs::path folder = fs::absolute(given);
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder))
@@ -384,18 +500,17 @@ int main(int argc, char** argv) {
         if (WBxResult used = WBxSettingsStore::Get().UseFile(file); !used.IsOk())
             Fail("the demo's settings could not be read: " + Utf8(used.Describe()));
     }
-
-    // Start the library as a host that links it does, then make the host's classes known.
-    if (!WinAttachModule(GetModuleHandleW(L"TNData.dll")))
-        Fail("the library did not start");
-    if (!InstallSettings())
-        Fail("the default settings could not be written");
-    ExRegisterMetaTypes();
-    DemoSketch::RegisterTextStyle();
-
-    DemoView assemblyView(kWidth, kHeight), sketchView(kWidth, kHeight), floorView(kWidth, kHeight);
-    if (!assemblyView.IsReady() || !sketchView.IsReady() || !floorView.IsReady())
+    StartLibrary();
+    Views views;
+    if (!views.IsReady())
         Fail("no OpenGL draw target: EGL and an OpenGL driver (Mesa will do) are needed");
+    DemoView &assemblyView = views.assembly, &sketchView = views.sketch, &floorView = views.floor;
+    const fs::path stored = folder / "assembly.tnd";
+    if (reopen) {
+        std::unique_ptr<PKeDatabase> document;
+        std::fputs(Describe(OpenAndLook(stored, views, folder, "-reopened", document)).c_str(), stdout);
+        return 0;
+    }
 
     auto document = std::make_unique<PKeDatabase>(L"assembly");
     ExRootNode* assembly = DemoAssembly::Build(*document);
@@ -436,57 +551,46 @@ int main(int argc, char** argv) {
     FrameFloor(floorView);
     const FloorRecord floorBefore = ShowFloor(floorView, floor, folder, "", true);
 
-    const fs::path stored = folder / "assembly.tnd";
     if (WBxResult saved = PKe::SaveDatabaseFile(*document, stored); !saved.IsOk())
         Fail("the document could not be saved: " + Utf8(saved.Describe()));
     document.reset(); // the reload stands on the file alone
-    WBxResult loadResult;
-    std::unique_ptr<PKeDatabase> reloaded = PKe::LoadDatabaseFile(stored, &loadResult);
-    if (!reloaded)
-        Fail("the saved document could not be loaded: " + Utf8(loadResult.Describe()));
-    assembly = DemoAssembly::RootOf(*reloaded, kDemoAssemblyRoot);
-    sketch = DemoAssembly::RootOf(*reloaded, kDemoSketchRoot);
-    floor = DemoAssembly::RootOf(*reloaded, kDemoFloorRoot);
-    if (!assembly || !sketch || !floor)
-        Fail("the loaded document has lost its scenes");
-    for (TNxDisplayListNode* part : DemoAssembly::Parts(assembly)) {
-        DemoParts::ShowSilhouettes(part);
-        DemoDecal::Reattach(part);
-    }
-    assemblyView.AttachSelectors(assembly);
-    sketchView.AttachSelectors(sketch);
-
-    Frame(assemblyView, sketchView, assembly, sketch);
-    const Snapshot after = Show(assemblyView, sketchView, assembly, sketch, folder, "-reloaded");
+    const Record first{before, picked, floorBefore};
+    const Record after = OpenAndLook(stored, views, folder, "-reloaded", document);
     std::printf("Saved %s and loaded it again:\n", Utf8(stored.filename()).c_str());
-    const std::size_t assemblyDiff = DifferentPixels(before.assembly, after.assembly);
-    const std::size_t sectionDiff = DifferentPixels(before.section, after.section);
-    const std::size_t sketchDiff = DifferentPixels(before.sketch, after.sketch);
+    const std::size_t assemblyDiff = DifferentPixels(before.assembly, after.shot.assembly);
+    const std::size_t sectionDiff = DifferentPixels(before.section, after.shot.section);
+    const std::size_t sketchDiff = DifferentPixels(before.sketch, after.shot.sketch);
     if (assemblyDiff || sectionDiff || sketchDiff)
         Fail("the reloaded document draws differently: " + std::to_string(assemblyDiff) + " pixels of the assembly, " +
              std::to_string(sectionDiff) + " of the section and " + std::to_string(sketchDiff) +
              " of the sketch differ");
-    if (before.xml != after.xml)
+    if (before.xml != after.shot.xml)
         Fail("the reloaded document exports different XML (compare assembly.xml with assembly-reloaded.xml)");
     std::printf("  the pictures are the same, pixel for pixel, and so is the XML export (%zu bytes)\n",
-                after.xml.size());
-    const PickRecord again = Picks(assemblyView, assembly, sketchView, sketch, false);
-    if (!(again == picked))
+                after.shot.xml.size());
+    if (!(after.picks == picked))
         Fail("the reloaded document picks differently");
-    FrameFloor(floorView);
-    const FloorRecord floorAfter = ShowFloor(floorView, floor, folder, "-reloaded", false);
-    if (const std::size_t floorDiff = DifferentPixels(floorBefore.picture, floorAfter.picture))
+    if (const std::size_t floorDiff = DifferentPixels(floorBefore.picture, after.floor.picture))
         Fail("the reloaded shop floor draws differently: " + std::to_string(floorDiff) + " pixels differ");
-    if (floorAfter.picked != floorBefore.picked)
+    if (after.floor.picked != floorBefore.picked)
         Fail("the reloaded shop floor picks differently");
     std::printf("  the picks find the same occurrences, and the shop floor draws and picks the same through its "
                 "new tree\n");
+    document.reset();
+
+    // A host that has just started, which has made none of the document's classes yet, opens the file too.
+    const std::string expected = Describe(first), seen = OpenInNewProcess(folder);
+    if (seen != expected)
+        Fail("the document opened in a new process looks different: " + FirstDifference(seen, expected) +
+             " (the new process wrote its pictures with the suffix -reopened)");
+    std::printf("  a new process opens it and draws, picks and exports the same\n");
 
     std::printf("Files in %s:\n", Utf8(folder).c_str());
     for (const char* name :
          {"assembly.png", "assembly-picked.png", "section.png", "sketch.png", "floor.png", "assembly.xml",
           "assembly.tnd", "brushed-steel.png", "assembly-reloaded.png", "section-reloaded.png", "sketch-reloaded.png",
-          "floor-reloaded.png", "assembly-reloaded.xml"})
+          "floor-reloaded.png", "assembly-reloaded.xml", "assembly-reopened.png", "section-reopened.png",
+          "sketch-reopened.png", "floor-reopened.png", "assembly-reopened.xml"})
         std::printf("  %s\n", Utf8(folder / name).c_str());
     return 0;
 }

@@ -43,9 +43,13 @@
 #include "graphics/client/CustomGraphicsNode.h"
 #include "graphics/client/GraphicsDataSets.h"
 #include "graphics/decoration/3DIndicatorNode.h"
+#include "jp/LayerStyle.h"
+#include "jp/LocalStylesManager.h"
+#include "jp/Style.h"
 #include "persistence/PrimAttrPersistence.h"
 #include "persistence/StylePersistence.h"
 #include "pke/Meta.h"
+#include "pke/ufr/Rep.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/ColorMaterialAttrs.h"
 #include "primattr/ColorStyleAttrs.h"
@@ -59,6 +63,8 @@
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
 #include "primattr/WorkplaneLabelAttrs.h"
+#include "qg/MeshTextureData.h"
+#include "qg/ValueMetas.h"
 #include "scene/SceneManager.h"
 #include "scene/attributes/Attribute.h"
 #include "scene/attributes/AttributeStack.h"
@@ -126,6 +132,22 @@ template <class T> void Register() { _InitMeta(static_cast<const T*>(nullptr)); 
 } // namespace
 
 void TNxRegisterMetaTypes() {
+    // The platform's stored classes that a document can hold come first: a host may open a document before
+    // anything in the process has made an object of them.
+    UFRx::RegisterMetaTypes();
+    QGxInitValueMetas();
+    for (auto registerMeta : {
+             &Register<FWxStyle>,
+             &Register<FWxMavrinStyleBase>,
+             &Register<JPxLayerStyle>,
+             &Register<JPxLocalStylesManager>,
+             &Register<MeshTextureData>,
+             &Register<MeshTextureSphereData>,
+             &Register<MeshTextureCylinderData>,
+             &Register<MeshTextureBoxData>,
+             &Register<MeshTexturePlaneData>,
+         })
+        registerMeta();
     // The module's registration sequence, a row per class. Each parent and each embedded member class of
     // the module comes before the class that needs it, so the first registration of every meta is its own
     // row.

@@ -8,6 +8,7 @@
 #include "pke/Segment.h"
 #include "pke/Stream.h"
 #include "pke/ufr/ModelEvents.h"
+#include "pke/ufr/Ref.h"
 
 #include <algorithm>
 
@@ -74,6 +75,11 @@ PKeMetaType* _InitMeta(const UFRxRepRecord*) {
 PKeMetaType* _GetMeta(const UFRxRepRecord*) { return _InitMeta(static_cast<const UFRxRepRecord*>(nullptr)); }
 
 PKeMetaType* UFRxRepRecord::GetMeta() const { return _GetMeta(this); }
+
+void UFRx::RegisterMetaTypes() {
+    _InitMeta(static_cast<const UFRxRef*>(nullptr));
+    _InitMeta(static_cast<const UFRxRepRecord*>(nullptr));
+}
 
 void UFRxRepRecord::Save(PKeStream& stream) const {
     const UFRxRep* rep = UFRx::RepOf(PKe::DatabaseOf(this));

@@ -147,4 +147,7 @@ UFRxRep* FindRep(const WBxString16& name);
 void CloseRep(PKeDatabase* database);
 /// The instances, in all open representations, whose owner is `owner`.
 std::vector<UFRxInstance*> InstancesOwnedBy(const PKeRefBase& owner);
+/// Registers the meta types of the occurrence model's stored classes (references and the representation's
+/// record), so that a process can load a document before it has made either.
+void RegisterMetaTypes();
 } // namespace UFRx
