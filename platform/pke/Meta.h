@@ -187,17 +187,27 @@ public:
     }
 
     void* Construct(PKeSegment* segment, std::uint32_t count) override {
-        if constexpr (PKeMetaDetail::LoadConstructible<T> && !std::is_abstract_v<T> &&
-                      !std::is_base_of_v<PKeVMeta, T>) {
+        if constexpr (PKeMetaDetail::LoadConstructible<T> && !std::is_abstract_v<T>) {
             if (count == 0 || IsTransient())
                 return nullptr;
-            auto* block = static_cast<T*>(::operator new (std::size_t{count} * sizeof(T), c_pTheOnlyOne, segment));
-            for (std::uint32_t i = count; i-- > 0;)
-                ::new (block + i) T(static_cast<const PKeStream*>(nullptr));
-            return block;
+            if constexpr (std::is_base_of_v<PKeVMeta, T>) {
+                if (count == 1)
+                    return Construct(segment);
+                // Objects with an identity die singly: the block goes with the last of them.
+                PKeSegment* home = segment ? segment : PKe::TransientSegment(0);
+                auto* block = static_cast<T*>(home->AllocateAdjacent(sizeof(T), count));
+                for (std::uint32_t i = count; i-- > 0;)
+                    ::new (block + i) T(static_cast<const PKeStream*>(nullptr));
+                return PKeCanonical(block);
+            } else {
+                auto* block = static_cast<T*>(::operator new (std::size_t{count} * sizeof(T), c_pTheOnlyOne, segment));
+                for (std::uint32_t i = count; i-- > 0;)
+                    ::new (block + i) T(static_cast<const PKeStream*>(nullptr));
+                return block;
+            }
         } else {
-            // Objects with an identity live and die singly.
-            return count == 1 ? Construct(segment) : nullptr;
+            (void)segment, (void)count;
+            return nullptr;
         }
     }
 

@@ -6,10 +6,12 @@
 #include "pke/Ref.h"
 #include "pke/VMeta.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PKE_ASAN 1
@@ -85,11 +87,27 @@ struct FreeBlock {
     FreeBlock* next = nullptr;
 };
 
+/// A block of adjacent objects: how many of them are still alive, and the size of each.
+struct AdjacentBlock {
+    std::uint32_t live = 0;
+    std::size_t bytes = 0;
+};
+
+/// The start of the block that holds `address`.
+void* BlockStart(const PageInfo& info, void* address) {
+    if (info.blockSize == 0)
+        return info.base;
+    const auto offset =
+        static_cast<std::size_t>(static_cast<unsigned char*>(address) - static_cast<unsigned char*>(info.base));
+    return static_cast<unsigned char*>(info.base) + offset / info.blockSize * info.blockSize;
+}
+
 } // namespace
 
 struct PKeSegment::Impl {
     std::array<FreeBlock*, kClassCount> freeLists{};
-    std::vector<PageInfo*> pages; ///< small pages and the first page of large blocks
+    std::vector<PageInfo*> pages;                            ///< small pages and the first page of large blocks
+    std::unordered_map<const void*, AdjacentBlock> adjacent; ///< by block start
 };
 
 PKeSegment::PKeSegment(PKeDatabase* database, std::uint32_t flags)
@@ -140,6 +158,12 @@ void* PKeSegment::Allocate(std::size_t bytes) {
     return base;
 }
 
+void* PKeSegment::AllocateAdjacent(std::size_t bytes, std::uint32_t count) {
+    void* block = Allocate(bytes * std::max<std::uint32_t>(count, 1));
+    m_impl->adjacent[block] = AdjacentBlock{std::max<std::uint32_t>(count, 1), bytes};
+    return block;
+}
+
 void PKeSegment::Free(void* block) {
     if (!block)
         return;
@@ -148,6 +172,17 @@ void PKeSegment::Free(void* block) {
         std::abort(); // not segment memory: freeing it here would corrupt the heap
     PKeSegment* segment = info->segment;
     Impl& impl = *segment->m_impl;
+    if (!impl.adjacent.empty()) {
+        void* start = BlockStart(*info, block);
+        if (auto it = impl.adjacent.find(start); it != impl.adjacent.end()) {
+            PKE_POISON(block, it->second.bytes);
+            if (--it->second.live > 0)
+                return;
+            PKE_UNPOISON(start, it->second.bytes);
+            impl.adjacent.erase(it);
+            block = start;
+        }
+    }
     if (info->blockSize != 0) {
         const std::size_t cls = info->blockSize / kGranule - 1;
         auto* b = static_cast<FreeBlock*>(block);
@@ -259,6 +294,7 @@ void PKeSegment::End(std::uint32_t reason) {
         }
         m_impl->pages.clear();
         m_impl->freeLists.fill(nullptr);
+        m_impl->adjacent.clear();
     }
     m_bytesInUse = 0;
     m_ending = false;

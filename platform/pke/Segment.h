@@ -42,8 +42,11 @@ public:
     /// Memory for one object or array, aligned to 16 bytes. Never null; the block is tagged with this
     /// segment, so `PKe::SegmentOf` answers for any address inside it.
     void* Allocate(std::size_t bytes);
-    /// Frees a block of any segment (the block knows its own). Memory that no segment holds (heap
-    /// memory, or a block whose segment has ended) stops the process rather than corrupt a heap.
+    /// Memory for `count` adjacent objects of `bytes` each, in one block: each object's memory is freed singly
+    /// with `Free` (given its own address), and the block goes with the last of them. Never null.
+    void* AllocateAdjacent(std::size_t bytes, std::uint32_t count);
+    /// Frees a block of any segment (the block knows its own), or one object of an adjacent block. Memory that no
+    /// segment holds (heap memory, or a block whose segment has ended) stops the process rather than corrupt a heap.
     static void Free(void* block);
     /// Gives up an object held only inside a cycle of counted objects: its handles die and the deletion
     /// listener hears of it, but no destructor runs; its memory goes when its segment ends.

@@ -134,7 +134,33 @@ TEST(PKeMetaType, ChainsAndMetaParents) {
     EXPECT_EQ(static_cast<PKeVMeta*>(made)->GetMeta(), group);
     old->Destroy(made);
     EXPECT_EQ(PKeMeta<TstAbstract>::Get()->Construct(db.GetSegment()), nullptr);
+    const std::size_t bytes = db.GetSegment()->BytesInUse(), objects = db.GetSegment()->ObjectCount();
     EXPECT_EQ(group->Construct(db.GetSegment(), 0), nullptr);
+    EXPECT_EQ(db.GetSegment()->BytesInUse(), bytes);
+
+    // Objects with an identity come three adjacent in one block as well, each in its load-constructor state
+    // and under the registered meta; each dies singly, and the block goes with the last.
+    auto* first = static_cast<PKeVMeta*>(old->Construct(db.GetSegment(), 3));
+    ASSERT_NE(first, nullptr);
+    auto* groups = dynamic_cast<TstGroup*>(first);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), objects + 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(groups[i].GetMeta(), group) << i;
+        EXPECT_EQ(PKe::SegmentOf(&groups[i]), db.GetSegment()) << i;
+        EXPECT_EQ(groups[i].count, 0) << i;
+        EXPECT_TRUE(groups[i].label.IsEmpty()) << i;
+        EXPECT_TRUE(groups[i].children.empty()) << i;
+    }
+    const PKeRef<TstNode> last(&groups[2]);
+    delete &groups[1];
+    delete &groups[0];
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), objects + 1);
+    EXPECT_TRUE(last.HasTarget());
+    delete &groups[2];
+    EXPECT_FALSE(last.HasTarget());
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), objects);
+    EXPECT_EQ(db.GetSegment()->BytesInUse(), bytes);
 
     // Embedded values come in arrays, one block, each in its load-constructor state.
     PKeMetaType* priority = PKeMeta<TstPriority>::Get();
