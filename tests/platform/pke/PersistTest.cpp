@@ -11,9 +11,11 @@
 #include <xxhash.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -358,6 +360,39 @@ TEST(PKeStream, IndexOfTheWrongClassLoadsAsAFailure) {
     EXPECT_EQ(TstAttr::s_alive, attrs);
 }
 
+namespace {
+
+std::uint64_t Get64(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 8);
+    return v;
+}
+
+/// The stream with the rest of the section that holds `at` (records, class table or path table) taken out
+/// from `at` on, and the section offsets of the header and the checksum made to fit.
+std::vector<std::uint8_t> CutSection(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    constexpr std::size_t kClassOffset = 16, kPathOffset = 24, kTrailerOffset = 32;
+    const std::uint64_t classes = Get64(bytes, kClassOffset), paths = Get64(bytes, kPathOffset),
+                        trailer = Get64(bytes, kTrailerOffset);
+    std::uint64_t end = trailer;
+    if (at < classes)
+        end = classes;
+    else if (paths != 0 && at < paths)
+        end = paths;
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    cut.insert(cut.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+    for (const std::size_t field : {kClassOffset, kPathOffset, kTrailerOffset}) {
+        std::uint64_t offset = Get64(bytes, field);
+        if (offset != 0 && offset >= end)
+            offset -= end - at;
+        std::memcpy(cut.data() + field, &offset, 8);
+    }
+    RawStream::RepairChecksum(cut);
+    return cut;
+}
+
+} // namespace
+
 TEST(PKeStream, EveryTruncationAndCorruptionLoadsOrFailsCleanly) {
     PKeDatabase db;
     BuildDocument(db);
@@ -365,6 +400,21 @@ TEST(PKeStream, EveryTruncationAndCorruptionLoadsOrFailsCleanly) {
     ASSERT_TRUE(PKe::SaveDatabase(db, bytes).IsOk());
     const int attrsBefore = TstAttr::s_alive;
 
+    // Each section cut short at every byte, with the header and trailer made to fit the shorter stream,
+    // so that the reader of the records, the class table or the path table meets the cut itself.
+    std::set<std::uint32_t> codes;
+    for (std::size_t cut = 40; cut + 8 < bytes.size(); ++cut) {
+        const std::vector<std::uint8_t> part = CutSection(bytes, cut);
+        WBxResult r;
+        EXPECT_EQ(PKe::LoadDatabase(part, &r), nullptr) << cut;
+        EXPECT_FALSE(r.IsOk()) << cut;
+        EXPECT_NE(r.Code(), PKeStreamError::kBadHeader) << cut << ": " << r.Describe().ToUtf8();
+        EXPECT_NE(r.Code(), PKeStreamError::kChecksum) << cut;
+        EXPECT_EQ(TstAttr::s_alive, attrsBefore) << cut;
+        codes.insert(r.Code());
+    }
+    EXPECT_TRUE(codes.count(PKeStreamError::kTruncated) || codes.count(PKeStreamError::kOverrun));
+    // A stream cut anywhere, its header unchanged, is refused before anything is read.
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         std::vector<std::uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         RawStream::RepairChecksum(part);
