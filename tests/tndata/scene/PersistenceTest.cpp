@@ -47,8 +47,13 @@ TEST_F(SceneTest, GroupsAndInstancesSurviveSaveAndLoad) {
     auto* group = const_cast<ExRootNode*>(loaded);
     loaded->GetChildren()[0]->Destroy(false);
     EXPECT_EQ(group->GetChildren().size(), 2u);
+    // A loaded instance hears its target end before anything walks the scene, as a built one does: its
+    // reference becomes null rather than keep a key that names the gone node, and its observers hear of it.
+    EventLog log(loadedInst, PKeNotifier::eImmediate);
     loaded->GetChildren()[1]->Destroy(false); // the instanced box
     EXPECT_TRUE(loadedInst->InstancedNode().IsNull());
+    EXPECT_TRUE(loadedInst->RootRef().IsNull());
+    EXPECT_EQ(log.Codes(), std::vector<std::uint32_t>{0});
 }
 
 TEST_F(SceneTest, ALoadThatClosesACycleFails) {
