@@ -16,6 +16,9 @@
 #include "scene/nodes/SceneNode.h"
 #include "scene/paths/PersistentScenePath.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace {
 std::uint16_t StoredVersion(const PKeMetaContext* context) {
     const PKeMetaType* meta = context ? context->GetMT() : nullptr;
@@ -93,9 +96,31 @@ void TNxAttributeStack::FixPtrs(PKeMetaContext& context) {
     }
 }
 
+namespace {
+/// Whether the stacks that `stack` holds, and the stacks those hold, reach `stack` again.
+bool HoldsItself(const TNxAttributeStack* stack) {
+    std::vector<const TNxAttributeStack*> pending{stack};
+    std::unordered_set<const TNxAttributeStack*> seen;
+    while (!pending.empty()) {
+        const TNxAttributeStack* at = pending.back();
+        pending.pop_back();
+        for (const SmartPtr<TNxAttribute>& entry : at->GetStack())
+            if (const auto* inner = dynamic_cast<const TNxAttributeStack*>(entry.Get())) {
+                if (inner == stack)
+                    return true;
+                if (seen.insert(inner).second)
+                    pending.push_back(inner);
+            }
+    }
+    return false;
+}
+} // namespace
+
 WBxResult TNxAttributeStack::PostRestore(PKeMetaContext& context) {
     WBxResult result = PKeRestoreBase(this, context);
     std::erase_if(m_entries, [](const SmartPtr<TNxAttribute>& e) { return !e; });
+    if (result.IsOk() && HoldsItself(this))
+        return WBxErrorN(1, L"An attribute stack contains itself");
     return result;
 }
 
