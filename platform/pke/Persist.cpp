@@ -65,8 +65,10 @@ void FlushDeferred() {
 
 class Saver final : public PKeStream::Io {
 public:
-    explicit Saver(const PKeSegment& segment)
-        : m_segment(segment), m_stream(PKeStream::Mode::kWrite, &m_context, const_cast<PKeSegment*>(&segment)) {
+    /// `references`, when given, gets the offset of every object index the stream stores.
+    explicit Saver(const PKeSegment& segment, std::vector<std::size_t>* references = nullptr)
+        : m_segment(segment), m_stream(PKeStream::Mode::kWrite, &m_context, const_cast<PKeSegment*>(&segment)),
+          m_references(references) {
         m_stream.SetIo(this);
     }
 
@@ -143,6 +145,10 @@ public:
     const std::unordered_map<const PKeVMeta*, std::uint32_t>& Indices() const { return m_index; }
 
     std::uint32_t IndexOf(const PKeVMeta* object, bool pointer) override {
+        if (m_references)
+            m_references->push_back(m_stream.Tell()); // the index is written next
+        if (!object)
+            return 0;
         auto it = m_index.find(object);
         if (it != m_index.end())
             return it->second;
@@ -161,7 +167,11 @@ public:
         return 0;
     }
     const WBxResult& Result() const { return m_stream.Result(); }
-    std::uint32_t IndexOfData(const void* data) override { return m_seeded.Find(data); }
+    std::uint32_t IndexOfData(const void* data) override {
+        if (m_references)
+            m_references->push_back(m_stream.Tell());
+        return data ? m_seeded.Find(data) : 0;
+    }
     std::uint32_t ClassIndexOf(PKeMetaType* meta) override {
         meta = meta->CurrentInst();
         auto it = m_classIndex.find(meta);
@@ -220,6 +230,7 @@ private:
     PKeAddrMap m_seeded;
     std::vector<Entry> m_classes;
     std::unordered_map<PKeMetaType*, std::uint32_t> m_classIndex;
+    std::vector<std::size_t>* m_references = nullptr;
 };
 
 } // namespace
@@ -658,24 +669,34 @@ bool PKe::CanPersist(const PKeVMeta* object) {
     return meta && !meta->IsTransient() && !meta->IsAbstract() && meta->CanConstruct();
 }
 
-WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out) {
-    Saver saver(segment);
+namespace {
+WBxResult Save(const PKeSegment& segment, const PKeDatabase* database, std::vector<std::uint8_t>& out,
+               std::vector<std::size_t>* references) {
+    if (references)
+        references->clear();
+    Saver saver(segment, references);
     saver.Reuse(out);
-    saver.Write(nullptr);
+    saver.Write(database);
     out = std::move(saver.Bytes());
     if (!saver.Result().IsOk())
         out.clear();
     return saver.Result();
 }
+} // namespace
 
+WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out) {
+    return Save(segment, nullptr, out, nullptr);
+}
 WBxResult PKe::SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out) {
-    Saver saver(*database.GetSegment());
-    saver.Reuse(out);
-    saver.Write(&database);
-    out = std::move(saver.Bytes());
-    if (!saver.Result().IsOk())
-        out.clear();
-    return saver.Result();
+    return Save(*database.GetSegment(), &database, out, nullptr);
+}
+WBxResult PKe::SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out,
+                           std::vector<std::size_t>& referenceOffsets) {
+    return Save(segment, nullptr, out, &referenceOffsets);
+}
+WBxResult PKe::SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out,
+                            std::vector<std::size_t>& referenceOffsets) {
+    return Save(*database.GetSegment(), &database, out, &referenceOffsets);
 }
 
 WBxResult PKe::SaveDatabaseFile(const PKeDatabase& database, const std::filesystem::path& path) {

@@ -30,6 +30,13 @@ bool CanPersist(const PKeVMeta* object);
 /// `out` is replaced by the stored form; its storage is reused, so saving again into one vector is cheap.
 WBxResult SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out);
 WBxResult SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out);
+/// Save as above, and list where the stream holds an object index: the byte offset of every stored reference
+/// and pointer, null ones included, in the order written. Tools that check how a load takes damaged files
+/// use it to name other objects there.
+WBxResult SaveSegment(const PKeSegment& segment, std::vector<std::uint8_t>& out,
+                      std::vector<std::size_t>& referenceOffsets);
+WBxResult SaveDatabase(const PKeDatabase& database, std::vector<std::uint8_t>& out,
+                       std::vector<std::size_t>& referenceOffsets);
 /// Writes beside `path`, syncs, then replaces `path` in one step (`WBx::ReplaceFile`), so a reader sees the
 /// old file or the new one, never a part, and a save that is killed or runs out of disk leaves the old file
 /// whole and answers `PKeStreamError::kFile`.

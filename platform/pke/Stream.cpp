@@ -165,14 +165,12 @@ void PKeStream::Write(const PKeRefBase& ref) {
                 PKeStreamError::kForeignObject,
                 WBxString16(std::wstring(L"an unloaded object of the document ") + other->GetName().c_str())));
     }
-    Write(std::uint32_t{target && m_io ? m_io->IndexOf(target, false) : 0u});
+    Write(std::uint32_t{m_io ? m_io->IndexOf(target, false) : 0u});
 }
 
-void PKeStream::_WriteHelper(const PKeVMeta* object) {
-    Write(std::uint32_t{object && m_io ? m_io->IndexOf(object, true) : 0u});
-}
+void PKeStream::_WriteHelper(const PKeVMeta* object) { Write(std::uint32_t{m_io ? m_io->IndexOf(object, true) : 0u}); }
 
-void PKeStream::_WriteHelper(const void* data) { Write(std::uint32_t{data && m_io ? m_io->IndexOfData(data) : 0u}); }
+void PKeStream::_WriteHelper(const void* data) { Write(std::uint32_t{m_io ? m_io->IndexOfData(data) : 0u}); }
 
 void PKeStream::WriteMemberMarker(PKeMetaType* memberMeta) {
     Write(std::uint32_t{memberMeta && m_io ? m_io->ClassIndexOf(memberMeta->CurrentInst()) : 0u});
