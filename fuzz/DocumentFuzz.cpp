@@ -3,10 +3,13 @@
 // is saved and must load again. The checksum is appended here, so the search explores the records rather
 // than the hash.
 //
-// The first byte picks the input's form. Even: a change to a sample document (the demo's sketch for 0 mod 4,
-// a small assembly of its parts for 2 mod 4): the other bytes, in fours, are a three-byte position and a
-// mask to XOR in there, and the sample is cut short by (first byte / 4) bytes. Odd: the rest of the input is
-// the stream itself.
+// The first byte picks the input's form. Odd: the rest of the input is the stream itself. Even: a change to a
+// sample document, the demo's sketch (0 mod 8), a small assembly of its parts (2 mod 8) or the whole document
+// of the persistence tests, which holds an object of every stored class (4 mod 8):
+// the other bytes, in fours, are a three-byte position and a mask to XOR in there, and the sample is cut short
+// by (first byte / 8) bytes. 6 mod 8 rewrites stored indices of a sample (the second byte picks it, as
+// above): the other bytes, in fours, pick a stored reference or pointer (two bytes) and the object it names
+// instead (two bytes, taken modulo the object count plus two, so that null and one past the last come too).
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/FrustumContext.h"
@@ -25,6 +28,7 @@
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "scene/traversal/Visitor.h"
+#include "tndata/persistence/WholeDocument.h"
 #include "win/MessageBox.h"
 #include "win/Module.h"
 #include "xmlexport/XMLContext.h"
@@ -32,6 +36,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +78,20 @@ private:
     TNxFrustumContext m_frustum{};
 };
 
-std::vector<std::uint8_t> Stored(PKeDatabase& document) {
+/// A sample: its stream without the checksum (the harness appends it), and where it stores object indices.
+struct Sample {
     std::vector<std::uint8_t> bytes;
-    if (!PKe::SaveDatabase(document, bytes).IsOk())
+    std::vector<std::size_t> references;
+    std::uint32_t objects = 0;
+};
+
+Sample Stored(PKeDatabase& document) {
+    Sample sample;
+    if (!PKe::SaveDatabase(document, sample.bytes, sample.references).IsOk())
         std::abort();
-    bytes.resize(bytes.size() - sizeof(std::uint64_t)); // the harness appends the checksum
-    return bytes;
+    sample.bytes.resize(sample.bytes.size() - sizeof(std::uint64_t));
+    std::memcpy(&sample.objects, sample.bytes.data() + 8, sizeof sample.objects);
+    return sample;
 }
 
 /// A small assembly of the demo's kind: a block and a six-sided cylinder, each one part node, placed by
@@ -100,9 +113,7 @@ void BuildAssembly(PKeDatabase& document) {
     UFRx::RepOf(&document)->SetRoot(kDemoAssemblyRoot, PKeRef<TNxSceneNode>(root));
 }
 
-struct Samples {
-    std::vector<std::uint8_t> sketch, assembly;
-};
+using Samples = std::array<Sample, 3>; ///< the sketch, the assembly, the whole document
 
 const Samples& Start() {
     static const Samples samples = [] {
@@ -115,12 +126,17 @@ const Samples& Start() {
         {
             PKeDatabase document(L"sketch");
             DemoSketch::Build(document);
-            out.sketch = Stored(document);
+            out[0] = Stored(document);
         }
         {
             PKeDatabase document(L"assembly");
             BuildAssembly(document);
-            out.assembly = Stored(document);
+            out[1] = Stored(document);
+        }
+        {
+            PKeDatabase document(L"whole");
+            WholeDocument::Build(document.GetSegment());
+            out[2] = Stored(document);
         }
         return out;
     }();
@@ -129,14 +145,23 @@ const Samples& Start() {
 
 std::vector<std::uint8_t> StreamOf(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes;
-    if (data[0] % 2 == 0) {
-        bytes = data[0] % 4 == 0 ? Start().sketch : Start().assembly;
+    if (data[0] % 8 == 6) {
+        const Sample& sample = Start()[size > 1 ? data[1] % 3 : 0];
+        bytes = sample.bytes;
+        for (std::size_t i = 2; i + 3 < size && !sample.references.empty(); i += 4) {
+            const std::size_t at =
+                sample.references[(std::size_t{data[i]} << 8 | data[i + 1]) % sample.references.size()];
+            const std::uint32_t index = (std::uint32_t{data[i + 2]} << 8 | data[i + 3]) % (sample.objects + 2);
+            std::memcpy(bytes.data() + at, &index, sizeof index);
+        }
+    } else if (data[0] % 2 == 0) {
+        bytes = Start()[data[0] % 8 / 2].bytes;
         for (std::size_t i = 1; i + 3 < size; i += 4) {
             const std::size_t at =
                 (std::size_t{data[i]} << 16 | std::size_t{data[i + 1]} << 8 | data[i + 2]) % bytes.size();
             bytes[at] ^= data[i + 3];
         }
-        bytes.resize(bytes.size() - std::min<std::size_t>(bytes.size(), data[0] / 4));
+        bytes.resize(bytes.size() - std::min<std::size_t>(bytes.size(), data[0] / 8));
     } else {
         bytes.assign(data + 1, data + size);
     }
