@@ -2,10 +2,26 @@
 
 #include "pke/Ref.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class TNxDisplayList;
+class TNxDisplayListItem;
+
+/// Which items of the tree being rewritten are held by more than one slot (a remote item and its owner's
+/// slot, or two remote slots), and so are drawn in more than one place. A pass may rewrite such an item
+/// only in ways that keep its own picture: it never dissolves, moves, merges, fills or replaces it.
+/// Counted before each pass; what a pass makes or moves is held once, so the counts stay on the safe side.
+class DisplayListSharing {
+public:
+    /// Counts the slots of every list reachable from `root` (special lists included), each list once.
+    void Count(TNxDisplayList* root);
+    bool IsShared(const TNxDisplayListItem* item) const;
+
+private:
+    std::unordered_map<const TNxDisplayListItem*, int> m_slots{};
+};
 
 /// One rewrite of a list's items: of item i alone, or of the sibling pair (i, j). Rewrites leave empty
 /// slots behind, which the traverser compacts once a list is done.
@@ -18,6 +34,14 @@ public:
     virtual int Iterations(TNxDisplayList& list);
     /// How many failed partners in a row end the search for partners of one item.
     virtual int Window(TNxDisplayList& list);
+    /// The sharing of the tree the transformer works on; without it, nothing counts as shared.
+    void SetSharing(const DisplayListSharing* sharing) { m_sharing = sharing; }
+
+protected:
+    bool IsShared(const TNxDisplayListItem* item) const { return m_sharing && m_sharing->IsShared(item); }
+
+private:
+    const DisplayListSharing* m_sharing = nullptr;
 };
 
 /// Moves the transforms of two sibling lists with equal attributes down into new lists of their own.
@@ -69,13 +93,18 @@ public:
     virtual void Visit(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list);
     /// Applies the transformer to each item; compacts the list when that changed it.
     virtual void Process(DisplayListTransformer* transformer, PKeRef<TNxDisplayList> list);
+    /// The sharing of the tree walked; without it, nothing counts as shared.
+    void SetSharing(const DisplayListSharing* sharing) { m_sharing = sharing; }
 
 protected:
-    /// The list being processed in its parent: the parent and its slot, or a null parent for the root.
-    std::pair<TNxDisplayList*, int> Where() const;
+    /// The list being processed in the list that holds it in this walk (`up` levels higher): that list
+    /// and the slot, or a null list above the root.
+    std::pair<TNxDisplayList*, int> Where(std::size_t up = 0) const;
+    bool IsShared(const TNxDisplayListItem* item) const { return m_sharing && m_sharing->IsShared(item); }
 
 private:
-    std::vector<std::pair<TNxDisplayList*, int>> m_path;
+    std::vector<std::pair<TNxDisplayList*, int>> m_path{};
+    const DisplayListSharing* m_sharing = nullptr;
 };
 
 /// Applies the transformer to pairs of items within its window, as many times as it asks.
