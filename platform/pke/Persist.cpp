@@ -315,6 +315,8 @@ struct PKe::LoadSession::Impl {
     bool outermost = false; ///< not run inside another load (that one owns the packets)
     /// How to put back what restore steps changed in state that was there before the load.
     std::vector<std::function<void()>> undos;
+    /// State the restore steps share (`PKe::LoadScratchSlot`).
+    std::map<const void*, std::shared_ptr<void>> scratch;
 
     WBxResult ReadInput(Input& in);
     WBxResult ReadClassTable(Input& in, std::uint64_t offset, std::uint64_t end, std::uint32_t count);
@@ -535,6 +537,7 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixe
 
 void PKe::LoadSession::Impl::Release() {
     undos.clear();
+    scratch.clear();
     migrationContexts.clear();
     contextOrder.clear();
     // Packets that their migrations did not finish are dropped when the outermost load ends.
@@ -816,6 +819,10 @@ bool PKe::InRestorePass() { return g_restoreDepth > 0; }
 void PKe::OnLoadFailure(std::function<void()> undo) {
     if (g_activeLoad && undo)
         g_activeLoad->undos.push_back(std::move(undo));
+}
+
+std::shared_ptr<void>* PKe::LoadScratchSlot(const void* key) {
+    return g_activeLoad && key ? &g_activeLoad->scratch[key] : nullptr;
 }
 
 PKeSegmentMigrationContext* PKe::SegmentMigrationContext(PKeSegment* segment, const void* key, bool create) {

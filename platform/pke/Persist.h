@@ -54,6 +54,19 @@ std::unique_ptr<PKeDatabase> LoadDatabaseFile(const std::filesystem::path& path,
 /// before the load records here how to put it back. Outside a load the call does nothing.
 void OnLoadFailure(std::function<void()> undo);
 
+/// The slot of state that the restore steps of the current load share under `key` (the address of a
+/// static of the user), empty until a step fills it and dropped when that load ends; null outside a
+/// load. `LoadScratch<T>` is the typed form: a `T` made on first request.
+std::shared_ptr<void>* LoadScratchSlot(const void* key);
+template <class T> T* LoadScratch(const void* key) {
+    std::shared_ptr<void>* slot = LoadScratchSlot(key);
+    if (!slot)
+        return nullptr;
+    if (!*slot)
+        *slot = std::make_shared<T>();
+    return static_cast<T*>(slot->get());
+}
+
 /// Several streams read together, so their phases run as one.
 class LoadSession {
 public:

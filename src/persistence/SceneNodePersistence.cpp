@@ -4,6 +4,7 @@
 #include "pke/Containers.h"
 #include "pke/Meta.h"
 #include "pke/Notifier.h"
+#include "pke/Persist.h"
 #include "pke/Stowage.h"
 #include "pke/Stream.h"
 #include "scene/attributes/AttributeStack.h"
@@ -12,69 +13,19 @@
 
 #include <list>
 #include <unordered_set>
-#include <utility>
 
 namespace {
 constexpr PKeEventSet kChildEvents = PKeEventSet::Of({TNxSceneNode::kNodeDestroyed});
 
-/// The nodes a node leads to, without loading anything.
-template <class F> void ForEachLoadedSuccessor(const TNxSceneNode* node, F&& f) {
-    if (node->IsGroup()) {
-        for (const auto& child : static_cast<const TNxGroupNode*>(node)->GetChildren())
-            if (PKeVMeta* target = child.GetLoadedTarget())
-                f(static_cast<const TNxSceneNode*>(target));
-    } else if (node->NodeType() == TNxSceneNode::eInstanceNode) {
-        const PKeRef<TNxSceneNode> target = static_cast<const TNxInstanceNode*>(node)->InstancedNode();
-        if (PKeVMeta* loaded = target.GetLoadedTarget())
-            f(static_cast<const TNxSceneNode*>(loaded));
-    }
-}
-
-/// Whether a walk from `start` comes back to a node on its own way down. Nodes found free of cycles stay
-/// known for the rest of the restore pass (`verified`), so that a load checks each node once.
-bool LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
-    if (verified.count(start->GetIdentity()))
-        return false;
-    struct Frame {
-        const TNxSceneNode* node = nullptr;
-        std::vector<const TNxSceneNode*> next;
-        std::size_t at = 0;
-    };
-    std::unordered_set<const TNxSceneNode*> onPath;
-    std::vector<Frame> stack;
-    const auto enter = [&](const TNxSceneNode* node) {
-        Frame frame{node, {}, 0};
-        ForEachLoadedSuccessor(node, [&](const TNxSceneNode* n) { frame.next.push_back(n); });
-        onPath.insert(node);
-        stack.push_back(std::move(frame));
-    };
-    enter(start);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.at == top.next.size()) {
-            verified.insert(top.node->GetIdentity());
-            onPath.erase(top.node);
-            stack.pop_back();
-            continue;
-        }
-        const TNxSceneNode* next = top.next[top.at++];
-        if (onPath.count(next))
-            return true;
-        if (!verified.count(next->GetIdentity()))
-            enter(next);
-    }
-    return false;
-}
-
-std::unordered_set<std::uint64_t>& VerifiedForPass(const PKeMetaContext& context) {
-    static std::pair<const void*, std::uint32_t> pass{nullptr, 0};
-    static std::unordered_set<std::uint64_t> verified;
-    const std::pair<const void*, std::uint32_t> now{&context.GetAddrVector(), context.GetAddrVector().Size()};
-    if (now != pass) {
-        verified.clear();
-        pass = now;
-    }
-    return verified;
+/// Whether the loaded scene graph comes back to `node`'s walk. The nodes found free of cycles are kept
+/// for the rest of the load, so that the load checks each node once.
+WBxResult RefuseCycle(const TNxSceneNode* node) {
+    static const char kVerified = 0;
+    auto* verified = PKe::LoadScratch<std::unordered_set<std::uint64_t>>(&kVerified);
+    std::unordered_set<std::uint64_t> alone;
+    if (TNxSceneNode::LeadsIntoCycle(node, verified ? *verified : alone))
+        return WBxErrorN(1, L"The scene graph contains itself");
+    return {};
 }
 } // namespace
 
@@ -150,9 +101,7 @@ WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {
     for (const auto& child : m_children)
         if (TNxSceneNode* node = child.GetTarget())
             PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);
-    if (result.IsOk() && LeadsIntoCycle(this, VerifiedForPass(context)))
-        return WBxErrorN(1, L"The scene graph contains itself");
-    return result;
+    return result.IsOk() ? RefuseCycle(this) : result;
 }
 
 WBxResult TNxGroupNode::Clone(TNxGroupNode* clone, PKeCloneCommander* commander) const {
@@ -234,7 +183,7 @@ WBxResult TNxInstanceNode::PostRestore(PKeMetaContext& context) {
     const WBxResult result = PKeRestoreBase(this, context);
     m_observer.SetSceneNode(this);
     UpdateObservation();
-    return result;
+    return result.IsOk() ? RefuseCycle(this) : result;
 }
 
 WBxResult TNxInstanceNode::PostRestoreMigrate(PKeMetaContext& context) {
@@ -249,7 +198,7 @@ WBxResult TNxInstanceNode::PostRestoreMigrate(PKeMetaContext& context) {
             new TNxInstanceNodeMigrator(this, later); // the occurrence model disposes of it
     }
     delete packet;
-    return result;
+    return result.IsOk() ? RefuseCycle(this) : result;
 }
 
 WBxResult TNxInstanceNode::Clone(TNxInstanceNode* clone, PKeCloneCommander* commander) const {

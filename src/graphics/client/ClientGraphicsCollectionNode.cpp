@@ -43,7 +43,7 @@ bool TNxClientGraphicsCollectionNode::IsTransactedChild(const PKeRef<TNxSceneNod
 void TNxClientGraphicsCollectionNode::AddChild(PKeRef<TNxSceneNode> child) {
     if (IsTransactedChild(child))
         TNxGroupNode::AddChild(std::move(child));
-    else
+    else if (!Reaches(child.GetLoadedTarget(), this)) // refused where the node would contain itself
         AddNonTxnChild(child);
 }
 

@@ -144,6 +144,8 @@ bool TNxGroupNode::IsGroup() const { return true; }
 TNxSceneNode::ENodeType TNxGroupNode::NodeType() const { return eGroupNode; }
 
 void TNxGroupNode::AddChild(PKeRef<TNxSceneNode> child) {
+    if (Reaches(child.GetLoadedTarget(), this))
+        return; // the group would contain itself
     if (!m_childObserver.GetSceneNode())
         m_childObserver.SetSceneNode(this);
     TNxPostSceneNodeUpdate(this, kChildAdded, child);

@@ -42,7 +42,8 @@ public:
     bool IsGroup() const override;
     ENodeType NodeType() const override;
 
-    /// Appends a child (posts event 0) and observes it.
+    /// Appends a child (posts event 0) and observes it. A child that leads back to this group is refused:
+    /// nothing changes.
     virtual void AddChild(PKeRef<TNxSceneNode> child);
     /// Removes every occurrence of the child; the first removal posts event 1. Constant time for the last
     /// child that occurs once.

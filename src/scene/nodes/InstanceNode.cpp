@@ -189,8 +189,12 @@ PKeRef<TNxSceneNode> TNxInstanceNode::InstancedNode() const {
     return PKeRef<TNxSceneNode>(target);
 }
 
+const TNxSceneNode* TNxInstanceNode::HeldInstancedNode() const {
+    return dynamic_cast<const TNxSceneNode*>(m_rootRef.HeldTarget().GetLoadedTarget());
+}
+
 void TNxInstanceNode::SetInstancedNode(PKeRef<TNxSceneNode> node) {
-    if (node == InstancedNode())
+    if (node == InstancedNode() || Reaches(node.GetLoadedTarget(), this))
         return;
     m_rootRef.SetTargetNode(node);
     UpdateObservation();
@@ -200,6 +204,8 @@ void TNxInstanceNode::SetInstancedNode(PKeRef<TNxSceneNode> node) {
 void TNxInstanceNode::SetInstancedNode(UFRxRefContext* context, PKeRef<TNxSceneNode> node) {
     const PKeRef<TNxSceneNode> current = InstancedNode();
     if (node != current) {
+        if (Reaches(node.GetLoadedTarget(), this))
+            return;
         m_rootRef.Target(UFRxRefTarget(context, node));
         UpdateObservation();
         TNxPostSceneNodeUpdate(this, kChildAdded, node);

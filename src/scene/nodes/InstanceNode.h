@@ -52,9 +52,12 @@ private:
 
 public:
     PKeRef<TNxSceneNode> InstancedNode() const;
+    /// The instanced node the reference holds now, without resolving; null while unresolved.
+    const TNxSceneNode* HeldInstancedNode() const;
     UFRxRef* InstancedNodeRef() { return &m_rootRef; }
     const TNxRootRef& RootRef() const { return m_rootRef; }
-    /// A different node: the reference is pointed at it and event 0 is posted.
+    /// A different node: the reference is pointed at it and event 0 is posted. A node that leads back to
+    /// this one is refused: nothing changes.
     void SetInstancedNode(PKeRef<TNxSceneNode> node);
     void SetInstancedNode(UFRxRefContext* context, PKeRef<TNxSceneNode> node);
     /// Stores, then posts event 2 (also for the current matrix).

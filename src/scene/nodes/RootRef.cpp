@@ -62,3 +62,13 @@ TNxRootRef& TNxRootRef::operator=(const TNxRootRef& other) {
 TNxRootRef::~TNxRootRef() { m_reactor.PrepareForDeletion(); }
 
 void TNxRootRef::SetTargetNode(PKeRef<TNxSceneNode> node) { Target(UFRxRefTarget(Occurrence(), node)); }
+
+std::int32_t TNxRootRef::ResolveTarget(PKeRef<PKeIDed>& target) {
+    const std::int32_t result = UFRxRootRef::ResolveTarget(target);
+    if (result == eResolved && m_owner &&
+        TNxSceneNode::Reaches(target.GetLoadedTarget(), m_owner)) {
+        target = PKeRef<PKeIDed>();
+        return eNoTarget;
+    }
+    return result;
+}

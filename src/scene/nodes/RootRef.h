@@ -51,6 +51,10 @@ public:
     TNxInstanceNode* GetOwnerNode() const { return m_owner; }
     void SetOwnerNode(TNxInstanceNode* owner) { m_owner = owner; }
     void SetTargetNode(PKeRef<TNxSceneNode> node);
+    using UFRxRef::HeldTarget;
+    /// A target found through the key is refused (`eNoTarget`) when it leads back to the owner: resolving
+    /// it would close a cycle of placements, e.g. between two documents whose roots place each other.
+    std::int32_t ResolveTarget(PKeRef<PKeIDed>& target) override;
 
 private:
     TNxRootRefReactor m_reactor;

@@ -20,6 +20,73 @@
 
 #include <cstdint>
 
+namespace {
+/// The nodes a node leads to now, without loading or resolving anything.
+template <class F> void ForEachHeldSuccessor(const TNxSceneNode* node, F&& f) {
+    if (node->IsGroup()) {
+        for (const auto& child : static_cast<const TNxGroupNode*>(node)->GetChildren())
+            if (const auto* next = dynamic_cast<const TNxSceneNode*>(child.GetLoadedTarget()))
+                f(next);
+    } else if (node->NodeType() == TNxSceneNode::eInstanceNode) {
+        if (const TNxSceneNode* next = static_cast<const TNxInstanceNode*>(node)->HeldInstancedNode())
+            f(next);
+    }
+}
+} // namespace
+
+bool TNxSceneNode::Reaches(const PKeVMeta* from, const TNxSceneNode* goal) {
+    const auto* start = dynamic_cast<const TNxSceneNode*>(from);
+    if (!start || !goal)
+        return false;
+    std::unordered_set<const TNxSceneNode*> seen{start};
+    std::vector<const TNxSceneNode*> pending{start};
+    while (!pending.empty()) {
+        const TNxSceneNode* node = pending.back();
+        pending.pop_back();
+        if (node == goal)
+            return true;
+        ForEachHeldSuccessor(node, [&](const TNxSceneNode* next) {
+            if (seen.insert(next).second)
+                pending.push_back(next);
+        });
+    }
+    return false;
+}
+
+bool TNxSceneNode::LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
+    if (!start || verified.count(start->GetIdentity()))
+        return false;
+    struct Frame {
+        const TNxSceneNode* node = nullptr;
+        std::vector<const TNxSceneNode*> next;
+        std::size_t at = 0;
+    };
+    std::unordered_set<const TNxSceneNode*> onPath;
+    std::vector<Frame> stack;
+    const auto enter = [&](const TNxSceneNode* node) {
+        Frame frame{node, {}, 0};
+        ForEachHeldSuccessor(node, [&](const TNxSceneNode* n) { frame.next.push_back(n); });
+        onPath.insert(node);
+        stack.push_back(std::move(frame));
+    };
+    enter(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.at == top.next.size()) {
+            verified.insert(top.node->GetIdentity());
+            onPath.erase(top.node);
+            stack.pop_back();
+            continue;
+        }
+        const TNxSceneNode* next = top.next[top.at++];
+        if (onPath.count(next))
+            return true;
+        if (!verified.count(next->GetIdentity()))
+            enter(next);
+    }
+    return false;
+}
+
 TNxSceneNode::TNxSceneNode(bool view) : m_flags(view ? std::uint32_t{kViewNode} : 0u) {}
 
 TNxSceneNode::TNxSceneNode(const PKeStream*) : m_compilable(false) {}

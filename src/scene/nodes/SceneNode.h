@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 class CString;
@@ -140,6 +141,15 @@ public:
     void Terminate();
     /// Posts event 0 where a visibility attribute changed at the occurrence of `path`.
     static void NotifyOfVisibilityChange(const TNxScenePath* path);
+    /// Whether a walk down from `from` (when it is a scene node) meets `goal` (`from` itself counts), over what is in memory now: the
+    /// loaded children of groups and the instanced nodes that instance nodes hold. Nothing is loaded or
+    /// resolved. An edge from `goal` to `from` would close a cycle exactly when this is true. Costs a walk
+    /// of what `from` leads to.
+    static bool Reaches(const PKeVMeta* from, const TNxSceneNode* goal);
+    /// Whether a walk from `start` over the same edges comes back to a node on its own way down. Nodes
+    /// found free of cycles are added to `verified` (by identity) and not walked again, so that checking
+    /// every node of a load with one set costs one walk of the whole graph.
+    static bool LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified);
     /// "<meta-type name> @ <address>".
     WBxString16 Dump_SceneName() const;
     /// True once `Destroy` ended the node (as opposed to its document being closed).

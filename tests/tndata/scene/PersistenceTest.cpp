@@ -2,11 +2,15 @@
 #include "pke/Clone.h"
 #include "pke/Meta.h"
 #include "pke/Persist.h"
+#include "pke/ufr/Rep.h"
+#include "scene/traversal/Visitor.h"
+#include "support/pke/RawStream.h"
 #include "tndata/scene/SceneTestSupport.h"
 
 #include <xxhash.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
@@ -56,25 +60,14 @@ TEST_F(SceneTest, GroupsAndInstancesSurviveSaveAndLoad) {
     EXPECT_EQ(log.Codes(), std::vector<std::uint32_t>{0});
 }
 
-TEST_F(SceneTest, ALoadThatClosesACycleFails) {
-    ExRootNode *g1 = Group(), *g2 = Group();
-    g1->AddChild(g2);
-    g2->AddChild(ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(g1)));
+TEST_F(SceneTest, ASharedAcyclicGraphLoads) {
+    ExRootNode *top = Group(), *shared = Group();
+    top->AddChild(shared);
+    top->AddChild(ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(shared)));
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
-    PKeDatabase copy(L"scene-test-cycle");
-    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
-    EXPECT_EQ(copy.GetSegment()->ObjectCount(), 0u);
-
-    // A shared, acyclic graph loads.
-    PKeDatabase dag(L"scene-test-dag");
-    ExRootNode *top = ExMake<ExRootNode>(dag.GetSegment()), *shared = ExMake<ExRootNode>(dag.GetSegment());
-    top->AddChild(shared);
-    top->AddChild(ExMake<ExInstanceNode>(dag.GetSegment(), PKeRef<TNxSceneNode>(shared)));
-    bytes.clear();
-    ASSERT_TRUE(PKe::SaveSegment(*dag.GetSegment(), bytes).IsOk());
-    PKeDatabase dagCopy(L"scene-test-dag-copy");
-    EXPECT_TRUE(PKe::LoadSegment(bytes, *dagCopy.GetSegment()).IsOk());
+    PKeDatabase copy(L"scene-test-dag-copy");
+    EXPECT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
 }
 
 TEST_F(SceneTest, ACloneHoldsClonedChildrenAndFollowsThem) {
@@ -149,7 +142,8 @@ void PutSceneNodeLevel(Record& r) {
 
 /// A stream of two objects: a box, and an instance node of class `instanceClass` (a host class on the
 /// instance-node part) whose version-0 level holds the matrix `m` and a plain reference to the box.
-std::vector<std::uint8_t> Version0InstanceRecord(PKeMetaType* instanceClass, const BqGeMatrix3d& m) {
+std::vector<std::uint8_t> Version0InstanceRecord(PKeMetaType* instanceClass, const BqGeMatrix3d& m,
+                                                 std::uint32_t oldReference = 1) {
     Record r;
     r.Put(std::uint32_t{0x53454B50});
     r.Put(std::uint16_t{1});
@@ -172,7 +166,7 @@ std::vector<std::uint8_t> Version0InstanceRecord(PKeMetaType* instanceClass, con
     for (const auto& row : m.entry)
         for (double v : row)
             r.Put(v);
-    r.Put(std::uint32_t{1}); // the old reference: object 1
+    r.Put(oldReference); // object 1, the box, unless the test says otherwise
     r.Close(inst);
     r.Close(host);
 
@@ -249,4 +243,236 @@ TEST_F(SceneTest, AMissingMigrationPacketLeavesTheReferenceAsConstructed) {
     EXPECT_TRUE(node->Matrix(nullptr).isEqualTo(m)) << "read before the packet went";
     EXPECT_TRUE(node->InstancedNode().IsNull()) << "nothing to migrate from";
     EXPECT_EQ(node->RootRef().GetOwnerNode(), node);
+}
+
+namespace {
+template <class T> PKeMetaType* MetaOf() { return _InitMeta(static_cast<const T*>(nullptr)); }
+
+/// Scene streams written by hand: host groups, instance nodes and boxes that name each other by object
+/// index (1 for the first object written), so that any shape of graph can be stored, cycles included.
+class SceneRecord {
+public:
+    SceneRecord() {
+        const std::uint32_t vmeta = m_raw.Class(MetaOf<PKeVMeta>(), 0, RawStream::kNone);
+        const std::uint32_t ided = m_raw.Class(MetaOf<PKeIDed>(), 0, vmeta);
+        const std::uint32_t scene = m_raw.Class(MetaOf<TNxSceneNode>(), 0, ided);
+        const std::uint32_t group = m_raw.Class(MetaOf<TNxGroupNode>(), 0, scene);
+        m_group = m_raw.Class(MetaOf<ExRootNode>(), 0, group);
+        m_ref = m_raw.Class(MetaOf<UFRxRef>(), 0, RawStream::kNone);
+        const std::uint32_t instance = m_raw.Class(MetaOf<TNxInstanceNode>(), 1, scene, {m_ref});
+        m_instance = m_raw.Class(MetaOf<ExInstanceNode>(), 1, instance);
+        m_box = m_raw.Class(MetaOf<ExBoxNode>(), 0, scene);
+    }
+    void Group(const std::vector<std::uint32_t>& children) {
+        m_raw.Object(m_group);
+        m_raw.Begin(); // the host's level
+        m_raw.Begin(); // the group's
+        SceneNodeLevel();
+        m_raw.U32(0x30000003);
+        m_raw.U32(static_cast<std::uint32_t>(children.size()));
+        if (!children.empty())
+            m_raw.U32(0x4FFFFFFF);
+        for (std::uint32_t child : children)
+            m_raw.U32(child);
+        m_raw.End();
+        m_raw.End();
+    }
+    /// An instance node of its own document placing object `target` under the identity.
+    void Instance(std::uint32_t target) {
+        m_raw.Object(m_instance);
+        m_raw.Begin();
+        m_raw.Begin();
+        SceneNodeLevel();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m_raw.F64(r == c ? 1.0 : 0.0);
+        m_raw.U32(m_ref);
+        m_raw.Begin();
+        m_raw.I32(0);  // kind
+        m_raw.U8(0);   // no occurrence
+        m_raw.Str({}); // top name
+        m_raw.U32(0);  // instance ids
+        m_raw.Str({}); // target database
+        m_raw.Str({}); // key
+        m_raw.I32(1);  // root key
+        m_raw.U32(7);  // flags
+        m_raw.Str({}); // instance's database
+        m_raw.U32(0);  // instance id
+        m_raw.U32(target);
+        m_raw.End();
+        m_raw.End();
+        m_raw.End();
+    }
+    void Box() {
+        m_raw.Object(m_box);
+        m_raw.Begin();
+        SceneNodeLevel();
+        m_raw.End();
+    }
+    std::vector<std::uint8_t> Finish() const { return m_raw.Finish(); }
+
+private:
+    void SceneNodeLevel() {
+        m_raw.Begin();
+        m_raw.Begin(); // PKeIDed
+        m_raw.Begin(); // PKeVMeta
+        m_raw.End();
+        m_raw.End();
+        m_raw.U32(0); // flags
+        m_raw.U32(0); // no attribute stack
+        m_raw.U8(1);  // compilable
+        m_raw.End();
+    }
+    RawStream m_raw;
+    std::uint32_t m_group = 0, m_ref = 0, m_instance = 0, m_box = 0;
+};
+} // namespace
+
+// Every cycle of placements refuses the load, whether or not a group lies on it, and leaves nothing
+// behind; shared, acyclic graphs load.
+TEST_F(SceneTest, EveryCycleOfGroupsAndInstancesRefusesTheLoad) {
+    struct Shape {
+        const char* name;
+        std::function<void(SceneRecord&)> write;
+        bool loads;
+    };
+    const std::vector<Shape> shapes = {
+        {"an instance placing itself", [](SceneRecord& r) { r.Instance(1); }, false},
+        {"two instances placing each other",
+         [](SceneRecord& r) {
+             r.Instance(2);
+             r.Instance(1);
+         },
+         false},
+        {"a ring of three instances below a group",
+         [](SceneRecord& r) {
+             r.Group({2});
+             r.Instance(3);
+             r.Instance(4);
+             r.Instance(2);
+         },
+         false},
+        {"a group holding itself", [](SceneRecord& r) { r.Group({1}); }, false},
+        {"a group placed by its own child",
+         [](SceneRecord& r) {
+             r.Instance(2);
+             r.Group({3, 1});
+             r.Box();
+         },
+         false},
+        {"a shared, acyclic graph",
+         [](SceneRecord& r) {
+             r.Group({2, 3, 4, 4});
+             r.Instance(4);
+             r.Instance(2);
+             r.Box();
+         },
+         true},
+    };
+    for (const Shape& shape : shapes) {
+        SceneRecord record;
+        shape.write(record);
+        PKeDatabase loaded(L"scene-test-shapes");
+        const WBxResult result = PKe::LoadSegment(record.Finish(), *loaded.GetSegment());
+        EXPECT_EQ(result.IsOk(), shape.loads) << shape.name << ": " << result.Describe().ToUtf8();
+        if (!shape.loads) {
+            EXPECT_EQ(loaded.GetSegment()->ObjectCount(), 0u) << shape.name;
+        }
+    }
+    // A version-0 instance node whose old reference names itself.
+    PKeDatabase migrated(L"scene-test-v0-cycle");
+    EXPECT_FALSE(PKe::LoadSegment(Version0InstanceRecord(MetaOf<ExInstanceNode>(), BqGeMatrix3d::kIdentity, 2),
+                                  *migrated.GetSegment())
+                     .IsOk());
+    EXPECT_EQ(migrated.GetSegment()->ObjectCount(), 0u);
+    EXPECT_TRUE(PKeMigrationPacket::GetManager()->empty());
+}
+
+// Adding a child or pointing an instance node that would make a node contain itself changes nothing.
+TEST_F(SceneTest, EditsThatWouldCloseACycleAreRefused) {
+    ExRootNode *top = Group(), *middle = Group();
+    ExBoxNode* box = Box();
+    top->AddChild(middle);
+    auto* first = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(top));
+    auto* second = ExMake<ExInstanceNode>(seg(), PKeRef<TNxSceneNode>(first));
+    middle->AddChild(box);
+
+    top->AddChild(top);
+    middle->AddChild(top);
+    middle->AddChild(first); // first places top, which holds middle
+    EXPECT_EQ(top->GetChildren().size(), 1u);
+    EXPECT_EQ(middle->GetChildren().size(), 1u);
+
+    first->SetInstancedNode(PKeRef<TNxSceneNode>(first));
+    first->SetInstancedNode(PKeRef<TNxSceneNode>(second)); // second places first
+    first->SetInstancedNode(nullptr, PKeRef<TNxSceneNode>(second));
+    EXPECT_EQ(first->InstancedNode(), PKeRef<TNxSceneNode>(top));
+
+    // What closes no cycle is taken: an instance moved onto a leaf, then placed below what it left;
+    // a node shared twice.
+    first->SetInstancedNode(PKeRef<TNxSceneNode>(box));
+    middle->AddChild(first);
+    top->AddChild(second);
+    top->AddChild(box);
+    EXPECT_EQ(top->GetChildren().size(), 3u);
+    EXPECT_EQ(middle->GetChildren().size(), 2u);
+    EXPECT_EQ(first->InstancedNode(), PKeRef<TNxSceneNode>(box));
+    EXPECT_FALSE(top->NetBoundingBox(nullptr).IsEmpty());
+}
+
+namespace {
+/// How many nodes a walk from `root` meets.
+int NodesMet(TNxSceneNode* root) {
+    class Counter : public TNxBoundsVisitor {
+    public:
+        Counter() : TNxBoundsVisitor(nullptr) {}
+        BBox BoxOf(TNxSceneNode*) override {
+            ++met;
+            return {};
+        }
+        int met = 0;
+    } counter;
+    root->Accept(&counter);
+    return counter.met;
+}
+} // namespace
+
+// Two documents whose roots place each other each load; once both are open the placement that resolves
+// second is refused, so that a walk from either root ends.
+TEST_F(SceneTest, DocumentsWhoseRootsPlaceEachOtherResolveOneWayOnly) {
+    std::vector<std::uint8_t> bytesA, bytesB;
+    {
+        PKeDatabase a(L"scene-cross-a"), b(L"scene-cross-b");
+        auto* rootA = ExMake<ExRootNode>(a.GetSegment());
+        auto* rootB = ExMake<ExRootNode>(b.GetSegment());
+        rootA->AddChild(ExMake<ExBoxNode>(a.GetSegment()));
+        rootB->AddChild(ExMake<ExBoxNode>(b.GetSegment()));
+        UFRx::RepOf(&a)->SetRoot(1, PKeRefBase(rootA));
+        UFRx::RepOf(&b)->SetRoot(1, PKeRefBase(rootB));
+        UFRxInstance* toB = UFRx::RepOf(&a)->Component()->AddInstance(L"b", b.GetName());
+        UFRxInstance* toA = UFRx::RepOf(&b)->Component()->AddInstance(L"a", a.GetName());
+        auto* placeB = ExMake<ExInstanceNode>(a.GetSegment(), toB, PKeRef<TNxSceneNode>(rootB));
+        rootA->AddChild(placeB);
+        ASSERT_TRUE(PKe::SaveDatabase(a, bytesA).IsOk());
+        rootA->RemoveChild(placeB); // else b could not place a
+        rootB->AddChild(ExMake<ExInstanceNode>(b.GetSegment(), toA, PKeRef<TNxSceneNode>(rootA)));
+        ASSERT_EQ(rootB->GetChildren().size(), 2u);
+        ASSERT_TRUE(PKe::SaveDatabase(b, bytesB).IsOk());
+    }
+    WBxResult result;
+    std::unique_ptr<PKeDatabase> a = PKe::LoadDatabase(bytesA, &result, L"scene-cross-a");
+    ASSERT_TRUE(a) << result.Describe().ToUtf8();
+    std::unique_ptr<PKeDatabase> b = PKe::LoadDatabase(bytesB, &result, L"scene-cross-b");
+    ASSERT_TRUE(b) << result.Describe().ToUtf8();
+    auto* rootA = static_cast<TNxGroupNode*>(UFRx::RepOf(a.get())->Root(1).GetTarget());
+    auto* rootB = static_cast<TNxGroupNode*>(UFRx::RepOf(b.get())->Root(1).GetTarget());
+    ASSERT_TRUE(rootA && rootB);
+    auto* placeB = static_cast<TNxInstanceNode*>(rootA->GetChildren()[1].GetTarget());
+    auto* placeA = static_cast<TNxInstanceNode*>(rootB->GetChildren()[1].GetTarget());
+    // b's restore resolves its placement of a, which is open; a's placement of b would close the cycle.
+    EXPECT_EQ(placeA->InstancedNode(), PKeRef<TNxSceneNode>(rootA));
+    EXPECT_TRUE(placeB->InstancedNode().IsNull());
+    EXPECT_TRUE(placeB->IsInstancedNodeUnresolved());
+    EXPECT_EQ(NodesMet(rootA), 3) << "the root, its box and its placement";
+    EXPECT_EQ(NodesMet(rootB), 6) << "and a's three nodes below b's placement";
 }
