@@ -2,6 +2,7 @@
 
 #include "displaylist/core/DisplayListItem.h"
 #include "persistence/MetaTypes.h"
+#include "persistence/MigrationPackets.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
 #include "pke/Meta.h"
@@ -147,6 +148,12 @@ void TNxDynamicTexturePrimAttr::FixPtrs(PKeMetaContext& context) {
 
 WBxResult TNxDynamicTexturePrimAttr::PostRestore(PKeMetaContext& context) {
     WBxResult r = PKeRestoreBase(this, context);
+    if (r.IsOk() && LeadChainMeets(this)) {
+        // The load fails; the cycle is opened here so that its attributes can end. The use this one held
+        // is dropped once the pass is over, as the failed load ends what it made.
+        TNxReleaseAfterRestore(m_spLeadPrimAttr.Detach());
+        r = WBxErrorN(1, L"A texture attribute leads itself");
+    }
     if (r.IsOk())
         _PostRestore();
     return r;

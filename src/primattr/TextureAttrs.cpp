@@ -210,9 +210,29 @@ void TNxDynamicTexturePrimAttr::Invalidate() {
 }
 
 void TNxDynamicTexturePrimAttr::SetLeadAttribute(TNxDynamicTexturePrimAttr* lead) {
-    if (lead == this)
+    if (lead == this || (lead && lead->LeadChainMeets(this)))
         return; // an attribute cannot lead itself
     m_spLeadPrimAttr = lead;
+}
+
+bool TNxDynamicTexturePrimAttr::LeadChainMeets(const TNxDynamicTexturePrimAttr* goal) const {
+    // Two walkers, one twice as fast: in a chain that comes round they meet.
+    const TNxDynamicTexturePrimAttr* slow = m_spLeadPrimAttr.Get();
+    const TNxDynamicTexturePrimAttr* fast = slow;
+    while (fast) {
+        if (fast == goal)
+            return true;
+        fast = fast->m_spLeadPrimAttr.Get();
+        if (!fast)
+            return false;
+        if (fast == goal)
+            return true;
+        fast = fast->m_spLeadPrimAttr.Get();
+        slow = slow->m_spLeadPrimAttr.Get();
+        if (fast && fast == slow)
+            return false; // a cycle of others
+    }
+    return false;
 }
 
 QGxImage* TNxDynamicTexturePrimAttr::GetTextureImage() const {

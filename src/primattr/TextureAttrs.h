@@ -143,8 +143,13 @@ public:
     virtual bool Generate(QGxImage* image);
     /// The next draw makes the image again (the lead's, for a follower).
     virtual void Invalidate();
+    /// Refuses (changes nothing for) a lead that is this attribute or follows it, directly or through its
+    /// own leads: a cycle of leads would draw, invalidate and end without end, and keep itself alive.
     virtual void SetLeadAttribute(TNxDynamicTexturePrimAttr* lead);
     virtual TNxDynamicTexturePrimAttr* GetLeadAttribute() const { return m_spLeadPrimAttr.Get(); }
+    /// Whether the leads followed from this attribute (its lead, that one's lead, ...) meet `goal`. Ends
+    /// also where they come round without meeting it.
+    bool LeadChainMeets(const TNxDynamicTexturePrimAttr* goal) const;
     /// Whether every draw redraws the image. Here: no.
     virtual bool DoRegenerate();
 

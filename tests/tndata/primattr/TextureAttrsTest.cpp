@@ -13,6 +13,7 @@
 #include "qg/ImageStyle.h"
 #include "scene/SceneManager.h"
 #include "support/StreamSplice.h"
+#include "support/pke/RawStream.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
 #include <typeinfo>
@@ -462,5 +463,68 @@ TEST_F(TextureAttrsTest, EveryOlderTextureVersionLoads) {
         EXPECT_EQ(back->IsTransparent(), version == 3) << version;
         EXPECT_EQ(back->GetDecalMappingData().m_modelWidth, version == 0 ? 0.0 : 3.0) << version;
         EXPECT_EQ(back->GetDecalMappingData().m_flag, version == 0 || version == 1) << version;
+    }
+}
+
+// A lead that follows the attribute, directly or through its own leads, is refused: a cycle of leads
+// would draw, invalidate and end without end.
+TEST_F(TextureAttrsTest, ALeadThatWouldCloseACycleIsRefused) {
+    auto* a = Held<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    auto* b = Held<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    auto* c = Held<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    a->SetLeadAttribute(b);
+    b->SetLeadAttribute(c);
+    for (TNxDynamicTexturePrimAttr* closing : {a, b, c}) {
+        c->SetLeadAttribute(closing);
+        EXPECT_EQ(c->GetLeadAttribute(), nullptr);
+    }
+    b->SetLeadAttribute(a);
+    EXPECT_EQ(b->GetLeadAttribute(), c);
+    EXPECT_EQ(a->GetTextureImage(), c->GetTextureImage());
+    a->Invalidate();
+}
+
+// A stored ring of leads refuses the load and leaves nothing behind; a stored lead naming its own
+// attribute is dropped, as before.
+TEST_F(TextureAttrsTest, AStoredRingOfLeadsRefusesTheLoad) {
+    // The holder is stored first, then its stack, then the attributes a, b and c in stack order.
+    auto* stack = Make<TNxPrimAttrStack>();
+    auto* a = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    auto* b = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    auto* c = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
+    a->SetLeadAttribute(b);
+    b->SetLeadAttribute(c);
+    for (TNxPrimitiveAttr* attr : {static_cast<TNxPrimitiveAttr*>(a), static_cast<TNxPrimitiveAttr*>(b),
+                                   static_cast<TNxPrimitiveAttr*>(c)})
+        stack->Push(attr);
+    Make<PaHolder>()->Hold(stack);
+    Bytes saved;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), saved).IsOk());
+    constexpr std::uint32_t kA = 3;
+    // The lead pointer is the last field of an attribute's record (objects counted from 0 here).
+    const auto withLead = [&](int object, std::uint32_t lead) {
+        Bytes bytes = saved;
+        std::memcpy(bytes.data() + ObjectAt(bytes, object + 1) - 4, &lead, 4);
+        RawStream::RepairChecksum(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        int object;
+        bool loads;
+    };
+    for (const Case& k : {Case{"b leads a", 3, false}, Case{"c leads a", 4, false}, Case{"a leads a", 2, true}}) {
+        PKeDatabase loaded(L"texture-lead-ring");
+        const WBxResult r = PKe::LoadSegment(withLead(k.object, kA), *loaded.GetSegment());
+        EXPECT_EQ(r.IsOk(), k.loads) << k.name << ": " << r.Describe().ToUtf8();
+        if (!k.loads) {
+            EXPECT_EQ(loaded.GetSegment()->ObjectCount(), 0u) << k.name;
+            continue;
+        }
+        const auto holders = ObjectsOf<PaHolder>(*loaded.GetSegment());
+        ASSERT_EQ(holders.size(), 1u);
+        const auto& attrs = holders[0]->stacks[0]->GetAttrs();
+        ASSERT_EQ(attrs.size(), 3u);
+        EXPECT_EQ(static_cast<TNxDynamicTexturePrimAttr*>(attrs[0].Get())->GetLeadAttribute(), nullptr);
     }
 }
