@@ -500,6 +500,16 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixe
         undos.pop_back();
         undo();
     }
+    // Packets of migrations this load began are keyed by its objects: they end while those still live.
+    // The outermost load drops the packets left over only after a success.
+    auto* packets = PKeMigrationPacket::GetManager();
+    for (auto& in : inputs) {
+        for (const Loaded& l : in->objects) {
+            for (auto it = packets->find(l.object); it != packets->end() && it->first == l.object;
+                 it = packets->find(l.object))
+                delete it->second;
+        }
+    }
     // Records of an unloaded database go back to waiting for the next load.
     for (auto& in : inputs) {
         for (PKeIRef* r : in->reattached) {

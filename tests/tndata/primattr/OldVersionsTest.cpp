@@ -4,7 +4,9 @@
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
+#include "pke/Migration.h"
 #include "qg/ValueMetas.h"
+#include "scene/nodes/GroupNode.h"
 #include "support/pke/RawStream.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
@@ -31,6 +33,30 @@ public:
         return m_raw.Class(MetaOf<T>(), version, parent == RawStream::kNone ? m_primAttr : parent, std::move(embedded));
     }
     std::uint32_t Stack(std::uint16_t version) { return m_raw.Class(MetaOf<TNxPrimAttrStack>(), version, m_counted); }
+    /// A plain group's class levels.
+    std::uint32_t GroupClass() {
+        const std::uint32_t scene = m_raw.Class(MetaOf<TNxSceneNode>(), 0, m_ided);
+        return m_raw.Class(MetaOf<TNxGroupNode>(), 0, scene);
+    }
+    void GroupRecord(std::uint32_t cls, std::vector<std::uint32_t> children) {
+        m_raw.Object(cls);
+        m_raw.Begin();
+        m_raw.Begin(); // the scene node: identity, flags, no stack, compilable
+        m_raw.Begin();
+        m_raw.Begin();
+        m_raw.End();
+        m_raw.End();
+        m_raw.U32(0);
+        m_raw.U32(0);
+        m_raw.U8(1);
+        m_raw.End();
+        m_raw.U32(PKeTypeCode::kList);
+        m_raw.U32(static_cast<std::uint32_t>(children.size()));
+        m_raw.U32(0x4FFFFFFF); // references without a class
+        for (std::uint32_t i : children)
+            m_raw.U32(i);
+        m_raw.End();
+    }
     std::uint32_t LineStyleValue() const { return m_lineStyleValue; }
 
     void Holder(std::vector<std::uint32_t> stacks) {
@@ -209,6 +235,33 @@ TEST_F(PrimAttrTest, OldAnnotationAttributesAreReplacedInOldStacks) {
     EXPECT_TRUE(Exactly<TNx3DANonScalablePrimAttr>(*db.GetSegment()).empty());
     EXPECT_EQ(Exactly<TNx3DAAlwaysReadablePrimAttr>(*db.GetSegment()).size(), 1u);
     EXPECT_EQ(Exactly<TNxBillboardPrimAttr>(*db.GetSegment()).size(), 1u);
+}
+
+// A load that fails while a replacement is half made (the second old stack not yet restored) ends the
+// replacement's packet while the old attribute still lives, and leaves nothing behind.
+TEST_F(PrimAttrTest, ALoadFailingMidReplacementEndsItsPacketsFirst) {
+    OldDocument old;
+    const std::uint32_t stack0 = old.Stack(0);
+    const std::uint32_t billboard1 = old.Class<TNxBillboardPrimAttr>(1);
+    const std::uint32_t annotationBillboard0 = old.Class<TNx3DABillboardPrimAttr>(0, billboard1);
+    const std::uint32_t group = old.GroupClass();
+    old.Holder({2, 4});
+    old.StackRecord(stack0, {5}); // 2
+    old.GroupRecord(group, {3});  // 3: contains itself, so its restore fails
+    old.StackRecord(stack0, {5}); // 4
+    old.Begin(annotationBillboard0); // 5
+    old.Level();
+    old.Base(7);
+    old.Point(1, 2, 3);
+    old.End();
+    old.End();
+
+    PKeDatabase db(L"primattr-old-failing");
+    WBxResult result;
+    EXPECT_TRUE(old.Load(db, result).empty());
+    EXPECT_FALSE(result.IsOk());
+    EXPECT_EQ(db.GetSegment()->ObjectCount(), 0u);
+    EXPECT_TRUE(PKeMigrationPacket::GetManager()->empty());
 }
 
 // An old always-readable attribute that only an old stack held ends with the load.
