@@ -181,8 +181,7 @@ JPxXmlElement IAssetInstance::ToXml() const {
             pe[L"Value"] = p.text;
         else
             pe[L"Value"] = ComponentsText(p.components);
-        if (p.units != 0)
-            pe[L"Units"] = p.units;
+        pe[L"Units"] = p.units; // also 0: a reader would take the schema's unit for a missing one
         for (const JPxMavrinAssetPtr& connected : p.connected)
             if (connected)
                 pe.push_back(connected->ToXml());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using veltrin::platform::assets::IAssetInstance;
 using U = JPxMavrinUtil;
 
@@ -132,6 +134,58 @@ TEST(MavrinAsset, XmlFormReadsBackEqual) {
         at = inner;
     }
     EXPECT_FALSE(IAssetInstance::FromXml(root));
+}
+
+// Every kind of value of every schema comes back from the XML form unchanged: changed values, texts that
+// XML must escape, units other than the schema's (none where it gives inches) and connected assets.
+TEST(MavrinAsset, EveryKindOfValueSurvivesTheXmlForm) {
+    using veltrin::platform::assets::AssetProperty;
+    using veltrin::platform::assets::PropertyType;
+    std::set<PropertyType> kinds;
+    for (const wchar_t* schema :
+         {L"GenericSchema", L"UnifiedBitmapSchema", L"CheckerSchema", L"GradientSchema", L"TileSchema",
+          L"NoiseSchema", L"MarbleSchema", L"SpeckleSchema", L"WaveSchema", L"WoodSchema", L"HardwoodSchema",
+          L"MetalSchema"}) {
+        JPxMavrinAssetPtr a = IAssetInstance::Instantiate(schema, L"Lib", L"Name");
+        ASSERT_TRUE(a);
+        for (std::size_t i = 0; i < a->GetPropertyCount(); ++i) {
+            AssetProperty* p = a->FindProperty(a->GetProperty(i).name);
+            kinds.insert(p->type);
+            switch (p->type) {
+            case PropertyType::eBool:
+                p->components = {p->components.at(0) == 0.0 ? 1.0 : 0.0};
+                break;
+            case PropertyType::eInteger:
+                p->components = {-7.0};
+                break;
+            case PropertyType::eColor:
+                p->components = {0.1, 0.2 + 0.1, 1.0 / 3.0, 0.125};
+                break;
+            case PropertyType::eText:
+                p->text = L"<a & \"b\">\n\t c\u00e9";
+                break;
+            case PropertyType::eFilePath:
+                p->text = L"Surfaces\\oak & ash.png";
+                break;
+            case PropertyType::eDoubles:
+                for (double& c : p->components)
+                    c = c * 3.0 + 0.1;
+                p->units = p->units == JPxMavrinUnits::kInches ? 0 : JPxMavrinUnits::kCentimetres;
+                break;
+            case PropertyType::eNone:
+                EXPECT_TRUE(U::SetConnectedAsset(a, p->name, IAssetInstance::Instantiate(L"CheckerSchema", L"", L"")));
+                break;
+            }
+        }
+        JPxXmlElement reparsed;
+        ASSERT_TRUE(JPxXmlElement::Parse(a->ToXml().ToXml(), reparsed).IsOk());
+        JPxMavrinAssetPtr back = IAssetInstance::FromXml(reparsed);
+        ASSERT_TRUE(back) << WBxString16(schema).ToUtf8();
+        EXPECT_TRUE(back->IsEqual(*a, true, true)) << WBxString16(schema).ToUtf8();
+        for (std::size_t i = 0; i < a->GetPropertyCount(); ++i)
+            EXPECT_EQ(back->GetProperty(i).units, a->GetProperty(i).units) << a->GetProperty(i).name.ToUtf8();
+    }
+    EXPECT_EQ(kinds.size(), 7u) << "every kind of property is met";
 }
 
 TEST(MavrinAsset, PropertyNamesByMeaningFollowTheSchema) {
