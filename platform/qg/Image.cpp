@@ -5,12 +5,6 @@
 #include <atomic>
 #include <cstring>
 
-namespace {
-bool ValidSize(std::int32_t width, std::int32_t height) {
-    return width > 0 && height > 0 && width <= QGxImage::kMaxSide && height <= QGxImage::kMaxSide;
-}
-} // namespace
-
 std::uint32_t QGxImage::NextRevision() {
     static std::atomic<std::uint32_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
@@ -19,7 +13,7 @@ std::uint32_t QGxImage::NextRevision() {
 QGxImage::QGxImage(std::int32_t width, std::int32_t height) { SetSize(width, height); }
 
 bool QGxImage::SetSize(std::int32_t width, std::int32_t height) {
-    if (m_shared || !ValidSize(width, height))
+    if (m_shared || !IsValidSize(width, height))
         return false;
     m_width = width;
     m_height = height;
@@ -29,7 +23,7 @@ bool QGxImage::SetSize(std::int32_t width, std::int32_t height) {
 }
 
 bool QGxImage::Resize(std::int32_t width, std::int32_t height) {
-    if (m_shared || !ValidSize(width, height))
+    if (m_shared || !IsValidSize(width, height))
         return false;
     if (width == m_width && height == m_height)
         return true;
@@ -50,7 +44,7 @@ bool QGxImage::AddBorder(std::int32_t border, const QGxColor& color) {
         return true;
     const std::int64_t w = static_cast<std::int64_t>(m_width) + 2 * static_cast<std::int64_t>(border);
     const std::int64_t h = static_cast<std::int64_t>(m_height) + 2 * static_cast<std::int64_t>(border);
-    if (w > kMaxSide || h > kMaxSide)
+    if (!IsValidSize(w, h))
         return false;
     std::vector<std::uint8_t> grown(static_cast<std::size_t>(w * h * 4));
     const std::uint32_t fill = color.ToRGBA8();

@@ -76,8 +76,15 @@ public:
     std::uint32_t GetRevision() const { return m_revision; }
     void Touch() { m_revision = NextRevision(); }
 
-    /// The largest side an image may have.
+    /// The largest side an image may have, and the most pixels (128 MiB of them): what a stored or read size
+    /// can make an image allocate.
     static constexpr std::int32_t kMaxSide = 16384;
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;
+    /// Whether an image of this size may be made: both sides positive and at most `kMaxSide`, and at most
+    /// `kMaxPixels` in all.
+    static constexpr bool IsValidSize(std::int64_t width, std::int64_t height) {
+        return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    }
 
 private:
     static std::uint32_t NextRevision();

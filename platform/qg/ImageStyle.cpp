@@ -16,11 +16,14 @@ std::unique_ptr<QGxImage> ReadImageFile(const WBxString16& file) {
         return nullptr;
     const std::string path = WinNativePath(std::wstring_view(file.c_str(), file.GetLength()));
     int w = 0, h = 0, channels = 0;
+    // The header's size is judged before the pixels are decoded into memory of that size.
+    if (!stbi_info(path.c_str(), &w, &h, &channels) || !QGxImage::IsValidSize(w, h))
+        return nullptr;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data)
         return nullptr;
     std::unique_ptr<QGxImage> image;
-    if (w > 0 && h > 0 && w <= QGxImage::kMaxSide && h <= QGxImage::kMaxSide) {
+    if (QGxImage::IsValidSize(w, h)) {
         image = std::make_unique<QGxImage>(w, h);
         std::memcpy(image->GetPixels(), data, static_cast<std::size_t>(w) * h * 4);
     }
@@ -185,8 +188,7 @@ std::int32_t QGxMarkerStyle::AddBitmap(HBITMAP bitmap) {
     if (!bitmap || GetObjectW(bitmap, static_cast<int>(sizeof info), &info) == 0 || !info.bmBits)
         return -1;
     const std::int32_t bytesPerPixel = info.bmBitsPixel / 8;
-    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || info.bmWidth <= 0 || info.bmHeight <= 0 ||
-        info.bmWidth > QGxImage::kMaxSide || info.bmHeight > QGxImage::kMaxSide ||
+    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || !QGxImage::IsValidSize(info.bmWidth, info.bmHeight) ||
         info.bmWidthBytes < info.bmWidth * bytesPerPixel)
         return -1;
     auto image = std::make_unique<QGxImage>(info.bmWidth, info.bmHeight);

@@ -8,7 +8,8 @@
 bool QGxOffScreen::Initialize(const QGxDevice*, const CRect& rect, bool squareOrTaller, float scale) {
     const double w = std::floor(rect.Width() * static_cast<double>(scale));
     const double h = std::floor(rect.Height() * static_cast<double>(scale));
-    if (!(w >= 1.0 && h >= 1.0 && w <= QGxImage::kMaxSide && h <= QGxImage::kMaxSide))
+    if (!(w >= 1.0 && h >= 1.0 && w <= QGxImage::kMaxSide && h <= QGxImage::kMaxSide) ||
+        !QGxImage::IsValidSize(static_cast<std::int64_t>(w), static_cast<std::int64_t>(h)))
         return false;
     if (!m_image.SetSize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)))
         return false;

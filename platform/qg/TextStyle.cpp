@@ -19,6 +19,8 @@ namespace {
 // Model-space styles are measured at this size and scaled to their height.
 constexpr double kReferencePixels = 64.0;
 constexpr double kMaxPixels = 2048.0;
+/// The most pixels one rasterised text may have (64 MiB of them).
+constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 const char* const kFallbackFamily = "sans-serif";
 
 struct FontEngine {
@@ -215,8 +217,13 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
     Measure m;
     if (text.IsEmpty() || !HasFont() || !m_font->MeasureText(text, pixelHeight, GetAspectRatio(), GetSpacing(), m))
         return false;
-    const int width = std::max(1, static_cast<int>(std::ceil(m.advance)) + 2);
-    const int height = std::max(1, static_cast<int>(std::ceil(m.ascent + m.descent)));
+    // A raster beyond the bound (a long text at a huge stored height, say) is refused before it is made.
+    const double wide = std::max(1.0, std::ceil(m.advance) + 2.0);
+    const double tall = std::max(1.0, std::ceil(m.ascent + m.descent));
+    if (!(wide <= QGxImage::kMaxSide && tall <= QGxImage::kMaxSide && wide * tall <= kMaxRasterPixels))
+        return false;
+    const int width = static_cast<int>(wide);
+    const int height = static_cast<int>(tall);
     if (!image.SetSize(width, height))
         return false;
     baseline = m.ascent;

@@ -58,6 +58,13 @@ TEST(TextStyle, MeasuresRealExtentsThatGrowWithHeightAndText) {
         for (int x = 0; x < raster.GetWidth(); ++x)
             covered += (raster.GetPixel(x, y) >> 24) > 128;
     EXPECT_GT(covered, 10);
+
+    // A raster of more than 64 MiB (a few letters at a stored height of 10,000 pixels) is refused before
+    // any pixel is made; the image keeps what it had.
+    const std::int32_t width = raster.GetWidth();
+    EXPECT_FALSE(s->Rasterize(L"WWWWW", 10000.0, raster, baseline));
+    EXPECT_EQ(raster.GetWidth(), width);
+    EXPECT_TRUE(s->Rasterize(L"W", 10000.0, raster, baseline)) << "one letter at the largest size is drawn";
 }
 
 TEST(FontManager, BindingsAreIdempotentAndGenerationsUniqueAndNonZero) {
@@ -203,7 +210,11 @@ TEST(Image, BorderAndResizeReallyChangeThePixels) {
     EXPECT_EQ(image.GetPixel(0, 0) >> 24, 0xFFu);
     EXPECT_FALSE(image.Resize(0, 5));
     EXPECT_FALSE(image.Resize(QGxImage::kMaxSide + 1, 5));
+    EXPECT_FALSE(image.Resize(QGxImage::kMaxSide, QGxImage::kMaxSide)) << "1 GiB of pixels";
+    EXPECT_FALSE(image.SetSize(QGxImage::kMaxSide, QGxImage::kMaxPixels / QGxImage::kMaxSide + 1));
     EXPECT_EQ(image.GetWidth(), 8);
+    EXPECT_TRUE(QGxImage::IsValidSize(QGxImage::kMaxSide, QGxImage::kMaxPixels / QGxImage::kMaxSide));
+    EXPECT_FALSE(QGxImage::IsValidSize(QGxImage::kMaxSide, QGxImage::kMaxSide));
 }
 
 } // namespace
