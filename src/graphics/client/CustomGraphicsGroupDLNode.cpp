@@ -38,6 +38,7 @@
 #include "xmlexport/XMLContext.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -320,7 +321,9 @@ void TNxCustomGraphicsGroupDLNode::ResetID() {
         for (std::size_t i = 0; i < list->Size(); ++i)
             if (TNxDisplayListItem* item = list->ItemAt(i))
                 highest = std::max(highest, item->GetItemID());
-    m_nextItemID = std::max({m_nextItemID, highest + 1, 1});
+    // Past the largest id the counter stays there (`GenerateDisplayListItemID` never wraps).
+    const std::int32_t above = highest == std::numeric_limits<std::int32_t>::max() ? highest : highest + 1;
+    m_nextItemID = std::max({m_nextItemID, above, 1});
 }
 
 void TNxCustomGraphicsGroupDLNode::AddVisibleInView(HWND view) { m_visibleViews.push_back(view); }

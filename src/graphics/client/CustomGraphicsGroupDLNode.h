@@ -11,6 +11,7 @@
 #include "win/Types.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class PMxPartRoleAttr;
@@ -151,7 +152,10 @@ public:
 
     /// Appends `item` to the main list under the next item id.
     void Add(PKeRef<TNxDisplayListItem> item);
-    std::int32_t GenerateDisplayListItemID() { return m_nextItemID++; }
+    /// The next item id, counted on; once the largest id is given it is given again.
+    std::int32_t GenerateDisplayListItemID() {
+        return m_nextItemID == std::numeric_limits<std::int32_t>::max() ? m_nextItemID : m_nextItemID++;
+    }
     /// The id the next added item gets.
     std::int32_t PeekNextItemID() const { return m_nextItemID; }
     /// Raises the id to 1 when it is below 1, and the next item id above every item id of the main list.

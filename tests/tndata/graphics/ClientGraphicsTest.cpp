@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace {
@@ -318,6 +319,26 @@ TEST_F(ClientGraphicsTest, ReloadsAndClonesKeepGivingFreshItemIds) {
     EXPECT_EQ(clone->PeekNextItemID(), 3);
     EXPECT_EQ(clone->GetFaceList()->Size(), 1u);
     EXPECT_EQ(clone->GetEdgeList()->Size(), 1u);
+}
+
+// A stored item id at the largest value loads; the counter stays there instead of running over.
+TEST_F(ClientGraphicsTest, AnItemIdAtTheLargestValueKeepsTheCounterThere) {
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    TNxCustomGraphicsGroupDLNode* node = MakeNode();
+    edges->SetItemID(kLargest);
+    Bytes bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase other(L"client-largest-id");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *other.GetSegment()).IsOk());
+    TNxCustomGraphicsGroupDLNode* loaded = nullptr;
+    for (PKeVMeta* object : other.GetSegment()->Objects())
+        if (auto* n = dynamic_cast<TNxCustomGraphicsGroupDLNode*>(object))
+            loaded = n;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->PeekNextItemID(), kLargest);
+    EXPECT_EQ(loaded->GenerateDisplayListItemID(), kLargest);
+    EXPECT_EQ(loaded->PeekNextItemID(), kLargest);
+    EXPECT_EQ(node->PeekNextItemID(), 3);
 }
 
 // Every older version of the group node loads with the defaults of what it did not store.
