@@ -65,8 +65,7 @@ void TNxRootRef::SetTargetNode(PKeRef<TNxSceneNode> node) { Target(UFRxRefTarget
 
 std::int32_t TNxRootRef::ResolveTarget(PKeRef<PKeIDed>& target) {
     const std::int32_t result = UFRxRootRef::ResolveTarget(target);
-    if (result == eResolved && m_owner &&
-        TNxSceneNode::Reaches(target.GetLoadedTarget(), m_owner)) {
+    if (result == eResolved && m_owner && TNxSceneNode::Reaches(target.GetLoadedTarget(), m_owner)) {
         target = PKeRef<PKeIDed>();
         return eNoTarget;
     }

@@ -141,10 +141,10 @@ public:
     void Terminate();
     /// Posts event 0 where a visibility attribute changed at the occurrence of `path`.
     static void NotifyOfVisibilityChange(const TNxScenePath* path);
-    /// Whether a walk down from `from` (when it is a scene node) meets `goal` (`from` itself counts), over what is in memory now: the
-    /// loaded children of groups and the instanced nodes that instance nodes hold. Nothing is loaded or
-    /// resolved. An edge from `goal` to `from` would close a cycle exactly when this is true. Costs a walk
-    /// of what `from` leads to.
+    /// Whether a walk down from `from` (when it is a scene node) meets `goal` (`from` itself counts), over
+    /// what is in memory now: the loaded children of groups and the instanced nodes that instance nodes
+    /// hold. Nothing is loaded or resolved. An edge from `goal` to `from` would close a cycle exactly when
+    /// this is true. Costs a walk of what `from` leads to.
     static bool Reaches(const PKeVMeta* from, const TNxSceneNode* goal);
     /// Whether a walk from `start` over the same edges comes back to a node on its own way down. Nodes
     /// found free of cycles are added to `verified` (by identity) and not walked again, so that checking

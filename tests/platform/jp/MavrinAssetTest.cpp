@@ -143,30 +143,19 @@ TEST(MavrinAsset, EveryKindOfValueSurvivesTheXmlForm) {
     using veltrin::platform::assets::PropertyType;
     std::set<PropertyType> kinds;
     for (const wchar_t* schema :
-         {L"GenericSchema", L"UnifiedBitmapSchema", L"CheckerSchema", L"GradientSchema", L"TileSchema",
-          L"NoiseSchema", L"MarbleSchema", L"SpeckleSchema", L"WaveSchema", L"WoodSchema", L"HardwoodSchema",
-          L"MetalSchema"}) {
+         {L"GenericSchema", L"UnifiedBitmapSchema", L"CheckerSchema", L"GradientSchema", L"TileSchema", L"NoiseSchema",
+          L"MarbleSchema", L"SpeckleSchema", L"WaveSchema", L"WoodSchema", L"HardwoodSchema", L"MetalSchema"}) {
         JPxMavrinAssetPtr a = IAssetInstance::Instantiate(schema, L"Lib", L"Name");
         ASSERT_TRUE(a);
         for (std::size_t i = 0; i < a->GetPropertyCount(); ++i) {
             AssetProperty* p = a->FindProperty(a->GetProperty(i).name);
             kinds.insert(p->type);
             switch (p->type) {
-            case PropertyType::eBool:
-                p->components = {p->components.at(0) == 0.0 ? 1.0 : 0.0};
-                break;
-            case PropertyType::eInteger:
-                p->components = {-7.0};
-                break;
-            case PropertyType::eColor:
-                p->components = {0.1, 0.2 + 0.1, 1.0 / 3.0, 0.125};
-                break;
-            case PropertyType::eText:
-                p->text = L"<a & \"b\">\n\t c\u00e9";
-                break;
-            case PropertyType::eFilePath:
-                p->text = L"Surfaces\\oak & ash.png";
-                break;
+            case PropertyType::eBool: p->components = {p->components.at(0) == 0.0 ? 1.0 : 0.0}; break;
+            case PropertyType::eInteger: p->components = {-7.0}; break;
+            case PropertyType::eColor: p->components = {0.1, 0.2 + 0.1, 1.0 / 3.0, 0.125}; break;
+            case PropertyType::eText: p->text = L"<a & \"b\">\n\t c\u00e9"; break;
+            case PropertyType::eFilePath: p->text = L"Surfaces\\oak & ash.png"; break;
             case PropertyType::eDoubles:
                 for (double& c : p->components)
                     c = c * 3.0 + 0.1;

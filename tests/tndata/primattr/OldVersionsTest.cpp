@@ -1,10 +1,10 @@
 #include "pke/CountedObj.h"
+#include "pke/Migration.h"
 #include "pke/Persist.h"
 #include "primattr/BillboardAttrs.h"
 #include "primattr/DrawStateAttrs.h"
 #include "primattr/ViewPlacementAttrs.h"
 #include "primattr/VisibilityAttrs.h"
-#include "pke/Migration.h"
 #include "qg/ValueMetas.h"
 #include "scene/nodes/GroupNode.h"
 #include "support/pke/RawStream.h"
@@ -246,9 +246,9 @@ TEST_F(PrimAttrTest, ALoadFailingMidReplacementEndsItsPacketsFirst) {
     const std::uint32_t annotationBillboard0 = old.Class<TNx3DABillboardPrimAttr>(0, billboard1);
     const std::uint32_t group = old.GroupClass();
     old.Holder({2, 4});
-    old.StackRecord(stack0, {5}); // 2
-    old.GroupRecord(group, {3});  // 3: contains itself, so its restore fails
-    old.StackRecord(stack0, {5}); // 4
+    old.StackRecord(stack0, {5});    // 2
+    old.GroupRecord(group, {3});     // 3: contains itself, so its restore fails
+    old.StackRecord(stack0, {5});    // 4
     old.Begin(annotationBillboard0); // 5
     old.Level();
     old.Base(7);

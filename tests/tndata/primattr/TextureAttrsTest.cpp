@@ -494,8 +494,8 @@ TEST_F(TextureAttrsTest, AStoredRingOfLeadsRefusesTheLoad) {
     auto* c = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 0, nullptr, 1);
     a->SetLeadAttribute(b);
     b->SetLeadAttribute(c);
-    for (TNxPrimitiveAttr* attr : {static_cast<TNxPrimitiveAttr*>(a), static_cast<TNxPrimitiveAttr*>(b),
-                                   static_cast<TNxPrimitiveAttr*>(c)})
+    for (TNxPrimitiveAttr* attr :
+         {static_cast<TNxPrimitiveAttr*>(a), static_cast<TNxPrimitiveAttr*>(b), static_cast<TNxPrimitiveAttr*>(c)})
         stack->Push(attr);
     Make<PaHolder>()->Hold(stack);
     Bytes saved;
