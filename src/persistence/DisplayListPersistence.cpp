@@ -9,7 +9,9 @@
 #include "persistence/MetaTypes.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
+#include "pke/Cycles.h"
 #include "pke/Meta.h"
+#include "pke/Persist.h"
 #include "pke/Stowage.h"
 #include "pke/Stream.h"
 
@@ -223,6 +225,17 @@ WBxResult TNxDisplayList::PostRestore(PKeMetaContext& context) {
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (ancestors.count(ItemAt(i)))
             return WBxErrorN(1, L"A display list contains itself");
+    // Nor through lists that hold it without being its parents. The lists found free are kept for the load.
+    static const char kVerified = 0;
+    auto* verified = PKe::LoadScratch<std::unordered_set<std::uint64_t>>(&kVerified);
+    std::unordered_set<std::uint64_t> alone;
+    const auto nested = [](const TNxDisplayList* list, auto&& visit) {
+        for (std::size_t i = 0; i < list->Size(); ++i)
+            if (const auto* inner = dynamic_cast<const TNxDisplayList*>(list->ItemAt(i)))
+                visit(inner);
+    };
+    if (PKeLeadsIntoCycle(static_cast<const TNxDisplayList*>(this), nested, verified ? *verified : alone))
+        return WBxErrorN(1, L"A display list contains itself");
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "scene/nodes/SceneNode.h"
 
 #include "graphics/GraphicsContext.h"
+#include "pke/Cycles.h"
 #include "pke/Dump.h"
 #include "pke/MetaType.h"
 #include "pke/Notifier.h"
@@ -54,37 +55,8 @@ bool TNxSceneNode::Reaches(const PKeVMeta* from, const TNxSceneNode* goal) {
 }
 
 bool TNxSceneNode::LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
-    if (!start || verified.count(start->GetIdentity()))
-        return false;
-    struct Frame {
-        const TNxSceneNode* node = nullptr;
-        std::vector<const TNxSceneNode*> next;
-        std::size_t at = 0;
-    };
-    std::unordered_set<const TNxSceneNode*> onPath;
-    std::vector<Frame> stack;
-    const auto enter = [&](const TNxSceneNode* node) {
-        Frame frame{node, {}, 0};
-        ForEachHeldSuccessor(node, [&](const TNxSceneNode* n) { frame.next.push_back(n); });
-        onPath.insert(node);
-        stack.push_back(std::move(frame));
-    };
-    enter(start);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.at == top.next.size()) {
-            verified.insert(top.node->GetIdentity());
-            onPath.erase(top.node);
-            stack.pop_back();
-            continue;
-        }
-        const TNxSceneNode* next = top.next[top.at++];
-        if (onPath.count(next))
-            return true;
-        if (!verified.count(next->GetIdentity()))
-            enter(next);
-    }
-    return false;
+    return PKeLeadsIntoCycle(
+        start, [](const TNxSceneNode* node, auto&& visit) { ForEachHeldSuccessor(node, visit); }, verified);
 }
 
 TNxSceneNode::TNxSceneNode(bool view) : m_flags(view ? std::uint32_t{kViewNode} : 0u) {}

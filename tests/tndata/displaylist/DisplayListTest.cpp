@@ -270,6 +270,23 @@ TEST_F(DisplayListTest, AListThatIsItsOwnParentIsRefusedOnLoadAndDestroyedWithou
     // The fixture's segment then destroys the source list, its own parent too.
 }
 
+// Two lists that hold each other while neither is the other's parent would be drawn without end.
+TEST_F(DisplayListTest, ListsThatHoldEachOtherAreRefusedOnLoad) {
+    auto* a = Make<TNxDisplayList>();
+    auto* b = Make<TNxDisplayList>();
+    a->Add(PKeRef<TNxDisplayListItem>(b), 1);
+    b->Add(PKeRef<TNxDisplayListItem>(a), 2);
+    b->Add(Line({0, 0, 0}, {1, 0, 0}), 3);
+    a->SetParent(nullptr);
+    b->SetParent(nullptr);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    a->Remove(PKeRef<TNxDisplayListItem>(b), false); // so that the fixture's end meets no cycle
+    PKeDatabase copy(L"displaylist-mutual");
+    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    EXPECT_TRUE(copy.GetSegment()->Objects().empty());
+}
+
 TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {
     auto* node = Make<TNxSpatialDLNode>();
     TNxDisplayList* list = node->GetDisplayList().GetTarget();

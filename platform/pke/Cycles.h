@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+/// Whether a walk from `start` comes back to an object on its own way down. `successors(node, visit)`
+/// calls `visit` with each object `node` leads to. Objects found free of cycles are added to `verified`
+/// (by identity) and not walked again, so that checking every object of a load with one set costs one
+/// walk of the whole graph. Iterative: a deep graph does not deepen the stack.
+template <class Node, class Successors>
+bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordered_set<std::uint64_t>& verified) {
+    if (!start || verified.count(start->GetIdentity()))
+        return false;
+    struct Frame {
+        const Node* node = nullptr;
+        std::vector<const Node*> next;
+        std::size_t at = 0;
+    };
+    std::unordered_set<const Node*> onPath;
+    std::vector<Frame> stack;
+    const auto enter = [&](const Node* node) {
+        Frame frame{node, {}, 0};
+        successors(node, [&](const Node* n) { frame.next.push_back(n); });
+        onPath.insert(node);
+        stack.push_back(std::move(frame));
+    };
+    enter(start);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.at == top.next.size()) {
+            verified.insert(top.node->GetIdentity());
+            onPath.erase(top.node);
+            stack.pop_back();
+            continue;
+        }
+        const Node* next = top.next[top.at++];
+        if (onPath.count(next))
+            return true;
+        if (!verified.count(next->GetIdentity()))
+            enter(next);
+    }
+    return false;
+}
