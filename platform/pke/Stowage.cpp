@@ -6,6 +6,8 @@
 #include "bqge/NurbCurve3d.h"
 #include "bqge/Tol.h"
 
+#include <cmath>
+
 void PKeSaveData(const BqGeMatrix3d& m, PKeStream& s) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
@@ -16,6 +18,14 @@ void PKeLoadData(BqGeMatrix3d& m, PKeStream& s) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             s.Read(m(r, c));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!(std::abs(m(r, c)) <= kPKeMaxMatrixEntry)) {
+                m = BqGeMatrix3d::kIdentity;
+                s.Fail(WBxErrorN(PKeStreamError::kBadValue,
+                                 L"a stored matrix holds a value that is not finite or too large"));
+                return;
+            }
 }
 
 void PKeSaveData(const BqGePlane& p, PKeStream& s) {

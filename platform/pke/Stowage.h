@@ -53,6 +53,9 @@ inline void PKeLoadData(BqGeVector3d& v, PKeStream& s) {
     s.Read(v.y);
     s.Read(v.z);
 }
+/// The largest magnitude an entry of a stored matrix may have. Stored matrices are placements; one beyond
+/// this (or not finite) fails the load, since nothing placed by it could be measured, drawn or picked.
+constexpr double kPKeMaxMatrixEntry = 1e12;
 void PKeSaveData(const BqGeMatrix3d& m, PKeStream& s);
 void PKeLoadData(BqGeMatrix3d& m, PKeStream& s);
 void PKeSaveData(const BqGePlane& p, PKeStream& s);

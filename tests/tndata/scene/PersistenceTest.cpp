@@ -9,8 +9,10 @@
 
 #include <xxhash.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
@@ -475,4 +477,28 @@ TEST_F(SceneTest, DocumentsWhoseRootsPlaceEachOtherResolveOneWayOnly) {
     EXPECT_TRUE(placeB->IsInstancedNodeUnresolved());
     EXPECT_EQ(NodesMet(rootA), 3) << "the root, its box and its placement";
     EXPECT_EQ(NodesMet(rootB), 6) << "and a's three nodes below b's placement";
+}
+
+// A stored placement that is not finite or beyond any model (an entry of 1e41, say) refuses the load:
+// nothing under it could be bounded or picked.
+TEST_F(SceneTest, APlacementBeyondAnyModelRefusesTheLoad) {
+    struct Case {
+        double entry;
+        bool loads;
+    };
+    for (const Case& k : {Case{-8.2e41, false}, Case{1.2e111, false}, Case{std::nan(""), false},
+                          Case{std::numeric_limits<double>::infinity(), false}, Case{-1e12, true}, Case{3e5, true}}) {
+        PKeDatabase source(L"scene-test-placement");
+        auto* root = ExMake<ExRootNode>(source.GetSegment());
+        BqGeMatrix3d m = BqGeMatrix3d::translation({1, 2, 3});
+        m.entry[0][1] = k.entry;
+        root->AddChild(ExMake<ExInstanceNode>(source.GetSegment(), m,
+                                              PKeRef<TNxSceneNode>(ExMake<ExBoxNode>(source.GetSegment()))));
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(PKe::SaveSegment(*source.GetSegment(), bytes).IsOk());
+        PKeDatabase loaded(L"scene-test-placement-loaded");
+        const WBxResult result = PKe::LoadSegment(bytes, *loaded.GetSegment());
+        EXPECT_EQ(result.IsOk(), k.loads) << k.entry << ": " << result.Describe().ToUtf8();
+        EXPECT_EQ(loaded.GetSegment()->ObjectCount(), k.loads ? 3u : 0u) << k.entry;
+    }
 }
