@@ -411,21 +411,28 @@ WBxResult TNxMultiPassPrimAttr::Clone(TNxMultiPassPrimAttr* clone, PKeCloneComma
     return r;
 }
 
+// The table is stored as an object pointer (which brings a transient table along), and held as a handle.
 void TNxTextStyleManagerPrimAttr::Save(PKeStream& s) const {
     PKeSaveBase(this, s);
-    PKeSaveField(s, m_manager);
+    PKeSaveField(s, GetTextStyleManager());
 }
 void TNxTextStyleManagerPrimAttr::Load(PKeStream& s) {
     PKeLoadBase(this, s);
-    PKeLoadField(s, m_manager);
+    TNxTextStyleManager* stored = nullptr;
+    PKeLoadField(s, stored);
+    m_manager = nullptr;
+    if (const std::uint32_t index = PKeFieldDetail::IndexIn(stored))
+        m_manager.SetTargetIndex(index);
 }
 void TNxTextStyleManagerPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    m_manager = PKeObjectAt<TNxTextStyleManager>(PKeFieldDetail::IndexIn(m_manager), context);
+    PKeFixRef(m_manager, context);
 }
 WBxResult TNxTextStyleManagerPrimAttr::Clone(TNxTextStyleManagerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
-    c->ClonePtr(m_manager, clone->m_manager);
+    TNxTextStyleManager* copied = nullptr;
+    c->ClonePtr(GetTextStyleManager(), copied);
+    clone->m_manager = copied;
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "appearance/preferences/ColorScheme.h"
 #include "appearance/preferences/ColorSchemePreferences.h"
 #include "appearance/styles/MarkerStyleManager.h"
+#include "appearance/styles/TextStyleManager.h"
 #include "graphics/DataUtil.h"
 #include "primattr/PrimAttrXML.h"
 #include "qg/DrawState.h"
@@ -255,6 +256,13 @@ void TNxTextStylePrimAttr::AddToXML(TNxXMLContext* context) const {
     TNxXMLContext::XMLNode node = context->makeNewNode(TNxXMLKeys::kPrimAttr);
     if (TNxBeginPrimAttrXML(context, node, this, L"TNxTextStylePrimAttr"))
         TNxWritePrimAttrMember(context, L"m_fontID", nullptr, IntToXMLText(m_fontID));
+}
+
+TNxTextStyleManagerPrimAttr::TNxTextStyleManagerPrimAttr(TNxTextStyleManager* manager, int priority)
+    : TNxPrimitiveAttr(priority), m_manager(manager) {}
+
+TNxTextStyleManager* TNxTextStyleManagerPrimAttr::GetTextStyleManager() const {
+    return static_cast<TNxTextStyleManager*>(m_manager.GetLoadedTarget());
 }
 
 bool TNxTextStyleManagerPrimAttr::operator==(TNxPrimitiveAttr& other) {

@@ -2,6 +2,7 @@
 
 #include "bqge/Plane.h"
 #include "pke/Allocator.h"
+#include "pke/Ref.h"
 #include "primattr/PrimitiveAttr.h"
 #include "qg/DrawTarget.h"
 #include "qg/LineStyle.h"
@@ -128,16 +129,17 @@ private:
     std::int32_t m_fontID = 0;
 };
 
-/// The text-style table that text items use; not owned.
+/// The text-style table that text items use; not owned. The attribute holds it through a handle, so that
+/// a table that has ended is no table.
 class TNxTextStyleManagerPrimAttr : public TNxPrimitiveAttr {
 public:
     explicit TNxTextStyleManagerPrimAttr(int priority = 1) : TNxPrimitiveAttr(priority) {}
-    TNxTextStyleManagerPrimAttr(TNxTextStyleManager* manager, int priority)
-        : TNxPrimitiveAttr(priority), m_manager(manager) {}
+    TNxTextStyleManagerPrimAttr(TNxTextStyleManager* manager, int priority);
     explicit TNxTextStyleManagerPrimAttr(const PKeStream* s) : TNxPrimitiveAttr(s) {}
     TNxTextStyleManagerPrimAttr(const TNxTextStyleManagerPrimAttr&) = default;
     TNxTextStyleManagerPrimAttr& operator=(const TNxTextStyleManagerPrimAttr&) = default;
-    TNxTextStyleManager* GetTextStyleManager() const { return m_manager; }
+    /// The table while it lives; null once it has ended.
+    TNxTextStyleManager* GetTextStyleManager() const;
 
     void OnUnApply(QGxDrawTarget*, TNxPrimAttrCtx*) override {}
     TNX_PRIMATTR_COMMON(TNxTextStyleManagerPrimAttr, eTextStyleManager);
@@ -145,7 +147,7 @@ public:
     void FixPtrs(PKeMetaContext& context);
 
 private:
-    TNxTextStyleManager* m_manager = nullptr;
+    PKeRef<TNxTextStyleManager> m_manager{};
 };
 
 /// A depth priority: nearer geometry wins ties.

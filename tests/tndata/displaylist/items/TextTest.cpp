@@ -539,3 +539,29 @@ TEST_F(TextTest, XmlFormNamesItsMembers) {
     EXPECT_EQ(members.count(L"m_position") + members.count(L"m_direction"), 2u);
     EXPECT_EQ(item.children().front().name(), WBxString16(L"base"));
 }
+
+TEST_F(TextTest, AStyleTableAttributeOutlivedByItsTableNamesNoTable) {
+    auto* passing = Make<TNxTextStyleManager>();
+    passing->AddStyle(styleId, Outlined(40.0f));
+    auto* attr = Make<TNxTextStyleManagerPrimAttr>(passing, 1);
+    TNxPrimAttrCtx attrs;
+    attrs.Push(attr);
+    TNxDLContext context(&graphics, &attrs);
+    TNxDisplayListText* text = Text(L"Gone");
+    const BBox tall = text->BoundingBox(&context);
+    ASSERT_EQ(text->GetTextStyleMgr(&attrs), passing);
+
+    // A copy made while the table lives loses it with the original.
+    auto* copy = Make<TNxTextStyleManagerPrimAttr>(*attr);
+    ASSERT_EQ(copy->GetTextStyleManager(), passing);
+    delete passing;
+    EXPECT_EQ(attr->GetTextStyleManager(), nullptr);
+    EXPECT_EQ(copy->GetTextStyleManager(), nullptr);
+    // The text measures with the scene's table again, as without the attribute.
+    EXPECT_EQ(text->GetTextStyleMgr(&attrs), table);
+    const BBox now = text->BoundingBox(&context);
+    TNxDLContext plain(&graphics, nullptr);
+    const BBox expected = text->BoundingBox(&plain);
+    EXPECT_LT(now.Max().distanceTo(expected.Max()), 1e-9);
+    EXPECT_LT(now.Max().y, tall.Max().y);
+}
