@@ -3,6 +3,7 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/data/DataSets.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/SelectAction.h"
 #include "graphics/DataUtil.h"
@@ -29,6 +30,14 @@ bool IsFinite(const BBox& b) {
            std::isfinite(b.Max().x) && std::isfinite(b.Max().y) && std::isfinite(b.Max().z);
 }
 
+/// Exactly the same box, or both empty.
+bool SameBox(const BBox& a, const BBox& b) {
+    if (a.IsEmpty() || b.IsEmpty())
+        return a.IsEmpty() == b.IsEmpty();
+    const BqGePoint3d &a0 = a.Min(), &a1 = a.Max(), &b0 = b.Min(), &b1 = b.Max();
+    return a0.x == b0.x && a0.y == b0.y && a0.z == b0.z && a1.x == b1.x && a1.y == b1.y && a1.z == b1.z;
+}
+
 } // namespace
 
 TNxSpatialDLNode::~TNxSpatialDLNode() {
@@ -43,6 +52,7 @@ void TNxSpatialDLNode::ResetIndex() {
     m_spatialDBValid = false;
     m_2dItems.clear();
     m_dataSetUsers.clear();
+    m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
 }
@@ -52,13 +62,18 @@ void TNxSpatialDLNode::Invalidate(bool flag, std::int32_t code) {
     TNxDisplayListNode::Invalidate(flag, code);
     m_2dItems.clear();
     m_dataSetUsers.clear();
+    m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
 }
 
 void TNxSpatialDLNode::CleanupSpatialDB() { m_tree.Cleanup(); }
 
-bool TNxSpatialDLNode::DataSetsChanged() {
+bool TNxSpatialDLNode::SourcesChanged(TNxDLContext* context) {
+    for (const auto& [ref, box] : m_instances)
+        if (auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget()))
+            if (!SameBox(item->BoundingBox(context), box))
+                return true;
     // Nothing anywhere has changed while the newest revision is the one noted: one load per call then.
     const std::uint64_t latest = TNxDataSet::LatestRevision();
     if (latest == m_builtRevision)
@@ -71,9 +86,28 @@ bool TNxSpatialDLNode::DataSetsChanged() {
     return false;
 }
 
+void TNxSpatialDLNode::NoteSources(TNxDisplayListItem* item, TNxDLContext* context) {
+    std::vector<TNxDisplayListItem*> pending{item};
+    while (!pending.empty()) {
+        TNxDisplayListItem* current = pending.back();
+        pending.pop_back();
+        if (dynamic_cast<const TNxDataSetUser*>(current))
+            m_dataSetUsers.emplace_back(current);
+        else if (dynamic_cast<const TNxDisplayListInstance*>(current))
+            m_instances.emplace_back(PKeRef<TNxDisplayListItem>(current), current->BoundingBox(context));
+        else if (TNxDisplayList* nested = current->display_list())
+            for (std::size_t i = 0; i < nested->Size(); ++i)
+                if (TNxDisplayListItem* inner = nested->ItemAt(i))
+                    pending.push_back(inner);
+    }
+}
+
 void TNxSpatialDLNode::CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs) {
-    if (m_spatialDBValid && DataSetsChanged())
-        ResetIndex();
+    if (m_spatialDBValid) {
+        TNxDLBoundingBoxContext context(graphics, attrs);
+        if (SourcesChanged(&context))
+            ResetIndex();
+    }
     if (!m_spatialDBValid) {
         CleanupSpatialDB();
         InitializeSpatialDB(graphics, attrs);
@@ -88,6 +122,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrim
         return;
     TNxDLBoundingBoxContext context(graphics, attrs);
     m_dataSetUsers.clear();
+    m_instances.clear();
     m_builtRevision = TNxDataSet::LatestRevision();
     {
         const QGxStateScope saved(target, QGxState::kModelingMatrix);
@@ -116,9 +151,8 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
         auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget());
         if (!item)
             continue;
-        if (dynamic_cast<const TNxDataSetUser*>(item))
-            m_dataSetUsers.push_back(ref);
         if (item->Has2DComponent() || attrs->IsNonScalable() || attrs->IsBillboarded()) {
+            NoteSources(item, context);
             items2d.push_back(ref);
             continue;
         }
@@ -127,6 +161,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
                 InitializeSpatialDB(tree, items2d, nested, context);
             continue;
         }
+        NoteSources(item, context);
         const BBox box = item->BoundingBox(context);
         if (box.IsEmpty()) {
             items2d.push_back(ref);

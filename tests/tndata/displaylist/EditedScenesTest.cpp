@@ -3,8 +3,10 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/EnhancedMesh.h"
 #include "displaylist/items/IndexedMesh.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "displaylist/picking/MeshPickAccel.h"
@@ -465,4 +467,75 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
     }
     EXPECT_GT(rayHits, 100);
     EXPECT_GT(areaHits, 500);
+}
+
+// Items that the index holds whole, with geometry of their own inside: a masked list and an instance item
+// whose node draws a mesh. The mesh's shared set is moved in place, telling nobody; the node must then
+// pick, bound and draw the mesh where it is now, as a walk of the list does.
+TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
+    TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
+    const std::uint32_t savedOptions = prefs->GetDisplayListOptions();
+    for (const char* holderKind : {"masked list", "instance item"}) {
+        SCOPED_TRACE(holderKind);
+        std::set<const TNxDisplayListItem*> hits;
+        auto* node = Make<TNxSpatialDLNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        TNxDisplayList* root = node->GetDisplayList().GetTarget();
+        for (int i = 0; i < 40; ++i) // enough items that the index splits
+            root->Add(Line(BqGePoint3d(i, 0, 0), BqGePoint3d(i + 0.5, 0, 0)), i);
+
+        auto* coords = Make<TNxCoordinateSet>();
+        coords->Add(QGxPoint3f(BqGePoint3d(0, 5, 0)));
+        coords->Add(QGxPoint3f(BqGePoint3d(1, 5, 0)));
+        auto* mesh = Make<TNxDisplayListIndexedMesh>();
+        mesh->SetCoordinateSet(coords);
+        mesh->SetStyle(QGxDrawTarget::eLines);
+        TNxDisplayListItem* holder = nullptr;
+        if (holderKind[0] == 'm') {
+            auto* masked = Make<TNxDisplayListMask>();
+            masked->Add(mesh, 0);
+            holder = masked;
+        } else {
+            auto* drawn = Make<TNxDisplayListNode>();
+            drawn->GetDisplayList()->Add(mesh, 0);
+            holder = Make<TNxDisplayListInstance>(PKeRef<TNxSceneNode>(drawn));
+        }
+        root->Add(holder, 100);
+
+        const auto pickAt = [&](double x, double y) {
+            TestSelectionContext sc(&graphics);
+            sc.point = BqGePoint3d(x, y, 20);
+            sc.direction = BqGeVector3d(0, 0, -1);
+            sc.tolerance = 0.05;
+            graphics.GetCamera()->SetPerspective(false);
+            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+            hits.clear();
+            node->Select(&sc);
+            return hits.count(holder) + hits.count(mesh) != 0;
+        };
+        ASSERT_TRUE(pickAt(0.5, 5)) << "the mesh where it was drawn first";
+
+        // Moved far out, in place.
+        coords->Set(0, QGxPoint3f(BqGePoint3d(30, 40, 0)));
+        coords->Set(1, QGxPoint3f(BqGePoint3d(31, 40, 0)));
+        EXPECT_TRUE(pickAt(30.5, 40)) << "the mesh where it is now";
+        EXPECT_FALSE(pickAt(0.5, 5)) << "the mesh where it was";
+        const BBox box = node->GetSpatialDB()->RootBox();
+        EXPECT_TRUE(Inside(box, BqGePoint3d(31, 40, 0))) << "the index's box holds the mesh";
+
+        // Drawn through the index with only the mesh's new place in view.
+        prefs->SetDisplayListOptions(1);
+        QGxWorldCamera* camera = graphics.GetCamera();
+        camera->SetPerspective(false);
+        camera->SetView({30.5, 40, 5}, {30.5, 40, 0}, {0, 1, 0});
+        camera->SetFieldOfView(-2, 2, -2, 2);
+        TNxRenderContext rc(&graphics);
+        target->Forget();
+        node->Render(&rc);
+        prefs->SetDisplayListOptions(savedOptions);
+        bool meshDrawn = false;
+        for (const RecordedPrimitive* p : target->OfKind(RecordedPrimitive::eLine))
+            meshDrawn = meshDrawn || p->m_world[0].distanceTo(BqGePoint3d(30, 40, 0)) < 1e-6;
+        EXPECT_TRUE(meshDrawn) << "the index draws the mesh where it is now";
+    }
 }
