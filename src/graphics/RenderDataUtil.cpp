@@ -1,6 +1,9 @@
 #include "graphics/RenderDataUtil.h"
 
 #include "appearance/preferences/DebugPreferences.h"
+#include "displaylist/core/DisplayList.h"
+#include "displaylist/data/DataSets.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "graphics/SpatialDBBridge.h"
 #include "pke/HostServices.h"
 #include "pke/Segment.h"
@@ -39,6 +42,49 @@ TNxOccurrenceTree* Compile(TNxGraphicsContext* graphics, TNxGroupNode* group) {
     return new (_GetMeta(static_cast<const TNxOccurrenceTree*>(nullptr)), segment) TNxOccurrenceTree(build.NodeList());
 }
 
+/// Whether an item of the list, at any depth, draws from a data set changed after revision `since`.
+bool DrawsSetsChangedSince(TNxDisplayList* list, std::uint64_t since) {
+    std::vector<TNxDisplayList*> lists{list};
+    while (!lists.empty()) {
+        TNxDisplayList* current = lists.back();
+        lists.pop_back();
+        for (std::size_t i = 0; i < current->Size(); ++i) {
+            TNxDisplayListItem* item = current->ItemAt(i);
+            if (const auto* user = dynamic_cast<const TNxDataSetUser*>(item)) {
+                if (user->GeometryRevision() > since)
+                    return true;
+            } else if (TNxDisplayList* nested = item ? item->display_list() : nullptr) {
+                lists.push_back(nested);
+            }
+        }
+    }
+    return false;
+}
+
+/// Marks the compiled display-list nodes that draw from data sets changed since the tree last looked as
+/// changed in content, so that the update boxes and places them as they are now. Costs one load while no set
+/// anywhere has changed.
+void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
+    const std::uint64_t latest = TNxDataSet::LatestRevision();
+    const std::uint64_t since = tree->GetSetsRevision();
+    if (latest == since)
+        return;
+    tree->SetSetsRevision(latest);
+    std::vector<TNxCompiledSceneNode*> nodes{tree->GetCompiledNodeList().GetTarget()};
+    while (!nodes.empty()) {
+        TNxCompiledSceneNode* node = nodes.back();
+        nodes.pop_back();
+        if (!node)
+            continue;
+        if (TNxCompiledNodeList* list = node->AsNodeList())
+            list->ForEachChild([&](TNxCompiledSceneNode* child) { nodes.push_back(child); });
+        auto* leaf = dynamic_cast<TNxDisplayListNode*>(node->SceneNode().GetTarget());
+        TNxDisplayList* drawn = leaf ? leaf->GetDisplayList().GetTarget() : nullptr;
+        if (drawn && DrawsSetsChangedSince(drawn, since))
+            node->SetChangeStatus(true, true, TNxCompiledSceneNode::kContentChanged, 0);
+    }
+}
+
 PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode> groupRef, bool use, bool update,
                               bool refresh) {
     TNxGroupNode* group = groupRef.GetTarget();
@@ -46,6 +92,8 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
         return {};
     TNxOccurrenceTree* tree = group->GetOccurrenceTree().GetTarget();
     if (tree && tree->IsValid()) {
+        if (refresh)
+            MarkNodesOverChangedSets(tree);
         if (refresh && tree->IsChanged()) {
             TNxOccTreeVisitor visitor(graphics, tree, update);
             tree->Accept(&visitor);
@@ -53,7 +101,10 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
         }
         return PKeRef<TNxOccurrenceTree>(tree);
     }
+    const std::uint64_t sets = TNxDataSet::LatestRevision();
     TNxOccurrenceTree* fresh = Compile(graphics, group);
+    if (fresh)
+        fresh->SetSetsRevision(sets);
     group->SetOccurrenceTree(fresh ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>());
     delete tree;
     if (!fresh)

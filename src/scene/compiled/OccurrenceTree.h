@@ -89,6 +89,10 @@ public:
     bool IsInitialized() const { return m_initialized != 0; }
     /// The live 2D occurrences in order.
     std::vector<TNxCompiledSceneNode*> TwoDNodes() const;
+    /// The newest data-set revision the tree's boxes have seen: the compiled leaves over sets changed since
+    /// are to be boxed and placed again (sets are edited in place without telling anyone).
+    std::uint64_t GetSetsRevision() const { return m_setsRevision; }
+    void SetSetsRevision(std::uint64_t revision) { m_setsRevision = revision; }
     /// True while the tree is being deleted: its nodes then leave no container one by one.
     bool IsTearingDown() const { return m_tearingDown; }
 
@@ -110,6 +114,7 @@ private:
     std::int32_t m_initialized = 0;
     ETreeUpdateState m_renderState = eDefault;
     BBox m_extent{};
+    std::uint64_t m_setsRevision = 0;
     bool m_tearingDown = false;
 };
 

@@ -3,6 +3,7 @@
 // scene picks, and keeps the compiled nodes the edit did not touch.
 
 #include "displaylist/core/DisplayList.h"
+#include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/picking/TraverserContext.h"
@@ -430,5 +431,59 @@ TEST_F(CompiledSceneEdits, UpdatedTreeEqualsAFreshCompileAndAnswersForTheSceneAs
         RunSeries(seed, 200);
         if (HasFailure())
             return;
+    }
+}
+
+// A leaf draws a mesh over a shared coordinate set. The set is moved in place, once telling nobody and once
+// telling its users; after the next update the tree finds the leaf where the mesh is now, boxes it there and
+// no longer finds it where it was.
+TEST_F(CompiledSceneEdits, TheTreeFollowsASharedSetMovedInPlace) {
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "announced" : "unannounced");
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* leaf = ExMake<TNxDisplayListNode>(seg());
+        auto* other = ExMake<TNxDisplayListNode>(seg());
+        other->GetDisplayList()->Add(
+            TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(-5, -5, 0), BqGePoint3d(-4, -5, 0)));
+        auto* coords = TNxNewIn<TNxCoordinateSet>(seg());
+        coords->Add(QGxPoint3f(BqGePoint3d(0, 0, 0)));
+        coords->Add(QGxPoint3f(BqGePoint3d(1, 0, 0)));
+        auto* mesh = TNxNewIn<TNxDisplayListIndexedMesh>(seg());
+        mesh->SetCoordinateSet(coords);
+        mesh->SetStyle(QGxDrawTarget::eLines);
+        leaf->GetDisplayList()->Add(mesh);
+        PKeRef<TNxSceneNode> user(leaf);
+        coords->AddSceneNode(user);
+        root->AddChild(PKeRef<TNxSceneNode>(other));
+        root->AddChild(PKeRef<TNxSceneNode>(leaf));
+
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        const auto metAt = [&](double x, double y) {
+            CollectingVisitor ray(&graphics);
+            tree->TraverseRTree(&ray, BqGePoint3d(x, y, -40), BqGeVector3d(0, 0, 1), 0.1, 0, 0);
+            std::multiset<Path> met = PathsOf(ray.met);
+            return met.count(Path{root, leaf}) != 0;
+        };
+        ASSERT_TRUE(metAt(0.5, 0));
+        PKeRef<TNxCompiledSceneNode> compiled;
+        for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget())) {
+            TNxScenePath path;
+            node->GetPath(path);
+            if (PathOf(path) == Path{root, leaf})
+                compiled = PKeRef<TNxCompiledSceneNode>(node);
+        }
+        ASSERT_TRUE(compiled.GetTarget());
+
+        coords->Set(0, QGxPoint3f(BqGePoint3d(20, 30, 0)));
+        coords->Set(1, QGxPoint3f(BqGePoint3d(21, 30, 0)));
+        if (announced)
+            coords->InvalidateAll();
+        ASSERT_EQ(Updated(root), tree);
+        EXPECT_TRUE(metAt(20.5, 30)) << "where the mesh is now";
+        EXPECT_FALSE(metAt(0.5, 0)) << "where it was";
+        const BBox box = compiled->BoundingBox();
+        EXPECT_TRUE(!box.IsEmpty() && box.Max().distanceTo(BqGePoint3d(21, 30, 0)) < 1e-6);
+        EXPECT_TRUE(compiled.GetTarget()) << "the leaf's compiled node stays";
     }
 }
