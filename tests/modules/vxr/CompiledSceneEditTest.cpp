@@ -1,6 +1,7 @@
-// The compiled scene through the graphics-system module after random edits anywhere in the scene: the
-// updated tree equals a fresh compile, draws what the scene graph draws, picks what a brute-force walk of the
-// scene picks, and keeps the compiled nodes the edit did not touch.
+// The compiled scene through the graphics-system module after random edits anywhere in the scene (shared
+// data sets moved in place among them): the updated tree equals a fresh compile, draws what the scene graph
+// draws, picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did not
+// touch.
 
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
@@ -194,6 +195,13 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         int level = 0;
     };
     std::vector<Item> groups, instances, leaves; // groups[0] is the root
+    // Sets shared by the meshes of some leaves; edits move their points in place, telling nobody.
+    std::vector<TNxCoordinateSet*> sets;
+    for (int i = 0; i < 3; ++i) {
+        sets.push_back(TNxNewIn<TNxCoordinateSet>(seg()));
+        for (int k = 0; k < 4; ++k)
+            sets.back()->Add(QGxPoint3f(BqGePoint3d(real(-10, 10), real(-10, 10), real(-2, 2))));
+    }
     const auto live = [](const std::vector<Item>& items, std::size_t from) {
         std::vector<const Item*> out;
         for (std::size_t i = from; i < items.size(); ++i)
@@ -207,6 +215,12 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         for (int i = 0, n = coin(50) ? 1 : 2; i < n; ++i) {
             const BqGePoint3d a(real(-10, 10), real(-10, 10), real(-2, 2));
             list->Add(TNxNewIn<TNxDisplayListLine>(seg(), a, a + BqGeVector3d(real(0.1, 2), real(0.1, 2), real(0, 1))));
+        }
+        if (coin(30)) {
+            auto* mesh = TNxNewIn<TNxDisplayListIndexedMesh>(seg());
+            mesh->SetCoordinateSet(sets[pick(sets.size())]);
+            mesh->SetStyle(QGxDrawTarget::eLines);
+            list->Add(mesh);
         }
         leaves.push_back({PKeRef<TNxSceneNode>(leaf), level});
         return leaf;
@@ -268,8 +282,8 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             previous.emplace_back(PKeRef<TNxCompiledSceneNode>(node), PathOf(path));
         }
 
-        // add, remove, destroy, compilability, move, retarget, hide, nothing
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4};
+        // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         if (kind == 0) {
             auto all = live(groups, 0);
@@ -325,6 +339,10 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 TNxSceneNodeUtil::AddAttributeToNode(
                     PKeRef<TNxSceneNode>(node), SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), false)),
                     true);
+        } else if (kind == 8) {
+            TNxCoordinateSet* set = sets[pick(sets.size())];
+            set->Set(std::int32_t(pick(std::size_t(set->Size()))),
+                     QGxPoint3f(BqGePoint3d(real(-10, 10), real(-10, 10), real(-2, 2))));
         }
 
         const auto kept = [&](const Path& path) {
