@@ -37,6 +37,14 @@ std::uint64_t& TNxPrimAttrCtx::AppliedWord(EPrimitiveAttrType kind) {
     return m_spareWord;
 }
 
+SmartPtr<TNxPrimitiveAttr>& TNxPrimAttrCtx::AppliedThrough(EPrimitiveAttrType kind) {
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
+        if (it->m_kind == kind)
+            return it->m_through;
+    m_spareThrough = nullptr;
+    return m_spareThrough;
+}
+
 TNxPrimitiveAttr* TNxPrimAttrCtx::Displaced(EPrimitiveAttrType kind) const {
     for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
         if (it->m_kind == kind)

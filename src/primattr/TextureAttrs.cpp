@@ -245,8 +245,10 @@ QGxImage* TNxDynamicTexturePrimAttr::GetTextureImage() const {
 void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     target->Push(0, QGxState::kSaveTexCoordSet);
     if (TNxDynamicTexturePrimAttr* lead = m_spLeadPrimAttr.Get()) {
-        // The lead's application writes the word; this one's own part is the push above.
+        // The lead's application writes the word; this one's own part is the push above. The lead is held
+        // for the undo, after the lead's own leads have been.
         lead->OnApply(target, ctx);
+        ctx->AppliedThrough(GetPrimitiveType()) = SmartPtr<TNxPrimitiveAttr>(lead);
         if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedBound)
             target->SetTextureMatrix(GetTransform());
         target->SetTextureCoordinateSet(GetTexCoordSet());
@@ -289,8 +291,11 @@ void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* c
 }
 
 void TNxDynamicTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    // What to undo is what this application did, whatever the image id has become since.
-    if (TNxDynamicTexturePrimAttr* lead = m_spLeadPrimAttr.Get()) {
+    // What to undo is what this application did, whatever the image id or the lead has become since.
+    SmartPtr<TNxPrimitiveAttr>& through = ctx->AppliedThrough(GetPrimitiveType());
+    if (const SmartPtr<TNxPrimitiveAttr> held = std::move(through)) {
+        auto* lead = static_cast<TNxDynamicTexturePrimAttr*>(held.Get());
+        through = SmartPtr<TNxPrimitiveAttr>(lead->m_spLeadPrimAttr.Get()); // the lead's own, as it is now
         target->Pop(nullptr);
         lead->OnUnApply(target, ctx);
         return;

@@ -510,7 +510,12 @@ TEST_F(DrawStateBalance, AnUndoTakesBackWhatItsApplicationDidWhateverChangedSinc
         std::function<void(TNxPrimitiveAttr&)> change;
         /// The layer's context is named after the style in force at each call, so it cannot be matched.
         bool contexts = true;
+        /// Run on the attribute before it is applied.
+        std::function<void(TNxPrimitiveAttr&)> setup = {};
     };
+    auto follower = [](TNxPrimitiveAttr& a) { return &static_cast<TNxDynamicTexturePrimAttr&>(a); };
+    // A decal lead: its application binds the image and applies the decal's context.
+    auto decalLead = [&scene] { return static_cast<TNxDynamicTexturePrimAttr*>(scene.Attr(9, 1).Get()); };
     const Case cases[] = {
         {"dynamic texture invalidated", 8, 0,
          [](TNxPrimitiveAttr& a) { static_cast<TNxDynamicTexturePrimAttr&>(a).Invalidate(); }},
@@ -522,6 +527,13 @@ TEST_F(DrawStateBalance, AnUndoTakesBackWhatItsApplicationDidWhateverChangedSinc
         {"colour style, level dropped", 39, 2, [](TNxPrimitiveAttr&) { SetVXRSupport(0), ResetVXRSupport(); }},
         {"layer without its style", 20, 0,
          [](TNxPrimitiveAttr& a) { static_cast<TNxLayerPrimAttr&>(a).SetStyle(PKeRef<JPxLayerStyle>()); }, false},
+        // The lead it was applied through is held by nothing else once taken away.
+        {"follower's lead taken away", 8, 0, [&](TNxPrimitiveAttr& a) { follower(a)->SetLeadAttribute(nullptr); }, true,
+         [&](TNxPrimitiveAttr& a) { follower(a)->SetLeadAttribute(decalLead()); }},
+        {"lead given after the application", 8, 0,
+         [&](TNxPrimitiveAttr& a) { follower(a)->SetLeadAttribute(decalLead()); }},
+        {"lead swapped for another", 8, 0, [&](TNxPrimitiveAttr& a) { follower(a)->SetLeadAttribute(decalLead()); },
+         true, [&](TNxPrimitiveAttr& a) { follower(a)->SetLeadAttribute(decalLead()); }},
     };
     for (const Case& c : cases) {
         SetVXRSupport(c.support);
@@ -529,6 +541,8 @@ TEST_F(DrawStateBalance, AnUndoTakesBackWhatItsApplicationDidWhateverChangedSinc
         SmartPtr<TNxPrimitiveAttr> attr = scene.Attr(c.maker, 1);
         if (auto* placed = dynamic_cast<TNxViewPlacementPrimAttr*>(attr.Get()))
             placed->SetEnabled(true);
+        if (c.setup)
+            c.setup(*attr);
         const std::string before = StateText(*top);
         const std::string contexts = m_counter->InForce();
         attr->Apply(top, &attrs);
