@@ -46,35 +46,6 @@ BqGeVector3d ArbitraryXAxis(const BqGeVector3d& n) {
 
 } // namespace
 
-BqGeMatrix3d BqGeMatrix3d::operator*(const BqGeMatrix3d& m) const {
-    BqGeMatrix3d out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += entry[r][k] * m.entry[k][c];
-            out.entry[r][c] = sum;
-        }
-    return out;
-}
-
-BqGeMatrix3d& BqGeMatrix3d::postMultBy(const BqGeMatrix3d& right) { return *this = *this * right; }
-
-BqGePoint3d BqGeMatrix3d::operator*(const BqGePoint3d& p) const {
-    double out[4];
-    for (int r = 0; r < 4; ++r)
-        out[r] = entry[r][0] * p.x + entry[r][1] * p.y + entry[r][2] * p.z + entry[r][3];
-    if (out[3] != 1.0 && out[3] != 0.0 && std::isfinite(out[3]))
-        return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
-    return {out[0], out[1], out[2]};
-}
-
-BqGeVector3d BqGeMatrix3d::operator*(const BqGeVector3d& v) const {
-    return {entry[0][0] * v.x + entry[0][1] * v.y + entry[0][2] * v.z,
-            entry[1][0] * v.x + entry[1][1] * v.y + entry[1][2] * v.z,
-            entry[2][0] * v.x + entry[2][1] * v.y + entry[2][2] * v.z};
-}
-
 double BqGeMatrix3d::det() const { return glm::determinant(ToGlm(*this)); }
 
 bool BqGeMatrix3d::isSingular(const BqGeTol& tol) const {

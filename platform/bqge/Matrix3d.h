@@ -3,6 +3,8 @@
 #include "bqge/Point3d.h"
 #include "bqge/Vector3d.h"
 
+#include <cmath>
+
 class BqGePlane;
 
 /// A 4 x 4 transform of space acting on column vectors: p' = M p, with the translation in column 3.
@@ -21,7 +23,7 @@ public:
 
     BqGeMatrix3d& setToIdentity() { return *this = BqGeMatrix3d(); }
 
-    // Products.
+    // Products, inline: a walk multiplies one per node. Each sum runs left to right from 0.0.
     BqGeMatrix3d operator*(const BqGeMatrix3d& m) const;
     BqGeMatrix3d& operator*=(const BqGeMatrix3d& m) { return postMultBy(m); }
     /// this = this * right.
@@ -121,3 +123,32 @@ public:
 };
 
 inline constexpr BqGeMatrix3d BqGeMatrix3d::kIdentity{};
+
+inline BqGeMatrix3d BqGeMatrix3d::operator*(const BqGeMatrix3d& m) const {
+    BqGeMatrix3d out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += entry[r][k] * m.entry[k][c];
+            out.entry[r][c] = sum;
+        }
+    return out;
+}
+
+inline BqGeMatrix3d& BqGeMatrix3d::postMultBy(const BqGeMatrix3d& right) { return *this = *this * right; }
+
+inline BqGePoint3d BqGeMatrix3d::operator*(const BqGePoint3d& p) const {
+    double out[4];
+    for (int r = 0; r < 4; ++r)
+        out[r] = entry[r][0] * p.x + entry[r][1] * p.y + entry[r][2] * p.z + entry[r][3];
+    if (out[3] != 1.0 && out[3] != 0.0 && std::isfinite(out[3]))
+        return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+    return {out[0], out[1], out[2]};
+}
+
+inline BqGeVector3d BqGeMatrix3d::operator*(const BqGeVector3d& v) const {
+    return {entry[0][0] * v.x + entry[0][1] * v.y + entry[0][2] * v.z,
+            entry[1][0] * v.x + entry[1][1] * v.y + entry[1][2] * v.z,
+            entry[2][0] * v.x + entry[2][1] * v.y + entry[2][2] * v.z};
+}
