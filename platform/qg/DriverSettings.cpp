@@ -3,6 +3,7 @@
 #include "wbx/Registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -64,6 +65,10 @@ struct Store {
     std::mutex lock;
     Settings settings;
     bool loaded = false;
+    /// `settings.vxrSupport` as of the last change, published under the lock so that every draw can read
+    /// it without taking the lock; kUnpublished until the settings are first read.
+    std::atomic<std::int32_t> vxrSupport{kUnpublished};
+    static constexpr std::int32_t kUnpublished = -1;
 };
 
 // Made on first use and never destroyed.
@@ -112,9 +117,19 @@ Settings& Locked(Store& store) {
     return store.settings;
 }
 
+// Publishes the lock-free copies as the lock is released.
+struct Publish {
+    Store& store;
+    ~Publish() {
+        if (store.loaded)
+            store.vxrSupport.store(store.settings.vxrSupport, std::memory_order_release);
+    }
+};
+
 template <class F> auto With(F&& f) {
     Store& store = TheStore();
     const std::lock_guard guard(store.lock);
+    const Publish publish{store};
     return f(Locked(store));
 }
 } // namespace
@@ -201,6 +216,7 @@ WBxResult QGxDriverSettings::LoadUserSettingsFromRegistry() {
 void QGxDriverSettings::ResetToDefaults() {
     Store& store = TheStore();
     const std::lock_guard guard(store.lock);
+    const Publish publish{store};
     store.settings = Settings();
     store.loaded = true;
 }
@@ -256,6 +272,9 @@ WBxString16 QGxDriverSettings::GetSoftwareFallbackReason() const {
 }
 
 std::int32_t GetVXRSupport() {
+    const std::int32_t published = TheStore().vxrSupport.load(std::memory_order_acquire);
+    if (published != Store::kUnpublished)
+        return published;
     return With([](Settings& s) { return s.vxrSupport; });
 }
 void SetVXRSupport(std::int32_t level) {

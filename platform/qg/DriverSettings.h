@@ -78,6 +78,7 @@ private:
 
 /// The graphics-system support level: 0 off, 1 partial, 2 full. A set level is a request that the
 /// matching reset applies, so that the level in force changes only where a caller is ready for it.
+/// Read without a lock (every draw asks); it answers the level as of the last change.
 std::int32_t GetVXRSupport();
 void SetVXRSupport(std::int32_t level);
 void ResetVXRSupport();
