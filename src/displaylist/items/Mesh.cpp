@@ -136,6 +136,7 @@ void TNxDisplayListMesh::SetModelProxy(SmartPtr<TNxModelProxy> proxy) {
 // ---- Appending ----
 
 void TNxDisplayListMesh::InvalidateCachedGeometry() {
+    m_boxKnown = false;
     if (m_pGeometryResource)
         m_pGeometryResource->SetRenderGeom(nullptr);
 }
@@ -608,10 +609,14 @@ void TNxDisplayListMesh::DrawSilhouettes(TNxGraphicsContext* graphics) const {
 // ---- Bounds ----
 
 BBox TNxDisplayListMesh::BoundingBox(TNxDLContext*) {
-    BBox box;
-    for (const QGxPoint3f& p : m_Points)
-        box.Extend(p.ToPoint3d());
-    return box;
+    if (!m_boxKnown) {
+        BBox box;
+        for (const QGxPoint3f& p : m_Points)
+            box.Extend(p.ToPoint3d());
+        m_box = box;
+        m_boxKnown = true;
+    }
+    return m_box;
 }
 
 BBox TNxDisplayListMesh::BoundingBoxInWorld(TNxDLContext*) {

@@ -203,8 +203,11 @@ protected:
 
 private:
     void ResetCaches();
-    /// Destroys the silhouettes: they index the points and triangles the mesh had.
-    void DropSilhouettes() { SetSilhouettes(nullptr); }
+    /// Destroys the silhouettes (they index the points and triangles the mesh had) and forgets the box.
+    void DropSilhouettes() {
+        m_boxKnown = false;
+        SetSilhouettes(nullptr);
+    }
     /// The stored fields in stream order; `texCoords` is the texture-coordinate vector to store or load.
     template <class Io> void StoredFields(Io& io, TexCoordVector& texCoords) {
         io(m_Points, m_Connectivity, m_Normals, texCoords, m_Style, m_MultiplePrimLen, m_TexCoordScaleU,
@@ -225,6 +228,11 @@ private:
     std::unique_ptr<IdVector> m_pIds{};
     /// Owned; a handle, since the object may end with its segment first.
     PKeRef<TNxDisplayListMeshSilhouettes> m_pSilhouettes{};
+    /// The box of the points, in the item's space; made by the first `BoundingBox` after a change of the
+    /// points (every one drops it), never stored or copied. Like the item's other caches it is filled
+    /// by one thread at a time.
+    BBox m_box{};
+    bool m_boxKnown = false;
 };
 
 PKeMetaType* _InitMeta(const TNxDisplayListMesh*);

@@ -473,3 +473,21 @@ TEST_F(MeshTest, DumpsNameTheMeshKind) {
         EXPECT_STREQ(lines[lines.GetSize() - 1].GetString(), k.line);
     }
 }
+
+TEST_F(MeshTest, TheBoxFollowsEveryChangeOfThePoints) {
+    auto* mesh = Make<TNxDisplayListMesh>(std::vector<BqGePoint3d>{{0, 0, 0}, {1, 1, 1}}, nullptr, nullptr);
+    const auto expectBox = [&](const BqGePoint3d& lo, const BqGePoint3d& hi, const char* after) {
+        const BBox box = mesh->BoundingBox(nullptr);
+        EXPECT_TRUE(box.Min().isEqualTo(lo) && box.Max().isEqualTo(hi)) << "after " << after;
+    };
+    expectBox({0, 0, 0}, {1, 1, 1}, "construction");
+    expectBox({0, 0, 0}, {1, 1, 1}, "a second query");
+    mesh->AddPoint({-2, 0, 3});
+    expectBox({-2, 0, 0}, {1, 1, 3}, "AddPoint");
+    mesh->SetPoints(std::vector<BqGePoint3d>{{5, 5, 5}, {6, 7, 8}});
+    expectBox({5, 5, 5}, {6, 7, 8}, "SetPoints");
+    mesh->SetPoints(std::vector<QGxPoint3f>{{1, 2, 3}});
+    expectBox({1, 2, 3}, {1, 2, 3}, "SetPoints of floats");
+    mesh->SetCounts(4, 0, false);
+    EXPECT_TRUE(mesh->BoundingBox(nullptr).IsEmpty());
+}
