@@ -8,9 +8,15 @@
 #include "win/System.h"
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -82,6 +88,68 @@ private:
     double m_tolerance = 0.0;
 };
 
+/// Sides of points against the plane n . p = offset, each taken in double as
+/// ((n.x x + n.y y) + n.z z) - offset: kAbove when strictly positive, kBelow when strictly negative.
+constexpr std::uint8_t kAbove = 1, kBelow = 2;
+
+void ScalarSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d& n, double offset,
+                 std::uint8_t* sides) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const QGxPoint3f& p = points[i];
+        const double d = n.x * double(p.x) + n.y * double(p.y) + n.z * double(p.z) - offset;
+        sides[i] = d > 0 ? kAbove : d < 0 ? kBelow : 0;
+    }
+}
+
+#if defined(__x86_64__)
+static_assert(sizeof(QGxPoint3f) == 3 * sizeof(float), "points are three packed floats");
+
+/// The same steps eight points at a time, four lanes of double each: the same products and sums in the
+/// same order, so the same sides as `ScalarSides`.
+__attribute__((target("avx2"))) void VectorSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d& n,
+                                                 double offset, std::uint8_t* sides) {
+    const float* xyz = reinterpret_cast<const float*>(points);
+    const __m256d nx = _mm256_set1_pd(n.x), ny = _mm256_set1_pd(n.y), nz = _mm256_set1_pd(n.z);
+    const __m256d off = _mm256_set1_pd(offset), zero = _mm256_setzero_pd();
+    // Eight points are 24 floats in three registers; blends gather each coordinate, permutes order it.
+    const __m256i xOrder = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    const __m256i yOrder = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+    const __m256i zOrder = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const float* f = xyz + 3 * i;
+        const __m256 m0 = _mm256_loadu_ps(f), m1 = _mm256_loadu_ps(f + 8), m2 = _mm256_loadu_ps(f + 16);
+        const __m256 x = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x92), m2, 0x24), xOrder);
+        const __m256 y = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x24), m2, 0x49), yOrder);
+        const __m256 z = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x49), m2, 0x92), zOrder);
+        std::uint32_t above = 0, below = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256d px = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(x, 1) : _mm256_castps256_ps128(x));
+            const __m256d py = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(y, 1) : _mm256_castps256_ps128(y));
+            const __m256d pz = _mm256_cvtps_pd(half ? _mm256_extractf128_ps(z, 1) : _mm256_castps256_ps128(z));
+            const __m256d d = _mm256_sub_pd(
+                _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, px), _mm256_mul_pd(ny, py)), _mm256_mul_pd(nz, pz)), off);
+            above |= std::uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_GT_OQ))) << (4 * half);
+            below |= std::uint32_t(_mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_LT_OQ))) << (4 * half);
+        }
+        for (int j = 0; j < 8; ++j)
+            sides[i + j] = std::uint8_t(((above >> j) & 1) * kAbove | ((below >> j) & 1) * kBelow);
+    }
+    ScalarSides(points + i, count - i, n, offset, sides + i);
+}
+
+bool ProcessorHasVectorSides() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+void VectorSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d& n, double offset,
+                 std::uint8_t* sides) {
+    ScalarSides(points, count, n, offset, sides);
+}
+bool ProcessorHasVectorSides() { return false; }
+#endif
+
 /// One triangle against the ray: the ray-plane side test first, then the exact crossing.
 class TriangleTest {
 public:
@@ -97,6 +165,8 @@ public:
         const double da = Side(a), db = Side(b), dc = Side(c);
         return (da > 0 && db > 0 && dc > 0) || (da < 0 && db < 0 && dc < 0);
     }
+    const BqGeVector3d& Normal() const { return m_normal; }
+    double Offset() const { return m_offset; }
     /// The exact test of a triangle that passed the side test.
     bool Crossing(const BqGePoint3d& a, const BqGePoint3d& b, const BqGePoint3d& c, BqGePoint3d& hit) const {
         const TNxRayTriangleHit h = TNxRayTriangle(a, b, c, m_ray, 0.0);
@@ -124,10 +194,11 @@ struct Hit {
 /// The reduction body of the scan: each body tests the primitives of its ranges and keeps its own hits.
 template <int P> class AccelHandler {
 public:
-    AccelHandler(const Source& source, const BqGeLineSeg3d& ray, double tolerance)
-        : m_source(source), m_segment(ray, tolerance), m_triangle(ray) {}
+    /// `sides`: the side of every coordinate against the ray's plane, or null to test each corner here.
+    AccelHandler(const Source& source, const BqGeLineSeg3d& ray, double tolerance, const std::uint8_t* sides)
+        : m_source(source), m_segment(ray, tolerance), m_triangle(ray), m_sides(sides) {}
     AccelHandler(AccelHandler& other, tbb::split)
-        : m_source(other.m_source), m_segment(other.m_segment), m_triangle(other.m_triangle) {}
+        : m_source(other.m_source), m_segment(other.m_segment), m_triangle(other.m_triangle), m_sides(other.m_sides) {}
 
     void operator()(const tbb::blocked_range<std::size_t>& range) {
         if constexpr (P == kTriangle) {
@@ -136,11 +207,15 @@ public:
             const std::size_t count = m_source.coords->size();
             const std::uint32_t* indices = m_source.indices ? m_source.indices->data() : nullptr;
             BqGePoint3d point;
-            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            const std::uint8_t* sides = m_sides;
+            std::size_t i = range.begin();
+            for (; i != range.end(); ++i) {
                 const std::size_t k = 3 * i;
                 const std::size_t a = indices ? indices[k] : k, b = indices ? indices[k + 1] : k + 1,
                                   c = indices ? indices[k + 2] : k + 2;
-                if (a >= count || b >= count || c >= count || m_triangle.OneSide(points[a], points[b], points[c]))
+                if (a >= count || b >= count || c >= count)
+                    continue;
+                if (sides ? (sides[a] & sides[b] & sides[c]) != 0 : m_triangle.OneSide(points[a], points[b], points[c]))
                     continue;
                 if (m_triangle.Crossing(points[a].ToPoint3d(), points[b].ToPoint3d(), points[c].ToPoint3d(), point))
                     m_hits.push_back({i, point});
@@ -173,6 +248,7 @@ private:
     Source m_source{};
     SegmentTest m_segment;
     TriangleTest m_triangle;
+    const std::uint8_t* m_sides = nullptr;
     std::vector<Hit> m_hits{};
 };
 
@@ -190,8 +266,36 @@ public:
     ParallelAccel(const Coords* coords, const Indices* indices) : m_source{coords, I == 1 ? indices : nullptr} {}
 
     bool Intersect(const BqGeLineSeg3d& ray, BqGePoint3d& hit, double tolerance) const override {
+        // Isolated, so that while this thread waits for the workers it takes no other pick that would
+        // reuse its scratch.
+        return tbb::this_task_arena::isolate([&] { return Scan(ray, hit, tolerance); });
+    }
+
+private:
+    bool Scan(const BqGeLineSeg3d& ray, BqGePoint3d& hit, double tolerance) const {
         const std::size_t n = m_source.Vertices() / kVerticesOf<P>;
-        AccelHandler<P> body(m_source, ray, tolerance);
+        const std::uint8_t* sides = nullptr;
+        if (P == kTriangle && n > 0 && VectorSideTestInUse()) {
+            // Each coordinate's side once (a corner is shared by several triangles), on the vector units.
+            BqGeVector3d normal;
+            double offset = 0;
+            TNxRayPlane(ray, normal, offset);
+            thread_local std::vector<std::uint8_t> scratch;
+            const std::size_t count = m_source.coords->size();
+            if (scratch.size() < count)
+                scratch.resize(count);
+            std::uint8_t* out = scratch.data();
+            const QGxPoint3f* points = m_source.coords->data();
+            tbb::task_group_context context;
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, count, 8 * kGrain),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    PointSides(points + r.begin(), r.size(), normal, offset, out + r.begin(), true);
+                },
+                tbb::simple_partitioner(), context);
+            sides = out;
+        }
+        AccelHandler<P> body(m_source, ray, tolerance, sides);
         if (n > 0) {
             tbb::task_group_context context;
             tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, n, kGrain), body, tbb::simple_partitioner(),
@@ -213,7 +317,6 @@ public:
         return true;
     }
 
-private:
     Source m_source{};
 };
 
@@ -566,6 +669,22 @@ std::unique_ptr<Accel> MakeParallelAccel(int primitive, const Coords* coords, co
                        : std::make_unique<ParallelAccel<kTriangle, 0>>(coords, nullptr);
     return nullptr;
 }
+
+namespace {
+bool g_vectorSides = true;
+}
+
+void PointSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d& normal, double offset,
+                std::uint8_t* sides, bool vector) {
+    if (vector && ProcessorHasVectorSides())
+        VectorSides(points, count, normal, offset, sides);
+    else
+        ScalarSides(points, count, normal, offset, sides);
+}
+
+bool HasVectorSideTest() { return ProcessorHasVectorSides(); }
+bool VectorSideTestInUse() { return g_vectorSides && ProcessorHasVectorSides(); }
+void UseVectorSideTest(bool on) { g_vectorSides = on; }
 
 std::unique_ptr<Accel> MakeKdTreeAccel(const Coords* coords, const Indices* indices) {
     if (!coords)

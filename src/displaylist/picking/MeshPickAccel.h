@@ -2,8 +2,11 @@
 
 #include "bqge/LinearEnt3d.h"
 #include "bqge/Point3d.h"
+#include "bqge/Vector3d.h"
 #include "displaylist/data/DataSets.h"
+#include "qg/Point3f.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -32,6 +35,20 @@ std::unique_ptr<Accel> MakeParallelAccel(int primitive, const TNxCoordinateSet::
 /// time, so the tree answers for the arrays as they were then: whoever holds it rebuilds it when they
 /// change (the mesh compares the sets' revisions).
 std::unique_ptr<Accel> MakeKdTreeAccel(const TNxCoordinateSet::Array* coords, const TNxIndexSet::Array* indices);
+
+/// The side test of the triangle scan, once per coordinate: sides[i] is 1 when points[i] lies strictly on
+/// the positive side of the plane normal . p = offset, 2 strictly on the negative side, 0 on it. A triangle
+/// whose corners share a bit lies on one side and misses the ray. With `vector` it runs eight points at a
+/// time on the processor's vector units where it has them (a run-time check), with the same answers.
+void PointSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d& normal, double offset,
+                std::uint8_t* sides, bool vector);
+/// Whether this processor has the vector units the side test can use.
+bool HasVectorSideTest();
+/// Whether the triangle scan uses them (through `PointSides`): where the processor has them, unless
+/// switched off; else it tests the three corners of each triangle on their own. The switch is for tests
+/// that set the scalar path against the vector one, set while no pick runs.
+bool VectorSideTestInUse();
+void UseVectorSideTest(bool on);
 
 } // namespace Utility
 

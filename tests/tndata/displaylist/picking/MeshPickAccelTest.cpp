@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -335,4 +336,89 @@ TEST_F(MeshPickAccelTest, ScansSpreadOverWorkersKeepTheNearestHitAndTheLowerOfEq
                         ->Intersect(BqGeLineSeg3d({0, 0, 0}, {100, 0, 0}), hit, 0.1));
         EXPECT_LT(hit.distanceTo({2, swapped ? -0.05 : 0.05, 0}), 1e-6);
     }
+}
+
+TEST_F(MeshPickAccelTest, VectorSideTestGivesTheScalarBits) {
+    if (!Utility::HasVectorSideTest())
+        GTEST_SKIP() << "no vector units for the side test on this processor";
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-3, 3);
+    std::uniform_int_distribution<int> g(-2, 2);
+    std::uniform_real_distribution<double> exponent(-30, 38);
+    // Random points, grid points (many exactly on axis planes) and huge ones of both signs.
+    std::vector<QGxPoint3f> points;
+    for (int i = 0; i < 300; ++i) {
+        points.emplace_back(u(rng), u(rng), u(rng));
+        points.emplace_back(float(g(rng)), float(g(rng)), float(g(rng)));
+        const auto huge = [&] { return float((rng() % 2 ? 1 : -1) * std::pow(10.0, exponent(rng))); };
+        points.emplace_back(huge(), huge(), huge());
+    }
+    // Planes through rays: random ones, axis-aligned ones through the grid (edge-on triangles), and rays
+    // through a vertex or along an edge of the point set.
+    std::vector<BqGeLineSeg3d> rays;
+    for (int i = 0; i < 200; ++i) {
+        const BqGePoint3d a = points[rng() % points.size()].ToPoint3d(), b = points[rng() % points.size()].ToPoint3d();
+        const BqGePoint3d o(u(rng), u(rng), 10);
+        rays.emplace_back(o, o + BqGeVector3d(u(rng), u(rng), -5));
+        rays.emplace_back(BqGePoint3d(g(rng), g(rng), 10), BqGePoint3d(g(rng), g(rng), -10));
+        rays.emplace_back(BqGePoint3d(a.x, a.y, 10), a);
+        if (!a.isEqualTo(b))
+            rays.emplace_back(a, b);
+    }
+    int above = 0, below = 0, on = 0;
+    for (const BqGeLineSeg3d& ray : rays) {
+        BqGeVector3d normal;
+        double offset = 0;
+        TNxRayPlane(ray, normal, offset);
+        // Every length up to two blocks past the start, so that the tail after the last block is covered.
+        for (std::size_t first : {std::size_t{0}, std::size_t{5}})
+            for (std::size_t count : {std::size_t{3}, std::size_t{8}, std::size_t{21}, points.size() - first}) {
+                std::vector<std::uint8_t> vector(count, 9), scalar(count, 9);
+                Utility::PointSides(points.data() + first, count, normal, offset, vector.data(), true);
+                Utility::PointSides(points.data() + first, count, normal, offset, scalar.data(), false);
+                ASSERT_EQ(vector, scalar);
+                for (std::uint8_t side : scalar)
+                    (side == 1 ? above : side == 2 ? below : on) += 1;
+            }
+    }
+    EXPECT_GT(above, 1000);
+    EXPECT_GT(below, 1000);
+    EXPECT_GT(on, 100);
+}
+
+TEST_F(MeshPickAccelTest, ScanPicksTheSameWithAndWithoutTheVectorSideTest) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-3, 3);
+    int hits = 0;
+    for (const MeshData& d : Meshes(rng)) {
+        if (d.primitive != 3)
+            continue;
+        TNxDisplayListIndexedMesh* mesh = MeshOf(d);
+        const Coords* coords = &mesh->GetCoordinateSet()->GetRef();
+        const Indices* indices = mesh->GetCoordinateIndexSet() ? &mesh->GetCoordinateIndexSet()->GetRef() : nullptr;
+        const std::unique_ptr<Utility::Accel> scan = Utility::MakeParallelAccel(3, coords, indices);
+        for (int q = 0; q < 60; ++q) {
+            // Random rays, and rays straight down through a vertex or the middle of an edge.
+            const BqGePoint3d a = (*coords)[rng() % coords->size()].ToPoint3d();
+            const BqGePoint3d b = (*coords)[rng() % coords->size()].ToPoint3d();
+            const BqGePoint3d through = q % 3 == 0   ? BqGePoint3d(u(rng), u(rng), 0)
+                                        : q % 3 == 1 ? a
+                                                     : a + (b - a) * 0.5;
+            const BqGeLineSeg3d ray(BqGePoint3d(through.x, through.y, 10), BqGePoint3d(through.x, through.y, -10));
+            BqGePoint3d vector, scalar;
+            Utility::UseVectorSideTest(true);
+            const bool byVector = scan->Intersect(ray, vector, 0.0);
+            Utility::UseVectorSideTest(false);
+            const bool byScalar = scan->Intersect(ray, scalar, 0.0);
+            Utility::UseVectorSideTest(true);
+            ASSERT_EQ(byVector, byScalar) << "query " << q;
+            if (!byScalar)
+                continue;
+            ++hits;
+            EXPECT_EQ(vector.x, scalar.x);
+            EXPECT_EQ(vector.y, scalar.y);
+            EXPECT_EQ(vector.z, scalar.z);
+        }
+    }
+    EXPECT_GT(hits, 50);
 }
