@@ -78,7 +78,6 @@ template <class E, class A> void LoadFloatRecords(PKeStream& s, std::vector<E, A
     if (!s.IsOk())
         return;
     v.reserve(s.CapHint(capacity, count, sizeof(E)));
-    v.resize(count);
     PKeTypeCode code;
     s.Read(code);
     PKeMetaType* meta = s.ReadElementMarker(code);
@@ -87,13 +86,36 @@ template <class E, class A> void LoadFloatRecords(PKeStream& s, std::vector<E, A
         s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
         meta = nullptr;
     }
-    for (E& e : v) {
-        if (!s.IsOk() || !meta)
-            break;
-        if (meta == own) { // the current version: a record of exactly the value's floats
+    // The current version is a record of exactly the value's floats: runs of them are read at once, as
+    // `SaveFloatRecords` writes them. An element in another form is read through its meta.
+    constexpr std::uint32_t kLength = sizeof(E);
+    constexpr std::size_t kRecord = sizeof(kLength) + sizeof(E);
+    constexpr std::size_t kRun = 1024;
+    std::uint8_t buffer[kRun * kRecord];
+    E run[kRun];
+    while (v.size() < count && s.IsOk() && meta) {
+        const std::size_t n = std::min<std::size_t>(kRun, count - v.size());
+        if (meta == own && s.BytesLeft() >= n * kRecord) {
+            const std::size_t start = s.Position();
+            s.ReadBytes(buffer, n * kRecord);
+            std::size_t whole = 0;
+            for (const std::uint8_t* in = buffer; whole < n; ++whole, in += kRecord) {
+                std::uint32_t length = 0;
+                std::memcpy(&length, in, sizeof(length));
+                if (length != kLength)
+                    break;
+                std::memcpy(&run[whole], in + sizeof(length), sizeof(E));
+            }
+            v.insert(v.end(), run, run + whole);
+            if (whole == n)
+                continue;
+            s.Seek(start + whole * kRecord); // an element in another form: read it alone below
+        }
+        E& e = v.emplace_back();
+        if (meta == own) {
             std::uint32_t length = 0;
             s.Read(length);
-            if (length == sizeof(E) && s.BytesLeft() >= sizeof(E)) {
+            if (length == kLength && s.BytesLeft() >= sizeof(E)) {
                 s.ReadBytes(&e, sizeof(E));
                 continue;
             }
