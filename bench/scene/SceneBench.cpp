@@ -1,12 +1,18 @@
 // An assembly of 100,000 occurrences, as five shared levels of ten instances and flat under one group:
-// walks cost a small multiple of a bare recursion, and every operation grows linearly with the nodes.
+// walks and draws cost a small multiple of a bare recursion, and every operation grows linearly with the
+// nodes.
 
 #include "AllocationCounter.h"
 #include "Figure.h"
+#include "displaylist/items/Mesh.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
+#include "graphics/GraphicsContext.h"
 #include "pke/Clone.h"
 #include "pke/Database.h"
 #include "pke/Persist.h"
+#include "qg/DrawTarget.h"
+#include "scene/traversal/RenderContext.h"
 #include "scene/traversal/Visitor.h"
 #include "xmlexport/XMLContext.h"
 
@@ -19,9 +25,26 @@
 
 namespace {
 
-/// Levels of ten instances, each level instancing the one below; the last level holds one box.
-TNxSceneNode* BuildAssembly(PKeSegment* segment, int levels) {
-    TNxSceneNode* below = ExMake<ExBoxNode>(segment, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1));
+constexpr std::int64_t kBoxLeaf = 0;
+constexpr std::int64_t kMeshLeaf = 1;
+
+/// A display-list node holding a unit cube as one indexed mesh of 12 triangles.
+TNxSceneNode* MakeMeshLeaf(PKeSegment* segment) {
+    std::vector<BqGePoint3d> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(i & 1, (i >> 1) & 1, (i >> 2) & 1);
+    const std::vector<std::uint32_t> triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                                  2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    auto* node = ExMake<TNxDisplayListNode>(segment);
+    node->GetDisplayList().GetTarget()->Add(TNxNewIn<TNxDisplayListMesh>(segment, corners, &triangles, nullptr));
+    return node;
+}
+
+/// Levels of ten instances, each level instancing the one below; the last level holds one box node, or
+/// one display-list node with a 12-triangle mesh.
+TNxSceneNode* BuildAssembly(PKeSegment* segment, int levels, std::int64_t leaf = kBoxLeaf) {
+    TNxSceneNode* below = leaf == kMeshLeaf ? MakeMeshLeaf(segment)
+                                            : ExMake<ExBoxNode>(segment, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1));
     for (int level = 0; level < levels; ++level) {
         auto* group = ExMake<ExRootNode>(segment);
         for (int i = 0; i < 10; ++i)
@@ -56,27 +79,75 @@ double PlainWalk(const PlainNode* node, const BqGeMatrix3d& net) {
     return sum;
 }
 
-/// Allocations per occurrence of one warm bounds walk of the largest assembly; unmeasured until it ran.
+/// Allocations per occurrence of one warm bounds walk (and draw) of the largest assembly; unmeasured until
+/// it ran.
 double g_walkAllocationsPerOccurrence = std::numeric_limits<double>::infinity();
+double g_meshWalkAllocationsPerOccurrence = std::numeric_limits<double>::infinity();
+double g_drawAllocationsPerOccurrence = std::numeric_limits<double>::infinity();
 
+/// (levels, leaf)
 void ScenesWalk(benchmark::State& state) {
     ExRegisterMetaTypes();
     PKeDatabase doc(L"bench-assembly");
+    TNxGraphicsContext graphics;
     const int levels = static_cast<int>(state.range(0));
-    TNxSceneNode* root = BuildAssembly(doc.GetSegment(), levels);
-    const auto walk = [root] {
-        TNxBoundsVisitor bounds(nullptr);
+    const std::int64_t leaf = state.range(1);
+    TNxSceneNode* root = BuildAssembly(doc.GetSegment(), levels, leaf);
+    // A display-list node answers no box without a graphics context.
+    TNxGraphicsContext* walkGraphics = leaf == kMeshLeaf ? &graphics : nullptr;
+    const auto walk = [root, walkGraphics] {
+        TNxBoundsVisitor bounds(walkGraphics);
         root->Accept(&bounds);
         benchmark::DoNotOptimize(bounds.GetBounds());
+        return bounds.GetBounds();
     };
-    walk(); // warm
+    if (walk().IsEmpty())
+        state.SkipWithError("empty bounds");
     const std::size_t before = TndAllocationCount();
     walk();
-    g_walkAllocationsPerOccurrence = double(TndAllocationCount() - before) / std::pow(10.0, levels);
+    (leaf == kMeshLeaf ? g_meshWalkAllocationsPerOccurrence : g_walkAllocationsPerOccurrence) =
+        double(TndAllocationCount() - before) / std::pow(10.0, levels);
     for (auto _ : state)
         walk();
 }
-BENCHMARK(ScenesWalk)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScenesWalk)->Args({4, kBoxLeaf})->Args({5, kBoxLeaf})->Args({5, kMeshLeaf})->Unit(benchmark::kMillisecond);
+
+/// A draw target that only counts the triangles it is handed.
+class CountingTarget : public QGxDrawTarget {
+public:
+    using QGxDrawTarget::DrawIndexedMesh;
+    void DrawIndexedMesh(std::uint32_t, std::span<const QGxPoint3f>, std::span<const std::uint32_t> indices,
+                         std::span<const QGxVector3f>, std::span<const QGxColor>, std::span<const QGxTexCoord2>,
+                         std::int32_t, std::int32_t, QGxGeometryResource*) override {
+        triangles += indices.size() / 3;
+    }
+    std::size_t triangles = 0;
+};
+
+/// The mesh-leaf assembly of five levels drawn through the graph.
+void ScenesDraw(benchmark::State& state) {
+    ExRegisterMetaTypes();
+    PKeDatabase doc(L"bench-assembly");
+    TNxGraphicsContext graphics;
+    auto* target = new CountingTarget();
+    graphics.GetDrawTargetStack().Push(target, true);
+    TNxSceneNode* root = BuildAssembly(doc.GetSegment(), 5, kMeshLeaf);
+    const auto draw = [root, &graphics] {
+        TNxRenderContext context(&graphics);
+        TNxRenderVisitor visitor(&context);
+        root->Accept(&visitor);
+    };
+    draw(); // warm
+    if (target->triangles != 12 * 100000)
+        state.SkipWithError("not every occurrence was drawn");
+    const std::size_t before = TndAllocationCount();
+    draw();
+    g_drawAllocationsPerOccurrence = double(TndAllocationCount() - before) / 100000;
+    for (auto _ : state)
+        draw();
+    benchmark::DoNotOptimize(target->triangles);
+}
+BENCHMARK(ScenesDraw)->Unit(benchmark::kMillisecond);
 
 void PlainStructWalk(benchmark::State& state) {
     std::vector<std::unique_ptr<PlainNode>> nodes;
@@ -199,11 +270,19 @@ void SceneExport(benchmark::State& state) {
 BENCHMARK(SceneExport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 const TndFigure kWalk("scene.bounds_walk_vs_plain_recursion", 15.0,
-                      [](const TndTimes& t) { return t.At("ScenesWalk/5") / t.At("PlainStructWalk"); });
+                      [](const TndTimes& t) { return t.At("ScenesWalk/5/0") / t.At("PlainStructWalk"); });
+const TndFigure kMeshWalk("scene.bounds_walk.mesh_leaf_vs_plain_recursion", 2.0,
+                          [](const TndTimes& t) { return t.At("ScenesWalk/5/1") / t.At("PlainStructWalk"); });
+const TndFigure kDraw("scene.draw.mesh_leaf_vs_plain_recursion", 3.0,
+                      [](const TndTimes& t) { return t.At("ScenesDraw") / t.At("PlainStructWalk"); });
 const TndFigure kAsm("scene.assembly_walk.10x_occurrences", 20.0,
-                     [](const TndTimes& t) { return t.At("ScenesWalk/5") / t.At("ScenesWalk/4"); });
+                     [](const TndTimes& t) { return t.At("ScenesWalk/5/0") / t.At("ScenesWalk/4/0"); });
 const TndFigure kWalkAllocations("scene.bounds_walk.allocations_per_occurrence", 0.0,
                                  [](const TndTimes&) { return g_walkAllocationsPerOccurrence; });
+const TndFigure kMeshWalkAllocations("scene.bounds_walk.mesh_leaf.allocations_per_occurrence", 0.0,
+                                     [](const TndTimes&) { return g_meshWalkAllocationsPerOccurrence; });
+const TndFigure kDrawAllocations("scene.draw.allocations_per_occurrence", 0.0,
+                                 [](const TndTimes&) { return g_drawAllocationsPerOccurrence; });
 const TndFigure kBuild("scene.build.10x_nodes", 20.0,
                        [](const TndTimes& t) { return t.At("SceneBuild/100000") / t.At("SceneBuild/10000"); });
 const TndFigure kTearDown("scene.teardown.10x_nodes", 20.0,
