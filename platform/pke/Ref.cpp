@@ -39,11 +39,6 @@ void PKeRefBase::SetTargetIndex(std::uint32_t index) {
     m_word = (static_cast<std::uintptr_t>(index) << 1) | 1u;
 }
 
-PKeVMeta* PKeRefBase::GetTarget() const {
-    PKeIRef* r = Record();
-    return r ? r->Resolve() : nullptr;
-}
-
 namespace {
 PKeIRef::Resolver g_resolver = nullptr;
 }

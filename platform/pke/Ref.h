@@ -84,8 +84,14 @@ public:
     bool IsIndex() const { return (m_word & 1u) != 0; }
     std::uint32_t GetTargetIndex() const { return IsIndex() ? static_cast<std::uint32_t>(m_word >> 1) : 0; }
     void SetTargetIndex(std::uint32_t index);
-    /// The target; loads an unloaded one. Null for null, dead and index handles.
-    PKeVMeta* GetTarget() const;
+    /// The target; loads an unloaded one. Null for null, dead and index handles. Inline for a loaded target:
+    /// walks resolve a handle per child.
+    PKeVMeta* GetTarget() const {
+        PKeIRef* r = Record();
+        if (!r)
+            return nullptr;
+        return r->state == PKeIRef::State::kLoaded ? r->target : r->Resolve();
+    }
     /// The loaded target without loading anything.
     PKeVMeta* GetLoadedTarget() const {
         const PKeIRef* r = Record();

@@ -34,7 +34,10 @@ public:
     ENodeType NodeType() const override { return static_cast<ENodeType>(kNodeType); }
     virtual void SetWidth(const double& width) { m_width = width; }
     virtual void SetHeight(const double& height) { m_height = height; }
-    virtual void SetMatrix(const BqGeMatrix3d& matrix) { m_matrix = matrix; }
+    virtual void SetMatrix(const BqGeMatrix3d& matrix) {
+        m_matrix = matrix;
+        MatrixChangedSilently();
+    }
     /// Whether the textured rectangle is lit with a white material.
     virtual bool GetLightingPreference() { return false; }
     /// A hit at `point` (model space); a derived node reacts.

@@ -162,7 +162,10 @@ public:
     void ResetID();
 
     std::int32_t GetObjectType() const { return kObjectType; }
-    void SetMatrix(const BqGeMatrix3d& matrix) { m_matrix = matrix; }
+    void SetMatrix(const BqGeMatrix3d& matrix) {
+        m_matrix = matrix;
+        MatrixChangedSilently();
+    }
     std::int32_t GetID() const { return m_id; }
     void SetID(std::int32_t id) { m_id = id; }
     void SetName(const WBxString16& name) { m_name = name; }

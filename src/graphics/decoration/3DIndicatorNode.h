@@ -23,7 +23,10 @@ public:
     /// The placement given to `SetMatrix`, whatever the context.
     const BqGeMatrix3d& Matrix(TNxSceneContext* context) override;
 
-    void SetMatrix(const BqGeMatrix3d& matrix) { m_matrix = matrix; }
+    void SetMatrix(const BqGeMatrix3d& matrix) {
+        m_matrix = matrix;
+        MatrixChangedSilently();
+    }
     /// Empties the list and its attributes and builds them again; the axes are dimmed to 70% while the
     /// labels are shown.
     void BuildDisplayList();

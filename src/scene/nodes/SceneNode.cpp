@@ -61,7 +61,9 @@ bool TNxSceneNode::LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<
 
 TNxSceneNode::TNxSceneNode(bool view) : m_flags(view ? std::uint32_t{kViewNode} : 0u) {}
 
-TNxSceneNode::TNxSceneNode(const PKeStream*) : m_compilable(false) {}
+TNxSceneNode::TNxSceneNode(const PKeStream*) : m_compilable(false) {
+    MatrixChangedSilently(); // it may stand where a handle to an unloaded node waited
+}
 
 TNxSceneNode::TNxSceneNode(const TNxSceneNode& other)
     : PKeIDed(other), m_flags(other.m_flags), m_attributeStack(other.m_attributeStack),
@@ -79,6 +81,7 @@ TNxSceneNode& TNxSceneNode::operator=(const TNxSceneNode& other) {
 
 TNxSceneNode::~TNxSceneNode() {
     NotifyChanges(kNodeDestroyed);
+    MatrixChangedSilently(); // also when the announcement above reached no one
     m_attributeStack = nullptr;
 }
 
@@ -312,11 +315,13 @@ void TNxSceneNodeTerminator::Terminate(std::uint32_t reason) {
 }
 
 void TNxSceneNode::NotifyChanges(std::int32_t code) {
+    MatrixChangedSilently();
     const PKeEvent event(static_cast<PKeIDed*>(this), static_cast<std::uint32_t>(code));
     PKeNotifier::NotifyOf(event, PKeNotifier::kDefaultMask);
 }
 
 void TNxSceneNode::NotifyChanges(std::int32_t code, const TNxScenePath* path) {
+    MatrixChangedSilently();
     if (!path || !path->IsValid()) {
         NotifyChanges(code);
         return;

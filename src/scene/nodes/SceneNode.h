@@ -9,6 +9,7 @@
 #include "wbx/Result.h"
 #include "wbx/String16.h"
 
+#include <atomic>
 #include <cstdint>
 #include <typeinfo>
 #include <unordered_set>
@@ -150,6 +151,9 @@ public:
     /// found free of cycles are added to `verified` (by identity) and not walked again, so that checking
     /// every node of a load with one set costs one walk of the whole graph.
     static bool LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified);
+    /// Moves whenever some scene node announces a change, is loaded or deleted, or has its matrix set without
+    /// an announcement: a product of matrices kept from an earlier value may be stale.
+    static std::uint64_t MatrixRevision() { return s_matrixRevision.load(std::memory_order_relaxed); }
     /// "<meta-type name> @ <address>".
     WBxString16 Dump_SceneName() const;
     /// True once `Destroy` ended the node (as opposed to its document being closed).
@@ -164,6 +168,8 @@ public:
 protected:
     void NotifyChanges(std::int32_t code);
     void NotifyChanges(std::int32_t code, const TNxScenePath* path);
+    /// For a matrix set without an announcement.
+    static void MatrixChangedSilently() { s_matrixRevision.fetch_add(1, std::memory_order_relaxed); }
     /// Marks the node as ended by `Destroy`, then deletes it.
     void DeleteThis();
 
@@ -173,6 +179,8 @@ private:
     bool m_compilable = true;
     bool m_destroying = false;            ///< not stored
     std::uint32_t m_loadedStackIndex = 0; ///< the stored stack's object index between loading and fix-up
+
+    static inline std::atomic<std::uint64_t> s_matrixRevision{0};
 };
 
 PKeMetaType* _InitMeta(const TNxSceneNode*);

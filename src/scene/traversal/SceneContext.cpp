@@ -6,6 +6,8 @@
 #include "scene/compiled/CompiledSceneNode.h"
 #include "scene/nodes/SceneNode.h"
 
+#include <algorithm>
+
 TNxSceneContext::TNxSceneContext(TNxGraphicsContext* graphics) : m_graphics(graphics) {}
 
 TNxSceneContext::TNxSceneContext(const BBox& bounds, TNxGraphicsContext* graphics)
@@ -57,6 +59,8 @@ void TNxSceneContext::PretendToPush(PKeRef<TNxSceneNode> node) {
 PKeRef<TNxSceneNode> TNxSceneContext::Pop() {
     RefreshPath();
     PKeRef<TNxSceneNode> last = m_path.Pop();
+    if (m_nets.size() > m_path.Size())
+        m_nets.resize(m_path.Size());
     if (m_traversalStack)
         m_traversalStack->PopAll();
     return last;
@@ -121,12 +125,42 @@ BqGeMatrix3d TNxSceneContext::NetXform() {
     RefreshPath();
     if (m_compiledNode)
         return m_compiledNode->GetTransform();
-    return m_path.NetXform();
+    BqGeMatrix3d net;
+    if (m_path.NetXformFromTree(net))
+        return net;
+    return KeptNetXform();
+}
+
+BqGeMatrix3d TNxSceneContext::KeptNetXform() {
+    const TNxScenePath::NodeVector& nodes = m_path.Nodes();
+    const std::uint64_t revision = TNxSceneNode::MatrixRevision();
+    if (revision != m_netsRevision) {
+        m_nets.clear();
+        m_netsRevision = revision;
+    }
+    std::size_t kept = std::min(m_nets.size(), nodes.size());
+    for (std::size_t i = 0; i < kept; ++i)
+        if (m_nets[i].node != nodes[i].GetIRef()) {
+            kept = i;
+            break;
+        }
+    m_nets.resize(kept);
+    // Each level is the one above times the node's matrix: the steps of `NetXformDirect`, in its order.
+    for (std::size_t i = kept; i < nodes.size(); ++i) {
+        TNxSceneNode* node = nodes[i].GetTarget();
+        if (node && node->IsMatrixContextSensitive())
+            return m_path.NetXformDirect();
+        m_nets.push_back({nodes[i].GetIRef(), i == 0 ? BqGeMatrix3d() : m_nets[i - 1].net});
+        if (node)
+            m_nets.back().net *= node->Matrix(nullptr);
+    }
+    return m_nets.empty() ? BqGeMatrix3d() : m_nets.back().net;
 }
 
 void TNxSceneContext::SetCompiledNode(TNxCompiledSceneNode* node) {
     m_compiledNode = node;
     m_path.Clear();
+    m_nets.clear();
 }
 
 TNxCompiledSceneNode* TNxSceneContext::GetCompiledNode() { return m_compiledNode; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bqge/Matrix3d.h"
+#include "pke/Allocator.h"
 #include "pke/Ref.h"
 #include "scene/BBox.h"
 #include "scene/traversal/ScenePath.h"
@@ -42,7 +43,8 @@ public:
     virtual bool IsSelectable(PKeRef<TNxSceneNode> node);
     virtual bool IsSelectable();
     virtual bool IsLightWeightScene();
-    /// Leaf space to root space of the current occurrence.
+    /// Leaf space to root space of the current occurrence. Off the compiled tree, the products of the path's
+    /// leading nodes are kept from one call to the next, so that a walk multiplies once per node it enters.
     virtual BqGeMatrix3d NetXform();
     /// Stores the compiled node and clears the path.
     virtual void SetCompiledNode(TNxCompiledSceneNode* node);
@@ -53,16 +55,34 @@ public:
 
     /// The current path (filled from the compiled node when empty).
     TNxScenePath* Path();
-    void SetPath(const TNxScenePath& path) { m_path = path; }
+    void SetPath(const TNxScenePath& path) {
+        m_path = path;
+        m_nets.clear();
+    }
     TNxGraphicsContext* GraphicsContext() const { return m_graphics; }
     const BBox& Bounds() const { return m_bounds; }
 
 private:
     void RefreshPath();
     TNxTraversalAttributeStack* TraversalStack();
+    /// `m_path.NetXformDirect()`, through the kept products.
+    BqGeMatrix3d KeptNetXform();
+
+    /// The product root × … × the node at one level of the path, and that node's handle record (not reused
+    /// while the revision stands: no scene node was deleted).
+    struct KeptNet {
+        const PKeIRef* node = nullptr;
+        BqGeMatrix3d net{};
+    };
+    using KeptNetVector = std::vector<KeptNet, PKeAllocator<KeptNet>>;
 
     TNxGraphicsContext* m_graphics = nullptr;
     TNxScenePath m_path{};
+    /// The products for the leading nodes of `m_path` that hold none whose matrix depends on the context; as
+    /// of the scene nodes' matrix revision `m_netsRevision`. Checked against the path on use, since a caller
+    /// may change it through `Path()`.
+    KeptNetVector m_nets{};
+    std::uint64_t m_netsRevision = 0;
     BBox m_bounds{};
     TNxTraversalAttributeStack* m_traversalStack = nullptr; ///< owned
     TNxCompiledSceneNode* m_compiledNode = nullptr;

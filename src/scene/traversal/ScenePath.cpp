@@ -249,11 +249,20 @@ TNxCompiledSceneNode* CurrentCompiledOccurrence(const TNxScenePath& path) {
 }
 } // namespace
 
-BqGeMatrix3d TNxScenePath::NetXform() const {
+bool TNxScenePath::NetXformFromTree(BqGeMatrix3d& net) const {
     // An occurrence whose transform the tree does not keep (hidden, or without a box) is not given one here:
     // the tree would then differ from a fresh compile, and hold a matrix for every group asked about.
-    if (const TNxCompiledSceneNode* compiled = CurrentCompiledOccurrence(*this); compiled && compiled->HasTransform())
-        return compiled->GetTransform();
+    const TNxCompiledSceneNode* compiled = CurrentCompiledOccurrence(*this);
+    if (!compiled || !compiled->HasTransform())
+        return false;
+    net = compiled->GetTransform();
+    return true;
+}
+
+BqGeMatrix3d TNxScenePath::NetXform() const {
+    BqGeMatrix3d net;
+    if (NetXformFromTree(net))
+        return net;
     return NetXformDirect();
 }
 

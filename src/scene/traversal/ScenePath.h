@@ -63,6 +63,9 @@ public:
     void RemoveViewNodes();
     /// Leaf space to root space. Served from the compiled tree while that is current and allowed.
     BqGeMatrix3d NetXform() const;
+    /// The transform the compiled tree keeps for this occurrence, while the tree is current and allowed to
+    /// serve it; false otherwise.
+    bool NetXformFromTree(BqGeMatrix3d& net) const;
     /// Leaf space to root space, from the node matrices: root × … × leaf.
     BqGeMatrix3d NetXformDirect() const;
 

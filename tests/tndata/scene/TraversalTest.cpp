@@ -11,6 +11,8 @@
 #include "scene/traversal/Visitor.h"
 #include "tndata/scene/SceneTestSupport.h"
 
+#include <cstring>
+#include <functional>
 #include <random>
 
 namespace {
@@ -63,6 +65,90 @@ TEST_F(SceneTest, NetTransformIsRootTimesLeaf) {
     }
     EXPECT_TRUE(path.NetXformDirect().isEqualTo(expected, BqGeTol(1e-9, 1e-9)));
     EXPECT_TRUE(TNxScenePath().NetXformDirect().isEqualTo(BqGeMatrix3d::kIdentity));
+}
+
+namespace {
+/// At every node a walk meets: the context's net transform against the path's own product, bit for bit;
+/// `edit` runs first and may change the scene or the path.
+class NetXformChecker : public TNxVisitor {
+public:
+    explicit NetXformChecker(std::function<void(int, TNxSceneContext&)> edit)
+        : m_context(nullptr), m_edit(std::move(edit)) {}
+    TNxSceneContext* Context() override { return &m_context; }
+    void Visit(PKeRef<TNxInstanceNode>) override { Check(); }
+    void Visit(PKeRef<TNxGroupNode>) override { Check(); }
+    void Visit(PKeRef<TNxSceneNode>) override { Check(); }
+    int visits = 0;
+    int mismatches = 0;
+
+private:
+    void Check() {
+        m_edit(visits++, m_context);
+        const BqGeMatrix3d kept = m_context.NetXform();
+        const BqGeMatrix3d direct = m_context.Path()->NetXformDirect();
+        if (std::memcmp(&kept, &direct, sizeof kept) != 0)
+            ++mismatches;
+    }
+    TNxSceneContext m_context;
+    std::function<void(int, TNxSceneContext&)> m_edit;
+};
+} // namespace
+
+TEST_F(SceneTest, AWalksNetTransformsFollowEditsMadeDuringTheWalk) {
+    // root -> {a0, a1, a2} -> part -> {b0, b1} -> box, with turned and shifted instances.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> d(-2, 2);
+    const auto matrix = [&] {
+        return BqGeMatrix3d::translation({d(rng), d(rng), d(rng)}) *
+               BqGeMatrix3d::rotation(d(rng), BqGeVector3d(d(rng), d(rng), 1).normal());
+    };
+    ExRootNode *root = Group(), *part = Group();
+    ExBoxNode* box = Box();
+    std::vector<ExInstanceNode*> instances;
+    for (int i = 0; i < 2; ++i) {
+        instances.push_back(ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(box)));
+        part->AddChild(instances.back());
+    }
+    for (int i = 0; i < 3; ++i) {
+        instances.push_back(ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(part)));
+        root->AddChild(instances.back());
+    }
+    ExInstanceNode* spare = ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>());
+
+    struct Case {
+        const char* name;
+        std::function<void(int, TNxSceneContext&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"no edit", [](int, TNxSceneContext&) {}},
+        {"an instance above moves",
+         [&](int step, TNxSceneContext& context) {
+             // The top instance of the path, whose product every deeper level took in.
+             if (step % 4 == 3 && context.Path()->Size() > 2)
+                 PKeRefCast<TNxInstanceNode>((*context.Path())[1])->SetMatrix(matrix());
+         }},
+        {"the path is changed through its pointer",
+         [&](int step, TNxSceneContext& context) {
+             TNxScenePath* path = context.Path();
+             if (step % 3 == 2 && path->Size() > 2) {
+                 // One node in the middle trades places with another and back: the products below must go.
+                 TNxScenePath changed;
+                 for (std::size_t i = 0; i < path->Size(); ++i)
+                     changed.Push(i == 1 ? PKeRef<TNxSceneNode>(spare) : (*path)[i]);
+                 const TNxScenePath original = *path;
+                 *path = changed;
+                 const BqGeMatrix3d kept = context.NetXform(), direct = path->NetXformDirect();
+                 EXPECT_EQ(std::memcmp(&kept, &direct, sizeof kept), 0) << "with the node traded";
+                 *path = original;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        NetXformChecker checker(c.edit);
+        root->Accept(&checker);
+        EXPECT_EQ(checker.visits, 1 + 3 * (1 + 1 + 2 * 2)) << c.name;
+        EXPECT_EQ(checker.mismatches, 0) << c.name;
+    }
 }
 
 TEST_F(SceneTest, VisitorsWalkAndFilter) {
