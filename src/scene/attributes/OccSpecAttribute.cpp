@@ -206,7 +206,14 @@ void TNxOccSpecAttribute::AddToXML(TNxXMLContext* context) const {
 
 bool TNxOccSpecAttribute::HasBadPendingPathTarget() const {
     const TNxPersistentScenePath* pending = GetPersistentOccurrencePath();
-    return pending && !pending->IsNull() && !pending->HasTarget();
+    if (!pending || pending->IsNull())
+        return false;
+    if (!pending->HasTarget())
+        return true;
+    // A reference whose occurrence cannot be reached now (its instance suppressed or removed, its target moved
+    // out of the part) names no occurrence: the empty path it answers must not widen the attribute from that
+    // occurrence to the holder's whole subtree.
+    return pending->ScenePath(false).Empty() && !pending->HasValidPath();
 }
 
 bool TNxOccSpecAttribute::HasBadExceptionPathTarget() const {

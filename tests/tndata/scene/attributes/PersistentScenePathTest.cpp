@@ -497,4 +497,65 @@ TEST_F(TwoDocuments, StoredPathsApplyToTheSameOccurrencesThroughInvalidationCopi
     }
 }
 
+// A path through nested and shared instances names one occurrence, through a save and load too; while that
+// occurrence cannot be reached (an instance on the way suppressed or removed, the target moved out of its
+// part) the attribute applies nowhere, not to its holder's whole subtree.
+TEST_F(TwoDocuments, AnOccurrenceThatCannotBeReachedAppliesNowhere) {
+    // C: rootC (partC). B gains instB placing C; A gains a second instance of B.
+    PKeDatabase docC(L"part-C");
+    auto* rootC = MakeIn<TestRootNode>(docC.GetSegment());
+    auto* partC = MakeIn<TNxGroupNode>(docC.GetSegment());
+    rootC->AddChild(partC);
+    UFRx::RepOf(&docC)->SetRoot(1, PKeRefBase(rootC));
+    UFRxInstance* nested = UFRx::RepOf(docB.get())->Component()->AddInstance(L"j1", docC.GetName());
+    auto* instB = MakeIn<TestInstanceNode>(docB->GetSegment(), nested, PKeRef<TNxSceneNode>(rootC));
+    rootB->AddChild(instB);
+    UFRxInstance* second = UFRx::RepOf(docA.get())->Component()->AddInstance(L"i2", docB->GetName());
+    auto* instNode2 = MakeIn<TestInstanceNode>(docA->GetSegment(), second, PKeRef<TNxSceneNode>(rootB));
+    rootA->AddChild(instNode2);
+    const TNxScenePath throughSecond = PathOf({instNode2, rootB, instB, rootC, partC});
+    const std::set<IndexPath> once{{2, 0, 1, 0, 0}};
+    const std::set<IndexPath> nowhere;
+
+    TNxSceneVisibilityAttr* hide = Hide(rootA, throughSecond);
+    ASSERT_EQ(Hidden(rootA), once);
+    const std::pair<const char*, std::function<void(bool)>> unreachable[] = {
+        {"nested instance suppressed", [&](bool on) { nested->SetSuppressed(on); }},
+        {"outer instance suppressed", [&](bool on) { second->SetSuppressed(on); }},
+        {"target moved out of its part",
+         [&](bool on) {
+             if (on)
+                 rootC->RemoveChild(partC);
+             else
+                 rootC->AddChild(partC);
+             UFRx::NotifyRestructure(UFRx::RepOf(&docC));
+             hide->InvalidatePaths();
+         }},
+    };
+    for (const auto& [name, make] : unreachable) {
+        SCOPED_TRACE(name);
+        make(true);
+        EXPECT_EQ(Hidden(rootA), nowhere);
+        hide->InvalidatePaths();
+        EXPECT_EQ(Hidden(rootA), nowhere);
+        make(false);
+        EXPECT_EQ(Hidden(rootA), once);
+    }
+
+    // Loaded in the document's place, the path names the same occurrence.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveDatabase(*docA, bytes).IsOk());
+    UFRx::RepOf(docA.get())->Component()->RemoveInstance(second);
+    EXPECT_EQ(Hidden(rootA), nowhere);
+    docA.reset();
+    WBxResult result;
+    docA = PKe::LoadDatabase(bytes, &result, L"asm-A");
+    ASSERT_TRUE(docA) << result.Describe().ToUtf8();
+    auto* root = static_cast<TNxSceneNode*>(UFRx::RepOf(docA.get())->Root(1).GetTarget());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Hidden(root), once);
+    static_cast<TNxOccSpecAttribute*>(root->GetAttributeStack()->GetStack()[0].Get())->InvalidatePaths();
+    EXPECT_EQ(Hidden(root), once);
+}
+
 } // namespace
