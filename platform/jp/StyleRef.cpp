@@ -55,3 +55,12 @@ bool JPxStyleUtil::CloneStyleReference(const PKeVMeta* source, const PKeVMeta* c
     out = PKeRef<FWxStyle>(PKeRefBase(copier.Run(static_cast<const PKeVMeta*>(target))));
     return false;
 }
+
+void JPxStyleUtil::CloneStyleReference(const PKeVMeta* source, const PKeVMeta* clone, const JPxStyleRefBase& from,
+                                       JPxStyleRefBase& to, PKeCloneCommander* commander) {
+    PKeRef<FWxStyle> out;
+    if (CloneStyleReference(source, clone, from.StoredRef(), out, commander))
+        to.CloneStored(from, commander, PKeCloneCommander::Follow::kKeep);
+    else
+        to.SetUncounted(out);
+}

@@ -78,4 +78,9 @@ public:
     /// document (null for a null style).
     static bool CloneStyleReference(const PKeVMeta* source, const PKeVMeta* clone, const PKeRef<FWxStyle>& style,
                                     PKeRef<FWxStyle>& out, PKeCloneCommander* commander);
+    /// Sets `to`, held by `clone`, to what a clone of `source` refers to in place of `from`: the same style
+    /// within its document (or the style's clone where the copy makes one), a copy of it in another. Uncounted:
+    /// the clone's post-clone counts it.
+    static void CloneStyleReference(const PKeVMeta* source, const PKeVMeta* clone, const JPxStyleRefBase& from,
+                                    JPxStyleRefBase& to, PKeCloneCommander* commander);
 };

@@ -175,12 +175,7 @@ WBxResult TNxCustomGraphicsGroupDLNode::Clone(TNxCustomGraphicsGroupDLNode* clon
     clone->m_allowSlicing = m_allowSlicing;
     clone->DestroyDerivedLists();
     clone->MakeDerivedLists();
-    PKeRef<FWxStyle> out;
-    const PKeRef<FWxStyle> style = m_renderStyle.GetStyleRef();
-    if (JPxStyleUtil::CloneStyleReference(this, clone, style, out, commander))
-        clone->m_renderStyle.CloneStored(m_renderStyle, commander);
-    else
-        clone->m_renderStyle.SetUncounted(out);
+    JPxStyleUtil::CloneStyleReference(this, clone, m_renderStyle, clone->m_renderStyle, commander);
     clone->m_transparentInInactiveMode = m_transparentInInactiveMode;
     clone->m_overrideOpacity = m_overrideOpacity;
     clone->m_allowSliceCapping = m_allowSliceCapping;

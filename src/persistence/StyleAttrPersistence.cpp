@@ -37,15 +37,7 @@ void CountAfterRestore(const JPxStyleRefBase& ref, const void* owner) {
     }
 }
 
-/// The reference a clone holds: the same style within its document, a copy of it in another.
-void CloneStyleRef(const PKeVMeta* source, const PKeVMeta* clone, const JPxStyleRefBase& from, JPxStyleRefBase& to,
-                   PKeCloneCommander* commander) {
-    PKeRef<FWxStyle> out;
-    if (JPxStyleUtil::CloneStyleReference(source, clone, from.StoredRef(), out, commander))
-        to.CloneStored(from, commander, PKeCloneCommander::Follow::kKeep);
-    else
-        to.SetUncounted(out);
-}
+/// The plain reference a clone holds: the same style within its document, a copy of it in another.
 void CloneStyleRef(const PKeVMeta* source, const PKeVMeta* clone, const PKeRefBase& from, PKeRefBase& to,
                    PKeCloneCommander* commander) {
     PKeRef<FWxStyle> out;
@@ -115,7 +107,7 @@ WBxResult PMxColorStylePrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
 
 WBxResult PMxColorStylePrimAttr::Clone(PMxColorStylePrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
-    CloneStyleRef(this, clone, m_colorStyle, clone->m_colorStyle, c);
+    JPxStyleUtil::CloneStyleReference(this, clone, m_colorStyle, clone->m_colorStyle, c);
     clone->m_bEnableTextureScaling = m_bEnableTextureScaling;
     return r;
 }
@@ -254,7 +246,7 @@ WBxResult TNxLayerPrimAttr::PostRestoreMigrate(PKeMetaContext& context) {
 
 WBxResult TNxLayerPrimAttr::Clone(TNxLayerPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);
-    CloneStyleRef(this, clone, m_rLayerStyle, clone->m_rLayerStyle, c);
+    JPxStyleUtil::CloneStyleReference(this, clone, m_rLayerStyle, clone->m_rLayerStyle, c);
     clone->m_aspects = m_aspects;
     clone->m_scale = m_scale;
     clone->m_bUseZeltVisibility = m_bUseZeltVisibility;

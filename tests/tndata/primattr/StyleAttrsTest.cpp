@@ -1,4 +1,5 @@
 #include "appearance/rendering/RenderingStyle.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "jp/LayerMigration.h"
 #include "jp/LayerStyle.h"
 #include "jp/StylesManager.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <typeinfo>
 
 using namespace StreamSplice;
@@ -733,4 +735,108 @@ TEST_F(StyleAttrsTest, LayersDumpAndWriteTheirStyle) {
             EXPECT_EQ(parts, (std::vector<WBxString16>{L"color", L"LineStyle", L"LineThickness", L"LinePattern",
                                                        L"Visible", L"LineTypeScale", L"ScaleByLineWeight"}));
         }
+}
+
+// Every class that refers to a style: a copy within the document refers to the very style, and two holders
+// copied together into another document refer to one copy of it. Use counts match the references that the
+// objects of each document hold.
+TEST_F(StyleAttrsTest, EveryStyleHolderCopiedWithinItsDocumentSharesTheStyleAndAcrossOneCopy) {
+    struct Holder {
+        const char* name;
+        std::function<PKeVMeta*(FWxStyle*)> make;
+        std::function<std::vector<FWxStyle*>(PKeVMeta*)> styles; // empty for an object of another class
+    };
+    const Holder holders[] = {
+        {"colour style",
+         [&](FWxStyle* s) {
+             auto* a = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(static_cast<FWxRenderingStyle*>(s)), 2);
+             Keep(a);
+             return static_cast<PKeVMeta*>(a);
+         },
+         [](PKeVMeta* o) {
+             const auto* a = dynamic_cast<PMxColorStylePrimAttr*>(o);
+             return a ? std::vector<FWxStyle*>{a->GetColorStyle().GetTarget()} : std::vector<FWxStyle*>{};
+         }},
+        {"several colour styles",
+         [&](FWxStyle* s) {
+             auto* a = Make<PMxMultiColorStylePrimAttr>(2);
+             a->AddColorStyle(PKeRef<FWxRenderingStyle>(static_cast<FWxRenderingStyle*>(s)));
+             Keep(a);
+             return static_cast<PKeVMeta*>(a);
+         },
+         [](PKeVMeta* o) {
+             std::vector<FWxStyle*> found;
+             if (const auto* a = dynamic_cast<PMxMultiColorStylePrimAttr*>(o))
+                 for (int i = 0; i < a->GetColorStyleCount(); ++i)
+                     found.push_back(a->GetColorStyle(i).GetTarget());
+             return found;
+         }},
+        {"layer",
+         [&](FWxStyle* s) {
+             auto* a = Make<TNxLayerPrimAttr>(PKeRef<JPxLayerStyle>(static_cast<JPxLayerStyle*>(s)), 4, 1.0f);
+             Keep(a);
+             return static_cast<PKeVMeta*>(a);
+         },
+         [](PKeVMeta* o) {
+             const auto* a = dynamic_cast<TNxLayerPrimAttr*>(o);
+             return a ? std::vector<FWxStyle*>{a->GetStyle().GetTarget()} : std::vector<FWxStyle*>{};
+         }},
+        {"custom graphics group",
+         [&](FWxStyle* s) {
+             auto* node = Make<TNxCustomGraphicsGroupDLNode>();
+             node->SetRenderStyle(PKeRef<FWxRenderingStyle>(static_cast<FWxRenderingStyle*>(s)));
+             return static_cast<PKeVMeta*>(node);
+         },
+         [](PKeVMeta* o) {
+             const auto* n = dynamic_cast<TNxCustomGraphicsGroupDLNode*>(o);
+             return n ? std::vector<FWxStyle*>{n->GetRenderStyle().GetTarget()} : std::vector<FWxStyle*>{};
+         }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        doc = std::make_unique<PKeDatabase>(L"holders");
+        FWxStyle* style = std::string(h.name) == "layer" ? static_cast<FWxStyle*>(Layer(L"Walls"))
+                                                         : static_cast<FWxStyle*>(Style(L"Red", Diffuse(1, 0, 0, 1)));
+        PKeVMeta* first = h.make(style);
+        PKeVMeta* second = h.make(style);
+        PKeDatabase other(L"other");
+        // Each style's count against the references the objects of its document hold.
+        const auto expectCounted = [&](PKeSegment& segment) {
+            std::map<FWxStyle*, int> held;
+            std::vector<FWxStyle*> styles;
+            for (PKeVMeta* object : segment.Objects()) {
+                for (FWxStyle* s : h.styles(object))
+                    ++held[s];
+                if (auto* s = dynamic_cast<FWxStyle*>(object))
+                    styles.push_back(s);
+            }
+            for (FWxStyle* s : styles)
+                EXPECT_EQ(s->GetUseCount(), held[s]) << s->GetStyleName().ToUtf8();
+            return styles.size();
+        };
+        ASSERT_EQ(expectCounted(*seg()), 1u);
+
+        PKeCloneCommander within;
+        PKeVMeta* copy = within.Run(first);
+        ASSERT_NE(copy, nullptr) << within.Result().Describe().ToUtf8();
+        EXPECT_EQ(h.styles(copy), std::vector<FWxStyle*>{style});
+        EXPECT_EQ(expectCounted(*seg()), 1u);
+
+        PKeCloneCommander across(other.GetSegment());
+        PKeVMeta* firstCopy = across.Run(first);
+        PKeVMeta* secondCopy = across.Run(second);
+        ASSERT_TRUE(firstCopy && secondCopy) << across.Result().Describe().ToUtf8();
+        const std::vector<FWxStyle*> copied = h.styles(firstCopy);
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_NE(copied[0], style);
+        EXPECT_EQ(h.styles(secondCopy), copied);
+        EXPECT_EQ(expectCounted(*other.GetSegment()), 1u);
+
+        // What goes gives its uses back.
+        delete copy;
+        delete secondCopy;
+        EXPECT_EQ(expectCounted(*seg()), 1u);
+        EXPECT_EQ(expectCounted(*other.GetSegment()), 1u);
+        delete firstCopy;
+    }
 }
