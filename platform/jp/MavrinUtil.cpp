@@ -302,7 +302,15 @@ bool JPxMavrinUtil::ContainMavrinStyle(const FWxStylesCollection& collection, co
     if (collection.Contains(&style))
         return true;
     const auto* named = dynamic_cast<const FWxMavrinStyleBase*>(collection.FindStyle(style.GetStyleName()));
-    return named && named->GetInternalName() == style.GetInternalName() &&
-           named->GetMavrinMaterialId() == style.GetMavrinMaterialId() &&
-           named->GetMavrinLibraryId() == style.GetMavrinLibraryId();
+    if (!named || named->GetInternalName() != style.GetInternalName() ||
+        named->GetMavrinMaterialId() != style.GetMavrinMaterialId() ||
+        named->GetMavrinLibraryId() != style.GetMavrinLibraryId())
+        return false;
+    // A customised style carries a material of its own, based on the library's: it is the same style only
+    // when that material's values are the same.
+    const JPxMavrinAssetPtr listed = named->GetMavrinAssetInstance(true);
+    const JPxMavrinAssetPtr asset = style.GetMavrinAssetInstance(true);
+    if (!listed || !asset)
+        return !listed && !asset;
+    return listed == asset || listed->IsEqual(*asset, false, false);
 }

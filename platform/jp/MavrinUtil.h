@@ -105,8 +105,9 @@ public:
     /// A copy of the asset under another user-visible name.
     static JPxMavrinAssetPtr RenameAssetInstance(const JPxMavrinAssetPtr& asset, const WBxString16& name);
 
-    /// Whether the collection holds the style, or a style of its name that stands for the same material
-    /// (the same internal name, material id and library id): what migrating one style twice finds the second time.
+    /// Whether the collection holds the style, or a style of its name that stands for the same material (the
+    /// same internal name, material id and library id, and a material of the same values): what migrating one
+    /// style twice finds the second time.
     static bool ContainMavrinStyle(const FWxStylesCollection& collection, const FWxMavrinStyleBase& style);
 
     static bool IsSystemAppearanceLibraryExist();

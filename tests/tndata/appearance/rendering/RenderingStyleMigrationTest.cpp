@@ -120,13 +120,16 @@ TEST_F(RenderingStyleMigration, TheSameStyleMigratedAgainIsFoundInTheCollection)
         EXPECT_TRUE(again.result.IsOk());
         EXPECT_NE(again.result.Code(), 0xA02F0019u) << "nothing was added";
         EXPECT_EQ(m_collection->FindStyle(L"Chrome"), first.style);
-        // Another material under the same name is not the same style.
-        Migrated other;
-        other.result = FWxRenderingStyle::MigrateStyleFromXML(Chrome({{L"MavrinMaterialId", L"CvnGen-045"}}), kVersion,
-                                                              m_lib->GetLibraryId(), other.style, other.nameMigrated,
-                                                              other.inCollection);
-        ASSERT_NE(other.style, nullptr);
-        EXPECT_FALSE(other.inCollection);
+        // Another material under the same name is not the same style: another library material, or a
+        // customised material of other values.
+        for (const auto& another : {std::map<std::wstring, std::wstring>{{L"MavrinMaterialId", L"CvnGen-045"}},
+                                    {{L"Diffuse", L"0.9 0.1 0.1 1"}, {L"Shininess", L"20"}}}) {
+            Migrated other;
+            other.result = FWxRenderingStyle::MigrateStyleFromXML(Chrome(another), kVersion, m_lib->GetLibraryId(),
+                                                                  other.style, other.nameMigrated, other.inCollection);
+            ASSERT_NE(other.style, nullptr);
+            EXPECT_FALSE(other.inCollection) << "customised: " << !changes.empty();
+        }
         m_collection->RemoveStyle(first.style);
     }
 }
