@@ -164,6 +164,8 @@ public:
         if (PKeDatabase* other = PKe::DatabaseOf(static_cast<const void*>(object));
             other && other != m_segment.GetDatabase())
             m_stream.Fail(WBxErrorN(PKeStreamError::kForeignObject, ForeignObject(object, other)));
+        else if (!other && PKe::CanPersist(object) && PKe::SegmentOf(object) != &m_segment)
+            m_stream.Fail(WBxErrorN(PKeStreamError::kForeignObject, ForeignObject(object, nullptr)));
         return 0;
     }
     const WBxResult& Result() const { return m_stream.Result(); }
@@ -212,8 +214,12 @@ private:
     WBxString16 ForeignObject(const PKeVMeta* object, const PKeDatabase* other) const {
         std::wstring text = L"class ";
         text += object->GetMeta()->GetName().c_str();
-        text += L" of the document ";
-        text += other->GetName().c_str();
+        if (other) {
+            text += L" of the document ";
+            text += other->GetName().c_str();
+        } else {
+            text += L" outside any document";
+        }
         if (m_saving) {
             text += L", referred to by class ";
             text += m_saving->GetName().c_str();

@@ -1,5 +1,6 @@
 #include "appearance/rendering/RenderingStyle.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "jp/GlobalStyleList.h"
 #include "jp/LayerMigration.h"
 #include "jp/LayerStyle.h"
 #include "jp/StylesManager.h"
@@ -838,5 +839,26 @@ TEST_F(StyleAttrsTest, EveryStyleHolderCopiedWithinItsDocumentSharesTheStyleAndA
         EXPECT_EQ(expectCounted(*seg()), 1u);
         EXPECT_EQ(expectCounted(*other.GetSegment()), 1u);
         delete firstCopy;
+    }
+}
+
+// A style that lives in no document (the application's, or one made in transient memory) cannot be stored
+// with the document that refers to it: the save fails and names it, instead of writing a reference that
+// loads back as no style.
+TEST_F(StyleAttrsTest, AStyleOutsideTheDocumentFailsTheSaveInsteadOfLoadingBackAsNone) {
+    for (PKeSegment* elsewhere : {JPxGlobalStyleList::GetGlobalStyleList()->GetSegment(), PKe::TransientSegment(1)}) {
+        doc = std::make_unique<PKeDatabase>(L"refers-outside");
+        FWxRenderingStyle* outside = FWxRenderingStyle::CreateStyle(elsewhere, L"Outside", 1);
+        Keep(Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(outside), 2));
+        std::vector<std::uint8_t> bytes;
+        const WBxResult saved = PKe::SaveSegment(*seg(), bytes);
+        EXPECT_EQ(saved.Code(), PKeStreamError::kForeignObject);
+        EXPECT_NE(saved.Describe().ToUtf8().find(
+                      "class FWxRenderingStyle outside any document, referred to by class PMxColorStylePrimAttr"),
+                  std::string::npos)
+            << saved.Describe().ToUtf8();
+        EXPECT_TRUE(bytes.empty());
+        doc.reset();
+        delete outside;
     }
 }
