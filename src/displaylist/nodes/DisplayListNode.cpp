@@ -331,6 +331,7 @@ void TNxDisplayListNode::Dump_Children(ChildrenType type, WBxString16& label, st
 }
 
 void TNxDisplayListNode::AddToXML(TNxXMLContext* context) const {
+    RecordNotHandledType(context, this);
     TNxXMLContext::XMLNode node = context->makeNewNode(L"node");
     node[L"type"] = WBxString16(L"TNxDisplayListNode");
     context->nextIsBase();

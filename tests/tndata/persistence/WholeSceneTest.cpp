@@ -315,6 +315,7 @@ TEST_F(WholeScene, TheExportRecordsOnlyClassesWithoutAWriterOfTheirOwn) {
         recorded.insert(name);
     }
     EXPECT_TRUE(recorded.count("ExRootNode")) << "the host's nodes have no writer of their own";
+    EXPECT_TRUE(recorded.count("TNxSpatialDLNode")) << "written by the display-list node's writer";
     EXPECT_GT(written.size(), 30u);
 }
 
