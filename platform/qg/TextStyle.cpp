@@ -266,8 +266,8 @@ bool QGxTextStyle::Rasterize(const WBxString16& text, double pixelHeight, QGxIma
         pen += slot->advance.x / 64.0 * GetSpacing();
     }
     // Underline below the baseline, strike-out through the middle of the lower-case letters; both as thick as
-    // a fourteenth of the height and as long as the pen went.
-    const int thickness = std::max(1, static_cast<int>(std::lround(pixelHeight / 14.0)));
+    // a fourteenth of the height the glyphs were set at and as long as the pen went.
+    const int thickness = std::max(1, static_cast<int>(std::lround(std::min(pixelHeight, kMaxPixels) / 14.0)));
     const auto rule = [&](double top) {
         const int first = std::clamp(static_cast<int>(std::lround(top)), 0, height - 1);
         const int last = std::min(first + thickness, height);

@@ -67,6 +67,35 @@ TEST(TextStyle, MeasuresRealExtentsThatGrowWithHeightAndText) {
     EXPECT_TRUE(s->Rasterize(L"W", 10000.0, raster, baseline)) << "one letter at the largest size is drawn";
 }
 
+// Glyphs are set at most 2048 pixels high, and so are the underline and strike-out drawn with them: a text
+// at a larger stored height is drawn as at that size, whatever the height (up to the largest a float holds).
+TEST(TextStyle, ATextTallerThanTheLargestFontSizeIsRuledAsAtThatSize) {
+    QGxGenericFontManager fm;
+    for (const std::int32_t rules : {QGxTextStyleTemplate::eUnderline, QGxTextStyleTemplate::eStrikeOut}) {
+        QGxTextStyleTemplate ruled;
+        ruled.SetHeight(12.0f);
+        ruled.SetFontStyle(rules);
+        QGxTextStyle* s = fm.GetStyle(fm.Bind(ruled));
+        ASSERT_TRUE(s && s->HasFont()) << "no font found through Fontconfig";
+        QGxImage largest;
+        double largestBaseline = 0;
+        ASSERT_TRUE(s->Rasterize(L"i", 2048.0, largest, largestBaseline));
+        for (const double height : {5000.0, 3.0065e10, 1e20, 3.4e38}) {
+            QGxImage raster;
+            double baseline = 0;
+            ASSERT_TRUE(s->Rasterize(L"i", height, raster, baseline)) << height;
+            ASSERT_EQ(raster.GetWidth(), largest.GetWidth()) << height;
+            ASSERT_EQ(raster.GetHeight(), largest.GetHeight()) << height;
+            EXPECT_EQ(baseline, largestBaseline) << height;
+            int differing = 0;
+            for (int y = 0; y < raster.GetHeight(); ++y)
+                for (int x = 0; x < raster.GetWidth(); ++x)
+                    differing += raster.GetPixel(x, y) != largest.GetPixel(x, y);
+            EXPECT_EQ(differing, 0) << "style " << rules << " at " << height << " pixels";
+        }
+    }
+}
+
 TEST(FontManager, BindingsAreIdempotentAndGenerationsUniqueAndNonZero) {
     QGxGenericFontManager a, b;
     QGxTextStyleTemplate t;
