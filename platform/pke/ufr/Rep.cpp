@@ -226,7 +226,9 @@ void UFRxInstance::SetSuppressed(bool suppressed) {
 
 UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetName) {
     m_rep->EnsureRecord();
-    while (m_byId.count(m_nextId) != 0)
+    // 0 and 0xFFFFFFFF name no instance (a load drops them): a counter that reached the end of the range
+    // comes round to the free ids.
+    while (m_nextId == 0 || m_nextId == kNoInstanceId || m_byId.count(m_nextId) != 0)
         ++m_nextId;
     const std::uint32_t id = m_nextId++;
     m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));
@@ -235,7 +237,7 @@ UFRxInstance* UFRxComponent::AddInstance(WBxString16 name, WBxString16 targetNam
 }
 
 UFRxInstance* UFRxComponent::RestoreInstance(std::uint32_t id, WBxString16 name, WBxString16 targetName) {
-    if (id == 0 || id == 0xFFFFFFFFu || FindInstance(id) != nullptr)
+    if (id == 0 || id == kNoInstanceId || FindInstance(id) != nullptr)
         return nullptr;
     m_rep->EnsureRecord();
     m_instances.push_back(std::make_unique<UFRxInstance>(this, id, std::move(name), std::move(targetName)));

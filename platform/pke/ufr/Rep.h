@@ -65,6 +65,9 @@ public:
     UFRxComponent& operator=(const UFRxComponent&) = delete;
 
     UFRxRep* GetRep() const { return m_rep; }
+    /// An id that names no instance, as 0 does.
+    static constexpr std::uint32_t kNoInstanceId = 0xFFFFFFFFu;
+    /// A new instance under the next free id.
     UFRxInstance* AddInstance(WBxString16 name, WBxString16 targetName);
     /// Re-creates an instance under a stored id (loading); null when the id is taken.
     UFRxInstance* RestoreInstance(std::uint32_t id, WBxString16 name, WBxString16 targetName);

@@ -11,10 +11,13 @@
 #include "pke/ufr/RootRef.h"
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,50 @@ TEST(Occurrence, ReferencesAndPassiveKeysSurviveSavingAndLoading) {
     EXPECT_EQ(copy->path.Target(), face);
     EXPECT_EQ(copy->path.Occurrence(), holder->path.Occurrence());
     EXPECT_EQ(copy->root.GetUFRxInstance(), holder->root.GetUFRxInstance());
+}
+
+// Instance ids 0 and 0xFFFFFFFF name no instance, and a load drops an instance stored under either. A
+// document whose stored instance counter is at the end of the range (a damaged file, say) still gives every
+// instance added later an id that survives saving and loading.
+TEST(Occurrence, InstancesAddedPastTheLargestStoredCounterSurviveSavingAndLoading) {
+    for (const std::uint32_t counter : {0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        std::vector<std::uint8_t> bytes;
+        {
+            PKeDatabase stored(L"occ-ids-stored");
+            UFRx::RepOf(&stored)->Component()->AddInstance(L"first", L"occ-ids-part");
+            ASSERT_TRUE(PKe::SaveDatabase(stored, bytes).IsOk());
+        }
+        // The record: the counter (2), no roots, no keys, one instance with id 1.
+        const std::uint32_t record[] = {2, 0, 0, 1, 1};
+        const auto* pattern = reinterpret_cast<const std::uint8_t*>(record);
+        const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof record);
+        ASSERT_NE(at, bytes.end());
+        std::memcpy(&*at, &counter, sizeof counter);
+        const std::size_t body = bytes.size() - sizeof(std::uint64_t);
+        const std::uint64_t sum = XXH3_64bits(bytes.data(), body);
+        std::memcpy(bytes.data() + body, &sum, sizeof sum);
+
+        WBxResult result;
+        std::unique_ptr<PKeDatabase> loaded = PKe::LoadDatabase(bytes, &result, L"occ-ids-loaded");
+        ASSERT_TRUE(loaded) << result.Describe().ToUtf8();
+        UFRxComponent* component = UFRx::RepOf(loaded.get())->Component();
+        for (const wchar_t* name : {L"second", L"third", L"fourth"})
+            component->AddInstance(name, L"occ-ids-part");
+        std::set<std::uint32_t> ids;
+        for (const auto& instance : component->Instances())
+            ids.insert(instance->GetId());
+        EXPECT_EQ(ids.size(), 4u) << "every instance has an id of its own";
+        EXPECT_FALSE(ids.count(0) || ids.count(0xFFFFFFFFu));
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(PKe::SaveDatabase(*loaded, again).IsOk());
+        loaded.reset();
+        std::unique_ptr<PKeDatabase> reopened = PKe::LoadDatabase(again, &result, L"occ-ids-reopened");
+        ASSERT_TRUE(reopened) << result.Describe().ToUtf8();
+        std::vector<WBxString16> names;
+        for (const auto& instance : UFRx::RepOf(reopened.get())->Component()->Instances())
+            names.push_back(instance->GetName());
+        EXPECT_EQ(names.size(), 4u) << "counter " << counter << ": an instance was lost";
+    }
 }
 
 TEST(Occurrence, AFailedLoadLeavesTheOpenRepresentationAsItWas) {
