@@ -18,6 +18,9 @@ public:
     static constexpr double kDotLength = 0.01;
     /// A pattern that repeats more often than this along one segment is drawn as a solid line.
     static constexpr double kMaxRepeats = 1e6;
+    /// The most pattern entries laid along one segment (so the most dashes a draw holds); past it the segment
+    /// is drawn as a solid line too, whatever the number of entries in the pattern.
+    static constexpr double kMaxEntriesLaid = 4e6;
 
     TNxDisplayListDashLine() = default;
     TNxDisplayListDashLine(const BqGePoint3d& start, const BqGePoint3d& end, const std::vector<double>& pattern,
@@ -38,8 +41,8 @@ public:
     using DashCallback = void (*)(const BqGePoint3d& start, const BqGePoint3d& end);
     /// Calls `callback` once per dash or dot, in order from the start point. Every entry is placed by its
     /// distance along the repeated pattern. A segment of zero length has no dashes; a pattern that is
-    /// empty, not finite, of no length, or that would repeat more than `kMaxRepeats` times gives the whole
-    /// segment.
+    /// empty, not finite, of no length, or that would repeat more than `kMaxRepeats` times or lay more than
+    /// `kMaxEntriesLaid` entries gives the whole segment.
     void DrawLines(DashCallback callback) const;
     /// The same for any callable; the cost is linear in the number of entries laid.
     template <class F> void ForEachDash(F&& f) const;
@@ -65,7 +68,9 @@ template <class F> void TNxDisplayListDashLine::ForEachDash(F&& f) const {
     for (double entry : m_pattern)
         total += std::abs(entry);
     // Also catches a total of zero, one not finite and one so small that the dashes could not be counted.
-    if (m_pattern.empty() || !std::isfinite(total) || !(length / total <= kMaxRepeats)) {
+    const double repeats = length / total;
+    if (m_pattern.empty() || !std::isfinite(total) || !(repeats <= kMaxRepeats) ||
+        !(repeats * static_cast<double>(m_pattern.size()) <= kMaxEntriesLaid)) {
         f(start, end);
         return;
     }

@@ -205,6 +205,16 @@ TEST_F(LineItemsTest, DashesOfKnownPatterns) {
     auto* far = Dash(6.5, {2, -1}, 3e6 + 1);
     far->DrawLines([](const BqGePoint3d& a, const BqGePoint3d& b) { seen.emplace_back(a.x, b.x); });
     EXPECT_EQ(seen, Dashes(*Dash(6.5, {2, -1}, 1)));
+
+    // A long pattern repeated along a long segment (a stored one of 200 entries, 100,000 times over) would
+    // lay 20 million entries and allocate half a gigabyte to draw them: the segment is drawn whole.
+    std::vector<double> many;
+    for (int i = 0; i < 100; ++i)
+        many.insert(many.end(), {1.0, -1.0});
+    static std::size_t laid;
+    laid = 0;
+    Dash(2e7, many, 0)->DrawLines([](const BqGePoint3d&, const BqGePoint3d&) { ++laid; });
+    EXPECT_EQ(laid, 1u);
 }
 
 // Random patterns of dashes and gaps, runs of either included: the drawn dashes do not overlap, run from the
