@@ -20,6 +20,15 @@ QGxDrawTarget* QGxDrawTargetStack::Pop() {
     return top;
 }
 
+void QGxDrawTargetStack::Drop() {
+    if (m_entries.empty())
+        return;
+    const Entry e = m_entries.back();
+    m_entries.pop_back();
+    if (e.m_owned)
+        delete e.m_target;
+}
+
 void QGxDrawTargetStack::Reset(QGxDrawTarget* keep) {
     while (!m_entries.empty() && m_entries.back().m_target != keep) {
         const Entry e = m_entries.back();

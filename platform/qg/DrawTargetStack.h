@@ -20,6 +20,8 @@ public:
     /// Removes the top target and returns it (null for an empty stack); the caller takes over an owned
     /// target. Surrogates keep their binding.
     QGxDrawTarget* Pop();
+    /// Removes the top target and deletes it when the stack owns it.
+    void Drop();
     /// Removes and deletes the owned targets above `keep`, leaving it on top; with a `keep` that is not on
     /// the stack, everything goes.
     void Reset(QGxDrawTarget* keep);

@@ -184,9 +184,10 @@ TNxGraphicsContext::~TNxGraphicsContext() {
 }
 
 void TNxGraphicsContext::Destory() {
+    // A target pushed as not owned belongs to whoever pushed it.
     while (QGxDrawTarget* target = m_stack.Top()) {
         UnregisterTarget(target);
-        delete m_stack.Pop();
+        m_stack.Drop();
     }
     m_initialTarget = nullptr;
     m_display.reset();

@@ -411,6 +411,27 @@ TEST_F(GraphicsContext, ShadesOffScreenAndUnregistersItsTarget) {
     DestroyWindow(window);
 }
 
+// A target pushed as not owned belongs to whoever pushed it: the context's end leaves it alone, and ends
+// the owned ones above and below it.
+TEST_F(GraphicsContext, ItsEndDeletesOnlyTheTargetsItOwns) {
+    struct Watched : QGxDrawTarget {
+        explicit Watched(int* ended) : m_ended(ended) {}
+        ~Watched() override { ++*m_ended; }
+        int* m_ended = nullptr;
+    };
+    int lentEnded = 0, ownedEnded = 0;
+    auto* lent = new Watched(&lentEnded);
+    {
+        TNxGraphicsContext gc;
+        gc.GetDrawTargetStack().Push(lent, false);
+        gc.GetDrawTargetStack().Push(new Watched(&ownedEnded), true);
+    }
+    EXPECT_EQ(lentEnded, 0) << "the context deleted a target it did not own";
+    EXPECT_EQ(ownedEnded, 1);
+    if (lentEnded == 0)
+        delete lent;
+}
+
 TEST_F(GraphicsContext, ReinitializeAndGlobalContexts) {
     TNxGraphicsContext gc;
     QGxDrawTarget* first = gc.GetDrawTarget();
