@@ -19,6 +19,21 @@ void PKeDeleteUnheld(std::vector<PKeRefBase>& objects) {
     }
 }
 
+void PKeDeleteMade(std::vector<PKeRefBase>& objects) {
+    PKeDeleteUnheld(objects);
+    // What is left is held only inside cycles of counted objects. Deleting one of them while another still
+    // holds it would have that holder release it after its end; holding each first keeps every count
+    // above zero while they all let go, and dropping those holds then ends each one.
+    std::vector<SmartPtr<PKeCountedObj>> held;
+    for (PKeRefBase& r : objects) {
+        if (auto* counted = dynamic_cast<PKeCountedObj*>(r.GetLoadedTarget()))
+            held.emplace_back(counted);
+    }
+    for (const SmartPtr<PKeCountedObj>& c : held)
+        c->ReleaseHeld();
+    held.clear();
+}
+
 PKeCloneCommander::PKeCloneCommander(PKeSegment* destination) : m_destination(destination) {}
 
 PKeCloneCommander::~PKeCloneCommander() = default;
@@ -104,7 +119,7 @@ PKeVMeta* PKeCloneCommander::Run(const PKeVMeta* source) {
             made.emplace_back(m_made[i].clone);
             m_clones.erase(m_made[i].source);
         }
-        PKeDeleteUnheld(made);
+        PKeDeleteMade(made);
         m_made.resize(first);
         m_nextToClone = first;
         return nullptr;

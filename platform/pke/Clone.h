@@ -14,6 +14,11 @@
 /// Deletes the live objects of `objects` that no counted holder keeps, repeating while that frees
 /// more; objects still held at the end (cycles of counted holders) are left alone.
 void PKeDeleteUnheld(std::vector<PKeRefBase>& objects);
+/// Ends every live object of `objects`, which nothing else may keep (what a failed load or copy made):
+/// first those that no counted holder keeps, then the counted objects that hold one another. Each of
+/// those is held for the while, lets go of what it holds (`PKeCountedObj::ReleaseHeld`), and ends when
+/// that hold is dropped: each object is destroyed once, after everything that held it let go.
+void PKeDeleteMade(std::vector<PKeRefBase>& objects);
 
 /// Drives one copy: makes one clone per source (so sharing and cycles are kept), runs every `Clone`
 /// before any `PostClone`, and maps the references and pointers of the sources to those the clones

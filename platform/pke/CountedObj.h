@@ -27,6 +27,11 @@ public:
     }
     std::uint32_t GetUseCount() const { return m_uses; }
     void SeedPtrs(PKeAddrMap& map, std::uint32_t index);
+    /// Lets go of every counted object this one holds, leaving it holding none. A class whose held
+    /// objects can lead back to it (stacks, passes, leads) overrides it. Called only on objects about to
+    /// end: ending objects that hold one another (`PKeDeleteMade`) opens their cycles with it, so that each
+    /// ends once, with its last use, and none ends while another still holds it.
+    virtual void ReleaseHeld() {}
 
 private:
     mutable std::uint32_t m_uses = 0;

@@ -543,11 +543,7 @@ WBxResult PKe::LoadSession::Impl::Fail(const WBxResult& result, std::size_t fixe
         in->objects.clear();
     }
     context.Select(nullptr);
-    PKeDeleteUnheld(made);
-    for (PKeRefBase& r : made) {
-        if (PKeVMeta* left = r.GetLoadedTarget())
-            delete left; // held only inside a cycle of counted objects of this load
-    }
+    PKeDeleteMade(made);
     return result;
 }
 

@@ -28,6 +28,8 @@
 #include "wbx/Result.h" // before the style table, whose header leans on it
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 // ---- the meta types, a row per class ----
 
@@ -403,6 +405,29 @@ void TNxMultiPassPrimAttr::Load(PKeStream& s) {
 void TNxMultiPassPrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
     AdoptLoaded<TNxPrimAttrStack>(m_loaded, m_passes, context);
+}
+WBxResult TNxMultiPassPrimAttr::PostRestore(PKeMetaContext& context) {
+    const WBxResult result = PKeRestoreBase(this, context);
+    if (!result.IsOk())
+        return result;
+    std::vector<const TNxMultiPassPrimAttr*> open{this};
+    std::unordered_set<const TNxMultiPassPrimAttr*> seen{this};
+    while (!open.empty()) {
+        const TNxMultiPassPrimAttr* at = open.back();
+        open.pop_back();
+        for (const SmartPtr<TNxPrimAttrStack>& pass : at->m_passes) {
+            if (!pass)
+                continue;
+            for (const SmartPtr<TNxPrimitiveAttr>& entry : pass->GetAttrs()) {
+                const auto* nested = dynamic_cast<const TNxMultiPassPrimAttr*>(entry.Get());
+                if (nested == this)
+                    return WBxErrorN(1, L"A multi-pass attribute contains itself");
+                if (nested && seen.insert(nested).second)
+                    open.push_back(nested);
+            }
+        }
+    }
+    return result;
 }
 WBxResult TNxMultiPassPrimAttr::Clone(TNxMultiPassPrimAttr* clone, PKeCloneCommander* c) const {
     WBxResult r = PKeCloneBase(this, clone, c);

@@ -4,6 +4,11 @@
 
 TNxMultiPassPrimAttr::~TNxMultiPassPrimAttr() = default;
 
+void TNxMultiPassPrimAttr::ReleaseHeld() {
+    const Passes held(std::move(m_passes));
+    m_passes.clear();
+}
+
 void TNxMultiPassPrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) { target->BeginMultiPass(); }
 
 void TNxMultiPassPrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx*) { target->EndMultiPass(); }

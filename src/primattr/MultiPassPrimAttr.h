@@ -17,6 +17,7 @@ public:
     TNxMultiPassPrimAttr(const TNxMultiPassPrimAttr&) = default;
     TNxMultiPassPrimAttr& operator=(const TNxMultiPassPrimAttr&) = default;
     ~TNxMultiPassPrimAttr() override;
+    void ReleaseHeld() override;
 
     /// The passes in drawing order; callers add and remove passes here.
     Passes& GetAttrStacks() { return m_passes; }
@@ -37,6 +38,9 @@ public:
 
     TNX_PRIMATTR_STORED(TNxMultiPassPrimAttr);
     void FixPtrs(PKeMetaContext& context);
+    /// Fails when a pass holds this attribute, directly or through the passes of the multi-pass attributes
+    /// it holds: comparing and dumping it would never end.
+    WBxResult PostRestore(PKeMetaContext& context);
 
 private:
     Passes m_passes{};

@@ -7,6 +7,12 @@
 
 TNxPrimAttrStack::~TNxPrimAttrStack() = default;
 
+void TNxPrimAttrStack::ReleaseHeld() {
+    // The stack holds nothing any more when the entries end.
+    const Entries held(std::move(m_entries));
+    m_entries.clear();
+}
+
 void TNxPrimAttrStack::Dump_Name(std::vector<WBxString16>& names) const {
     PKeCountedObj::Dump_Name(names);
     CString count;

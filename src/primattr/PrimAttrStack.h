@@ -22,6 +22,7 @@ public:
         return *this;
     }
     ~TNxPrimAttrStack() override;
+    void ReleaseHeld() override;
 
     void Dump_Name(std::vector<WBxString16>& names) const override;
     void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const override;

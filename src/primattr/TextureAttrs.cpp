@@ -198,6 +198,11 @@ TNxDynamicTexturePrimAttr::~TNxDynamicTexturePrimAttr() {
     m_spLeadPrimAttr = nullptr;
 }
 
+void TNxDynamicTexturePrimAttr::ReleaseHeld() {
+    const SmartPtr<TNxDynamicTexturePrimAttr> lead = std::move(m_spLeadPrimAttr);
+    m_spLeadPrimAttr = nullptr;
+}
+
 bool TNxDynamicTexturePrimAttr::Generate(QGxImage*, QGxDrawTarget*) { return false; }
 bool TNxDynamicTexturePrimAttr::Generate(QGxImage*) { return false; }
 bool TNxDynamicTexturePrimAttr::DoRegenerate() { return false; }

@@ -137,6 +137,8 @@ public:
     explicit TNxDynamicTexturePrimAttr(const PKeStream* s);
     /// Without a lead, releases its image; with one, invalidates the lead's.
     ~TNxDynamicTexturePrimAttr() override;
+    /// Drops the lead; the attribute then ends as one without a lead.
+    void ReleaseHeld() override;
 
     /// Draws the picture into `image` for `target`; true when it made a new one. Here: nothing.
     virtual bool Generate(QGxImage* image, QGxDrawTarget* target);

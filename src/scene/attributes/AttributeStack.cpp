@@ -32,6 +32,12 @@ TNxAttributeStack& TNxAttributeStack::operator=(const TNxAttributeStack& other) 
 // `m_loaded` holds stored indices only, never uses: the fix-up hands each attribute to the entries at once.
 TNxAttributeStack::~TNxAttributeStack() = default;
 
+void TNxAttributeStack::ReleaseHeld() {
+    // The stack holds nothing any more when the entries end.
+    const Entries held(std::move(m_entries));
+    m_entries.clear();
+}
+
 bool TNxAttributeStack::operator==(const TNxAttributeStack& other) const {
     if (m_entries.size() != other.m_entries.size())
         return false;

@@ -25,6 +25,7 @@ public:
     /// Replaces the entries, marks included; priority and flag stay.
     TNxAttributeStack& operator=(const TNxAttributeStack& other);
     ~TNxAttributeStack() override;
+    void ReleaseHeld() override;
     /// The same attributes in the same order (priorities are not compared).
     bool operator==(const TNxAttributeStack& other) const;
     bool operator!=(const TNxAttributeStack& other) const { return !(*this == other); }

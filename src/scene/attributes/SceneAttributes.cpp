@@ -283,6 +283,11 @@ TNxDVAttribute& TNxDVAttribute::operator=(const TNxDVAttribute& other) {
 
 TNxDVAttribute::~TNxDVAttribute() = default;
 
+void TNxDVAttribute::ReleaseHeld() {
+    const Cache held(std::move(m_cache));
+    m_cache.clear();
+}
+
 void TNxDVAttribute::Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const {
     TNxAttribute::Dump_Children(type, label, children);
     if (type != eOwnedChildren)

@@ -287,6 +287,7 @@ public:
     TNxDVAttribute(const TNxDVAttribute& other);
     TNxDVAttribute& operator=(const TNxDVAttribute& other);
     ~TNxDVAttribute() override;
+    void ReleaseHeld() override;
 
     void Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const override;
     void AddToDump(CStringArray& lines) const override;

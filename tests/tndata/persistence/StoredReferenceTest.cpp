@@ -21,8 +21,11 @@
 #include "jp/LayerStyle.h"
 #include "pke/Database.h"
 #include "pke/Persist.h"
+#include "pke/Segment.h"
 #include "primattr/ColorStyleAttrs.h"
+#include "primattr/DrawStateAttrs.h"
 #include "primattr/LayerPrimAttr.h"
+#include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -361,6 +364,67 @@ TEST_F(StoredReference, OldSilhouettesBelongToTheMeshThatHoldsThem) {
     const WBxResult result = Load(old(silhouettes, silhouettes, first));
     EXPECT_FALSE(result.IsOk()) << "two meshes would both destroy the silhouettes";
     EXPECT_EQ(result.Code(), PKeStreamError::kBadIndex) << result.Describe().ToUtf8();
+}
+
+/// The objects alive in transient memory, outside every database.
+std::size_t TransientObjects() {
+    return PKe::TransientSegment(0)->ObjectCount() + PKe::TransientSegment(1)->ObjectCount();
+}
+
+/// Counted objects that hold one another when their load fails: the undo ends each of them once, after
+/// everything that held it let go, and leaves nothing behind in the document or in transient memory.
+TEST_F(StoredReference, CountedObjectsThatHoldOneAnotherEndOnceWhenTheLoadFails) {
+    ExRegisterMetaTypes();
+    // A node's stack holds an inner stack and a visibility; the inner stack holds a visibility of its own.
+    PKeDatabase db(L"counted-cycles");
+    PKeSegment* seg = db.GetSegment();
+    SmartPtr<TNxAttributeStack> inner = Make<TNxAttributeStack>(seg);
+    inner->Push(SmartPtr<TNxAttribute>(Make<TNxSceneVisibilityAttr>(seg, true)));
+    SmartPtr<TNxAttributeStack> outer = Make<TNxAttributeStack>(seg);
+    outer->Push(SmartPtr<TNxAttribute>(inner));
+    outer->Push(SmartPtr<TNxAttribute>(Make<TNxSceneVisibilityAttr>(seg, false)));
+    Make<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1))->SetAttributeStack(outer, nullptr);
+    // A line's multi-pass attribute, whose one pass holds a depth priority.
+    auto* multiPass = Make<TNxMultiPassPrimAttr>(seg, 2);
+    SmartPtr<TNxPrimAttrStack> pass = Make<TNxPrimAttrStack>(seg);
+    pass->Push(Make<TNxDepthPriorityPrimAttr>(seg, 5, 1));
+    multiPass->GetAttrStacks().push_back(pass);
+    Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0))
+        ->PushAttribute(SmartPtr<TNxPrimitiveAttr>(multiPass));
+    const Saved saved(*seg);
+    ASSERT_TRUE(Load(saved.bytes).IsOk());
+
+    // A stored vector's first element follows its kind code, count, capacity and element marker.
+    const auto firstEntry = [&](std::uint32_t stack) { return saved.FieldAt(stack, saved.classes[stack - 1], 16); };
+    const auto firstEntryClass = [&](std::uint32_t stack) {
+        return saved.classes[StreamSplice::U32(saved.bytes, firstEntry(stack)) - 1];
+    };
+    std::uint32_t outerIndex = 0, innerIndex = 0, passIndex = 0;
+    for (int nth = 0; const std::uint32_t stack = saved.IndexOf(Meta<TNxAttributeStack>(), nth); ++nth)
+        (firstEntryClass(stack) == Meta<TNxAttributeStack>() ? outerIndex : innerIndex) = stack;
+    for (int nth = 0; const std::uint32_t stack = saved.IndexOf(Meta<TNxPrimAttrStack>(), nth); ++nth)
+        if (firstEntryClass(stack) == Meta<TNxDepthPriorityPrimAttr>())
+            passIndex = stack;
+    ASSERT_TRUE(outerIndex && innerIndex && passIndex);
+
+    struct Case {
+        const char* name;
+        std::uint32_t stack; ///< whose first entry names another object
+        std::uint32_t names; ///< the object it names instead
+    };
+    const Case cases[] = {
+        {"a stack that holds itself", outerIndex, outerIndex},
+        {"two stacks that hold each other", innerIndex, outerIndex},
+        {"a multi-pass attribute whose pass holds it", passIndex, saved.IndexOf(Meta<TNxMultiPassPrimAttr>())},
+    };
+    for (const Case& c : cases) {
+        const std::size_t transient = TransientObjects();
+        const WBxResult result = Load(saved.With(firstEntry(c.stack), c.names));
+        EXPECT_FALSE(result.IsOk()) << c.name;
+        EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos)
+            << c.name << ": " << result.Describe().ToUtf8();
+        EXPECT_EQ(TransientObjects(), transient) << c.name;
+    }
 }
 
 } // namespace
