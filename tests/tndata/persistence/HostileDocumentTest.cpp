@@ -4,7 +4,8 @@
 // the process holding what it held before, and a loaded one can be walked, exported and closed.
 //
 // By default every third reference and every ninth word are changed, which keeps the sanitizer run of the
-// tests short; TND_HOSTILE_DOCUMENTS=all runs every case (`./dev hostile`).
+// tests short; TND_HOSTILE_DOCUMENTS=all runs every case (`./dev hostile`). TND_HOSTILE_SLICE=i/k keeps, of
+// the cases chosen, every k-th from the i-th, so that k processes share a run.
 
 #include "examples/HostNodes.h"
 #include "graphics/GraphicsContext.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,10 +55,42 @@ std::size_t TransientObjects() {
     return PKe::TransientSegment(0)->ObjectCount() + PKe::TransientSegment(1)->ObjectCount();
 }
 
+/// Which cases run: one in `share` by default or all of them, and of those this process's slice.
+struct Selection {
+    bool all = false;
+    std::size_t slice = 0, slices = 1;
+
+    static const Selection& Get() {
+        static const Selection selection = [] {
+            Selection s;
+            const char* all = std::getenv("TND_HOSTILE_DOCUMENTS");
+            s.all = all && std::string(all) == "all";
+            if (const char* slice = std::getenv("TND_HOSTILE_SLICE")) {
+                const std::string text(slice);
+                const std::size_t bar = text.find('/');
+                std::size_t i = 0, k = 0;
+                const bool read = bar != std::string::npos &&
+                                  std::from_chars(text.data(), text.data() + bar, i).ptr == text.data() + bar &&
+                                  std::from_chars(text.data() + bar + 1, text.data() + text.size(), k).ptr ==
+                                      text.data() + text.size();
+                EXPECT_TRUE(read && k > 0 && i < k) << "TND_HOSTILE_SLICE is i/k with i < k: " << text;
+                if (read && k > 0 && i < k) {
+                    s.slice = i;
+                    s.slices = k;
+                }
+            }
+            return s;
+        }();
+        return selection;
+    }
+};
+
 /// Whether case `n` of those taken one in `share` by default runs.
 bool Runs(std::size_t n, std::size_t share) {
-    const char* all = std::getenv("TND_HOSTILE_DOCUMENTS");
-    return (all && std::string(all) == "all") || n % share == 0;
+    const Selection& s = Selection::Get();
+    if (!s.all && n % share != 0)
+        return false;
+    return (s.all ? n : n / share) % s.slices == s.slice;
 }
 
 class HostileDocument : public ::testing::Test {
