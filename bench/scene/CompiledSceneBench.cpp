@@ -262,12 +262,14 @@ void CompiledWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(visitor.met);
     }
 }
-// (scene, 1% in view or all, occurrences)
+// (scene, 1% in view or all, occurrences). The flat frames compare 100,000 occurrences with a million: at
+// 10,000 the compiled scene (about 12 MB) fits the last-level cache and 100,000 do not, so that a ratio of
+// those two measured the cache rather than the walk. Both sizes here lie outside the caches.
 BENCHMARK(CompiledWalk)
     ->Args({kLevels, 1, 0})
     ->Args({kLevels, 0, 100000})
-    ->Args({kFlat, 0, 10000})
     ->Args({kFlat, 0, 100000})
+    ->Args({kFlat, 0, 1000000})
     ->Unit(benchmark::kMillisecond);
 
 void CompiledRayPick(benchmark::State& state) {
@@ -312,7 +314,7 @@ const TndFigure kCompileLinear("compiled.compile.10x_occurrences", 20.0, [](cons
     return t.At("CompiledCompile/0/100000") / t.At("CompiledCompile/0/10000");
 });
 const TndFigure kFrameLinear("compiled.frame.10x_occurrences", 20.0, [](const TndTimes& t) {
-    return t.At("CompiledWalk/0/0/100000") / t.At("CompiledWalk/0/0/10000");
+    return t.At("CompiledWalk/0/0/1000000") / t.At("CompiledWalk/0/0/100000");
 });
 const TndFigure kTearDownLinear("compiled.teardown.10x_occurrences", 20.0, [](const TndTimes& t) {
     return t.At("CompiledTearDown/100000") / t.At("CompiledTearDown/10000");
