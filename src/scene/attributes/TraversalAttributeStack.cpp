@@ -131,6 +131,7 @@ void TNxTraversalAttributeStack::MarkAll() {
     m_savedInactive->Mark();
     m_levelIndex.push_back(kLevelMarker);
     ++m_levels;
+    ++m_marks;
 }
 
 void TNxTraversalAttributeStack::CarryPendingStates(const TNxScenePath& path) {
@@ -196,6 +197,8 @@ void TNxTraversalAttributeStack::ActivatePendingStates(const TNxScenePath& path)
 }
 
 void TNxTraversalAttributeStack::ApplyExceptionPaths(const TNxScenePath& path) {
+    if (m_inactive->GetStack().size() == m_marks)
+        return; // no exception path waits
     bool saved = false;
     std::size_t i = 0;
     while (i < m_inactive->GetStack().size()) {
@@ -216,6 +219,8 @@ void TNxTraversalAttributeStack::ApplyExceptionPaths(const TNxScenePath& path) {
 
 void TNxTraversalAttributeStack::PushDesignView(const SmartPtr<TNxAttributeStack>& nodeStack,
                                                 const TNxScenePath& path) {
+    if (ActiveHoldsOnlyMarks())
+        return;
     const auto* referenced =
         dynamic_cast<const TNxReferencedDVAttribute*>(m_active->Find(typeid(TNxReferencedDVAttribute)));
     if (!referenced || !nodeStack || path.Empty())
@@ -253,6 +258,8 @@ void TNxTraversalAttributeStack::PopAll() {
     restore(m_savedInactive, m_inactive);
     if (m_levels > 0)
         --m_levels;
+    if (m_marks > 0)
+        --m_marks;
 }
 
 void TNxTraversalAttributeStack::ClearAllStacks() {
@@ -262,6 +269,7 @@ void TNxTraversalAttributeStack::ClearAllStacks() {
     m_savedActive->ClearAll();
     m_savedInactive->ClearAll();
     m_pending.clear();
+    m_marks = 0;
 }
 
 void TNxTraversalAttributeStack::Clear() {
@@ -274,4 +282,4 @@ const TNxAttribute* TNxTraversalAttributeStack::FindActive(const std::type_info&
     return m_active->Find(type);
 }
 
-bool TNxTraversalAttributeStack::IsActiveEmpty() const { return m_active->IsEmpty(); }
+bool TNxTraversalAttributeStack::IsActiveEmpty() const { return ActiveHoldsOnlyMarks() || m_active->IsEmpty(); }

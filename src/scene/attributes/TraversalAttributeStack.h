@@ -90,6 +90,9 @@ public:
     void Clear();
     const TNxAttribute* FindActive(const std::type_info& type) const;
     bool IsActiveEmpty() const;
+    /// The active stack holds nothing but the marks of the levels: no search of it can find anything. Costs
+    /// nothing, so that a walk through a scene without attributes pays no search per node.
+    bool ActiveHoldsOnlyMarks() const { return m_active->GetStack().size() == m_marks; }
     /// The attributes in force.
     TNxAttributeStack* GetActiveStack() const { return m_active.Get(); }
     std::size_t Levels() const { return m_levels; }
@@ -119,6 +122,9 @@ private:
     SmartPtr<TNxAttributeStack> m_savedActive{};
     SmartPtr<TNxAttributeStack> m_savedInactive{};
     std::size_t m_levels = 0;
+    /// The marks each of the active and inactive stacks holds: one per level opened since they were last
+    /// emptied.
+    std::size_t m_marks = 0;
 };
 
 PKeMetaType* _InitMeta(const TNxTraversalAttributeStack*);

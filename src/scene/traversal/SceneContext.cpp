@@ -91,11 +91,15 @@ bool TNxSceneContext::IsVisible(PKeRef<TNxSceneNode> node) {
     return !target || target->IsVisible(this);
 }
 
+bool TNxSceneContext::HoldsOnlyMarks(const TNxAttributeStack* stack) const {
+    return m_traversalStack && stack == m_traversalStack->GetActiveStack() && m_traversalStack->ActiveHoldsOnlyMarks();
+}
+
 bool TNxSceneContext::IsVisible() {
     if (m_compiledNode)
         return m_compiledNode->IsVisible();
     const TNxAttributeStack* stack = GetAttributeStack();
-    return !stack || stack->IsVisible();
+    return !stack || HoldsOnlyMarks(stack) || stack->IsVisible();
 }
 
 bool TNxSceneContext::IsSelectable(PKeRef<TNxSceneNode> node) {
@@ -109,7 +113,7 @@ bool TNxSceneContext::IsSelectable() {
     if (m_compiledNode)
         return m_compiledNode->IsSelectable();
     const TNxAttributeStack* stack = GetAttributeStack();
-    return !stack || stack->IsSelectable();
+    return !stack || HoldsOnlyMarks(stack) || stack->IsSelectable();
 }
 
 bool TNxSceneContext::IsLightWeightScene() {
@@ -118,7 +122,7 @@ bool TNxSceneContext::IsLightWeightScene() {
         return scene && !scene->CacheId().IsEmpty();
     }
     const TNxAttributeStack* stack = GetAttributeStack();
-    return stack && stack->IsLightWeightScene();
+    return stack && !HoldsOnlyMarks(stack) && stack->IsLightWeightScene();
 }
 
 BqGeMatrix3d TNxSceneContext::NetXform() {

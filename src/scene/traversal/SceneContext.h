@@ -65,6 +65,8 @@ public:
 private:
     void RefreshPath();
     TNxTraversalAttributeStack* TraversalStack();
+    /// `stack` is the traversal stack's active stack and holds only marks: it has no attribute to find.
+    bool HoldsOnlyMarks(const TNxAttributeStack* stack) const;
     /// `m_path.NetXformDirect()`, through the kept products.
     BqGeMatrix3d KeptNetXform();
 

@@ -212,6 +212,24 @@ SmartPtr<TNxAttributeStack> LightWeightStack(bool visible = true) {
 }
 } // namespace
 
+TEST_F(SceneTest, AContextAnswersForAttributesPushedStraightIntoItsActiveStack) {
+    ExRootNode *root = Group(), *part = Group();
+    root->AddChild(part);
+    TNxSceneContext context(nullptr);
+    context.Push(PKeRef<TNxSceneNode>(root));
+    context.Push(PKeRef<TNxSceneNode>(part));
+    EXPECT_TRUE(context.IsVisible());
+    EXPECT_FALSE(context.IsLightWeightScene());
+    context.GetAttributeStack()->Push(SmartPtr<TNxAttribute>(new TNxSceneVisibilityAttr(false)));
+    context.GetAttributeStack()->Push(SmartPtr<TNxAttribute>(new TNxLightWeightSceneAttr(true)));
+    EXPECT_FALSE(context.IsVisible());
+    EXPECT_TRUE(context.IsLightWeightScene());
+    context.Pop(); // the level's attributes go with it
+    EXPECT_TRUE(context.IsVisible());
+    EXPECT_FALSE(context.IsLightWeightScene());
+    context.Pop();
+}
+
 TEST_F(SceneTest, LightWeightScenesExpandOnlyWhatTheHostAsksFor) {
     ExRootNode *root = Group(), *part = Group();
     ExBoxNode* box = Box();
