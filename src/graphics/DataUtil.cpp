@@ -165,7 +165,29 @@ void TNxDataUtil::DestroyDLxGlobalContextInitializer() {
 BBox TNxDataUtil::BBoxTransformBy(const BBox& box, const BqGeMatrix3d& matrix) {
     if (box.IsEmpty() || IsExactIdentity(matrix))
         return box;
-    return BoxOfCorners(box, [&](const BqGePoint3d& p) { return matrix * p; });
+    const auto& m = matrix.entry;
+    if (m[3][0] != 0.0 || m[3][1] != 0.0 || m[3][2] != 0.0 || m[3][3] != 1.0)
+        return BoxOfCorners(box, [&](const BqGePoint3d& p) { return matrix * p; });
+    // Affine: the homogeneous coordinate of every corner is 1 (or not finite), so nothing is divided, and
+    // each coordinate is the product's sum, in its order, of terms taken once per bound of each axis.
+    const BqGePoint3d& lo = box.Min();
+    const BqGePoint3d& hi = box.Max();
+    double tx[3][2], ty[3][2], tz[3][2];
+    for (int r = 0; r < 3; ++r) {
+        tx[r][0] = m[r][0] * lo.x;
+        tx[r][1] = m[r][0] * hi.x;
+        ty[r][0] = m[r][1] * lo.y;
+        ty[r][1] = m[r][1] * hi.y;
+        tz[r][0] = m[r][2] * lo.z;
+        tz[r][1] = m[r][2] * hi.z;
+    }
+    const auto coordinate = [&](int r, int i) {
+        return tx[r][i & 1] + ty[r][(i >> 1) & 1] + tz[r][(i >> 2) & 1] + m[r][3];
+    };
+    BBox result;
+    for (int i = 0; i < 8; ++i)
+        result.Extend(BqGePoint3d(coordinate(0, i), coordinate(1, i), coordinate(2, i)));
+    return result;
 }
 
 BBox TNxDataUtil::BBoxWorldToDevice(const BBox& box, QGxDrawTarget* target) {

@@ -8,7 +8,11 @@
 #include "wbx/Host.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,42 @@ TEST_F(DataUtil, TransformsBoxesByTheirCorners) {
     const CRect rect = TNxDataUtil::BBoxToCRect(BBox({-0.7, 1.9, 0}, {3.2, 4.99, 0}));
     EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}), std::vector<LONG>({0, 1, 3, 4}));
     EXPECT_TRUE(TNxDataUtil::BBoxToCRect(BBox()).IsRectNull());
+}
+
+TEST_F(DataUtil, ATransformedBoxIsTheBoxOfItsMappedCornersBitForBit) {
+    // The corners mapped one by one, in the order x, then y, then z varies fastest last.
+    const auto byCorners = [](const BBox& box, const BqGeMatrix3d& m) {
+        BBox out;
+        for (int i = 0; i < 8; ++i)
+            out.Extend(m * BqGePoint3d(i & 1 ? box.Max().x : box.Min().x, i & 2 ? box.Max().y : box.Min().y,
+                                       i & 4 ? box.Max().z : box.Min().z));
+        return out;
+    };
+    const auto same = [](const BBox& a, const BBox& b) {
+        const BqGePoint3d pa[2] = {a.Min(), a.Max()}, pb[2] = {b.Min(), b.Max()};
+        return std::memcmp(pa, pb, sizeof pa) == 0;
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> d(-3, 3);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<BBox> boxes = {BBox({-0.0, -0.0, -0.0}, {0.0, 0.0, 0.0}), BBox({-inf, 0, 0}, {inf, 1, 1}),
+                               BBox({-1, -2, -3}, {-0.5, -0.0, 4})};
+    for (int i = 0; i < 20; ++i) {
+        const BqGePoint3d a(d(rng), d(rng), d(rng)), b(d(rng), d(rng), d(rng));
+        boxes.emplace_back(BqGePoint3d(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+                           BqGePoint3d(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
+    }
+    std::vector<BqGeMatrix3d> matrices = {BqGeMatrix3d::scaling(-1.0), BqGeMatrix3d::translation({-0.0, 0.0, 2})};
+    for (int i = 0; i < 20; ++i)
+        matrices.push_back(BqGeMatrix3d::translation({d(rng), d(rng), d(rng)}) *
+                           BqGeMatrix3d::rotation(d(rng), BqGeVector3d(d(rng), d(rng), 1).normal()) *
+                           BqGeMatrix3d::scaling(d(rng)));
+    BqGeMatrix3d projective = matrices.back();
+    projective.entry[3][2] = 0.25; // a perspective divide
+    matrices.push_back(projective);
+    for (const BqGeMatrix3d& m : matrices)
+        for (const BBox& box : boxes)
+            EXPECT_TRUE(same(TNxDataUtil::BBoxTransformBy(box, m), byCorners(box, m)));
 }
 
 TEST_F(DataUtil, SpanningRayRunsAlongTheDirection) {
