@@ -76,6 +76,7 @@ TNxSceneNode& TNxSceneNode::operator=(const TNxSceneNode& other) {
     m_flags = other.m_flags;
     m_compilable = other.m_compilable;
     m_attributeStack = other.m_attributeStack;
+    MatrixChangedSilently(); // a derived node's assignment may take another matrix
     return *this;
 }
 
