@@ -1,5 +1,6 @@
 #include "examples/HostSelection.h"
 #include "examples/HostServices.h"
+#include "graphics/decoration/3DIndicatorNode.h"
 #include "pke/ufr/Rep.h"
 #include "scene/SelectionController.h"
 #include "scene/attributes/AttributeStack.h"
@@ -390,4 +391,59 @@ TEST_F(SceneTest, TheOnePathStackAsksTheHostForTheOccurrenceOfItsPath) {
     ExAssemblyPathUtil host;
     EXPECT_FALSE(shifted(rootB, lastTwo)); // [i2, i3] reaches the last instance of [i1, i2, i3]
     EXPECT_TRUE(shifted(root, firstTwo));  // [i1, i2] ends before it
+}
+
+// A walk's context answers for the matrices as they are when it is asked, however they changed while part of
+// the path stayed pushed (a visitor's callback may edit the scene): announced, assigned, set on a node that
+// announces nothing, or a node deleted and another made in its place.
+TEST_F(SceneTest, AWalksContextAnswersForTheMatricesAsTheyAreNow) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> d(-2, 2);
+    const auto matrix = [&] {
+        return BqGeMatrix3d::translation({d(rng), d(rng), d(rng)}) *
+               BqGeMatrix3d::rotation(d(rng), BqGeVector3d(d(rng), d(rng), 1).normal());
+    };
+    ExRootNode* root = Group();
+    ExBoxNode* box = Box();
+    auto* indicator = TNxNewIn<TNx3DIndicatorNode>(seg(), 2.0f);
+    indicator->SetMatrix(matrix());
+    auto* lower = ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(box));
+    auto* upper = ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(lower));
+    const ExInstanceNode* other = ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(box));
+    root->AddChild(upper);
+    // The path: root, upper, lower, the indicator (a leaf placed by a matrix of its own).
+    std::vector<TNxSceneNode*> path = {root, upper, lower, indicator};
+
+    struct Edit {
+        const char* name;
+        std::size_t kept; ///< the leading nodes of the path that stay pushed across the edit
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"set and announced", 3, [&] { upper->SetMatrix(matrix()); }},
+        {"assigned from another instance", 3, [&] { *lower = *other; }},
+        {"set on a node that announces nothing", 4, [&] { indicator->SetMatrix(matrix()); }},
+        {"deleted and made again in its place", 2,
+         [&] {
+             lower->Destroy(false);
+             lower = ExMake<ExInstanceNode>(seg(), matrix(), PKeRef<TNxSceneNode>(box));
+             path[2] = lower;
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        TNxSceneContext context(nullptr);
+        for (TNxSceneNode* node : path)
+            context.Push(PKeRef<TNxSceneNode>(node));
+        context.NetXform();
+        for (std::size_t i = path.size(); i > edit.kept; --i)
+            context.Pop();
+        edit.apply();
+        for (std::size_t i = edit.kept; i < path.size(); ++i)
+            context.Push(PKeRef<TNxSceneNode>(path[i]));
+        BqGeMatrix3d expected;
+        for (TNxSceneNode* node : path)
+            expected = expected * node->Matrix(nullptr);
+        EXPECT_TRUE(context.NetXform().isEqualTo(expected));
+    }
 }
