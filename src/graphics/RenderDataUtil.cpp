@@ -1,8 +1,10 @@
 #include "graphics/RenderDataUtil.h"
 
 #include "appearance/preferences/DebugPreferences.h"
+#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/data/DataSets.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "graphics/SpatialDBBridge.h"
 #include "pke/HostServices.h"
@@ -42,14 +44,17 @@ TNxOccurrenceTree* Compile(TNxGraphicsContext* graphics, TNxGroupNode* group) {
     return new (_GetMeta(static_cast<const TNxOccurrenceTree*>(nullptr)), segment) TNxOccurrenceTree(build.NodeList());
 }
 
-/// Whether an item of the list, at any depth, draws from a data set changed after revision `since`.
-bool DrawsSetsChangedSince(TNxDisplayList* list, std::uint64_t since) {
+/// Whether an item of the list, at any depth, draws from a data set changed after revision `since`, or draws
+/// text while `texts` (the text styles have changed).
+bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) {
     std::vector<TNxDisplayList*> lists{list};
     while (!lists.empty()) {
         TNxDisplayList* current = lists.back();
         lists.pop_back();
         for (std::size_t i = 0; i < current->Size(); ++i) {
             TNxDisplayListItem* item = current->ItemAt(i);
+            if (texts && dynamic_cast<const TNxDisplayListText*>(item))
+                return true;
             if (const auto* user = dynamic_cast<const TNxDataSetUser*>(item)) {
                 if (user->GeometryRevision() > since)
                     return true;
@@ -61,15 +66,18 @@ bool DrawsSetsChangedSince(TNxDisplayList* list, std::uint64_t since) {
     return false;
 }
 
-/// Marks the compiled display-list nodes that draw from data sets changed since the tree last looked as
-/// changed in content, so that the update boxes and places them as they are now. Costs one load while no set
-/// anywhere has changed.
+/// Marks the compiled display-list nodes that draw from data sets changed since the tree last looked, or draw
+/// text when the text styles have changed since, as changed in content, so that the update boxes and places
+/// them as they are now. Costs two loads while neither has changed.
 void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
     const std::uint64_t latest = TNxDataSet::LatestRevision();
     const std::uint64_t since = tree->GetSetsRevision();
-    if (latest == since)
+    const std::uint64_t styles = TNxTextStyleManager::Revision();
+    const bool texts = styles != tree->GetTextStylesRevision();
+    if (latest == since && !texts)
         return;
     tree->SetSetsRevision(latest);
+    tree->SetTextStylesRevision(styles);
     std::vector<TNxCompiledSceneNode*> nodes{tree->GetCompiledNodeList().GetTarget()};
     while (!nodes.empty()) {
         TNxCompiledSceneNode* node = nodes.back();
@@ -80,7 +88,7 @@ void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
             list->ForEachChild([&](TNxCompiledSceneNode* child) { nodes.push_back(child); });
         auto* leaf = dynamic_cast<TNxDisplayListNode*>(node->SceneNode().GetTarget());
         TNxDisplayList* drawn = leaf ? leaf->GetDisplayList().GetTarget() : nullptr;
-        if (drawn && DrawsSetsChangedSince(drawn, since))
+        if (drawn && DrawsChangedSources(drawn, since, texts))
             node->SetChangeStatus(true, true, TNxCompiledSceneNode::kContentChanged, 0);
     }
 }
@@ -102,9 +110,12 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
         return PKeRef<TNxOccurrenceTree>(tree);
     }
     const std::uint64_t sets = TNxDataSet::LatestRevision();
+    const std::uint64_t styles = TNxTextStyleManager::Revision();
     TNxOccurrenceTree* fresh = Compile(graphics, group);
-    if (fresh)
+    if (fresh) {
         fresh->SetSetsRevision(sets);
+        fresh->SetTextStylesRevision(styles);
+    }
     group->SetOccurrenceTree(fresh ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>());
     delete tree;
     if (!fresh)

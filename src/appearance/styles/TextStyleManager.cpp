@@ -5,6 +5,7 @@
 #include "qg/FontManager.h"
 #include "scene/SceneManager.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -23,11 +24,22 @@ bool SameButHeight(const QGxTextStyleTemplate& a, const QGxTextStyleTemplate& b)
 
 std::int32_t Bind(QGxFontManager* fonts, const QGxTextStyleTemplate& style) { return fonts ? fonts->Bind(style) : -1; }
 
+std::atomic<std::uint64_t> g_stylesRevision{0};
+
 } // namespace
 
-TNxTextStyleManager::TNxTextStyleManager() { m_entries.reserve(kReservedEntries); }
+std::uint64_t TNxTextStyleManager::Revision() { return g_stylesRevision.load(std::memory_order_relaxed); }
 
-TNxTextStyleManager::TNxTextStyleManager(const PKeStream*) {}
+void TNxTextStyleManager::StylesChanged() { g_stylesRevision.fetch_add(1, std::memory_order_relaxed); }
+
+TNxTextStyleManager::TNxTextStyleManager() {
+    m_entries.reserve(kReservedEntries);
+    StylesChanged();
+}
+
+TNxTextStyleManager::TNxTextStyleManager(const PKeStream*) { StylesChanged(); }
+
+TNxTextStyleManager::~TNxTextStyleManager() { StylesChanged(); }
 
 PKeMetaType* TNxTextStyleManager::GetMeta() const {
     PKeMetaType* meta = PKeMeta<TNxTextStyleManager>::Get();
@@ -71,6 +83,8 @@ TNxTextStyleManager::EAddResult TNxTextStyleManager::AddStyle(std::int32_t id, c
         m_entries.emplace_back(id, style, Bind(GetFontManager(), style));
     }
     ResetCache();
+    if (result != eSame)
+        StylesChanged();
     return result;
 }
 
@@ -81,6 +95,7 @@ void TNxTextStyleManager::Rebind() {
     for (TNxTextStyleMapItem& entry : m_entries)
         entry.m_binding = fonts->Bind(entry.m_template);
     m_generation = fonts->GetGeneration();
+    StylesChanged();
 }
 
 QGxTextStyle* TNxTextStyleManager::Produce(TNxTextStyleMapItem& entry) {
@@ -123,8 +138,10 @@ std::int32_t TNxTextStyleManager::GetAvailableId(bool) const {
 
 bool TNxTextStyleManager::DeleteStyle(std::int32_t id) {
     const std::ptrdiff_t at = Lookup(id);
-    if (at != kNoEntry)
+    if (at != kNoEntry) {
         m_entries.erase(m_entries.begin() + at);
+        StylesChanged();
+    }
     ResetCache();
     return at != kNoEntry;
 }
@@ -172,12 +189,14 @@ TNxTextStyleManager::iterator TNxTextStyleManager::Find(std::int32_t id) {
 void TNxTextStyleManager::ForgetBindings() {
     for (TNxTextStyleMapItem& entry : m_entries)
         entry.m_binding = -1;
+    StylesChanged();
 }
 
 void TNxTextStyleManager::UpdateBindings() {
     QGxFontManager* fonts = GetFontManager();
     for (TNxTextStyleMapItem& entry : m_entries)
         entry.m_binding = Bind(fonts, entry.m_template);
+    StylesChanged();
 }
 
 QGxDrawTarget* TNxTextStyleManager::GetDrawTarget() const {

@@ -52,7 +52,7 @@ public:
     TNxTextStyleManager();
     /// Load path of the persistence runtime.
     explicit TNxTextStyleManager(const PKeStream*);
-    ~TNxTextStyleManager() override = default;
+    ~TNxTextStyleManager() override;
     PKeMetaType* GetMeta() const override;
 
     /// Adds the entry, or replaces the template of an existing id (rebinding it); `eSame` when the stored
@@ -91,6 +91,12 @@ public:
     void FixPtrs(PKeMetaContext& context);
     /// The entries and the generation are copied; the clone's lookup cache starts empty.
     WBxResult Clone(TNxTextStyleManager* copy, PKeCloneCommander* commander) const;
+
+    /// Moves whenever the styles of any table may have changed: a table made, loaded or ended, a style added,
+    /// replaced or deleted, the bindings made again. Whatever keeps the boxes of text compares it (a host
+    /// that edits an entry through an iterator says so with `StylesChanged`). Reading it costs one load.
+    static std::uint64_t Revision();
+    static void StylesChanged();
 
     /// The scene manager's current font manager, or null.
     static QGxFontManager* GetFontManager();

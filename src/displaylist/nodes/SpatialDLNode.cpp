@@ -1,9 +1,11 @@
 #include "displaylist/nodes/SpatialDLNode.h"
 
 #include "appearance/preferences/DisplayPreferences.h"
+#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/data/DataSets.h"
 #include "displaylist/items/Instance.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/picking/SelectAction.h"
 #include "graphics/DataUtil.h"
@@ -70,6 +72,8 @@ void TNxSpatialDLNode::Invalidate(bool flag, std::int32_t code) {
 void TNxSpatialDLNode::CleanupSpatialDB() { m_tree.Cleanup(); }
 
 bool TNxSpatialDLNode::SourcesChanged(TNxDLContext* context) {
+    if (m_holdsText && TNxTextStyleManager::Revision() != m_textStylesRevision)
+        return true;
     for (const auto& [ref, box] : m_instances)
         if (auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget()))
             if (!SameBox(item->BoundingBox(context), box))
@@ -91,6 +95,8 @@ void TNxSpatialDLNode::NoteSources(TNxDisplayListItem* item, TNxDLContext* conte
     while (!pending.empty()) {
         TNxDisplayListItem* current = pending.back();
         pending.pop_back();
+        if (dynamic_cast<const TNxDisplayListText*>(current))
+            m_holdsText = true;
         if (dynamic_cast<const TNxDataSetUser*>(current))
             m_dataSetUsers.emplace_back(current);
         else if (dynamic_cast<const TNxDisplayListInstance*>(current))
@@ -123,6 +129,8 @@ void TNxSpatialDLNode::InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrim
     TNxDLBoundingBoxContext context(graphics, attrs);
     m_dataSetUsers.clear();
     m_instances.clear();
+    m_holdsText = false;
+    m_textStylesRevision = TNxTextStyleManager::Revision();
     m_builtRevision = TNxDataSet::LatestRevision();
     {
         const QGxStateScope saved(target, QGxState::kModelingMatrix);

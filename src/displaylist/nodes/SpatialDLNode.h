@@ -7,7 +7,8 @@
 /// space) and a list of the items that cannot be indexed (2D, billboarded, non-scalable, without a box).
 /// The index is built on the first draw, pick or bound after construction, load, clone or `Invalidate`,
 /// and again after a change inside a data set that places one of its items or an item inside one (sets
-/// are edited without telling anyone, so the node compares their revisions), and after the box of an
+/// are edited without telling anyone, so the node compares their revisions), after a change of the text
+/// styles while it holds text (the styles' revision), and after the box of an
 /// instance item changed (its node is edited elsewhere; the node compares the box at each use); other
 /// edits of the list need `Invalidate` to be seen. An item destroyed meanwhile is an empty slot of the
 /// index: neither drawn nor picked.
@@ -61,8 +62,8 @@ protected:
 private:
     /// Drops the index, the 2D items and the extent: the state after `Invalidate`, with the tree freed.
     void ResetIndex();
-    /// Whether a data set that places an item of the index has changed since the index was built, or an
-    /// instance item's box differs from the one it was indexed with.
+    /// Whether a data set that places an item of the index has changed since the index was built, the text
+    /// styles have while it holds text, or an instance item's box differs from the one it was indexed with.
     bool SourcesChanged(TNxDLContext* context);
     /// Notes what can move the geometry of an item of the index without an edit of this node's list: the
     /// data sets of the item and of the items inside it, and the boxes of the instance items among them.
@@ -76,6 +77,9 @@ private:
     /// The instance items of the index, or inside one, each with the box (in its own space) it had then.
     std::vector<std::pair<PKeRef<TNxDisplayListItem>, BBox>, PKeAllocator<std::pair<PKeRef<TNxDisplayListItem>, BBox>>>
         m_instances{};
+    /// Whether the index holds text, and the text styles' revision when it was built.
+    bool m_holdsText = false;
+    std::uint64_t m_textStylesRevision = 0;
     std::uint64_t m_builtRevision = 0;
     BBox m_2dItemsExtent{};
     bool m_spatialDBValid = false;

@@ -93,6 +93,10 @@ public:
     /// are to be boxed and placed again (sets are edited in place without telling anyone).
     std::uint64_t GetSetsRevision() const { return m_setsRevision; }
     void SetSetsRevision(std::uint64_t revision) { m_setsRevision = revision; }
+    /// Likewise the revision of the text styles: the compiled leaves that draw text are to be boxed again
+    /// when the styles have changed since.
+    std::uint64_t GetTextStylesRevision() const { return m_textStylesRevision; }
+    void SetTextStylesRevision(std::uint64_t revision) { m_textStylesRevision = revision; }
     /// True while the tree is being deleted: its nodes then leave no container one by one.
     bool IsTearingDown() const { return m_tearingDown; }
 
@@ -115,6 +119,7 @@ private:
     ETreeUpdateState m_renderState = eDefault;
     BBox m_extent{};
     std::uint64_t m_setsRevision = 0;
+    std::uint64_t m_textStylesRevision = 0;
     bool m_tearingDown = false;
 };
 

@@ -3,16 +3,21 @@
 // draws, picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did not
 // touch.
 
+#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Line.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "displaylist/picking/TraverserContext.h"
 #include "examples/HostNodes.h"
 #include "graphics/BridgeUtility.h"
+#include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "pke/Database.h"
+#include "qg/TextStyle.h"
+#include "scene/SceneManager.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/compiled/CompileContext.h"
@@ -504,4 +509,39 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsASharedSetMovedInPlace) {
         EXPECT_TRUE(!box.IsEmpty() && box.Max().distanceTo(BqGePoint3d(21, 30, 0)) < 1e-6);
         EXPECT_TRUE(compiled.GetTarget()) << "the leaf's compiled node stays";
     }
+}
+
+// A leaf draws text; when the style table gives its style another height, the next update boxes the leaf as
+// the text is drawn now.
+TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
+    TNxTextStyleManager* table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
+    const std::int32_t id = table->GetAvailableId();
+    QGxTextStyleTemplate style;
+    style.SetHeight(1.0f);
+    style.SetFaceName(L"DejaVu Sans");
+    style.SetImplementation(QGxTextStyleTemplate::kOutlined);
+    table->AddStyle(id, style);
+    auto* root = ExMake<ExRootNode>(seg());
+    auto* leaf = ExMake<TNxDisplayListNode>(seg());
+    auto* text = TNxNewIn<TNxDisplayListText>(seg(), WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
+    text->SetStyleId(id);
+    leaf->GetDisplayList()->Add(text);
+    root->AddChild(PKeRef<TNxSceneNode>(leaf));
+    TNxOccurrenceTree* tree = Updated(root);
+    ASSERT_NE(tree, nullptr);
+    std::vector<TNxCompiledSceneNode*> all = AllCompiled(tree->GetCompiledNodeList().GetTarget());
+    TNxCompiledSceneNode* compiled = nullptr;
+    for (TNxCompiledSceneNode* node : all)
+        if (node->SceneNode().GetTarget() == leaf)
+            compiled = node;
+    ASSERT_NE(compiled, nullptr);
+    const double small = compiled->BoundingBox().Max().x;
+
+    style.SetHeight(10.0f);
+    table->AddStyle(id, style);
+    ASSERT_EQ(Updated(root), tree);
+    TNxSceneContext context(&graphics);
+    const BBox drawn = leaf->BoundingBox(&context);
+    EXPECT_GT(drawn.Max().x, 5 * small);
+    EXPECT_TRUE(Near(compiled->BoundingBox(), drawn)) << "the leaf boxed as its text is drawn now";
 }

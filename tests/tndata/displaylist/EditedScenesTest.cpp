@@ -2,17 +2,22 @@
 // computed from what the scene draws as it stands. Each run is driven by a seed, which a failure names.
 
 #include "appearance/preferences/DisplayPreferences.h"
+#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/EnhancedMesh.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Instance.h"
 #include "displaylist/items/Mesh.h"
+#include "displaylist/items/Text.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "displaylist/picking/MeshPickAccel.h"
+#include "graphics/DataUtil.h"
 #include "primattr/PrimAttrCtx.h"
 #include "qg/Camera.h"
 #include "qg/NamedObject.h"
+#include "qg/TextStyle.h"
+#include "scene/SceneManager.h"
 #include "scene/traversal/RenderContext.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
@@ -538,4 +543,47 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
             meshDrawn = meshDrawn || p->m_world[0].distanceTo(BqGePoint3d(30, 40, 0)) < 1e-6;
         EXPECT_TRUE(meshDrawn) << "the index draws the mesh where it is now";
     }
+}
+
+// A text's box follows its style: when the style table gives the style another height, the node picks the
+// text where it is drawn now.
+TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
+    TNxTextStyleManager* table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
+    const std::int32_t id = table->GetAvailableId();
+    QGxTextStyleTemplate style;
+    style.SetHeight(1.0f);
+    style.SetFaceName(L"DejaVu Sans");
+    style.SetImplementation(QGxTextStyleTemplate::kOutlined);
+    table->AddStyle(id, style);
+    std::set<const TNxDisplayListItem*> hits;
+    auto* node = Make<TNxSpatialDLNode>();
+    node->SetSelector(new RecordingSelector(&hits));
+    TNxDisplayList* root = node->GetDisplayList().GetTarget();
+    for (int i = 0; i < 40; ++i) // enough items that the index splits
+        root->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
+    auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
+    text->SetStyleId(id);
+    root->Add(text, 100);
+    const auto pickAt = [&](const BqGePoint3d& at) {
+        TestSelectionContext sc(&graphics);
+        sc.point = at + BqGeVector3d(0, 0, 20);
+        sc.direction = BqGeVector3d(0, 0, -1);
+        sc.tolerance = 0.05;
+        graphics.GetCamera()->SetPerspective(false);
+        graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+        hits.clear();
+        node->Select(&sc);
+        return hits.count(text) != 0;
+    };
+    TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
+    const BBox small = text->BoundingBox(&context);
+    ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
+
+    style.SetHeight(10.0f);
+    table->AddStyle(id, style);
+    const BBox big = text->BoundingBox(&context);
+    const BqGePoint3d outside = big.Max() - BqGeVector3d(0.5, 0.5, 0);
+    ASSERT_FALSE(Inside(small, outside));
+    EXPECT_TRUE(pickAt(outside)) << "inside the text's box as its style draws it now";
+    EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), big.Max()));
 }
