@@ -7,7 +7,10 @@ constexpr std::size_t kReservedUndo = 32;
 const SmartPtr<TNxPrimitiveAttr> kNone;
 } // namespace
 
-TNxPrimAttrCtx::TNxPrimAttrCtx() { m_undo.reserve(kReservedUndo); }
+TNxPrimAttrCtx::TNxPrimAttrCtx() {
+    m_undo.reserve(kReservedUndo);
+    m_through.reserve(kReservedUndo);
+}
 
 TNxPrimAttrCtx::~TNxPrimAttrCtx() = default;
 
@@ -17,7 +20,7 @@ void TNxPrimAttrCtx::Push(SmartPtr<TNxPrimitiveAttr> attr) {
     const EPrimitiveAttrType kind = attr->GetPrimitiveType();
     if (kind < 0 || kind >= TNxPrimitiveAttrType::kKindCount)
         return;
-    m_undo.push_back(UndoEntry{std::move(m_slots[kind]), kind, 0});
+    m_undo.push_back(UndoEntry{std::move(m_slots[kind]), kind, 0, m_through.size()});
     m_slots[kind] = std::move(attr);
 }
 
@@ -26,6 +29,8 @@ void TNxPrimAttrCtx::Pop() {
         return;
     UndoEntry& top = m_undo.back();
     m_slots[top.m_kind] = std::move(top.m_previous);
+    if (m_through.size() > top.m_throughDepth)
+        m_through.resize(top.m_throughDepth);
     m_undo.pop_back();
 }
 
@@ -37,12 +42,14 @@ std::uint64_t& TNxPrimAttrCtx::AppliedWord(EPrimitiveAttrType kind) {
     return m_spareWord;
 }
 
-SmartPtr<TNxPrimitiveAttr>& TNxPrimAttrCtx::AppliedThrough(EPrimitiveAttrType kind) {
-    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
-        if (it->m_kind == kind)
-            return it->m_through;
-    m_spareThrough = nullptr;
-    return m_spareThrough;
+void TNxPrimAttrCtx::PushThrough(SmartPtr<TNxPrimitiveAttr> lead) { m_through.push_back(std::move(lead)); }
+
+SmartPtr<TNxPrimitiveAttr> TNxPrimAttrCtx::PopThrough() {
+    if (m_through.empty())
+        return nullptr;
+    SmartPtr<TNxPrimitiveAttr> lead = std::move(m_through.back());
+    m_through.pop_back();
+    return lead;
 }
 
 TNxPrimitiveAttr* TNxPrimAttrCtx::Displaced(EPrimitiveAttrType kind) const {

@@ -46,11 +46,14 @@ public:
     /// application. While an attribute is in force its acceptance is the newest of its kind; attributes it
     /// accepts itself are of other kinds. Without any acceptance of the kind: a spare word.
     std::uint64_t& AppliedWord(EPrimitiveAttrType kind);
-    /// The attribute that the newest acceptance of the kind applied on the way (a texture's lead), held
-    /// until that acceptance is undone so that its undo can take back what it did even when the attribute
-    /// has been given another lead, or none, in between. Null at acceptance; without any acceptance of the
-    /// kind: a spare handle, emptied at each call.
-    SmartPtr<TNxPrimitiveAttr>& AppliedThrough(EPrimitiveAttrType kind);
+    /// The leads that texture applications went through, newest last: every dynamic texture's application
+    /// pushes one (its lead, or null when it had none) and its undo pops it, so that an undo takes back what
+    /// its application did at every depth of a chain of leads, even when leads have been given, taken away
+    /// or swapped in between; the handles keep the leads alive until then. An acceptance's undo drops
+    /// whatever was pushed after it and not popped. Allocates only past 32 nested leads.
+    void PushThrough(SmartPtr<TNxPrimitiveAttr> lead);
+    /// The newest lead pushed, removed; null when none is left.
+    SmartPtr<TNxPrimitiveAttr> PopThrough();
     /// The attribute that the newest acceptance of the kind displaced, in force again once that acceptance
     /// is undone; null when there was none, or without any acceptance of the kind.
     TNxPrimitiveAttr* Displaced(EPrimitiveAttrType kind) const;
@@ -68,12 +71,12 @@ private:
         SmartPtr<TNxPrimitiveAttr> m_previous{};
         EPrimitiveAttrType m_kind = TNxPrimitiveAttrType::eBackfaceMaterial;
         std::uint64_t m_applied = 0;
-        SmartPtr<TNxPrimitiveAttr> m_through{};
+        std::size_t m_throughDepth = 0; ///< the size of `m_through` at acceptance
     };
     std::array<SmartPtr<TNxPrimitiveAttr>, TNxPrimitiveAttrType::kKindCount> m_slots{};
     std::vector<UndoEntry, PKeAllocator<UndoEntry>> m_undo{};
     EnableDrawFunction m_enableDraw = nullptr;
+    std::vector<SmartPtr<TNxPrimitiveAttr>, PKeAllocator<SmartPtr<TNxPrimitiveAttr>>> m_through{};
     std::uint64_t m_spareWord = 0;
-    SmartPtr<TNxPrimitiveAttr> m_spareThrough{};
     inline static bool s_forceSelectable = false;
 };

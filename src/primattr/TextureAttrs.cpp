@@ -250,15 +250,16 @@ QGxImage* TNxDynamicTexturePrimAttr::GetTextureImage() const {
 void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
     target->Push(0, QGxState::kSaveTexCoordSet);
     if (TNxDynamicTexturePrimAttr* lead = m_spLeadPrimAttr.Get()) {
-        // The lead's application writes the word; this one's own part is the push above. The lead is held
-        // for the undo, after the lead's own leads have been.
+        // The lead's application writes the word; this one's own part is the push above. The lead goes on
+        // the context's chain after the lead's own leads, so that the undo meets them in reverse.
         lead->OnApply(target, ctx);
-        ctx->AppliedThrough(GetPrimitiveType()) = SmartPtr<TNxPrimitiveAttr>(lead);
+        ctx->PushThrough(SmartPtr<TNxPrimitiveAttr>(lead));
         if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedBound)
             target->SetTextureMatrix(GetTransform());
         target->SetTextureCoordinateSet(GetTexCoordSet());
         return;
     }
+    ctx->PushThrough(nullptr);
     ctx->AppliedWord(GetPrimitiveType()) = 0;
     QGxTextureStyle* style = Style(false);
     if (!style) {
@@ -296,13 +297,10 @@ void TNxDynamicTexturePrimAttr::OnApply(QGxDrawTarget* target, TNxPrimAttrCtx* c
 }
 
 void TNxDynamicTexturePrimAttr::OnUnApply(QGxDrawTarget* target, TNxPrimAttrCtx* ctx) {
-    // What to undo is what this application did, whatever the image id or the lead has become since.
-    SmartPtr<TNxPrimitiveAttr>& through = ctx->AppliedThrough(GetPrimitiveType());
-    if (const SmartPtr<TNxPrimitiveAttr> held = std::move(through)) {
-        auto* lead = static_cast<TNxDynamicTexturePrimAttr*>(held.Get());
-        through = SmartPtr<TNxPrimitiveAttr>(lead->m_spLeadPrimAttr.Get()); // the lead's own, as it is now
+    // What to undo is what this application did, whatever the image id or the leads have become since.
+    if (const SmartPtr<TNxPrimitiveAttr> lead = ctx->PopThrough()) {
         target->Pop(nullptr);
-        lead->OnUnApply(target, ctx);
+        static_cast<TNxDynamicTexturePrimAttr*>(lead.Get())->OnUnApply(target, ctx);
         return;
     }
     if (ctx->AppliedWord(GetPrimitiveType()) & kAppliedBound)

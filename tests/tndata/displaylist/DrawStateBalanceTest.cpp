@@ -159,11 +159,11 @@ public:
         }
         case 8: {
             auto* dynamic = Make<TNxDynamicTexturePrimAttr>(TNxTextureStyleIds::kDefault, 1, nullptr, p);
+            // Followers lead too, so that chains of leads grow deeper than one.
             if (!m_leads.empty() && Chance(2))
                 dynamic->SetLeadAttribute(
                     m_leads[std::uniform_int_distribution<std::size_t>(0, m_leads.size() - 1)(m_rng)]);
-            else
-                m_leads.push_back(dynamic);
+            m_leads.push_back(dynamic);
             made = dynamic;
             break;
         }
@@ -555,4 +555,64 @@ TEST_F(DrawStateBalance, AnUndoTakesBackWhatItsApplicationDidWhateverChangedSinc
         EXPECT_EQ(attrs.GetUndoDepth(), 0u) << c.name;
         m_counter->Forget();
     }
+}
+
+// A chain of followers (each one's lead a follower too) is undone as it was applied, whichever follower of
+// the chain is given another lead, or none, while the chain is in force, and whether or not anything else
+// still holds the leads that were taken away.
+TEST_F(DrawStateBalance, ALeadChainChangedAtAnyDepthWhileAppliedIsUndoneAsApplied) {
+    using Dynamic = TNxDynamicTexturePrimAttr;
+    QGxDrawTarget* top = PushCounter();
+    top->SetCamera(*graphics.GetCamera());
+    top->SetViewport(CRect(0, 0, 64, 64));
+    TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
+    SetVXRSupport(1);
+    ResetVXRSupport();
+    auto follower = [&] { return SmartPtr<Dynamic>(Make<Dynamic>(TNxTextureStyleIds::kDefault, 1, nullptr, 1)); };
+    // Roots whose applications do more than bind: the decal's context, the multi-pass style's context.
+    auto decal = [&] { return SmartPtr<Dynamic>(Make<TNxDecalTexturePrimAttr>(0, nullptr, 1)); };
+    auto passes = [&] { return SmartPtr<Dynamic>(Make<Dynamic>(TNxTextureStyleIds::kMultiPass, 1, nullptr, 1)); };
+    struct Change {
+        const char* name;
+        std::function<SmartPtr<Dynamic>()> lead; // the new lead; null for none
+    };
+    const Change changes[] = {
+        {"no lead", [] { return SmartPtr<Dynamic>(); }},
+        {"a plain root", [&] { return follower(); }},
+        {"a multi-pass root", [&] { return passes(); }},
+        {"a decal", [&] { return decal(); }},
+        {"a follower of a decal",
+         [&] {
+             SmartPtr<Dynamic> f = follower();
+             f->SetLeadAttribute(decal().Get());
+             return f;
+         }},
+    };
+    constexpr int kChain = 4; // three followers and their root
+    for (int depth = 0; depth < kChain; ++depth)
+        for (const Change& change : changes)
+            for (const bool nested : {false, true}) {
+                // chain[0] follows chain[1], ... chain[3] is a decal (it leads nothing).
+                std::vector<SmartPtr<Dynamic>> chain = {follower(), follower(), follower(), decal()};
+                for (int i = 0; i + 1 < kChain; ++i)
+                    chain[i]->SetLeadAttribute(chain[i + 1].Get());
+                const std::string name =
+                    std::string(change.name) + " at depth " + std::to_string(depth) + (nested ? ", nested" : "");
+                const std::string before = StateText(*top);
+                const std::string contexts = m_counter->InForce();
+                chain[0]->Apply(top, &attrs);
+                if (nested)
+                    chain[1]->Apply(top, &attrs); // a member of the chain applied on its own inside it
+                chain[depth]->SetLeadAttribute(change.lead().Get());
+                // Only what is in force holds the leads now.
+                SmartPtr<Dynamic> first = chain[0], second = chain[1];
+                chain.clear();
+                if (nested)
+                    second->UnApply(top, &attrs);
+                first->UnApply(top, &attrs);
+                EXPECT_EQ(StateText(*top), before) << name;
+                EXPECT_EQ(m_counter->InForce(), contexts) << name;
+                EXPECT_EQ(attrs.GetUndoDepth(), 0u) << name;
+                m_counter->Forget();
+            }
 }
