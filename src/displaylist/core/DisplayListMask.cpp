@@ -520,28 +520,127 @@ void TNxDisplayListMask::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx* at
 
 namespace {
 
-void ClipItemAgainstWindow(TNxDisplayListItem* item, const BqGePoint3d (&quad)[4], TNxDisplayList* parent,
+/// Where a point lies in a text window, as two affine functions of the point: (0, 0) at the window's first
+/// corner, (1, 1) at its third, the window seen along its normal. Unlike the window's corners, the
+/// functions pass down through any list transform, one without an inverse or one that does not keep right
+/// angles included, and still judge each point where it is drawn.
+struct WindowMap {
+    BqGeVector3d a{}, b{};
+    double a0 = 0.0, b0 = 0.0;
+    bool usable = false;
+
+    /// The window with corners `q` (in order), in their own space.
+    static WindowMap Of(const BqGePoint3d (&q)[4]) {
+        WindowMap w;
+        const BqGeVector3d e1 = q[1] - q[0], e2 = q[3] - q[0];
+        const double g11 = e1.dotProduct(e1), g12 = e1.dotProduct(e2), g22 = e2.dotProduct(e2);
+        const double det = g11 * g22 - g12 * g12;
+        w.usable = std::isfinite(det) && det > kFlat * g11 * g22;
+        if (!w.usable)
+            return w;
+        w.a = (e1 * g22 - e2 * g12) / det;
+        w.b = (e2 * g11 - e1 * g12) / det;
+        w.a0 = -w.a.dotProduct(q[0].asVector());
+        w.b0 = -w.b.dotProduct(q[0].asVector());
+        return w;
+    }
+    /// The same window for points in the space that `m` (affine) takes into this one.
+    WindowMap Below(const BqGeMatrix3d& m) const {
+        WindowMap w = *this;
+        auto pull = [&m](const BqGeVector3d& g) { // the gradient times the linear part
+            return BqGeVector3d(g.x * m.entry[0][0] + g.y * m.entry[1][0] + g.z * m.entry[2][0],
+                                g.x * m.entry[0][1] + g.y * m.entry[1][1] + g.z * m.entry[2][1],
+                                g.x * m.entry[0][2] + g.y * m.entry[1][2] + g.z * m.entry[2][2]);
+        };
+        const BqGeVector3d t(m.entry[0][3], m.entry[1][3], m.entry[2][3]);
+        w.a = pull(a), w.b = pull(b);
+        w.a0 = a0 + a.dotProduct(t), w.b0 = b0 + b.dotProduct(t);
+        return w;
+    }
+    /// Four corners that the host's utility, which sees a window along its normal, takes for this window
+    /// at every point of the plane through `p` spanned by `u` and `v` (orthonormal; for a line `v` is only a
+    /// free direction across it, which the corners may use). False when no corners can: the whole plane
+    /// lies on one point of the window, `inside` says whether that point is in it.
+    bool Corners(const BqGePoint3d& p, const BqGeVector3d& u, const BqGeVector3d& v, bool line, BqGePoint3d (&out)[4],
+                 bool& inside) const {
+        // The functions on the item's line or plane, then made independent with directions the item does
+        // not reach: across the line, or along the plane's normal.
+        const BqGeVector3d n = u.crossProduct(v);
+        BqGeVector3d fa = u * a.dotProduct(u) + (line ? BqGeVector3d() : v * a.dotProduct(v));
+        BqGeVector3d fb = u * b.dotProduct(u) + (line ? BqGeVector3d() : v * b.dotProduct(v));
+        const double scale = std::max(fa.length(), fb.length());
+        auto independent = [&] {
+            const double h11 = fa.dotProduct(fa), h12 = fa.dotProduct(fb), h22 = fb.dotProduct(fb);
+            return h11 * h22 - h12 * h12 > kFlat * h11 * h22 && h11 > 0.0 && h22 > 0.0;
+        };
+        if (!independent()) {
+            if (scale > 0.0) {
+                // Both along one direction k: take a second one across it, where the item does not go.
+                const BqGeVector3d k = (fa.length() >= fb.length() ? fa : fb) / scale;
+                const BqGeVector3d across = line ? v : n;
+                const double ka = fa.dotProduct(k), kb = fb.dotProduct(k);
+                fa = k * ka - across * kb;
+                fb = k * kb + across * ka;
+            } else if (line) {
+                fa = v, fb = n; // the line lies on one point of the window
+            } else {
+                const double pa = a.dotProduct(p.asVector()) + a0, pb = b.dotProduct(p.asVector()) + b0;
+                inside = pa >= 0.0 && pa <= 1.0 && pb >= 0.0 && pb <= 1.0;
+                return false;
+            }
+        }
+        if (!independent())
+            return false;
+        const double h11 = fa.dotProduct(fa), h12 = fa.dotProduct(fb), h22 = fb.dotProduct(fb);
+        const double det = h11 * h22 - h12 * h12;
+        const BqGeVector3d e1 = (fa * h22 - fb * h12) / det, e2 = (fb * h11 - fa * h12) / det;
+        // Through p the functions keep their values there.
+        const double pa = a.dotProduct(p.asVector()) + a0, pb = b.dotProduct(p.asVector()) + b0;
+        const BqGePoint3d origin = p - e1 * pa - e2 * pb;
+        out[0] = origin, out[1] = origin + e1, out[2] = origin + e1 + e2, out[3] = origin + e2;
+        return true;
+    }
+
+    /// Below this share of its edges' product a window's area (or two functions' independence) is none.
+    static constexpr double kFlat = 1e-12;
+};
+
+void ClipItemAgainstWindow(TNxDisplayListItem* item, const WindowMap& window, TNxDisplayList* parent,
                            IFxAnnotationUtil& util) {
     if (TNxDisplayList* list = item->display_list()) {
         // The list's items are in its own space, below its transform: so is the window they are cut by.
         BqGeMatrix3d transform;
-        const bool transformed = list->GetTransform(transform);
-        const BqGeMatrix3d inverse = transformed ? transform.inverse() : BqGeMatrix3d::kIdentity;
-        const BqGePoint3d inner[4] = {inverse * quad[0], inverse * quad[1], inverse * quad[2], inverse * quad[3]};
+        const WindowMap inner = list->GetTransform(transform) ? window.Below(transform) : window;
         // The utility edits the list while it is walked: walk a snapshot of its slots.
         const TNxDisplayList::ItemVector slots = list->GetItemList();
         for (const auto& ref : slots)
             if (auto* child = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget()))
-                ClipItemAgainstWindow(child, transformed ? inner : quad, list, util);
+                ClipItemAgainstWindow(child, inner, list, util);
         list->Compact2();
         return;
     }
-    if (auto* line = dynamic_cast<TNxDisplayListLine*>(item))
-        util.ClipLineAgainstWindow(parent, IFxAnnotationUtil::kKeepOutside, line, quad, line->GetItemID(),
-                                   IFxAnnotationUtil::kDestroyClipped);
-    else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item))
+    BqGePoint3d quad[4];
+    bool inside = false;
+    if (auto* line = dynamic_cast<TNxDisplayListLine*>(item)) {
+        const BqGeVector3d d = line->GetEndPt() - line->GetStartPt();
+        const BqGeVector3d u = d.isZeroLength() ? BqGeVector3d(1, 0, 0) : d.normal();
+        if (window.Corners(line->GetStartPt(), u, u.perpVector().normal(), true, quad, inside))
+            util.ClipLineAgainstWindow(parent, IFxAnnotationUtil::kKeepOutside, line, quad, line->GetItemID(),
+                                       IFxAnnotationUtil::kDestroyClipped);
+    } else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item)) {
+        const BqGeCircArc3d& a = arc->GetArc();
+        const BqGeVector3d u = a.refVec().normal(), v = a.normal().normal().crossProduct(u);
+        if (!window.Corners(a.center(), u, v, false, quad, inside)) {
+            if (!inside)
+                return;
+            // The whole arc is drawn on one point inside the window: corners around all of it cut it all.
+            const double r = 2.0 * std::max(a.radius(), 1.0);
+            const BqGePoint3d c = a.center() - u * r - v * r;
+            quad[0] = c, quad[1] = c + u * (2 * r), quad[2] = c + (u + v) * (2 * r), quad[3] = c + v * (2 * r);
+        }
         util.ClipArcAgainstWindow(parent, IFxAnnotationUtil::kKeepOutside, arc, quad, arc->GetItemID(),
                                   IFxAnnotationUtil::kDestroyClipped);
+    }
 }
 
 } // namespace
@@ -567,7 +666,8 @@ PKeRef<TNxDisplayListMask> TNxDisplayListMask::CreateClippedDisplayListCopy(cons
     if (!copy)
         return {};
     copy->SetParent(nullptr);
-    const BqGeMatrix3d mi = TNxDisplayList::GetTransform().inverse();
+    BqGeMatrix3d own;
+    const bool transformed = TNxDisplayList::GetTransform(own);
     std::vector<TNxDisplayListMask*> sources;
     for (const auto& ref : m_stencilWindows->GetMasks())
         if (auto* sibling = static_cast<TNxDisplayListMask*>(ref.GetLoadedTarget()))
@@ -581,12 +681,15 @@ PKeRef<TNxDisplayListMask> TNxDisplayListMask::CreateClippedDisplayListCopy(cons
         windows->TransformOutbox(PKeRef<TNxDisplayListMask>(source), view, BqGeMatrix3d::kIdentity);
         const auto& points = windows->GetTransformedOutBox();
         for (std::size_t k = 0; k + 4 <= points.size(); k += 4) {
-            const BqGePoint3d quad[4] = {mi * points[k], mi * points[k + 1], mi * points[k + 2], mi * points[k + 3]};
+            const BqGePoint3d quad[4] = {points[k], points[k + 1], points[k + 2], points[k + 3]};
+            const WindowMap window = transformed ? WindowMap::Of(quad).Below(own) : WindowMap::Of(quad);
+            if (!window.usable)
+                continue;
             // The utility edits the copy while it is walked: walk a snapshot of its slots.
             const ItemVector slots = copy->GetItemList();
             for (std::size_t i = std::size_t(copy->m_mask); i < slots.size(); ++i)
                 if (auto* item = static_cast<TNxDisplayListItem*>(slots[i].GetLoadedTarget()))
-                    ClipItemAgainstWindow(item, quad, copy, *util);
+                    ClipItemAgainstWindow(item, window, copy, *util);
         }
     }
     copy->CompactMaskedItems();

@@ -15,6 +15,7 @@
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -104,6 +105,35 @@ protected:
     void Draw() {
         target->Forget();
         mask->Draw(&graphics, &graphics.GetPrimAttrCtx());
+    }
+
+    /// Checks that no line or arc masked by the clipped copy falls inside the window, in the mask's space
+    /// (each nested list's transform applied on the way down); returns how many there are.
+    int PiecesOutsideTheWindow(TNxDisplayListMask* clipped, const Window& w) {
+        int pieces = 0;
+        std::function<void(TNxDisplayList*, bool, const BqGeMatrix3d&)> walk = [&](TNxDisplayList* list, bool inherited,
+                                                                                   const BqGeMatrix3d& toMask) {
+            for (std::size_t i = 0; i < list->Size(); ++i) {
+                TNxDisplayListItem* item = list->ItemAt(i);
+                const bool maskItems = inherited || (list == clipped && i < std::size_t(clipped->GetMask()));
+                if (auto* sub = item ? item->display_list() : nullptr) {
+                    BqGeMatrix3d m;
+                    walk(sub, maskItems, sub->GetTransform(m) ? toMask * m : toMask);
+                } else if (auto* line = dynamic_cast<TNxDisplayListLine*>(item); line && !maskItems) {
+                    ++pieces;
+                    EXPECT_FALSE(Crosses(w, toMask * line->GetStartPt(), toMask * line->GetEndPt()))
+                        << (toMask * line->GetStartPt()).x << " to " << (toMask * line->GetEndPt()).x;
+                } else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item); arc && !maskItems) {
+                    ++pieces;
+                    for (int k = 1; k < 50; ++k)
+                        EXPECT_FALSE(w.Holds(toMask * arc->GetArc().evalPoint(arc->GetArc().startAng() +
+                                                                              arc->GetArc().sweepAngle() * k / 50.0),
+                                             1e-6));
+                }
+            }
+        };
+        walk(clipped, false, BqGeMatrix3d::kIdentity);
+        return pieces;
     }
 
     TNxTextStyleManager* table = nullptr;
@@ -245,30 +275,7 @@ TEST_F(MaskListTest, NoMaskedLineFallsInsideTheTextWindowInTheClippedCopy) {
         ASSERT_TRUE(copy.HasTarget());
         TNxDisplayListMask* clipped = copy.operator->();
         EXPECT_EQ(clipped->GetMask(), 1);
-        int pieces = 0;
-        // Items are checked in the mask's space: each nested list's transform is applied on the way down.
-        std::function<void(TNxDisplayList*, bool, const BqGeMatrix3d&)> walk = [&](TNxDisplayList* list, bool inherited,
-                                                                                   const BqGeMatrix3d& toMask) {
-            for (std::size_t i = 0; i < list->Size(); ++i) {
-                TNxDisplayListItem* item = list->ItemAt(i);
-                const bool maskItems = inherited || (list == clipped && i < 1);
-                if (auto* sub = item ? item->display_list() : nullptr) {
-                    BqGeMatrix3d m;
-                    walk(sub, maskItems, sub->GetTransform(m) ? toMask * m : toMask);
-                } else if (auto* line = dynamic_cast<TNxDisplayListLine*>(item); line && !maskItems) {
-                    ++pieces;
-                    EXPECT_FALSE(Crosses(w, toMask * line->GetStartPt(), toMask * line->GetEndPt()))
-                        << (toMask * line->GetStartPt()).x << " to " << (toMask * line->GetEndPt()).x;
-                } else if (auto* arc = dynamic_cast<TNxDisplayListArc*>(item); arc && !maskItems) {
-                    ++pieces;
-                    for (int k = 1; k < 50; ++k)
-                        EXPECT_FALSE(w.Holds(toMask * arc->GetArc().evalPoint(arc->GetArc().startAng() +
-                                                                              arc->GetArc().sweepAngle() * k / 50.0),
-                                             1e-6));
-                }
-            }
-        };
-        walk(clipped, false, BqGeMatrix3d::kIdentity);
+        const int pieces = PiecesOutsideTheWindow(clipped, w);
         EXPECT_GE(pieces, 8); // all four masked items were cut in two
         // The source is untouched.
         EXPECT_EQ(mask->Size(), 4u);
@@ -276,6 +283,77 @@ TEST_F(MaskListTest, NoMaskedLineFallsInsideTheTextWindowInTheClippedCopy) {
         TNxDestroyItem(clipped);
         TNxDestroyItem(mask);
     }
+}
+
+// A nested list's transform need not have an inverse, nor keep right angles: what it draws inside the
+// window is cut away all the same, judged where it is drawn.
+TEST_F(MaskListTest, TheClippedCopyCutsWhatAListDrawsInTheWindowUnderAnyTransform) {
+    const ExAnnotationUtil util;
+    /// Column vectors: rows of the linear part, then the translation.
+    auto affine = [](std::array<double, 9> a, BqGeVector3d t) {
+        BqGeMatrix3d m;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                m.entry[r][c] = a[std::size_t(r * 3 + c)];
+        }
+        m.entry[0][3] = t.x, m.entry[1][3] = t.y, m.entry[2][3] = t.z;
+        return m;
+    };
+    struct Case {
+        const char* name;
+        BqGeMatrix3d transform;
+        BqGePoint3d from, to; // in the list's space
+        int pieces;           // of the line, in the copy
+    };
+    // Each line is drawn from x -20 to 20 at y 0.6 (straight through the text), or onto one point.
+    const Case cases[] = {
+        {"depth flattened, moved", affine({1, 0, 0, 0, 1, 0, 0, 0, 0}, {100, 0, 0}), {-120, 0.6, 3}, {-80, 0.6, 3}, 2},
+        {"depth sheared into x", affine({1, 0, 1, 0, 1, 0, 0, 0, 1}, {100, 0, 0}), {-125, 0.6, 5}, {-85, 0.6, 5}, 2},
+        {"x collapsed, moved", affine({0, 0, 0, 0, 1, 0, 0, 0, 1}, {2, 0, 0}), {40, -10, 0}, {40, 10, 0}, 2},
+        {"everything onto a point in the window",
+         affine({0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 0.6, 0}),
+         {-50, 7, 0},
+         {50, -3, 0},
+         0},
+        {"everything onto a point outside",
+         affine({0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 40, 0}),
+         {-50, 7, 0},
+         {50, -3, 0},
+         1},
+    };
+    enum EMode { eOneWindow, eDivideTextBoxes, eStencilOnlyText };
+    for (const Case& c : cases)
+        for (const EMode mode : {eOneWindow, eDivideTextBoxes, eStencilOnlyText}) {
+            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(int(mode)));
+            Annotation(false);
+            auto* moved = Make<TNxDisplayList>();
+            moved->SetTransform(c.transform);
+            moved->Add(PKeRef<TNxDisplayListItem>(Line(c.from, c.to)), 4);
+            mask->Add(PKeRef<TNxDisplayListItem>(moved), 5);
+            mask->SetFlag(TNxDisplayListItem::eMaskByStencilWindows, true);
+            mask->NewStencilWindows();
+            if (mode == eDivideTextBoxes)
+                mask->SetDivideTextBoxes();
+            if (mode == eStencilOnlyText)
+                mask->SetStencilOnlyText();
+            mask->GetStencilWindows()->CacheOutbox(PKeRef<TNxDisplayListMask>(mask), &graphics, nullptr);
+            const Window w = TextWindow();
+            const PKeRef<TNxDisplayListMask> copy =
+                mask->CreateClippedDisplayListCopy(graphics.GetCamera()->GetViewingMatrix());
+            ASSERT_TRUE(copy.HasTarget());
+            TNxDisplayListMask* clipped = copy.operator->();
+            PiecesOutsideTheWindow(clipped, w);
+            std::size_t lines = 0;
+            for (std::size_t i = 0; i < clipped->Size(); ++i) {
+                BqGeMatrix3d m;
+                if (TNxDisplayList* list = clipped->ItemAt(i) ? clipped->ItemAt(i)->display_list() : nullptr;
+                    list && list->GetTransform(m) && m == c.transform)
+                    lines += list->Size();
+            }
+            EXPECT_EQ(lines, std::size_t(c.pieces));
+            TNxDestroyItem(clipped);
+            TNxDestroyItem(mask);
+        }
 }
 
 TEST_F(MaskListTest, CountsOutOfRangeDrawAsAPlainList) {
