@@ -55,14 +55,27 @@ QGxGLPipeline::Surface ToSurface(const QGxMaterial& m) {
 }
 
 /// A 16-step line stipple from dash and gap lengths in pixels, entered `offset` pixels in; solid for none.
-void Stipple(const std::vector<double>& pattern, double offset, std::uint16_t& bits, int& factor) {
-    bits = 0xFFFF;
-    factor = 1;
+/// The length of one round of a dash pattern (dashes and gaps, in pixels); 0 when it has no usable round.
+double PatternLength(const std::vector<double>& pattern) {
     double total = 0.0;
     for (const double length : pattern) {
         total += std::max(length, 0.0);
     }
-    if (pattern.size() < 2 || !(total > 0.0) || !std::isfinite(total)) {
+    return pattern.size() < 2 || !(total > 0.0) || !std::isfinite(total) ? 0.0 : total;
+}
+
+bool Dashed(const std::vector<double>& pattern) { return PatternLength(pattern) > 0.0; }
+
+/// A pattern whose round is shorter (in pixels) is left to the stipple rather than cut into dashes.
+constexpr double kFinestCutPattern = 1.0;
+
+/// The pattern as the 16 steps of a line stipple: exact only for a round of 16 times the factor, so it
+/// serves where segments cannot be cut into their dashes (faces drawn as edges, recorded lists).
+void Stipple(const std::vector<double>& pattern, double offset, std::uint16_t& bits, int& factor) {
+    bits = 0xFFFF;
+    factor = 1;
+    const double total = PatternLength(pattern);
+    if (total == 0.0) {
         return;
     }
     constexpr int kSteps = 16;
@@ -322,6 +335,13 @@ std::uint32_t QGxGLDrawTarget::TextureFor(const QGxImage* image) {
     return cached.name;
 }
 
+void QGxGLDrawTarget::DevicePattern(Space space) {
+    const double pixelsPerUnit = space == Space::kModel ? ModelToDevice(1.0, 0.0) : 1.0;
+    m_dashes.clear();
+    m_dashOffset = 0.0;
+    GetState().m_lineStyle.GetDevicePattern(pixelsPerUnit, m_dashes, &m_dashOffset);
+}
+
 void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     const QGxDrawState& state = GetState();
     QGxGLPipeline& p = m_pipeline;
@@ -404,10 +424,13 @@ void QGxGLDrawTarget::ApplyState(Space space, bool lit, int polygonMode) {
     } else {
         const double pixelsPerUnit = space == Space::kModel ? ModelToDevice(1.0, 0.0) : 1.0;
         p.lineWidth = static_cast<float>(state.m_lineStyle.GetDeviceWidth(pixelsPerUnit));
-        m_dashes.clear();
-        double offset = 0.0;
-        state.m_lineStyle.GetDevicePattern(pixelsPerUnit, m_dashes, &offset);
-        Stipple(m_dashes, offset, p.linePattern, p.patternFactor);
+        DevicePattern(space);
+        if (m_cutDashes) {
+            p.linePattern = 0xFFFF; // the segments come cut into their dashes
+            p.patternFactor = 1;
+        } else {
+            Stipple(m_dashes, m_dashOffset, p.linePattern, p.patternFactor);
+        }
     }
     p.pointSize = 1.0f;
     p.polygonMode = polygonMode;
@@ -516,9 +539,141 @@ void QGxGLDrawTarget::DrawSource(const QGxGLMeshSource& source, int polygonMode,
         m_projections.back().Generate(built->Points(), built->Normals(), built->VertexCount(), m_generatedUvs.data());
         uvs = m_generatedUvs.data();
     }
+    // Segments are cut into their dashes here, so that a pattern keeps its lengths and runs on along a
+    // strip; a recorded list keeps the stipple, which follows the scale it is replayed at.
+    bool cut = false;
+    if (built->Corners() == 2 && m_recording == 0 && !m_plainLines) {
+        DevicePattern(Space::kModel);
+        cut = Dashed(m_dashes) && CutIntoDashes(*built);
+    }
+    m_cutDashes = cut;
     ApplyState(Space::kModel, !unlit && built->Corners() == 3, polygonMode);
+    m_cutDashes = false;
+    if (cut) {
+        m_renderer.Draw(QGxGLRenderer::Mode::kLines, m_dashXyz.size() / 3, m_dashXyz.data(),
+                        built->Normals() ? m_dashNormals.data() : nullptr,
+                        built->Colors() ? m_dashColors.data() : nullptr, uvs ? m_dashUvs.data() : nullptr);
+        return;
+    }
     m_renderer.Draw(ModeFor(built->Corners()), built->VertexCount(), built->Points(), built->Normals(), built->Colors(),
                     uvs);
+}
+
+bool QGxGLDrawTarget::CutIntoDashes(const QGxGLMeshBuilder& built) {
+    m_dashXyz.clear();
+    m_dashNormals.clear();
+    m_dashColors.clear();
+    m_dashUvs.clear();
+    const double total = PatternLength(m_dashes);
+    if (total < kFinestCutPattern) {
+        return false; // finer than the pixels: the stipple draws it as well
+    }
+    const BqGeMatrix3d toClip = GetWorldToClip() * GetModelingMatrix();
+    const float* xyz = built.Points();
+    const std::size_t vertices = built.VertexCount();
+    // What is cut away beyond the framebuffer, with a margin for wide lines.
+    const double margin = 8.0 + GetState().m_lineStyle.GetDeviceWidth(ModelToDevice(1.0, 0.0));
+    const double lo[2] = {-margin, -margin};
+    const double hi[2] = {m_framebuffer->Width() + margin, m_framebuffer->Height() + margin};
+    // Where along the pattern a distance from its start falls.
+    const auto start = [&] {
+        const double at = std::fmod(m_dashOffset, total);
+        return at < 0.0 ? at + total : at;
+    };
+    const auto emit = [&](std::size_t a, double t) {
+        const std::size_t b = a + 1;
+        const auto mix = [t](const float* v, std::size_t i, std::size_t j, int n, std::vector<float>& out) {
+            for (int k = 0; k < n; ++k) {
+                const double x = v[i * n + k], y = v[j * n + k];
+                out.push_back(static_cast<float>(x + (y - x) * t));
+            }
+        };
+        mix(xyz, a, b, 3, m_dashXyz);
+        if (built.Normals() != nullptr) {
+            mix(built.Normals(), a, b, 3, m_dashNormals);
+        }
+        if (built.Colors() != nullptr) {
+            mix(built.Colors(), a, b, 4, m_dashColors);
+        }
+        if (built.Uvs() != nullptr) {
+            mix(built.Uvs(), a, b, 2, m_dashUvs);
+        }
+    };
+    double phase = start();
+    for (std::size_t a = 0; a + 1 < vertices; a += 2) {
+        const BqGePoint3d p0(xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]);
+        const BqGePoint3d p1(xyz[3 * a + 3], xyz[3 * a + 4], xyz[3 * a + 5]);
+        const bool continues = a >= 2 && xyz[3 * a] == xyz[3 * a - 3] && xyz[3 * a + 1] == xyz[3 * a - 2] &&
+                               xyz[3 * a + 2] == xyz[3 * a - 1];
+        if (!continues) {
+            phase = start();
+        }
+        const auto w = [&toClip](const BqGePoint3d& p) {
+            return toClip(3, 0) * p.x + toClip(3, 1) * p.y + toClip(3, 2) * p.z + toClip(3, 3);
+        };
+        const double w0 = w(p0), w1 = w(p1);
+        if (!(w0 > 1e-12) || !(w1 > 1e-12)) {
+            return false;
+        }
+        const BqGePoint3d d0 = ModelToDevice(p0), d1 = ModelToDevice(p1);
+        const double dx = d1.x - d0.x, dy = d1.y - d0.y;
+        const double length = std::hypot(dx, dy);
+        if (!std::isfinite(length)) {
+            return false;
+        }
+        // The part over the framebuffer, as distances along the segment.
+        double from = 0.0, to = length;
+        const double delta[2] = {dx, dy}, origin[2] = {d0.x, d0.y};
+        for (int axis = 0; axis < 2 && from <= to; ++axis) {
+            if (delta[axis] == 0.0) {
+                if (origin[axis] < lo[axis] || origin[axis] > hi[axis]) {
+                    to = -1.0;
+                }
+                continue;
+            }
+            double e0 = (lo[axis] - origin[axis]) / delta[axis] * length;
+            double e1 = (hi[axis] - origin[axis]) / delta[axis] * length;
+            if (e0 > e1) {
+                std::swap(e0, e1);
+            }
+            from = std::max(from, e0);
+            to = std::min(to, e1);
+        }
+        // A device fraction s along the segment is the model fraction t in perspective too.
+        const auto model = [&](double distance) {
+            const double s = length > 0.0 ? distance / length : 0.0;
+            return s * w0 / ((1.0 - s) * w1 + s * w0);
+        };
+        if (from <= to) {
+            double at = std::fmod(phase + from, total);
+            double along = from;
+            std::size_t i = 0;
+            double into = at;
+            for (std::size_t round = 0; round < 2 * m_dashes.size() && into >= std::max(m_dashes[i], 0.0); ++round) {
+                into -= std::max(m_dashes[i], 0.0);
+                i = (i + 1) % m_dashes.size();
+            }
+            into = std::clamp(into, 0.0, std::max(m_dashes[i], 0.0));
+            while (along < to) {
+                const double piece = std::max(m_dashes[i], 0.0);
+                const double step = std::min(piece - into, to - along);
+                if (i % 2 == 0) {
+                    // A dash of no length is a dot of one pixel.
+                    const double end = piece > 0.0 ? along + step : std::min(along + 1.0, to);
+                    emit(a, model(along));
+                    emit(a, model(end));
+                }
+                along += std::max(step, 0.0);
+                into += std::max(step, 0.0);
+                if (into >= piece) {
+                    into = 0.0;
+                    i = (i + 1) % m_dashes.size();
+                }
+            }
+        }
+        phase = std::fmod(phase + length, total);
+    }
+    return true;
 }
 
 // ---- Logical contexts ----

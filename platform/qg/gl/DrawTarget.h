@@ -110,6 +110,13 @@ private:
     /// kept in it and drawn from there until the resource is cleared or the batch is drawn differently.
     void DrawSource(const QGxGLMeshSource& source, int polygonMode, bool unlit = false,
                     QGxGeometryResource* resource = nullptr);
+    /// The line style's dash pattern in device pixels, into `m_dashes` and `m_dashOffset`.
+    void DevicePattern(Space space);
+    /// Cuts built segments into the dashes of `m_dashes` (device pixels, from `m_dashOffset`) in the buffers
+    /// below: the pattern runs on across segments that meet end to start and starts again at any other, and
+    /// only the part of a segment over the framebuffer is cut. False, leaving the stipple to draw the
+    /// pattern, when a segment reaches behind the eye.
+    bool CutIntoDashes(const QGxGLMeshBuilder& built);
     /// The GL texture holding the image's current pixels, uploaded when it changed; 0 for none.
     std::uint32_t TextureFor(const QGxImage* image);
     void DrawStrips(int kind, std::span<const QGxPoint3f> points, std::span<const QGxVector3f> normals,
@@ -141,8 +148,16 @@ private:
     std::uint32_t m_imageTexture = 0;
     bool m_imageLit = false;
 
+    /// Set while a batch of segments is drawn that is cut into its dashes here rather than stippled.
+    bool m_cutDashes = false;
+
     // Buffers kept between calls, so that warm drawing does not allocate.
     std::vector<double> m_dashes;
+    double m_dashOffset = 0.0;
+    std::vector<float> m_dashXyz;
+    std::vector<float> m_dashNormals;
+    std::vector<float> m_dashColors;
+    std::vector<float> m_dashUvs;
     std::vector<QGxPoint3f> m_narrowed;
     std::vector<std::uint8_t> m_keyed;
     std::vector<float> m_markerLines;

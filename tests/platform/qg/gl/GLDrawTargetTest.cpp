@@ -667,6 +667,63 @@ TEST_F(GLScene, LinesTakeTheirWidthAndDashes) {
     EXPECT_GT(partial(true), 20);
 }
 
+// A dash pattern keeps its lengths whatever its round, and runs on along a strip however short its
+// segments: a dashed curve is drawn dashed.
+TEST_F(GLScene, DashesKeepTheirLengthsAndRunOnAlongAStrip) {
+    const double y = 1.0 - 2.0 * 32.5 / kSize;
+    const QGxPoint3f line[] = {{-1, static_cast<float>(y), 0}, {1, static_cast<float>(y), 0}};
+    std::vector<QGxPoint3f> strip; // 32 segments of two pixels
+    for (int i = 0; i <= 32; ++i) {
+        strip.push_back({-1.0f + static_cast<float>(i) / 16.0f, static_cast<float>(y), 0});
+    }
+    // Lit and unlit runs along row 32, lit ones positive; the last one, cut short by the window, is left
+    // out unless it is the only one.
+    const auto runs = [this] {
+        std::vector<int> out;
+        for (int x = 0; x < kSize; ++x) {
+            const int sign = Pixel(x, 32).r > 128 ? 1 : -1;
+            if (out.empty() || (out.back() > 0) != (sign > 0)) {
+                out.push_back(0);
+            }
+            out.back() += sign;
+        }
+        if (out.size() > 1) {
+            out.pop_back();
+        }
+        return out;
+    };
+    for (const std::vector<double>& pattern : std::vector<std::vector<double>>{{8, 8}, {6, 4}, {5, 2}, {3, 3, 1, 3}}) {
+        // The runs the pattern gives from the start of the line.
+        std::vector<int> expected;
+        for (std::size_t i = 0, x = 0; x < kSize; i = (i + 1) % pattern.size()) {
+            expected.push_back(i % 2 == 0 ? static_cast<int>(pattern[i]) : -static_cast<int>(pattern[i]));
+            x += static_cast<std::size_t>(pattern[i]);
+        }
+        QGxLineStyle client(1.0f, QGxLineStyle::eClientDefined);
+        client.SetLineDefinition(QGxLineStyle::eModelSpace);
+        client.SetWidth(1.0f / 32.0f); // one pixel
+        std::vector<double> model;
+        for (const double pixels : pattern) {
+            model.push_back(pixels / 32.0);
+        }
+        client.SetDashPattern(model);
+        for (const bool asStrip : {false, true}) {
+            Redraw();
+            Target().Clear();
+            Target().SetLineStyle(client);
+            if (asStrip) {
+                Target().DrawLineStrip(strip, {}, {}, {}, {});
+            } else {
+                Target().DrawLineStrip(line, {}, {}, {}, {});
+            }
+            const std::vector<int> drawn = runs();
+            EXPECT_EQ(drawn, std::vector<int>(expected.begin(), expected.begin() + std::ptrdiff_t(drawn.size())))
+                << pattern.size() << " lengths from " << pattern[0] << (asStrip ? ", as a strip" : "");
+            EXPECT_GT(drawn.size(), 4u);
+        }
+    }
+}
+
 TEST_F(GLScene, CurvesAreDrawnAsTheirOutlineOrFilled) {
     const BqGeCircArc3d circle(BqGePoint3d(-0.4, 0, 0), BqGeVector3d(0, 0, 1), 0.3);
     QGxCurve outline(&circle);
