@@ -68,6 +68,9 @@ bool Dashed(const std::vector<double>& pattern) { return PatternLength(pattern) 
 
 /// A pattern whose round is shorter (in pixels) is left to the stipple rather than cut into dashes.
 constexpr double kFinestCutPattern = 1.0;
+/// A batch that would take more steps through its patterns is left to the stipple too: a long stored
+/// pattern cannot make one draw allocate without bound.
+constexpr std::size_t kMostDashSteps = std::size_t{1} << 20;
 
 /// The pattern as the 16 steps of a line stipple: exact only for a round of 16 times the factor, so it
 /// serves where segments cannot be cut into their dashes (faces drawn as edges, recorded lists).
@@ -600,6 +603,7 @@ bool QGxGLDrawTarget::CutIntoDashes(const QGxGLMeshBuilder& built) {
         }
     };
     double phase = start();
+    std::size_t steps = 0;
     for (std::size_t a = 0; a + 1 < vertices; a += 2) {
         const BqGePoint3d p0(xyz[3 * a], xyz[3 * a + 1], xyz[3 * a + 2]);
         const BqGePoint3d p1(xyz[3 * a + 3], xyz[3 * a + 4], xyz[3 * a + 5]);
@@ -650,11 +654,17 @@ bool QGxGLDrawTarget::CutIntoDashes(const QGxGLMeshBuilder& built) {
             std::size_t i = 0;
             double into = at;
             for (std::size_t round = 0; round < 2 * m_dashes.size() && into >= std::max(m_dashes[i], 0.0); ++round) {
+                if (++steps > kMostDashSteps) {
+                    return false;
+                }
                 into -= std::max(m_dashes[i], 0.0);
                 i = (i + 1) % m_dashes.size();
             }
             into = std::clamp(into, 0.0, std::max(m_dashes[i], 0.0));
             while (along < to) {
+                if (++steps > kMostDashSteps) {
+                    return false;
+                }
                 const double piece = std::max(m_dashes[i], 0.0);
                 const double step = std::min(piece - into, to - along);
                 if (i % 2 == 0) {
