@@ -21,6 +21,8 @@
 #include "xmlexport/XMLContext.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -116,7 +118,28 @@ TNxDisplayListItem* TNxDisplayList::ItemAt(std::size_t index) const {
 
 // ---- Editing ----
 
+bool TNxDisplayList::WouldHoldItself(const PKeRef<TNxDisplayListItem>& item) const {
+    auto* first = static_cast<TNxDisplayListItem*>(item.GetLoadedTarget());
+    if (!first || !first->is_display_list())
+        return false;
+    std::vector<const TNxDisplayList*> pending{first->display_list()};
+    std::unordered_set<const TNxDisplayList*> seen{pending.front()};
+    while (!pending.empty()) {
+        const TNxDisplayList* list = pending.back();
+        pending.pop_back();
+        if (list == this)
+            return true;
+        for (std::size_t i = 0; i < list->Size(); ++i)
+            if (TNxDisplayListItem* inner = list->ItemAt(i); inner && inner->is_display_list())
+                if (seen.insert(inner->display_list()).second)
+                    pending.push_back(inner->display_list());
+    }
+    return false;
+}
+
 int TNxDisplayList::Add(PKeRef<TNxDisplayListItem> item, int id) {
+    if (WouldHoldItself(item))
+        return -1;
     if (TNxDisplayListItem* p = item.operator->()) {
         p->SetItemID(id);
         p->SetParent(PKeRef<TNxDisplayList>(this));
@@ -126,7 +149,7 @@ int TNxDisplayList::Add(PKeRef<TNxDisplayListItem> item, int id) {
 }
 
 bool TNxDisplayList::Add(int index, PKeRef<TNxDisplayListItem> item, int id) {
-    if (index < 0)
+    if (index < 0 || WouldHoldItself(item))
         return false;
     if (std::size_t(index) >= m_items.size())
         m_items.resize(std::size_t(index) + 1);
@@ -141,6 +164,8 @@ bool TNxDisplayList::Add(int index, PKeRef<TNxDisplayListItem> item, int id) {
 }
 
 void TNxDisplayList::AddFront(PKeRef<TNxDisplayListItem> item, int id) {
+    if (WouldHoldItself(item))
+        return;
     if (TNxDisplayListItem* p = item.operator->()) {
         p->SetItemID(id);
         p->SetParent(PKeRef<TNxDisplayList>(this));
@@ -149,6 +174,8 @@ void TNxDisplayList::AddFront(PKeRef<TNxDisplayListItem> item, int id) {
 }
 
 bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, int id) {
+    if (WouldHoldItself(item))
+        return false;
     if (index >= m_items.size())
         m_items.resize(index + 1);
     if (TNxDisplayListItem* p = item.operator->()) {
@@ -163,7 +190,7 @@ bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, 
 }
 
 void TNxDisplayList::AddRemoteItem(PKeRef<TNxDisplayListItem> item) {
-    if (item.HasTarget())
+    if (item.HasTarget() && !WouldHoldItself(item))
         m_items.push_back(std::move(item));
 }
 

@@ -55,15 +55,22 @@ public:
     /// are deleted.
     virtual void RemoveAll(bool destroy);
 
-    /// Appends; a non-null item gets the id and this list as its parent. The new slot's index.
+    // Every way in refuses (changes nothing for) a list that is this one or holds it, through the lists it
+    // holds: a list inside itself would be drawn and ended without end.
+
+    /// Appends; a non-null item gets the id and this list as its parent. The new slot's index; -1 when refused.
     int Add(PKeRef<TNxDisplayListItem> item, int id = 0);
     /// Stores into slot `index`, growing with empty slots; false for a negative index or an occupied slot.
     bool Add(int index, PKeRef<TNxDisplayListItem> item, int id = 0);
     void AddFront(PKeRef<TNxDisplayListItem> item, int id = 0);
-    /// Stores into the slot when it is empty, else inserts before it; grows with empty slots. Always true.
+    /// Stores into the slot when it is empty, else inserts before it; grows with empty slots. False only
+    /// when refused.
     bool Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, int id = 0);
     /// A handle to an item owned elsewhere: id and parent untouched. A null handle is ignored.
     void AddRemoteItem(PKeRef<TNxDisplayListItem> item);
+    /// Whether `item` is this list or a list that holds it, directly or through the lists it holds. Follows
+    /// only what is loaded; costs a walk of the lists below `item`.
+    bool WouldHoldItself(const PKeRef<TNxDisplayListItem>& item) const;
     /// Adds a copy of every item of `other`, made in this list's segment. Nothing for this list or null.
     void Append(PKeRef<TNxDisplayList> other);
     void Remove(PKeRef<TNxDisplayListItem> item, bool destroy);

@@ -7,9 +7,13 @@
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
 #include "qg/NamedObject.h"
+#include "support/pke/RawStream.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -270,21 +274,105 @@ TEST_F(DisplayListTest, AListThatIsItsOwnParentIsRefusedOnLoadAndDestroyedWithou
     // The fixture's segment then destroys the source list, its own parent too.
 }
 
-// Two lists that hold each other while neither is the other's parent would be drawn without end.
+// Two lists that hold each other while neither is the other's parent would be drawn without end. No edit
+// makes them: the stream of a list that holds another is changed so that the inner one holds the outer.
 TEST_F(DisplayListTest, ListsThatHoldEachOtherAreRefusedOnLoad) {
     auto* a = Make<TNxDisplayList>();
     auto* b = Make<TNxDisplayList>();
+    auto* x = Make<TNxDisplayList>();
+    a->SetItemID(7);
     a->Add(PKeRef<TNxDisplayListItem>(b), 1);
-    b->Add(PKeRef<TNxDisplayListItem>(a), 2);
+    b->Add(PKeRef<TNxDisplayListItem>(x), 2);
     b->Add(Line({0, 0, 0}, {1, 0, 0}), 3);
-    a->SetParent(nullptr);
-    b->SetParent(nullptr);
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
-    a->Remove(PKeRef<TNxDisplayListItem>(b), false); // so that the fixture's end meets no cycle
+    std::vector<std::size_t> references;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes, references).IsOk());
+    // The stored index of each list, by its id.
+    std::uint32_t indexOf[8] = {};
+    {
+        PKeDatabase scratch(L"displaylist-mutual-scratch");
+        PKe::LoadSession session;
+        session.Add(bytes, *scratch.GetSegment());
+        ASSERT_TRUE(session.Run().IsOk());
+        std::uint32_t index = 0;
+        for (PKeVMeta* object : session.Objects(0)) {
+            ++index;
+            if (auto* list = dynamic_cast<TNxDisplayList*>(object); list && list->GetItemID() < 8)
+                indexOf[list->GetItemID()] = index;
+        }
+    }
+    ASSERT_TRUE(indexOf[7] && indexOf[1] && indexOf[2]);
+    // b's slot that names x names a instead, and b's parent (a) none.
+    int changed = 0;
+    for (const std::size_t at : references) {
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + at, 4);
+        const std::uint32_t now = stored == indexOf[2] ? indexOf[7] : stored == indexOf[7] ? 0 : stored;
+        changed += now != stored;
+        std::memcpy(bytes.data() + at, &now, 4);
+    }
+    ASSERT_EQ(changed, 2);
+    RawStream::RepairChecksum(bytes);
     PKeDatabase copy(L"displaylist-mutual");
-    EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    const WBxResult result = PKe::LoadSegment(bytes, *copy.GetSegment());
+    EXPECT_FALSE(result.IsOk());
+    EXPECT_NE(result.Describe().ToUtf8().find("contains itself"), std::string::npos) << result.Describe().ToUtf8();
     EXPECT_TRUE(copy.GetSegment()->Objects().empty());
+}
+
+// Whichever way an item goes in, a list never takes one that is itself or holds it, directly or through
+// the lists it holds; a list held twice elsewhere is taken. Edits of a loaded document alike.
+TEST_F(DisplayListTest, AListNeverTakesAListThatHoldsIt) {
+    const std::vector<std::pair<const char*, std::function<bool(TNxDisplayList*, TNxDisplayList*)>>> ways = {
+        {"Add", [](TNxDisplayList* l, TNxDisplayList* i) { return l->Add(PKeRef<TNxDisplayListItem>(i), 5) >= 0; }},
+        {"Add at", [](TNxDisplayList* l, TNxDisplayList* i) { return l->Add(9, PKeRef<TNxDisplayListItem>(i), 5); }},
+        {"AddFront",
+         [](TNxDisplayList* l, TNxDisplayList* i) {
+             const std::size_t before = l->Size();
+             l->AddFront(PKeRef<TNxDisplayListItem>(i), 5);
+             return l->Size() != before;
+         }},
+        {"Insert", [](TNxDisplayList* l, TNxDisplayList* i) { return l->Insert(0, PKeRef<TNxDisplayListItem>(i), 5); }},
+        {"AddRemoteItem",
+         [](TNxDisplayList* l, TNxDisplayList* i) {
+             const std::size_t before = l->Size();
+             l->AddRemoteItem(PKeRef<TNxDisplayListItem>(i));
+             return l->Size() != before;
+         }},
+    };
+    for (const bool loaded : {false, true}) {
+        for (const auto& [name, way] : ways) {
+            PKeDatabase built(L"displaylist-edits");
+            auto* top = TNxNewIn<TNxDisplayList>(built.GetSegment());
+            auto* middle = TNxNewIn<TNxDisplayList>(built.GetSegment());
+            auto* bottom = TNxNewIn<TNxDisplayList>(built.GetSegment());
+            top->SetItemID(1);
+            top->Add(PKeRef<TNxDisplayListItem>(middle), 2);
+            middle->Add(PKeRef<TNxDisplayListItem>(bottom), 3);
+            bottom->Add(TNxNewIn<TNxDisplayListLine>(built.GetSegment(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)),
+                        4);
+            std::unique_ptr<PKeDatabase> reopened;
+            if (loaded) {
+                std::vector<std::uint8_t> bytes;
+                ASSERT_TRUE(PKe::SaveSegment(*built.GetSegment(), bytes).IsOk());
+                reopened = std::make_unique<PKeDatabase>(L"displaylist-edits-loaded");
+                ASSERT_TRUE(PKe::LoadSegment(bytes, *reopened->GetSegment()).IsOk());
+                for (PKeVMeta* object : reopened->GetSegment()->Objects())
+                    if (auto* list = dynamic_cast<TNxDisplayList*>(object))
+                        (list->GetItemID() == 1 ? top : list->GetItemID() == 2 ? middle : bottom) = list;
+            }
+            const std::size_t sizes[] = {top->Size(), middle->Size(), bottom->Size()};
+            EXPECT_FALSE(way(bottom, top)) << name << ": the bottom list takes the top one";
+            EXPECT_FALSE(way(bottom, middle)) << name;
+            EXPECT_FALSE(way(middle, middle)) << name << ": a list takes itself";
+            EXPECT_EQ(top->Size(), sizes[0]) << name;
+            EXPECT_EQ(middle->Size(), sizes[1]) << name;
+            EXPECT_EQ(bottom->Size(), sizes[2]) << name;
+            EXPECT_TRUE(way(top, bottom)) << name << ": a list held below is taken again";
+            EXPECT_FALSE(top->BoundingBox(nullptr).IsEmpty()) << name;
+            // Both documents end here, each with its lists.
+        }
+    }
 }
 
 TEST_F(DisplayListTest, DumpsNameTheItemsTheirFlagsAndTheSpatialState) {

@@ -15,10 +15,12 @@
 #include "primattr/VisibilityAttrs.h"
 #include "qg/Camera.h"
 #include "scene/traversal/RenderContext.h"
+#include "support/pke/RawStream.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -426,16 +428,49 @@ TEST_F(PickTest, ReplacingTheListOfAnIndexedNodeDropsTheIndex) {
     EXPECT_EQ(Make<TNxDisplayList>(PKeRef<TNxDisplayList>())->Size(), 0u);
 }
 
+// No edit puts a list inside itself: the stream of an inner list is changed so that a slot of it names the
+// outer list, its parent.
 TEST_F(DisplayListTest, AListThatHoldsItselfFailsToLoad) {
     auto* outer = Make<TNxDisplayList>();
     auto* inner = Make<TNxDisplayList>();
-    outer->Add(inner);
-    inner->AddRemoteItem(outer);
+    auto* held = Make<TNxDisplayList>();
+    outer->SetItemID(7);
+    outer->Add(inner, 1);
+    inner->AddRemoteItem(held);
+    held->SetItemID(2);
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
-    inner->RemoveAll(false);
+    std::vector<std::size_t> references;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes, references).IsOk());
+    std::uint32_t outerIndex = 0, heldIndex = 0;
+    {
+        PKeDatabase scratch(L"displaylist-cycle-scratch");
+        PKe::LoadSession session;
+        session.Add(bytes, *scratch.GetSegment());
+        ASSERT_TRUE(session.Run().IsOk());
+        std::uint32_t index = 0;
+        for (PKeVMeta* object : session.Objects(0)) {
+            ++index;
+            if (auto* list = dynamic_cast<TNxDisplayList*>(object); list && list->GetItemID() == 7)
+                outerIndex = index;
+            else if (list && list->GetItemID() == 2)
+                heldIndex = index;
+        }
+    }
+    ASSERT_TRUE(outerIndex && heldIndex);
+    int changed = 0;
+    for (const std::size_t at : references) {
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + at, 4);
+        if (stored == heldIndex) {
+            std::memcpy(bytes.data() + at, &outerIndex, 4);
+            ++changed;
+        }
+    }
+    ASSERT_EQ(changed, 1);
+    RawStream::RepairChecksum(bytes);
     PKeDatabase copy(L"displaylist-cycle");
     EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    EXPECT_TRUE(copy.GetSegment()->Objects().empty());
 }
 
 TEST(SelectionExtra, HooksUnlinkOnlyThemselvesInAnyOrder) {
