@@ -338,12 +338,17 @@ template <class E, class A> void PKeSaveList(PKeStream& s, const std::list<E, A>
     for (const E& e : l)
         s.Write(static_cast<const PKeRefBase&>(e));
 }
-template <class E, class A> void PKeLoadList(PKeStream& s, std::list<E, A>& l, std::uint32_t count) {
+/// The references of a stored list after the caller read its kind code and count, into a list or a
+/// vector of handles.
+template <class Sequence> void PKeLoadList(PKeStream& s, Sequence& l, std::uint32_t count) {
+    static_assert(std::is_base_of_v<PKeRefBase, typename Sequence::value_type>);
     l.clear();
     if (count == 0)
         return;
     const PKeIRefAllocDisable noRecords(s.GetStreamSegment());
     count = s.CheckCount(count, 4);
+    if constexpr (requires { l.reserve(count); })
+        l.reserve(count);
     PKeTypeCode code;
     s.Read(code);
     s.ReadElementMarker(code);

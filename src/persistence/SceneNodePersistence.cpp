@@ -75,29 +75,28 @@ void TNxGroupNode::Load(PKeStream& stream) {
     stream.Read(kind);
     std::uint32_t count = 0;
     stream.Read(count);
-    std::list<PKeRefBase> children;
-    PKeLoadList(stream, children, count);
-    m_children.clear();
-    for (const auto& child : children)
-        m_children.push_back(PKeRef<TNxSceneNode>(child));
-    RebuildCounts();
+    PKeLoadList(stream, m_children, count);
+    m_occurrences.clear(); // counted once the children are fixed up
 }
 
 void TNxGroupNode::LoadMigrate(PKeStream& stream) { Load(stream); }
 
 void TNxGroupNode::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
-    for (auto& child : m_children)
+    m_occurrences.clear();
+    m_occurrences.reserve(m_children.size());
+    for (auto& child : m_children) {
         PKeFixRef(child, context);
-    RebuildCounts();
+        ++m_occurrences[child];
+    }
 }
 
 WBxResult TNxGroupNode::PostRestore(PKeMetaContext& context) {
     const WBxResult result = PKeRestoreBase(this, context);
     m_occurrenceTree = nullptr;
     m_childObserver.SetSceneNode(this);
-    std::erase_if(m_children, [](const PKeRef<TNxSceneNode>& child) { return child.IsNull(); });
-    RebuildCounts();
+    if (std::erase_if(m_children, [](const PKeRef<TNxSceneNode>& child) { return child.IsNull(); }) != 0)
+        RebuildCounts();
     for (const auto& child : m_children)
         if (TNxSceneNode* node = child.GetTarget())
             PKeNotifier::NotifyOnEventTo(node, kChildEvents, &m_childObserver, PKeNotifier::eAtScopeEnd);

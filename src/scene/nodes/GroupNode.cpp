@@ -209,6 +209,7 @@ void TNxGroupNode::ObserveAllChildren() {
 
 void TNxGroupNode::RebuildCounts() {
     m_occurrences.clear();
+    m_occurrences.reserve(m_children.size());
     for (const auto& child : m_children)
         ++m_occurrences[child];
 }

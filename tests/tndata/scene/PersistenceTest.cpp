@@ -9,6 +9,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -60,6 +61,41 @@ TEST_F(SceneTest, GroupsAndInstancesSurviveSaveAndLoad) {
     EXPECT_TRUE(loadedInst->InstancedNode().IsNull());
     EXPECT_TRUE(loadedInst->RootRef().IsNull());
     EXPECT_EQ(log.Codes(), std::vector<std::uint32_t>{0});
+}
+
+TEST_F(SceneTest, ALoadedGroupDropsEveryOccurrenceOfAChildThatEnds) {
+    // Children that occur several times, in a group large enough that its observer keeps an index.
+    ExRootNode* root = Group();
+    std::vector<ExBoxNode*> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.push_back(Box());
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(round) * 4 + 3; ++i)
+            root->AddChild(boxes[i]);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
+    PKeDatabase copy(L"scene-test-repeated-copy");
+    ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
+    const auto roots = ObjectsOf<ExRootNode>(*copy.GetSegment());
+    ASSERT_EQ(roots.size(), 1u);
+    ExRootNode* loaded = roots[0];
+    ASSERT_EQ(loaded->GetChildren().size(), 4u + 8u + 12u);
+    // The first box occurs three times, the fifth twice, the last once; each end drops all of them.
+    std::vector<TNxSceneNode*> expected;
+    for (const auto& child : loaded->GetChildren())
+        expected.push_back(child.GetTarget());
+    for (TNxSceneNode* gone : {expected[0], expected[4 + 4], expected[4 + 8 + 11]}) {
+        gone->Destroy(false);
+        std::erase(expected, gone);
+        std::vector<TNxSceneNode*> children;
+        for (const auto& child : loaded->GetChildren())
+            children.push_back(child.GetTarget());
+        EXPECT_EQ(children, expected);
+    }
+    // Removing a child that occurs twice removes both.
+    const PKeRef<TNxSceneNode> twice = loaded->GetChildren()[1];
+    loaded->RemoveChild(twice);
+    EXPECT_EQ(std::count(loaded->GetChildren().begin(), loaded->GetChildren().end(), twice), 0);
 }
 
 TEST_F(SceneTest, ASharedAcyclicGraphLoads) {
