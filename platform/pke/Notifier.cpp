@@ -3,6 +3,7 @@
 #include "pke/BlockPool.h"
 #include "pke/Observer.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -54,11 +55,13 @@ struct PairKey {
     friend bool operator==(const PairKey&, const PairKey&) = default;
 };
 
+/// The subject's address keeps its order, so that the subscriptions of subjects made one after another
+/// (the children of a group as it loads) fill neighbouring buckets; the observer's is mixed in.
 struct PairHash {
     std::size_t operator()(const PairKey& k) const noexcept {
-        const std::size_t a = std::hash<const void*>()(k.subject);
-        const std::size_t b = std::hash<const void*>()(k.observer);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+        const auto a = reinterpret_cast<std::uintptr_t>(k.subject);
+        const auto b = reinterpret_cast<std::uintptr_t>(k.observer);
+        return (a >> 3) + b * 0x9e3779b97f4a7c15ULL;
     }
 };
 
@@ -171,7 +174,16 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
     // Objects can only have observers from here on, so the deaths matter from here on.
     if (PKe::GetDeletionListener() != &OnObjectDeath)
         PKe::SetDeletionListener(&OnObjectDeath);
-    if (Subscription* found = Find(key, observer)) {
+    // An observer past the limit looks in the index once, keeping the place for a new subscription.
+    Subscription** slot = nullptr;
+    Subscription* found = nullptr;
+    if (ObserverAccess::Count(observer) > kScanLimit) {
+        slot = &reg.index.try_emplace(PairKey{key, observer}, nullptr).first->second;
+        found = *slot;
+    } else {
+        found = Find(key, observer);
+    }
+    if (found) {
         found->events = events;
         found->timing = static_cast<std::uint8_t>(timing);
         found->whereRemembered = whereRemembered;
@@ -196,8 +208,8 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
                 reg.index.emplace(PairKey{each->subject, observer}, each);
                 each->indexed = true;
             }
-    } else if (count > kScanLimit + 1) {
-        reg.index.emplace(PairKey{key, observer}, s);
+    } else if (slot) {
+        *slot = s;
         s->indexed = true;
     }
 }
