@@ -8,7 +8,8 @@
 
 /// Whether a walk from `start` comes back to an object on its own way down. `successors(node, visit)`
 /// calls `visit` with each object `node` leads to. Objects found free of cycles are added to `verified`
-/// (by identity) and not walked again, so that checking every object of a load with one set costs one
+/// (by identity; leaves below `start` are not, as they cost nothing to check again) and not walked again,
+/// so that checking every object of a load with one set costs one
 /// walk of the whole graph. Iterative: a deep graph does not deepen the stack.
 template <class Node, class Successors>
 bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordered_set<std::uint64_t>& verified) {
@@ -24,6 +25,8 @@ bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordere
     const auto enter = [&](const Node* node) {
         Frame frame{node, {}, 0};
         successors(node, [&](const Node* n) { frame.next.push_back(n); });
+        if (frame.next.empty() && !stack.empty()) // a leaf below the start: no way through it comes back
+            return;
         onPath.insert(node);
         stack.push_back(std::move(frame));
     };
