@@ -11,7 +11,9 @@
 
 #include <xxhash.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -277,6 +279,13 @@ struct PKe::LoadSession::Impl {
         std::uint32_t objectCount = 0;
         std::vector<ClassEntry> classes;
         std::unordered_map<const PKeMetaType*, std::uint32_t> byReader;
+        /// Readers found in `byReader` lately, a slot per address, so that the levels of each object do not
+        /// hash again; dropped with the readers.
+        struct RecentReader {
+            const PKeMetaType* reader = nullptr;
+            std::uint32_t index = 0;
+        };
+        mutable std::array<RecentReader, 16> recentReaders{};
         PKeAddrVector addresses;
         std::vector<Loaded> objects;
         std::map<std::uint32_t, PKeDatabase::PathEntry> paths;
@@ -290,14 +299,19 @@ struct PKe::LoadSession::Impl {
     public:
         explicit Context(Impl* owner) : m_owner(owner) {}
         Frame FrameFor(PKeMetaType* mt) const override {
-            if (const Input* in = m_owner->current) {
-                auto it = in->byReader.find(mt);
-                if (it != in->byReader.end()) {
-                    const ClassEntry& e = in->classes[it->second];
-                    return Frame{mt, e.parent == kNoClass ? nullptr : in->classes[e.parent].reader, &e.embedded, 0};
-                }
+            const Input* in = m_owner->current;
+            if (!in || !mt)
+                return PKeMetaContext::FrameFor(mt);
+            Input::RecentReader& recent =
+                in->recentReaders[(reinterpret_cast<std::uintptr_t>(mt) >> 4) % in->recentReaders.size()];
+            if (recent.reader != mt) {
+                const auto it = in->byReader.find(mt);
+                if (it == in->byReader.end())
+                    return PKeMetaContext::FrameFor(mt);
+                recent = {mt, it->second};
             }
-            return PKeMetaContext::FrameFor(mt);
+            const ClassEntry& e = in->classes[recent.index];
+            return Frame{mt, e.parent == kNoClass ? nullptr : in->classes[e.parent].reader, &e.embedded, 0};
         }
         void Select(Input* in) {
             m_owner->current = in;
@@ -560,6 +574,7 @@ void PKe::LoadSession::Impl::Release() {
         outermost = false;
     }
     for (auto& in : inputs) {
+        in->recentReaders = {};
         for (ClassEntry& e : in->classes) {
             if (e.ownsReader)
                 delete e.reader;
