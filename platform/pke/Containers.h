@@ -5,6 +5,7 @@
 #include "pke/Meta.h"
 #include "pke/Stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -233,9 +234,25 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
     capacity = s.CapHint(capacity, count, sizeof(E));
     if (v.capacity() < capacity)
         v.reserve(capacity);
-    v.resize(count);
     PKeTypeCode code;
     s.Read(code);
+    if constexpr ((std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)&&!Embedded<E> &&
+                  !ObjectPtr<E> && !Value<E>) {
+        // Numbers are read in runs straight behind the vector's end, with no pass that zero-fills them.
+        s.ReadElementMarker(code);
+        constexpr std::uint32_t kRun = 4096;
+        E run[kRun];
+        for (std::uint32_t left = count; left > 0 && s.IsOk();) {
+            const std::uint32_t n = std::min(left, kRun);
+            s.Read(run, n);
+            v.insert(v.end(), run, run + n);
+            left -= n;
+        }
+        if (!s.IsOk())
+            v.clear();
+        return;
+    }
+    v.resize(count);
     if constexpr (ObjectPtr<E> || Value<E>) {
         if constexpr (PKeBlockValue<E>::value)
             s.ReadBytes(v.data(), v.size() * sizeof(E));
