@@ -8,10 +8,8 @@
 #include "win/System.h"
 
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_reduce.h>
 #include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #if defined(__x86_64__)
@@ -191,31 +189,76 @@ struct Hit {
     BqGePoint3d point{};
 };
 
+/// Triangles in a run of the scan that shares one box.
+constexpr std::size_t kBlockTriangles = 64;
+
+/// The box of the stored corners of a run of triangles: its centre, its half extent and its largest
+/// magnitudes, each axis in double from the stored floats.
+struct BlockBox {
+    std::array<double, 3> centre{};
+    std::array<double, 3> half{};
+    std::array<double, 3> magnitude{};
+    /// A corner is not finite, or there is none: the run is always tested triangle by triangle.
+    bool always = true;
+
+    /// The box of the stored points.
+    static BlockBox Of(const std::array<float, 3>& lo, const std::array<float, 3>& hi, bool finite) {
+        BlockBox box;
+        box.always = !finite || lo[0] > hi[0];
+        if (box.always)
+            return box;
+        for (int k = 0; k < 3; ++k) {
+            box.centre[k] = 0.5 * (double(lo[k]) + double(hi[k]));
+            box.half[k] = 0.5 * (double(hi[k]) - double(lo[k]));
+            box.magnitude[k] = std::max(std::fabs(double(lo[k])), std::fabs(double(hi[k])));
+        }
+        return box;
+    }
+    /// Whether every point of the box lies strictly on one side of the plane normal . p = offset as the side
+    /// test takes it. The box's distance is held off zero by a margin far above the rounding of the side
+    /// test's sums, so that no corner inside can round to the other side or onto the plane.
+    bool OnOneSide(const BqGeVector3d& n, double offset) const {
+        if (always)
+            return false;
+        const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        const double distance = n.x * centre[0] + n.y * centre[1] + n.z * centre[2] - offset;
+        const double reach = ax * half[0] + ay * half[1] + az * half[2];
+        const double scale = ax * magnitude[0] + ay * magnitude[1] + az * magnitude[2] + std::fabs(offset);
+        constexpr double kMargin = 1e-9; // relative to the size of the sums; their rounding is below 1e-15
+        const double margin = kMargin * scale + DBL_MIN;
+        // Comparisons with a NaN are false: such a run is tested triangle by triangle.
+        return distance - reach > margin || distance + reach < -margin;
+    }
+};
+
 /// The reduction body of the scan: each body tests the primitives of its ranges and keeps its own hits.
 template <int P> class AccelHandler {
 public:
-    /// `sides`: the side of every coordinate against the ray's plane, or null to test each corner here.
-    AccelHandler(const Source& source, const BqGeLineSeg3d& ray, double tolerance, const std::uint8_t* sides)
-        : m_source(source), m_segment(ray, tolerance), m_triangle(ray), m_sides(sides) {}
+    /// `blocks`: the boxes of the runs of `kBlockTriangles` triangles, to skip the runs that lie on one side
+    /// of the ray's plane and take the side test of the others on the vector units; or null to test each
+    /// triangle's corners here.
+    AccelHandler(const Source& source, const BqGeLineSeg3d& ray, double tolerance, const BlockBox* blocks)
+        : m_source(source), m_segment(ray, tolerance), m_triangle(ray), m_blocks(blocks) {}
     AccelHandler(AccelHandler& other, tbb::split)
-        : m_source(other.m_source), m_segment(other.m_segment), m_triangle(other.m_triangle), m_sides(other.m_sides) {}
+        : m_source(other.m_source), m_segment(other.m_segment), m_triangle(other.m_triangle), m_blocks(other.m_blocks) {
+    }
 
     void operator()(const tbb::blocked_range<std::size_t>& range) {
         if constexpr (P == kTriangle) {
+            if (m_blocks) {
+                ScanBlocks(range);
+                return;
+            }
             // Most triangles end at the side test, so it reads the stored points directly.
             const QGxPoint3f* points = m_source.coords->data();
             const std::size_t count = m_source.coords->size();
             const std::uint32_t* indices = m_source.indices ? m_source.indices->data() : nullptr;
             BqGePoint3d point;
-            const std::uint8_t* sides = m_sides;
-            std::size_t i = range.begin();
-            for (; i != range.end(); ++i) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 const std::size_t k = 3 * i;
                 const std::size_t a = indices ? indices[k] : k, b = indices ? indices[k + 1] : k + 1,
                                   c = indices ? indices[k + 2] : k + 2;
-                if (a >= count || b >= count || c >= count)
-                    continue;
-                if (sides ? (sides[a] & sides[b] & sides[c]) != 0 : m_triangle.OneSide(points[a], points[b], points[c]))
+                if (a >= count || b >= count || c >= count || m_triangle.OneSide(points[a], points[b], points[c]))
                     continue;
                 if (m_triangle.Crossing(points[a].ToPoint3d(), points[b].ToPoint3d(), points[c].ToPoint3d(), point))
                     m_hits.push_back({i, point});
@@ -245,10 +288,50 @@ public:
     const std::vector<Hit>& Hits() const { return m_hits; }
 
 private:
+    /// The range's triangles, a run at a time (or the part of a run inside the range): a run whose box lies
+    /// strictly on one side of the ray's plane is skipped whole, as each of its triangles would be; the
+    /// corners of the others are gathered and their sides taken eight at a time.
+    void ScanBlocks(const tbb::blocked_range<std::size_t>& range) {
+        const QGxPoint3f* points = m_source.coords->data();
+        const std::size_t count = m_source.coords->size();
+        const std::uint32_t* indices = m_source.indices ? m_source.indices->data() : nullptr;
+        const std::size_t n = m_source.Vertices() / 3;
+        std::array<QGxPoint3f, 3 * kBlockTriangles> corners;
+        std::array<std::uint8_t, 3 * kBlockTriangles> sides;
+        std::array<std::uint32_t, kBlockTriangles> which;
+        BqGePoint3d point;
+        for (std::size_t first = range.begin(), next = 0; first < range.end(); first = next) {
+            next = (first / kBlockTriangles + 1) * kBlockTriangles;
+            if (m_blocks[first / kBlockTriangles].OnOneSide(m_triangle.Normal(), m_triangle.Offset()))
+                continue;
+            const std::size_t last = std::min({next, range.end(), n});
+            std::size_t kept = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                const std::size_t k = 3 * i;
+                const std::size_t a = indices ? indices[k] : k, b = indices ? indices[k + 1] : k + 1,
+                                  c = indices ? indices[k + 2] : k + 2;
+                if (a >= count || b >= count || c >= count)
+                    continue;
+                corners[3 * kept] = points[a];
+                corners[3 * kept + 1] = points[b];
+                corners[3 * kept + 2] = points[c];
+                which[kept++] = static_cast<std::uint32_t>(i - first);
+            }
+            VectorSides(corners.data(), 3 * kept, m_triangle.Normal(), m_triangle.Offset(), sides.data());
+            for (std::size_t t = 0; t < kept; ++t) {
+                if ((sides[3 * t] & sides[3 * t + 1] & sides[3 * t + 2]) != 0)
+                    continue;
+                if (m_triangle.Crossing(corners[3 * t].ToPoint3d(), corners[3 * t + 1].ToPoint3d(),
+                                        corners[3 * t + 2].ToPoint3d(), point))
+                    m_hits.push_back({first + which[t], point});
+            }
+        }
+    }
+
     Source m_source{};
     SegmentTest m_segment;
     TriangleTest m_triangle;
-    const std::uint8_t* m_sides = nullptr;
+    const BlockBox* m_blocks = nullptr;
     std::vector<Hit> m_hits{};
 };
 
@@ -259,47 +342,51 @@ namespace Utility {
 /// Primitives a task of the scan takes: enough to outweigh the task's cost, few enough that an idle
 /// worker can still take work from one that lags.
 constexpr std::size_t kGrain = 8192;
+/// The same for the scan by runs, where most runs end at their box.
+constexpr std::size_t kBlockGrain = 8 * kGrain;
 
 /// The scan over primitives of P vertices; I = 1 reads them through the coordinate index set.
 template <int P, int I> class ParallelAccel final : public Accel {
 public:
-    ParallelAccel(const Coords* coords, const Indices* indices) : m_source{coords, I == 1 ? indices : nullptr} {}
+    ParallelAccel(const Coords* coords, const Indices* indices) : m_source{coords, I == 1 ? indices : nullptr} {
+        if constexpr (P == kTriangle) {
+            // The boxes of the runs, as the accelerator is made: it is made again when the sets change.
+            const std::size_t n = m_source.Vertices() / 3;
+            const std::size_t count = coords ? coords->size() : 0;
+            m_blocks.reserve((n + kBlockTriangles - 1) / kBlockTriangles);
+            for (std::size_t first = 0; first < n; first += kBlockTriangles) {
+                std::array<float, 3> lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+                bool finite = true;
+                for (std::size_t k = 3 * first; k < 3 * std::min(n, first + kBlockTriangles); ++k) {
+                    const std::size_t v = I == 1 && indices ? (*indices)[k] : k;
+                    if (v >= count)
+                        continue;
+                    const QGxPoint3f& p = (*coords)[v];
+                    const std::array<float, 3> xyz{p.x, p.y, p.z};
+                    for (int a = 0; a < 3; ++a) {
+                        finite = finite && std::isfinite(xyz[a]);
+                        lo[a] = std::min(lo[a], xyz[a]);
+                        hi[a] = std::max(hi[a], xyz[a]);
+                    }
+                }
+                m_blocks.push_back(BlockBox::Of(lo, hi, finite));
+            }
+        }
+    }
 
     bool Intersect(const BqGeLineSeg3d& ray, BqGePoint3d& hit, double tolerance) const override {
-        // Isolated, so that while this thread waits for the workers it takes no other pick that would
-        // reuse its scratch.
-        return tbb::this_task_arena::isolate([&] { return Scan(ray, hit, tolerance); });
+        return Scan(ray, hit, tolerance);
     }
 
 private:
     bool Scan(const BqGeLineSeg3d& ray, BqGePoint3d& hit, double tolerance) const {
         const std::size_t n = m_source.Vertices() / kVerticesOf<P>;
-        const std::uint8_t* sides = nullptr;
-        if (P == kTriangle && n > 0 && VectorSideTestInUse()) {
-            // Each coordinate's side once (a corner is shared by several triangles), on the vector units.
-            BqGeVector3d normal;
-            double offset = 0;
-            TNxRayPlane(ray, normal, offset);
-            thread_local std::vector<std::uint8_t> scratch;
-            const std::size_t count = m_source.coords->size();
-            if (scratch.size() < count)
-                scratch.resize(count);
-            std::uint8_t* out = scratch.data();
-            const QGxPoint3f* points = m_source.coords->data();
-            tbb::task_group_context context;
-            tbb::parallel_for(
-                tbb::blocked_range<std::size_t>(0, count, 8 * kGrain),
-                [&](const tbb::blocked_range<std::size_t>& r) {
-                    PointSides(points + r.begin(), r.size(), normal, offset, out + r.begin(), true);
-                },
-                tbb::simple_partitioner(), context);
-            sides = out;
-        }
-        AccelHandler<P> body(m_source, ray, tolerance, sides);
+        const bool byBlocks = P == kTriangle && VectorSideTestInUse() && m_blocks.size() * kBlockTriangles >= n;
+        AccelHandler<P> body(m_source, ray, tolerance, byBlocks ? m_blocks.data() : nullptr);
         if (n > 0) {
             tbb::task_group_context context;
-            tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, n, kGrain), body, tbb::simple_partitioner(),
-                                 context);
+            tbb::parallel_reduce(tbb::blocked_range<std::size_t>(0, n, byBlocks ? kBlockGrain : kGrain), body,
+                                 tbb::simple_partitioner(), context);
         }
         // The nearest to the ray's start; of equals, the lowest primitive.
         const Hit* best = nullptr;
@@ -318,6 +405,8 @@ private:
     }
 
     Source m_source{};
+    /// The boxes of the runs of triangles, made with the accelerator.
+    std::vector<BlockBox> m_blocks{};
 };
 
 /// An arena of `Align`-aligned blocks of `BlockSize` bytes (or larger for a larger request), freed only

@@ -44,9 +44,11 @@ void PointSides(const QGxPoint3f* points, std::size_t count, const BqGeVector3d&
                 std::uint8_t* sides, bool vector);
 /// Whether this processor has the vector units the side test can use.
 bool HasVectorSideTest();
-/// Whether the triangle scan uses them (through `PointSides`): where the processor has them, unless
-/// switched off; else it tests the three corners of each triangle on their own. The switch is for tests
-/// that set the scalar path against the vector one, set while no pick runs.
+/// Whether the triangle scan uses them: where the processor has them, unless switched off. The scan then
+/// skips each run of triangles whose box (made with the accelerator) lies on one side of the ray's plane
+/// and takes the sides of the other runs' corners eight at a time; else it tests the three corners of each
+/// triangle on their own. The switch is for tests that set the scalar path against the vector one, set
+/// while no pick runs.
 bool VectorSideTestInUse();
 void UseVectorSideTest(bool on);
 

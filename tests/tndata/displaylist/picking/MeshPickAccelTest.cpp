@@ -422,3 +422,59 @@ TEST_F(MeshPickAccelTest, ScanPicksTheSameWithAndWithoutTheVectorSideTest) {
     }
     EXPECT_GT(hits, 50);
 }
+
+TEST_F(MeshPickAccelTest, ScanByRunsPicksWhatEachTriangleAlonePicks) {
+    // Wavy grids of thousands of triangles, so that runs of triangles share boxes; rays straight down
+    // through vertices and edge middles put the ray's plane through many stored points exactly. Some
+    // grids carry points that are not finite, or indices past the points.
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> u(0, 40);
+    int hits = 0;
+    for (int variant = 0; variant < 3; ++variant) {
+        constexpr int kSide = 41;
+        MeshData d;
+        d.primitive = 3;
+        for (int j = 0; j < kSide; ++j)
+            for (int i = 0; i < kSide; ++i)
+                d.points.emplace_back(i, j, variant == 0 ? 0.0 : 0.25 * std::sin(i * 0.7) * std::cos(j * 0.3));
+        if (variant == 2)
+            d.points[5 * kSide + 7] = BqGePoint3d(std::nan(""), 7, 0);
+        const auto at = [&](int i, int j) { return std::uint32_t(j * kSide + i); };
+        for (int j = 0; j + 1 < kSide; ++j)
+            for (int i = 0; i + 1 < kSide; ++i)
+                for (std::uint32_t v :
+                     {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                    d.indices.push_back(v);
+        if (variant == 2)
+            d.indices[3 * 100 + 1] = std::uint32_t(d.points.size() + 5);
+        TNxDisplayListIndexedMesh* mesh = MeshOf(d);
+        const Coords* coords = &mesh->GetCoordinateSet()->GetRef();
+        const Indices* indices = &mesh->GetCoordinateIndexSet()->GetRef();
+        const std::unique_ptr<Utility::Accel> scan = Utility::MakeParallelAccel(3, coords, indices);
+        for (int q = 0; q < 150; ++q) {
+            const BqGePoint3d a = (*coords)[rng() % coords->size()].ToPoint3d();
+            const BqGePoint3d b = (*coords)[rng() % coords->size()].ToPoint3d();
+            const BqGePoint3d through = q % 3 == 0   ? BqGePoint3d(u(rng), u(rng), 0)
+                                        : q % 3 == 1 ? a
+                                                     : a + (b - a) * 0.5;
+            // Straight down, and tilted so that the plane of the ray cuts the grid at a slant.
+            const BqGeVector3d tilt = q % 2 ? BqGeVector3d(0, 0, 0) : BqGeVector3d(u(rng) * 0.02, u(rng) * 0.01, 0);
+            const BqGeLineSeg3d ray(BqGePoint3d(through.x, through.y, 10) + tilt * 10.0,
+                                    BqGePoint3d(through.x, through.y, -10) - tilt * 10.0);
+            BqGePoint3d byRuns, alone;
+            Utility::UseVectorSideTest(true);
+            const bool runs = scan->Intersect(ray, byRuns, 0.0);
+            Utility::UseVectorSideTest(false);
+            const bool each = scan->Intersect(ray, alone, 0.0);
+            Utility::UseVectorSideTest(true);
+            ASSERT_EQ(runs, each) << "variant " << variant << " query " << q;
+            if (!each)
+                continue;
+            ++hits;
+            EXPECT_EQ(byRuns.x, alone.x);
+            EXPECT_EQ(byRuns.y, alone.y);
+            EXPECT_EQ(byRuns.z, alone.z);
+        }
+    }
+    EXPECT_GT(hits, 300);
+}
