@@ -1,6 +1,6 @@
 // An assembly of 100,000 occurrences, as five shared levels of ten instances and flat under one group:
-// walks and draws cost a small multiple of a bare recursion, and every operation grows linearly with the
-// nodes.
+// walks and draws cost a small multiple of a bare recursion, every operation grows linearly with the nodes,
+// and loading the flat scene costs little more than saving it.
 
 #include "AllocationCounter.h"
 #include "Figure.h"
@@ -293,6 +293,8 @@ const TndFigure kSave("scene.save.10x_nodes", 20.0,
                       [](const TndTimes& t) { return t.At("SceneSave/100000") / t.At("SceneSave/10000"); });
 const TndFigure kLoad("scene.load.10x_nodes", 20.0,
                       [](const TndTimes& t) { return t.At("SceneLoad/100000") / t.At("SceneLoad/10000"); });
+const TndFigure kLoadVsSave("scene.load_vs_save", 1.3,
+                            [](const TndTimes& t) { return t.At("SceneLoad/100000") / t.At("SceneSave/100000"); });
 const TndFigure kClone("scene.clone.10x_nodes", 20.0,
                        [](const TndTimes& t) { return t.At("SceneClone/100000") / t.At("SceneClone/10000"); });
 const TndFigure kExport("scene.export.10x_nodes", 20.0,
