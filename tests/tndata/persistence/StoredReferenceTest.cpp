@@ -427,4 +427,125 @@ TEST_F(StoredReference, CountedObjectsThatHoldOneAnotherEndOnceWhenTheLoadFails)
     }
 }
 
+/// Rings of counted objects of every shape, closed by changed entries, with the load failing at the ring or
+/// elsewhere, into an empty document or one that holds the same document already: every object of the
+/// failed load ends once, the document holds what it held before, and the next load of it succeeds.
+TEST_F(StoredReference, RingsOfCountedObjectsOfEveryShapeEndOnceWhenTheLoadFails) {
+    ExRegisterMetaTypes();
+    // Node stacks a = [b, visibility], b = [c, visibility], c = [visibility], d = [visibility]; a line's
+    // multi-pass attribute m1 with the pass p1 = [m2], whose pass p2 = [depth priority]; a group placing the
+    // node of d.
+    PKeDatabase db(L"counted-rings");
+    PKeSegment* seg = db.GetSegment();
+    const auto visibility = [&](bool shown) {
+        return SmartPtr<TNxAttribute>(Make<TNxSceneVisibilityAttr>(seg, shown));
+    };
+    SmartPtr<TNxAttributeStack> a = Make<TNxAttributeStack>(seg), b = Make<TNxAttributeStack>(seg),
+                                c = Make<TNxAttributeStack>(seg), d = Make<TNxAttributeStack>(seg);
+    a->Push(SmartPtr<TNxAttribute>(b));
+    a->Push(visibility(true));
+    b->Push(SmartPtr<TNxAttribute>(c));
+    b->Push(visibility(false));
+    c->Push(visibility(true));
+    d->Push(visibility(false));
+    Make<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1))->SetAttributeStack(a, nullptr);
+    auto* placed = ExMake<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(2, 2, 2));
+    placed->SetAttributeStack(d, nullptr);
+    auto* m1 = Make<TNxMultiPassPrimAttr>(seg, 2);
+    auto* m2 = Make<TNxMultiPassPrimAttr>(seg, 2);
+    SmartPtr<TNxPrimAttrStack> p1 = Make<TNxPrimAttrStack>(seg), p2 = Make<TNxPrimAttrStack>(seg);
+    p1->Push(m2);
+    p2->Push(Make<TNxDepthPriorityPrimAttr>(seg, 5, 1));
+    m1->GetAttrStacks().push_back(p1);
+    m2->GetAttrStacks().push_back(p2);
+    Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0))
+        ->PushAttribute(SmartPtr<TNxPrimitiveAttr>(m1));
+    Make<TNxGroupNode>(seg)->AddChild(placed);
+    const Saved saved(*seg);
+
+    // A stored vector's entries follow its kind code, count, capacity and element marker; a group's children
+    // follow the kind code, count and element marker of its list.
+    const auto entry = [&](std::uint32_t holder, std::size_t nth) {
+        return saved.FieldAt(holder, saved.classes[holder - 1], static_cast<std::ptrdiff_t>(16 + 4 * nth));
+    };
+    const auto first = [&](std::uint32_t holder) { return StreamSplice::U32(saved.bytes, entry(holder, 0)); };
+    const auto classOf = [&](std::uint32_t index) { return saved.classes[index - 1]; };
+    // The objects are told apart by what they hold: the save keeps an order of its own.
+    std::uint32_t ia = 0, ib = 0, ic = 0, id = 0, ip1 = 0, ip2 = 0, im1 = 0, im2 = 0;
+    for (int nth = 0; const std::uint32_t at = saved.IndexOf(Meta<TNxAttributeStack>(), nth); ++nth) {
+        if (classOf(first(at)) != Meta<TNxAttributeStack>())
+            continue;
+        const bool outer = classOf(first(first(at))) == Meta<TNxAttributeStack>();
+        (outer ? ia : ib) = at;
+    }
+    ASSERT_TRUE(ia && ib);
+    ic = first(ib);
+    for (int nth = 0; const std::uint32_t at = saved.IndexOf(Meta<TNxAttributeStack>(), nth); ++nth)
+        if (at != ia && at != ib && at != ic)
+            id = at;
+    for (int nth = 0; const std::uint32_t at = saved.IndexOf(Meta<TNxPrimAttrStack>(), nth); ++nth)
+        (classOf(first(at)) == Meta<TNxMultiPassPrimAttr>() ? ip1 : ip2) = at;
+    ASSERT_TRUE(id && ip1 && ip2);
+    im2 = first(ip1);
+    for (int nth = 0; const std::uint32_t at = saved.IndexOf(Meta<TNxMultiPassPrimAttr>(), nth); ++nth)
+        if (at != im2)
+            im1 = at;
+    const std::uint32_t group = saved.IndexOf(Meta<TNxGroupNode>());
+    const std::uint32_t node = saved.IndexOf(Meta<ExBoxNode>());
+    const std::size_t child = saved.FieldAt(group, Meta<TNxGroupNode>(), 12);
+    ASSERT_TRUE(im1 && group && node);
+    ASSERT_EQ(classOf(first(ic)), Meta<TNxSceneVisibilityAttr>());
+    ASSERT_EQ(classOf(first(id)), Meta<TNxSceneVisibilityAttr>());
+    ASSERT_EQ(first(im1), ip1);
+    ASSERT_EQ(first(im2), ip2);
+    ASSERT_EQ(classOf(StreamSplice::U32(saved.bytes, child)), Meta<ExBoxNode>());
+
+    struct Edit {
+        std::size_t at;
+        std::uint32_t names;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"three stacks in a ring", {{entry(ic, 0), ia}}},
+        {"a stack holding one stack twice, which leads back to it", {{entry(ia, 1), ib}, {entry(ic, 0), ia}}},
+        {"two multi-pass attributes whose passes hold each other", {{entry(ip2, 0), im1}}},
+        {"a multi-pass attribute held by another's pass and by its own", {{entry(ip2, 0), im2}}},
+        {"rings of stacks and of passes, and a group that contains itself",
+         {{entry(ic, 0), ia}, {entry(ip2, 0), im1}, {child, group}}},
+        {"rings of stacks and of passes, and a stack entry naming a node",
+         {{entry(ic, 0), ia}, {entry(ip2, 0), im1}, {entry(id, 0), node}}},
+        {"a stack of another node held in the ring, and a group that contains itself",
+         {{entry(ic, 0), id}, {entry(id, 0), ia}, {child, group}}},
+    };
+    for (const bool intoLoaded : {false, true}) {
+        for (const Case& k : cases) {
+            const std::string name = std::string(k.name) + (intoLoaded ? ", into a loaded document" : "");
+            Bytes changed = saved.bytes;
+            for (const Edit& e : k.edits)
+                std::memcpy(changed.data() + e.at, &e.names, 4);
+            StreamSplice::Rehash(changed);
+            PKeDatabase target(L"counted-rings-target");
+            PKeSegment* into = target.GetSegment();
+            if (intoLoaded) {
+                ASSERT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk());
+            }
+            const std::size_t before = into->ObjectCount(), transient = TransientObjects();
+            const WBxResult result = PKe::LoadSegment(changed, *into);
+            EXPECT_FALSE(result.IsOk()) << name;
+            EXPECT_EQ(into->ObjectCount(), before) << name << ": the document holds what it held before";
+            EXPECT_EQ(TransientObjects(), transient) << name;
+            Bytes again;
+            if (intoLoaded) {
+                ASSERT_TRUE(PKe::SaveSegment(*into, again).IsOk()) << name;
+                EXPECT_EQ(again, saved.bytes) << name << ": what was there is as it was";
+            }
+            EXPECT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk()) << name << ": the next load";
+            EXPECT_EQ(into->ObjectCount(), before + saved.classes.size()) << name;
+        }
+    }
+}
+
 } // namespace
