@@ -5,11 +5,13 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "pke/HostServices.h"
+#include "pke/Persist.h"
 #include "scene/DocumentServices.h"
 #include "scene/nodes/GroupNode.h"
 #include "wbx/InterfaceIds.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -57,9 +59,26 @@ void TNxCustomNodeMapMgr::AddPendingObject(PKeIDed* object) {
         return;
     IFxInterfaceSet* services = PKe::InterfaceSet(object);
     IFxDocument* document = services ? services->Query<IFxDocument>(WBxGuidForIFxDocument()) : nullptr;
+    const bool existed = m_entries.count(document) != 0;
     Entry& entry = m_entries[document];
+    const bool wasInitialized = entry.initialized;
     entry.pending.emplace_back(object);
     entry.initialized = false;
+    // A set of a load that fails leaves the document's entry as it was.
+    PKe::OnLoadFailure([this, document, existed, wasInitialized, queued = PKeRef<PKeIDed>(object)] {
+        const auto found = m_entries.find(document);
+        if (found == m_entries.end())
+            return;
+        std::vector<PKeRef<PKeIDed>>& pending = found->second.pending;
+        const auto last = std::find(pending.rbegin(), pending.rend(), queued);
+        if (last == pending.rend())
+            return;
+        pending.erase(std::next(last).base());
+        if (!existed && pending.empty())
+            m_entries.erase(found);
+        else if (pending.empty())
+            found->second.initialized = wasInitialized;
+    });
 }
 
 void TNxCustomNodeMapMgr::Initialize(IFxDocument* document) {

@@ -22,7 +22,8 @@ public:
     static TNxCustomNodeMapMgr& Get();
 
     /// Queues `object` for the document its database's services name (null when none) and marks that
-    /// document's entry not initialised. A null object does nothing.
+    /// document's entry not initialised. A null object does nothing. Queued during a load that then fails,
+    /// it is taken out again and the entry left as it was.
     void AddPendingObject(PKeIDed* object);
     /// Walks the document's scene from its root down the group nodes: every indexed mesh directly in a
     /// custom-graphics node's list that uses a pending set makes the node a user of that set, once per

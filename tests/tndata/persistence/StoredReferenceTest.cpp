@@ -14,12 +14,14 @@
 #include "displaylist/nodes/DisplayListNode.h"
 #include "examples/HostNodes.h"
 #include "graphics/CachedGraphics.h"
+#include "graphics/CustomNodeMapMgr.h"
 #include "graphics/client/ClientGraphicsCollectionNode.h"
 #include "graphics/client/CustomGraphicsGroupDLNode.h"
 #include "graphics/client/CustomGraphicsNode.h"
 #include "graphics/client/GraphicsDataSets.h"
 #include "jp/LayerStyle.h"
 #include "pke/Database.h"
+#include "pke/HostServices.h"
 #include "pke/Persist.h"
 #include "pke/Segment.h"
 #include "primattr/ColorStyleAttrs.h"
@@ -27,12 +29,14 @@
 #include "primattr/LayerPrimAttr.h"
 #include "primattr/MultiPassPrimAttr.h"
 #include "primattr/PrimAttrStack.h"
+#include "scene/DocumentServices.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/nodes/InstanceNode.h"
 #include "scene/paths/PersistentScenePath.h"
 #include "support/StreamSplice.h"
 #include "tndata/graphics/GraphicsTest.h"
+#include "wbx/InterfaceIds.h"
 
 #include <functional>
 #include <string>
@@ -545,6 +549,48 @@ TEST_F(StoredReference, RingsOfCountedObjectsOfEveryShapeEndOnceWhenTheLoadFails
             EXPECT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk()) << name << ": the next load";
             EXPECT_EQ(into->ObjectCount(), before + saved.classes.size()) << name;
         }
+    }
+}
+
+/// A set of an older version waits, from its fix-up on, for its document's custom-graphics nodes to name
+/// their uses; when the load fails after that, the document's waiting list is as it was before.
+TEST_F(StoredReference, AFailedLoadLeavesNoOldSetWaitingForTheDocument) {
+    ExRegisterMetaTypes();
+    struct Document : IFxDocument {
+        EType GetType() const override { return EType{}; }
+    } document;
+    IFxInterfaceSet services;
+    services.Register<IFxDocument>(WBxGuidForIFxDocument(), &document);
+    PKeDatabase db(L"old-set");
+    PKeSegment* seg = db.GetSegment();
+    Make<TNxColorSet>(seg);
+    Make<TNxGroupNode>(seg)->AddChild(ExMake<ExBoxNode>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 1)));
+    const Saved saved(*seg);
+    Bytes old = saved.bytes;
+    ASSERT_TRUE(StreamSplice::StoreAsVersion(old, Meta<TNxColorSet>(), 1));
+    const std::uint32_t group = saved.IndexOf(Meta<TNxGroupNode>());
+    Bytes failing = old;
+    std::memcpy(failing.data() + saved.FieldAt(group, Meta<TNxGroupNode>(), 12), &group, 4);
+    StreamSplice::Rehash(failing);
+
+    TNxCustomNodeMapMgr& manager = TNxCustomNodeMapMgr::Get();
+    // The document has no entry yet, one set waiting, or an entry already served.
+    for (const int earlierSets : {0, 1, 2}) {
+        PKeDatabase earlier(L"old-set-earlier");
+        earlier.SetInterfaceSet(&services);
+        if (earlierSets > 0) {
+            ASSERT_TRUE(PKe::LoadSegment(old, *earlier.GetSegment()).IsOk());
+        }
+        if (earlierSets == 2)
+            manager.Initialize(&document);
+        const std::vector<PKeRef<PKeIDed>> before = manager.GetPendingObjects(&document);
+        const bool initialized = manager.IsInitialized(&document);
+        PKeDatabase target(L"old-set-target");
+        target.SetInterfaceSet(&services);
+        EXPECT_FALSE(PKe::LoadSegment(failing, *target.GetSegment()).IsOk());
+        EXPECT_EQ(manager.GetPendingObjects(&document), before) << earlierSets;
+        EXPECT_EQ(manager.IsInitialized(&document), initialized) << earlierSets;
+        manager.Close(&document);
     }
 }
 
