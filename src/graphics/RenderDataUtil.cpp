@@ -4,6 +4,7 @@
 #include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/data/DataSets.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
 #include "graphics/SpatialDBBridge.h"
@@ -67,13 +68,24 @@ bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) 
 }
 
 /// Marks the compiled display-list nodes that draw from data sets changed since the tree last looked, or draw
-/// text when the text styles have changed since, as changed in content, so that the update boxes and places
-/// them as they are now. Costs two loads while neither has changed.
+/// text when the text styles have changed since, or draw other scene nodes when the scene has changed since,
+/// as changed in content, so that the update boxes and places them as they are now. Costs three loads while
+/// none has changed.
 void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
     const std::uint64_t latest = TNxDataSet::LatestRevision();
     const std::uint64_t since = tree->GetSetsRevision();
     const std::uint64_t styles = TNxTextStyleManager::Revision();
     const bool texts = styles != tree->GetTextStylesRevision();
+    // The nodes drawn through instance items may have changed in any of these ways, announced to them or
+    // not: the compiled nodes that draw them are boxed and placed again.
+    if (latest != since || texts || TNxSceneNode::MatrixRevision() != tree->GetSceneRevision())
+        tree->ForEachDrawingOtherNodes([](TNxCompiledSceneNode* node) {
+            auto* leaf = dynamic_cast<TNxDisplayListNode*>(node->SceneNode().GetTarget());
+            if (!leaf || !TNxDisplayListInstance::IsHeldIn(leaf->GetDisplayList().GetTarget()))
+                return false;
+            node->SetChangeStatus(true, true, TNxCompiledSceneNode::kContentChanged, 0);
+            return true;
+        });
     if (latest == since && !texts)
         return;
     tree->SetSetsRevision(latest);
@@ -107,14 +119,19 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
             tree->Accept(&visitor);
             tree->SetChangeStatus(false, true, TNxCompiledSceneNode::kTransformChanged, 0);
         }
+        // After the pass, which may itself load nodes: what it boxed is the scene as it is now.
+        if (refresh)
+            tree->SetSceneRevision(TNxSceneNode::MatrixRevision());
         return PKeRef<TNxOccurrenceTree>(tree);
     }
     const std::uint64_t sets = TNxDataSet::LatestRevision();
     const std::uint64_t styles = TNxTextStyleManager::Revision();
+    const std::uint64_t scene = TNxSceneNode::MatrixRevision();
     TNxOccurrenceTree* fresh = Compile(graphics, group);
     if (fresh) {
         fresh->SetSetsRevision(sets);
         fresh->SetTextStylesRevision(styles);
+        fresh->SetSceneRevision(scene);
     }
     group->SetOccurrenceTree(fresh ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>());
     delete tree;

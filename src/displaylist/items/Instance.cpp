@@ -2,6 +2,7 @@
 
 #include "bqge/Tol.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/core/DisplayList.h"
 #include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "qg/DrawState.h"
@@ -128,6 +129,24 @@ BBox TNxDisplayListInstance::BoundingBox(TNxDLContext* context) {
     TNxSceneContext scene(context ? context->GetGraphicsContext() : nullptr);
     const BBox box = node->BoundingBox(&scene);
     return m_pTransform && !box.IsEmpty() ? TNxDataUtil::BBoxTransformBy(box, *m_pTransform) : box;
+}
+
+bool TNxDisplayListInstance::IsHeldIn(TNxDisplayList* list) {
+    std::vector<TNxDisplayList*> lists;
+    if (list)
+        lists.push_back(list);
+    while (!lists.empty()) {
+        TNxDisplayList* current = lists.back();
+        lists.pop_back();
+        for (std::size_t i = 0; i < current->Size(); ++i) {
+            TNxDisplayListItem* item = current->ItemAt(i);
+            if (dynamic_cast<const TNxDisplayListInstance*>(item))
+                return true;
+            if (TNxDisplayList* nested = item ? item->display_list() : nullptr)
+                lists.push_back(nested);
+        }
+    }
+    return false;
 }
 
 BBox TNxDisplayListInstance::BoundingBoxInWorld(TNxDLContext* context) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class TNxDisplayList;
 class TNxSceneNode;
 
 /// The draw target an instance item renders its node through: it passes everything on to the target it
@@ -54,6 +55,9 @@ public:
     }
     bool HasTransform() const { return m_pTransform != nullptr; }
     PKeRef<TNxSceneNode> GetInstancedNode() const { return m_instancedNode; }
+    /// Whether `list`, or a list inside one of its items at any depth, holds an instance item: what the list
+    /// draws and bounds then depends on scene nodes edited elsewhere. Costs a walk of the items.
+    static bool IsHeldIn(TNxDisplayList* list);
 
     void Save(PKeStream& s) const;
     void Load(PKeStream& s);

@@ -1,5 +1,7 @@
 #include "scene/compiled/CompiledSceneNode.h"
 
+#include "displaylist/items/Instance.h"
+#include "displaylist/nodes/DisplayListNode.h"
 #include "graphics/CachedGraphics.h"
 #include "graphics/SpatialDBFactory.h"
 #include "pke/Segment.h"
@@ -600,6 +602,12 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
             SetTransform(ComputeNetTransform());
             const BBox box = scene->BoundingBox(context);
             SetBoundingBox(box);
+            // A box that depends on scene nodes drawn through instance items follows edits of those nodes,
+            // which announce nothing to this one: the tree boxes such nodes again when the scene has moved.
+            if (tree && !DrawsOtherNodes())
+                if (auto* leaf = dynamic_cast<TNxDisplayListNode*>(scene);
+                    leaf && TNxDisplayListInstance::IsHeldIn(leaf->GetDisplayList().GetTarget()))
+                    tree->NoteDrawsOtherNodes(this);
             if (box.IsEmpty() && !scene->Has2DComponent())
                 ForgetTransform();
             context->SetCompiledNode(savedNode);

@@ -217,6 +217,9 @@ public:
     void SetIn2DList(bool on) { m_in2DList = on; }
     /// The runtime deleted the scene node: the destructor does not unsubscribe.
     void SetSceneNodeGone() { m_sceneNodeGone = 1; }
+    /// Noted by its tree as drawing other scene nodes (`TNxOccurrenceTree::NoteDrawsOtherNodes`).
+    bool DrawsOtherNodes() const { return m_drawsOtherNodes != 0; }
+    void SetDrawsOtherNodes(bool on) { m_drawsOtherNodes = on; }
 
     /// The scene child of the parent's node this node was compiled for: its own scene node, or the view or
     /// non-compilable child it was reached through.
@@ -261,6 +264,7 @@ protected:
     std::uint16_t m_in2DList : 1 = 0;
     std::uint16_t m_hasTransform : 1 = 0;
     std::uint16_t m_culled : 1 = 0;
+    std::uint16_t m_drawsOtherNodes : 1 = 0;
 };
 
 /// A compiled occurrence with compiled children: a group's or an instance's, and the root of a compile.

@@ -251,6 +251,13 @@ void TNxOccurrenceTree::Compact2D() {
     m_2DHoles = 0;
 }
 
+void TNxOccurrenceTree::NoteDrawsOtherNodes(TNxCompiledSceneNode* node) {
+    if (!node || node->DrawsOtherNodes())
+        return;
+    node->SetDrawsOtherNodes(true);
+    m_drawsOtherNodes.emplace_back(node);
+}
+
 std::vector<TNxCompiledSceneNode*> TNxOccurrenceTree::TwoDNodes() const {
     std::vector<TNxCompiledSceneNode*> nodes;
     for (const auto& ref : m_2DNodes)

@@ -97,6 +97,29 @@ public:
     /// when the styles have changed since.
     std::uint64_t GetTextStylesRevision() const { return m_textStylesRevision; }
     void SetTextStylesRevision(std::uint64_t revision) { m_textStylesRevision = revision; }
+    /// Likewise the scene's revision (`TNxSceneNode::MatrixRevision`, moved by every announcement of any
+    /// scene node): the compiled leaves that draw other scene nodes are to be boxed again when it has moved.
+    std::uint64_t GetSceneRevision() const { return m_sceneRevision; }
+    void SetSceneRevision(std::uint64_t revision) { m_sceneRevision = revision; }
+    /// Notes a compiled node whose display list draws other scene nodes (through instance items), whose box
+    /// therefore follows nodes that may lie outside its own subtree or outside the scene. Noted once; the
+    /// note goes with the node.
+    void NoteDrawsOtherNodes(TNxCompiledSceneNode* node);
+    /// Calls `f` for each live noted node; a node for which `f` answers false is no longer noted.
+    template <class F> void ForEachDrawingOtherNodes(F&& f) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < m_drawsOtherNodes.size(); ++i) {
+            TNxCompiledSceneNode* node = m_drawsOtherNodes[i].GetTarget();
+            if (!node)
+                continue;
+            if (!f(node)) {
+                node->SetDrawsOtherNodes(false);
+                continue;
+            }
+            m_drawsOtherNodes[out++] = m_drawsOtherNodes[i];
+        }
+        m_drawsOtherNodes.resize(out);
+    }
     /// True while the tree is being deleted: its nodes then leave no container one by one.
     bool IsTearingDown() const { return m_tearingDown; }
 
@@ -120,6 +143,9 @@ private:
     BBox m_extent{};
     std::uint64_t m_setsRevision = 0;
     std::uint64_t m_textStylesRevision = 0;
+    std::uint64_t m_sceneRevision = 0;
+    /// The compiled nodes noted by `NoteDrawsOtherNodes`; a dead one is dropped at the next pass over them.
+    std::vector<PKeRef<TNxCompiledSceneNode>> m_drawsOtherNodes{};
     bool m_tearingDown = false;
 };
 

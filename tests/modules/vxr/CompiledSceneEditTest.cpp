@@ -6,6 +6,7 @@
 #include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Text.h"
 #include "displaylist/nodes/DisplayListNode.h"
@@ -86,6 +87,13 @@ bool Near(const BBox& a, const BBox& b) {
     if (a.IsEmpty() || b.IsEmpty())
         return a.IsEmpty() == b.IsEmpty();
     return a.Min().distanceTo(b.Min()) < 1e-9 && a.Max().distanceTo(b.Max()) < 1e-9;
+}
+
+bool Inside(const BBox& box, const BqGePoint3d& p) {
+    constexpr double kSlack = 1e-9;
+    return !box.IsEmpty() && p.x >= box.Min().x - kSlack && p.y >= box.Min().y - kSlack &&
+           p.z >= box.Min().z - kSlack && p.x <= box.Max().x + kSlack && p.y <= box.Max().y + kSlack &&
+           p.z <= box.Max().z + kSlack;
 }
 
 /// The visible occurrences of compiled leaves that the scene graph holds now, with their root-space boxes.
@@ -214,18 +222,42 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 out.push_back(&items[i]);
         return out;
     };
+    const auto addLine = [&](TNxDisplayList* list) {
+        const BqGePoint3d a(real(-10, 10), real(-10, 10), real(-2, 2));
+        list->Add(TNxNewIn<TNxDisplayListLine>(seg(), a, a + BqGeVector3d(real(0.1, 2), real(0.1, 2), real(0, 1))));
+    };
+    const auto addMesh = [&](TNxDisplayList* list) {
+        auto* mesh = TNxNewIn<TNxDisplayListIndexedMesh>(seg());
+        mesh->SetCoordinateSet(sets[pick(sets.size())]);
+        mesh->SetStyle(QGxDrawTarget::eLines);
+        list->Add(mesh);
+    };
+    const auto randomMatrix = [&] {
+        return BqGeMatrix3d::translation(BqGeVector3d(real(-5, 5), real(-5, 5), real(-2, 2))) *
+               BqGeMatrix3d::rotation(real(0, 6.28), BqGeVector3d(0, 0, 1));
+    };
+    // Parts outside the scene that leaves draw through instance items; leaves draw other leaves too, which
+    // may draw them back.
+    std::vector<TNxDisplayListNode*> parts;
+    for (int i = 0; i < 3; ++i) {
+        parts.push_back(ExMake<TNxDisplayListNode>(seg()));
+        addLine(parts.back()->GetDisplayList().GetTarget());
+        if (coin(50))
+            addMesh(parts.back()->GetDisplayList().GetTarget());
+    }
     const auto newLeaf = [&](int level) -> TNxSceneNode* {
         auto* leaf = ExMake<TNxDisplayListNode>(seg());
         TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
-        for (int i = 0, n = coin(50) ? 1 : 2; i < n; ++i) {
-            const BqGePoint3d a(real(-10, 10), real(-10, 10), real(-2, 2));
-            list->Add(TNxNewIn<TNxDisplayListLine>(seg(), a, a + BqGeVector3d(real(0.1, 2), real(0.1, 2), real(0, 1))));
-        }
-        if (coin(30)) {
-            auto* mesh = TNxNewIn<TNxDisplayListIndexedMesh>(seg());
-            mesh->SetCoordinateSet(sets[pick(sets.size())]);
-            mesh->SetStyle(QGxDrawTarget::eLines);
-            list->Add(mesh);
+        for (int i = 0, n = coin(50) ? 1 : 2; i < n; ++i)
+            addLine(list);
+        if (coin(30))
+            addMesh(list);
+        if (coin(25)) {
+            TNxSceneNode* drawn = parts[pick(parts.size())];
+            if (auto others = live(leaves, 0); !others.empty() && coin(40))
+                drawn = others[pick(others.size())]->node.GetTarget();
+            list->Add(TNxNewIn<TNxDisplayListInstance>(seg(), coin(50) ? randomMatrix() : BqGeMatrix3d::kIdentity,
+                                                       PKeRef<TNxSceneNode>(drawn)));
         }
         leaves.push_back({PKeRef<TNxSceneNode>(leaf), level});
         return leaf;
@@ -239,10 +271,6 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         if (candidates.empty() || coin(35))
             return newLeaf(std::min(kDeepest, level + 1));
         return candidates[pick(candidates.size())]->node.GetTarget();
-    };
-    const auto randomMatrix = [&] {
-        return BqGeMatrix3d::translation(BqGeVector3d(real(-5, 5), real(-5, 5), real(-2, 2))) *
-               BqGeMatrix3d::rotation(real(0, 6.28), BqGeVector3d(0, 0, 1));
     };
 
     auto* root = ExMake<ExRootNode>(seg());
@@ -287,8 +315,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             previous.emplace_back(PKeRef<TNxCompiledSceneNode>(node), PathOf(path));
         }
 
-        // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10};
+        // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place, the
+        // list of a part or a leaf edited and announced
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         if (kind == 0) {
             auto all = live(groups, 0);
@@ -348,6 +377,16 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             TNxCoordinateSet* set = sets[pick(sets.size())];
             set->Set(std::int32_t(pick(std::size_t(set->Size()))),
                      QGxPoint3f(BqGePoint3d(real(-10, 10), real(-10, 10), real(-2, 2))));
+        } else if (kind == 9) {
+            TNxSceneNode* edited = parts[pick(parts.size())];
+            if (auto all = live(leaves, 0); !all.empty() && coin(40))
+                edited = all[pick(all.size())]->node.GetTarget();
+            TNxDisplayList* list = static_cast<TNxDisplayListNode*>(edited)->GetDisplayList().GetTarget();
+            if (list->Size() > 1 && coin(40))
+                list->Remove(list->GetItemAt(int(pick(list->Size()))), true);
+            else
+                addLine(list);
+            edited->Invalidate(false, TNxSceneNode::kContentChanged);
         }
 
         const auto kept = [&](const Path& path) {
@@ -544,4 +583,84 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
     const BBox drawn = leaf->BoundingBox(&context);
     EXPECT_GT(drawn.Max().x, 5 * small);
     EXPECT_TRUE(Near(compiled->BoundingBox(), drawn)) << "the leaf boxed as its text is drawn now";
+}
+
+// A leaf's list holds an instance item that draws another display-list node, which lies outside the scene.
+// That node is edited in each of the ways below; the next update boxes the leaf where the drawn geometry is
+// now, finds it there and not where it was, keeps the leaf's compiled node, and equals a fresh compile. The
+// drawn node may itself draw the leaf (a cycle, drawn and bounded once) or draw a third node through an
+// instance item of its own.
+TEST_F(CompiledSceneEdits, TheTreeFollowsTheNodesItsInstanceItemsDraw) {
+    enum Edit { kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack };
+    for (const Edit edit : {kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack}) {
+        SCOPED_TRACE(::testing::Message() << "edit " << int(edit));
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* leaf = ExMake<TNxDisplayListNode>(seg());
+        auto* drawn = ExMake<TNxDisplayListNode>(seg());
+        auto* nested = ExMake<TNxDisplayListNode>(seg());
+        drawn->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+        auto* coords = TNxNewIn<TNxCoordinateSet>(seg());
+        coords->Add(QGxPoint3f(BqGePoint3d(0, 1, 0)));
+        coords->Add(QGxPoint3f(BqGePoint3d(1, 1, 0)));
+        auto* mesh = TNxNewIn<TNxDisplayListIndexedMesh>(seg());
+        mesh->SetCoordinateSet(coords);
+        mesh->SetStyle(QGxDrawTarget::eLines);
+        drawn->GetDisplayList()->Add(mesh);
+        if (edit == kNestedNodeEdited)
+            drawn->GetDisplayList()->Add(
+                TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(nested)));
+        leaf->GetDisplayList()->Add(
+            TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::translation({0, 0, 1}), PKeRef<TNxSceneNode>(drawn)));
+        root->AddChild(PKeRef<TNxSceneNode>(leaf));
+        if (edit == kDrawsTheLeafBack)
+            drawn->GetDisplayList()->Add(
+                TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(leaf)));
+
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        PKeRef<TNxCompiledSceneNode> compiled;
+        for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget()))
+            if (node->SceneNode().GetTarget() == leaf)
+                compiled = PKeRef<TNxCompiledSceneNode>(node);
+        ASSERT_TRUE(compiled.GetTarget());
+        const auto metAt = [&](double x, double y) {
+            CollectingVisitor ray(&graphics);
+            tree->TraverseRTree(&ray, BqGePoint3d(x, y, -40), BqGeVector3d(0, 0, 1), 0.1, 0, 0);
+            return PathsOf(ray.met).count(Path{root, leaf}) != 0;
+        };
+        ASSERT_TRUE(metAt(0.5, 0.5));
+
+        BqGePoint3d now(40, 30, 0); // where the drawn node's new geometry lies, in its own space
+        switch (edit) {
+        case kLineAddedAnnounced:
+        case kDrawsTheLeafBack:
+            drawn->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), now, now + BqGeVector3d(1, 0, 0)));
+            drawn->Invalidate(false, TNxSceneNode::kContentChanged);
+            break;
+        case kSetMovedInPlace:
+            // Told to nobody; the line stays where it was, so only the far end of the box moves.
+            coords->Set(1, QGxPoint3f(now + BqGeVector3d(1, 0, 0)));
+            break;
+        case kNestedNodeEdited:
+            nested->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), now, now + BqGeVector3d(1, 0, 0)));
+            nested->Invalidate(false, TNxSceneNode::kContentChanged);
+            break;
+        }
+        ASSERT_EQ(Updated(root), tree);
+        EXPECT_TRUE(compiled.GetTarget()) << "the leaf's compiled node stays";
+        TNxSceneContext context(&graphics);
+        const BBox box = leaf->BoundingBox(&context);
+        ASSERT_TRUE(Inside(box, BqGePoint3d(41, 30, 1))) << "the leaf draws the new geometry";
+        EXPECT_TRUE(Near(compiled->BoundingBox(), box)) << "boxed as it is drawn now";
+        EXPECT_TRUE(metAt(40.5, 30)) << "found where the new geometry is";
+
+        TNxOccurrenceTree* fresh = Fresh(root);
+        const std::vector<Record> updated = Snapshot(tree);
+        const std::vector<Record> expected = Snapshot(fresh);
+        delete fresh;
+        ASSERT_EQ(updated.size(), expected.size());
+        for (std::size_t i = 0; i < updated.size(); ++i)
+            EXPECT_TRUE(updated[i].path == expected[i].path && Near(updated[i].box, expected[i].box) &&
+                        updated[i].indexed == expected[i].indexed);
+    }
 }
