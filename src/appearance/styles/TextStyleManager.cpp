@@ -173,7 +173,10 @@ TNxTextStyleManager::const_iterator TNxTextStyleManager::Find(const QGxTextStyle
 }
 
 TNxTextStyleManager::iterator TNxTextStyleManager::Find(const QGxTextStyleTemplate& style) {
-    return m_entries.begin() + (std::as_const(*this).Find(style) - m_entries.cbegin());
+    const iterator found = m_entries.begin() + (std::as_const(*this).Find(style) - m_entries.cbegin());
+    if (found != m_entries.end())
+        StylesChanged(); // the caller may write the entry
+    return found;
 }
 
 TNxTextStyleManager::const_iterator TNxTextStyleManager::Find(std::int32_t id) const {
@@ -183,7 +186,10 @@ TNxTextStyleManager::const_iterator TNxTextStyleManager::Find(std::int32_t id) c
 
 TNxTextStyleManager::iterator TNxTextStyleManager::Find(std::int32_t id) {
     const std::ptrdiff_t at = Lookup(id);
-    return at == kNoEntry ? m_entries.end() : m_entries.begin() + at;
+    if (at == kNoEntry)
+        return m_entries.end();
+    StylesChanged(); // the caller may write the entry
+    return m_entries.begin() + at;
 }
 
 void TNxTextStyleManager::ForgetBindings() {

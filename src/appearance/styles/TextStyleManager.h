@@ -72,7 +72,9 @@ public:
     /// Whether an entry matches the template as `Find` does; its id goes to `id` when given.
     bool Exists(const QGxTextStyleTemplate& style, std::int32_t* id) const;
     /// The entry whose template equals `style` but for a height within 0.0005 (the closest; one within
-    /// 1e-5 at once), else `end()`.
+    /// 1e-5 at once), else `end()`. The forms that let the caller write the entry move `Revision` when they
+    /// find one, so that what keeps the boxes of text sees a write made through them before its next check;
+    /// a reader that writes nothing asks a const table.
     const_iterator Find(const QGxTextStyleTemplate& style) const;
     iterator Find(const QGxTextStyleTemplate& style);
     const_iterator Find(std::int32_t id) const;
@@ -92,9 +94,9 @@ public:
     /// The entries and the generation are copied; the clone's lookup cache starts empty.
     WBxResult Clone(TNxTextStyleManager* copy, PKeCloneCommander* commander) const;
 
-    /// Moves whenever the styles of any table may have changed: a table made, loaded or ended, a style added,
-    /// replaced or deleted, the bindings made again. Whatever keeps the boxes of text compares it (a host
-    /// that edits an entry through an iterator says so with `StylesChanged`). Reading it costs one load.
+    /// Moves whenever the styles of any table may have changed: a table made, loaded or ended, a style
+    /// added, replaced or deleted, an entry handed out for writing, the bindings made again. Whatever keeps
+    /// the boxes of text compares it. Reading it costs one load.
     static std::uint64_t Revision();
     static void StylesChanged();
 

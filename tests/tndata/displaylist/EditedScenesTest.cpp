@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -475,12 +476,13 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
 }
 
 // Items that the index holds whole, with geometry of their own inside: a masked list and an instance item
-// whose node draws a mesh. The mesh's shared set is moved in place, telling nobody; the node must then
-// pick, bound and draw the mesh where it is now, as a walk of the list does.
+// whose node draws a mesh. The mesh's shared set is moved in place, telling nobody, or (in the instance
+// item's node) the mesh gives way to a line drawn at its new place; the node must then pick, bound and draw
+// the geometry where it is now, as a walk of the list does.
 TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
     TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
     const std::uint32_t savedOptions = prefs->GetDisplayListOptions();
-    for (const char* holderKind : {"masked list", "instance item"}) {
+    for (const char* holderKind : {"masked list", "instance item", "instance item, its node's list edited"}) {
         SCOPED_TRACE(holderKind);
         std::set<const TNxDisplayListItem*> hits;
         auto* node = Make<TNxSpatialDLNode>();
@@ -496,12 +498,13 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
         mesh->SetCoordinateSet(coords);
         mesh->SetStyle(QGxDrawTarget::eLines);
         TNxDisplayListItem* holder = nullptr;
+        TNxDisplayListNode* drawn = nullptr;
         if (holderKind[0] == 'm') {
             auto* masked = Make<TNxDisplayListMask>();
             masked->Add(mesh, 0);
             holder = masked;
         } else {
-            auto* drawn = Make<TNxDisplayListNode>();
+            drawn = Make<TNxDisplayListNode>();
             drawn->GetDisplayList()->Add(mesh, 0);
             holder = Make<TNxDisplayListInstance>(PKeRef<TNxSceneNode>(drawn));
         }
@@ -520,9 +523,14 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
         };
         ASSERT_TRUE(pickAt(0.5, 5)) << "the mesh where it was drawn first";
 
-        // Moved far out, in place.
-        coords->Set(0, QGxPoint3f(BqGePoint3d(30, 40, 0)));
-        coords->Set(1, QGxPoint3f(BqGePoint3d(31, 40, 0)));
+        // Moved far out, in place, or drawn there by another item; telling nobody either way.
+        if (std::string_view(holderKind).find("edited") != std::string_view::npos) {
+            drawn->GetDisplayList()->Remove(PKeRef<TNxDisplayListItem>(mesh), false);
+            drawn->GetDisplayList()->Add(Line(BqGePoint3d(30, 40, 0), BqGePoint3d(31, 40, 0)), 1);
+        } else {
+            coords->Set(0, QGxPoint3f(BqGePoint3d(30, 40, 0)));
+            coords->Set(1, QGxPoint3f(BqGePoint3d(31, 40, 0)));
+        }
         EXPECT_TRUE(pickAt(30.5, 40)) << "the mesh where it is now";
         EXPECT_FALSE(pickAt(0.5, 5)) << "the mesh where it was";
         const BBox box = node->GetSpatialDB()->RootBox();
@@ -545,45 +553,54 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
     }
 }
 
-// A text's box follows its style: when the style table gives the style another height, the node picks the
-// text where it is drawn now.
+// A text's box follows its style: when the style table gives the style another height, by replacing it or by
+// writing the entry it hands out, the node picks the text where it is drawn now.
 TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
     TNxTextStyleManager* table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
-    const std::int32_t id = table->GetAvailableId();
-    QGxTextStyleTemplate style;
-    style.SetHeight(1.0f);
-    style.SetFaceName(L"DejaVu Sans");
-    style.SetImplementation(QGxTextStyleTemplate::kOutlined);
-    table->AddStyle(id, style);
-    std::set<const TNxDisplayListItem*> hits;
-    auto* node = Make<TNxSpatialDLNode>();
-    node->SetSelector(new RecordingSelector(&hits));
-    TNxDisplayList* root = node->GetDisplayList().GetTarget();
-    for (int i = 0; i < 40; ++i) // enough items that the index splits
-        root->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
-    auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
-    text->SetStyleId(id);
-    root->Add(text, 100);
-    const auto pickAt = [&](const BqGePoint3d& at) {
-        TestSelectionContext sc(&graphics);
-        sc.point = at + BqGeVector3d(0, 0, 20);
-        sc.direction = BqGeVector3d(0, 0, -1);
-        sc.tolerance = 0.05;
-        graphics.GetCamera()->SetPerspective(false);
-        graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
-        hits.clear();
-        node->Select(&sc);
-        return hits.count(text) != 0;
-    };
-    TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
-    const BBox small = text->BoundingBox(&context);
-    ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
+    for (const bool throughEntry : {false, true}) {
+        SCOPED_TRACE(throughEntry ? "the entry written" : "the style replaced");
+        const std::int32_t id = table->GetAvailableId();
+        QGxTextStyleTemplate style;
+        style.SetHeight(1.0f);
+        style.SetFaceName(L"DejaVu Sans");
+        style.SetImplementation(QGxTextStyleTemplate::kOutlined);
+        table->AddStyle(id, style);
+        std::set<const TNxDisplayListItem*> hits;
+        auto* node = Make<TNxSpatialDLNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        TNxDisplayList* root = node->GetDisplayList().GetTarget();
+        for (int i = 0; i < 40; ++i) // enough items that the index splits
+            root->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
+        auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
+        text->SetStyleId(id);
+        root->Add(text, 100);
+        const auto pickAt = [&](const BqGePoint3d& at) {
+            TestSelectionContext sc(&graphics);
+            sc.point = at + BqGeVector3d(0, 0, 20);
+            sc.direction = BqGeVector3d(0, 0, -1);
+            sc.tolerance = 0.05;
+            graphics.GetCamera()->SetPerspective(false);
+            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+            hits.clear();
+            node->Select(&sc);
+            return hits.count(text) != 0;
+        };
+        TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
+        const BBox small = text->BoundingBox(&context);
+        ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
 
-    style.SetHeight(10.0f);
-    table->AddStyle(id, style);
-    const BBox big = text->BoundingBox(&context);
-    const BqGePoint3d outside = big.Max() - BqGeVector3d(0.5, 0.5, 0);
-    ASSERT_FALSE(Inside(small, outside));
-    EXPECT_TRUE(pickAt(outside)) << "inside the text's box as its style draws it now";
-    EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), big.Max()));
+        if (throughEntry) {
+            const auto entry = table->Find(id);
+            ASSERT_NE(entry, table->end());
+            entry->m_template.SetHeight(10.0f);
+        } else {
+            style.SetHeight(10.0f);
+            table->AddStyle(id, style);
+        }
+        const BBox big = text->BoundingBox(&context);
+        const BqGePoint3d outside = big.Max() - BqGeVector3d(0.5, 0.5, 0);
+        ASSERT_FALSE(Inside(small, outside));
+        EXPECT_TRUE(pickAt(outside)) << "inside the text's box as its style draws it now";
+        EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), big.Max()));
+    }
 }
