@@ -320,6 +320,19 @@ void TNxGCAttachedObserverRenderingContext::ForgetRetainedNode(const TNxRetained
     }
 }
 
+void TNxGCAttachedObserverRenderingContext::ForgetObserver(const TNxSceneViewObserver* observer) {
+    for (TNxGCAttachedObserverRenderingContext* cache : LiveCaches()) {
+        if (cache->m_observer == observer)
+            cache->m_observer = nullptr;
+        const auto it = cache->m_observers.find(const_cast<TNxSceneViewObserver*>(observer));
+        if (it == cache->m_observers.end())
+            continue;
+        cache->ForgetActiveIn(it->second);
+        delete it->second;
+        cache->m_observers.erase(it);
+    }
+}
+
 void TNxGCAttachedObserverRenderingContext::ResetCache() {
     m_opaque.Clear();
     m_translucent.Clear();

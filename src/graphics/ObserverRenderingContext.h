@@ -172,6 +172,10 @@ public:
     static TNxGCAttachedObserverRenderingContext& Shared();
     /// Takes a retained node that is being deleted out of every cache that exists.
     static void ForgetRetainedNode(const TNxRetainedSceneNode* node);
+    /// Takes an observer that is ending out of every cache that exists: its chain goes with the derived
+    /// forms it made, and a cache made for it keeps no observer. Caches are keyed by the observer's address,
+    /// which a later observer may be given.
+    static void ForgetObserver(const TNxSceneViewObserver* observer);
 
     /// The shared instance with this id, tree and observer and an empty cache.
     TNxGCAttachment* Clone() const override;

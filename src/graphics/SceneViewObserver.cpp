@@ -1,5 +1,6 @@
 #include "graphics/SceneViewObserver.h"
 
+#include "graphics/ObserverRenderingContext.h"
 #include "scene/BBox.h"
 
 #include <typeinfo>
@@ -23,6 +24,8 @@ WBxString16 ClassName(const std::type_info& type) {
 }
 
 } // namespace
+
+TNxSceneViewObserver::~TNxSceneViewObserver() { TNxGCAttachedObserverRenderingContext::ForgetObserver(this); }
 
 void TNxSceneViewObserver::Dump_Name(std::vector<WBxString16>& names) const {
     IDumpObj::Dump_Name(names);

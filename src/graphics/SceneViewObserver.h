@@ -20,7 +20,8 @@ public:
     explicit TNxSceneViewObserver(const PKeRef<TNxGroupNode>& root) : m_root(root) {}
     TNxSceneViewObserver(const TNxSceneViewObserver&) = default;
     TNxSceneViewObserver& operator=(const TNxSceneViewObserver&) = default;
-    ~TNxSceneViewObserver() override = default;
+    /// Leaves the observer rendering caches, which know it by its address.
+    ~TNxSceneViewObserver() override;
 
     /// The default names, then the class name.
     void Dump_Name(std::vector<WBxString16>& names) const override;

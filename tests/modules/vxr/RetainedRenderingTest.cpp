@@ -248,6 +248,46 @@ TEST_F(RetainedRendering, TheObserverCacheRealisesModuleNodesPerSelectionSet) {
     EXPECT_EQ(b->DerivedTypes(set), 0u);
 }
 
+// An observer that ends without being cleared leaves no entry behind: its forms are released, and an
+// observer made later at the same address starts with nothing, in the shared cache as in another.
+TEST_F(RetainedRendering, AnObserverThatEndsLeavesTheObserverCaches) {
+    TNxCompiledSceneNode* first = tree->GetCompiledNodeList()->Find(0).GetTarget();
+    auto* a = dynamic_cast<VXRRetainedSceneNode*>(first->GetRetainedSceneNode());
+    ASSERT_NE(a, nullptr);
+    TNxScenePath path;
+    first->GetPath(path);
+    SmartPtr<TNxSelection> selection(new PathSelection(path));
+    root->SetOccurrenceTree(PKeRef<TNxOccurrenceTree>(tree));
+
+    alignas(TNxSceneViewObserver) unsigned char storage[sizeof(TNxSceneViewObserver)];
+    auto* observer = new (storage) TNxSceneViewObserver(PKeRef<TNxGroupNode>(root));
+    auto* set = reinterpret_cast<PKeCountedObj*>(storage); // a key only
+    TNxGCAttachedObserverRenderingContext own(4096, PKeRef<TNxOccurrenceTree>(tree), observer);
+    auto* shared = dynamic_cast<TNxGCAttachedObserverRenderingContext*>(graphics.GetAttachment(4096));
+    ASSERT_NE(shared, nullptr);
+    shared->SetData(PKeRef<TNxOccurrenceTree>(tree));
+    for (TNxGCAttachedObserverRenderingContext* cache : {&own, shared}) {
+        cache->ActivateInContext(observer, false);
+        cache->ActivateInContextAgain(observer, set);
+        cache->AddPassivatedID(a, selection.Get(), 1, ORCItem::kDerived8);
+        cache->RealizeActiveORCItem(&graphics, set, 1);
+        ASSERT_NE(cache->EntryOf(observer), nullptr);
+    }
+    ASSERT_EQ(a->DerivedTypes(set), 8u);
+
+    observer->~TNxSceneViewObserver();
+    EXPECT_EQ(a->DerivedTypes(set), 0u) << "the forms it made are released";
+    EXPECT_EQ(own.GetObserver(), nullptr);
+    auto* later = new (storage) TNxSceneViewObserver(PKeRef<TNxGroupNode>(root));
+    for (TNxGCAttachedObserverRenderingContext* cache : {&own, shared}) {
+        EXPECT_EQ(cache->EntryOf(later), nullptr);
+        EXPECT_FALSE(cache->IsInContext(later, true));
+        EXPECT_EQ(cache->GetActiveORCItemPair(), nullptr);
+    }
+    later->~TNxSceneViewObserver();
+    shared->SetData({});
+}
+
 TEST_F(RetainedRendering, DebugDrawingShowsEveryEntryTheWalksMeet) {
     auto* db = dynamic_cast<VXRSpatialDB*>(tree->GetSpatialDBBridge());
     ASSERT_NE(db, nullptr);
