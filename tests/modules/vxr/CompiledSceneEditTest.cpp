@@ -585,14 +585,15 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
     EXPECT_TRUE(Near(compiled->BoundingBox(), drawn)) << "the leaf boxed as its text is drawn now";
 }
 
-// A leaf's list holds an instance item that draws another display-list node, which lies outside the scene.
-// That node is edited in each of the ways below; the next update boxes the leaf where the drawn geometry is
-// now, finds it there and not where it was, keeps the leaf's compiled node, and equals a fresh compile. The
-// drawn node may itself draw the leaf (a cycle, drawn and bounded once) or draw a third node through an
-// instance item of its own.
+// A leaf's list holds an instance item that draws another display-list node, which lies outside the scene
+// (and, in one case, a second one that draws a host's leaf). That node is edited in each of the ways below; the next
+// update boxes the leaf where the drawn geometry is now, finds it there and not where it was, keeps the leaf's compiled
+// node, and equals a fresh compile. The drawn node may itself draw the leaf (a cycle, drawn and bounded once) or draw a
+// third node through an instance item of its own.
 TEST_F(CompiledSceneEdits, TheTreeFollowsTheNodesItsInstanceItemsDraw) {
-    enum Edit { kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack };
-    for (const Edit edit : {kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack}) {
+    enum Edit { kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack, kHostLeafMoved };
+    for (const Edit edit :
+         {kLineAddedAnnounced, kSetMovedInPlace, kNestedNodeEdited, kDrawsTheLeafBack, kHostLeafMoved}) {
         SCOPED_TRACE(::testing::Message() << "edit " << int(edit));
         auto* root = ExMake<ExRootNode>(seg());
         auto* leaf = ExMake<TNxDisplayListNode>(seg());
@@ -611,6 +612,11 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheNodesItsInstanceItemsDraw) {
                 TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(nested)));
         leaf->GetDisplayList()->Add(
             TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::translation({0, 0, 1}), PKeRef<TNxSceneNode>(drawn)));
+        auto* host = new (_GetMeta(static_cast<const CtLeaf*>(nullptr)), seg())
+            CtLeaf(BBox(BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 0)));
+        if (edit == kHostLeafMoved)
+            leaf->GetDisplayList()->Add(TNxNewIn<TNxDisplayListInstance>(seg(), BqGeMatrix3d::translation({0, 0, 1}),
+                                                                         PKeRef<TNxSceneNode>(host)));
         root->AddChild(PKeRef<TNxSceneNode>(leaf));
         if (edit == kDrawsTheLeafBack)
             drawn->GetDisplayList()->Add(
@@ -644,6 +650,10 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheNodesItsInstanceItemsDraw) {
         case kNestedNodeEdited:
             nested->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), now, now + BqGeVector3d(1, 0, 0)));
             nested->Invalidate(false, TNxSceneNode::kContentChanged);
+            break;
+        case kHostLeafMoved:
+            host->SetBox(BBox(now, now + BqGeVector3d(1, 0, 0)));
+            host->Invalidate(false, TNxSceneNode::kMatrixChanged);
             break;
         }
         ASSERT_EQ(Updated(root), tree);
