@@ -126,6 +126,20 @@ inline constexpr BqGeMatrix3d BqGeMatrix3d::kIdentity{};
 
 inline BqGeMatrix3d BqGeMatrix3d::operator*(const BqGeMatrix3d& m) const {
     BqGeMatrix3d out;
+    if (&m == &kIdentity) {
+        // Each sum is then 0.0 plus the entry plus terms of zero: the entry itself, a negative zero turned
+        // positive, for a finite row. Walks multiply by the identity of every node without a matrix.
+        bool finite = true;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                finite &= std::isfinite(entry[r][c]);
+        if (finite) {
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    out.entry[r][c] = entry[r][c] + 0.0;
+            return out;
+        }
+    }
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0.0;

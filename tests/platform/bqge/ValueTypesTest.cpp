@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -113,6 +115,41 @@ TEST(BqGeMatrix, TranslationLivesInColumnThreeAndProductsApplyRightFirst) {
     // Rotation about an off-origin centre keeps the centre.
     const BqGePoint3d c(2, -1, 5);
     EXPECT_NEAR((BqGeMatrix3d::rotation(1.1, {1, 1, 0}, c) * c).distanceTo(c), 0.0, 1e-14);
+}
+
+TEST(BqGeMatrix, ProductWithTheIdentityConstantHasTheBitsOfTheFullProduct) {
+    // The full product, against a copy of the identity that the shortcut does not recognise.
+    const auto full = [](const BqGeMatrix3d& a) {
+        BqGeMatrix3d out;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    sum += a.entry[r][k] * BqGeMatrix3d().entry[k][c];
+                out.entry[r][c] = sum;
+            }
+        return out;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {0.0,     -0.0,  1.0, -3.5, 1e-310,
+                              -1e-310, 1e308, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(special) - 1);
+    std::uniform_int_distribution<int> cell(0, 15);
+    for (int trial = 0; trial < 400; ++trial) {
+        BqGeMatrix3d a = RandomAffine(rng);
+        // Mostly finite matrices with signed zeros, some with a single infinity or NaN.
+        for (int n = trial % 5; n-- > 0;) {
+            const int at = cell(rng);
+            a.entry[at / 4][at % 4] = special[pick(rng) % (trial % 3 == 0 ? std::size(special) : 7)];
+        }
+        const BqGeMatrix3d expected = full(a);
+        const BqGeMatrix3d product = a * BqGeMatrix3d::kIdentity;
+        BqGeMatrix3d assigned = a;
+        assigned *= BqGeMatrix3d::kIdentity;
+        EXPECT_EQ(std::memcmp(&product, &expected, sizeof expected), 0) << "trial " << trial;
+        EXPECT_EQ(std::memcmp(&assigned, &expected, sizeof expected), 0) << "trial " << trial;
+    }
 }
 
 TEST(BqGeMatrix, PlaneToWorldIsARigidMapOfZOntoEveryAxis) {
