@@ -184,6 +184,26 @@ BBox TNxDataUtil::BBoxTransformBy(const BBox& box, const BqGeMatrix3d& matrix) {
     const auto coordinate = [&](int r, int i) {
         return tx[r][i & 1] + ty[r][(i >> 1) & 1] + tz[r][(i >> 2) & 1] + m[r][3];
     };
+    // A rounded sum grows with each of its terms, so over finite terms the least and the greatest corner
+    // coordinates are the sums of the least and of the greatest terms: the values the corner loop below
+    // finds. Ties take the lower bound's term, as the loop keeps the first corner that reaches a bound; only
+    // the sign of a zero can tell them apart, and a zero sum whose terms differ in sign is positive.
+    bool finite = true;
+    for (int r = 0; r < 3; ++r)
+        finite &= std::isfinite(tx[r][0]) & std::isfinite(tx[r][1]) & std::isfinite(ty[r][0]) &
+                  std::isfinite(ty[r][1]) & std::isfinite(tz[r][0]) & std::isfinite(tz[r][1]) & std::isfinite(m[r][3]);
+    if (finite) {
+        double lower[3], upper[3];
+        for (int r = 0; r < 3; ++r) {
+            lower[r] =
+                std::min(tx[r][0], tx[r][1]) + std::min(ty[r][0], ty[r][1]) + std::min(tz[r][0], tz[r][1]) + m[r][3];
+            upper[r] =
+                std::max(tx[r][0], tx[r][1]) + std::max(ty[r][0], ty[r][1]) + std::max(tz[r][0], tz[r][1]) + m[r][3];
+        }
+        BBox result;
+        result.Extend(BqGePoint3d(lower[0], lower[1], lower[2]));
+        return result.Extend(BqGePoint3d(upper[0], upper[1], upper[2]));
+    }
     BBox result;
     for (int i = 0; i < 8; ++i)
         result.Extend(BqGePoint3d(coordinate(0, i), coordinate(1, i), coordinate(2, i)));

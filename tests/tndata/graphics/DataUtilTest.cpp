@@ -65,6 +65,20 @@ TEST_F(DataUtil, ATransformedBoxIsTheBoxOfItsMappedCornersBitForBit) {
     BqGeMatrix3d projective = matrices.back();
     projective.entry[3][2] = 0.25; // a perspective divide
     matrices.push_back(projective);
+    // Small whole numbers and signed zeros tie corners and make bounds of zero; huge ones overflow.
+    const double small[] = {-2.0, -1.0, -0.0, 0.0, 1.0, 2.0};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(small) - 1);
+    for (int i = 0; i < 40; ++i) {
+        BqGeMatrix3d m;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                m.entry[r][c] = small[pick(rng)] * (i % 10 == 9 ? 1e308 : 1.0);
+        matrices.push_back(m);
+        const BqGePoint3d a(small[pick(rng)], small[pick(rng)], small[pick(rng)]);
+        const BqGePoint3d b(small[pick(rng)], small[pick(rng)], small[pick(rng)]);
+        boxes.emplace_back(BqGePoint3d(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+                           BqGePoint3d(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
+    }
     for (const BqGeMatrix3d& m : matrices)
         for (const BBox& box : boxes)
             EXPECT_TRUE(same(TNxDataUtil::BBoxTransformBy(box, m), byCorners(box, m)));
