@@ -77,6 +77,7 @@ bool TNxTraversalAttributeStack::AllowsLightWeightSkip() const { return true; }
 void TNxTraversalAttributeStack::Push(SmartPtr<TNxAttribute> attribute, const TNxScenePath* path) {
     if (!attribute || !path)
         return;
+    WriteQuietLevels();
     const std::uint32_t inclusion = GetInclusionFilter();
     if (inclusion != 0 && (inclusion & attribute->GetInclusionFilter()) == 0)
         return;
@@ -124,6 +125,7 @@ void TNxTraversalAttributeStack::Activate(const SmartPtr<TNxAttribute>& attribut
 }
 
 void TNxTraversalAttributeStack::MarkAll() {
+    WriteQuietLevels();
     m_active->Mark();
     m_occurrence->Mark();
     m_inactive->Mark();
@@ -134,7 +136,32 @@ void TNxTraversalAttributeStack::MarkAll() {
     ++m_marks;
 }
 
+bool TNxTraversalAttributeStack::MarkQuietLevel() {
+    // Above a quiet level the conditions still hold: anything filed since would have written it.
+    if (m_quietLevels == 0) {
+        const bool parentCarries = !m_levelIndex.empty() && m_levelIndex.back() != kLevelMarker;
+        if (parentCarries || m_inactive->GetStack().size() != m_marks)
+            return false;
+    }
+    m_active->Mark();
+    ++m_levels;
+    ++m_marks;
+    ++m_quietLevels;
+    return true;
+}
+
+void TNxTraversalAttributeStack::WriteQuietLevelsNow() {
+    for (; m_quietLevels > 0; --m_quietLevels) {
+        m_occurrence->Mark();
+        m_inactive->Mark();
+        m_savedActive->Mark();
+        m_savedInactive->Mark();
+        m_levelIndex.push_back(kLevelMarker);
+    }
+}
+
 void TNxTraversalAttributeStack::CarryPendingStates(const TNxScenePath& path) {
+    WriteQuietLevels();
     if (path.Empty())
         return;
     std::size_t m1 = m_levelIndex.size();
@@ -176,6 +203,7 @@ void TNxTraversalAttributeStack::PushAttributeStack(const SmartPtr<TNxAttributeS
 }
 
 void TNxTraversalAttributeStack::UpdateForPath(const TNxScenePath& path) {
+    WriteQuietLevels();
     ActivatePendingStates(path);
     ApplyExceptionPaths(path);
 }
@@ -237,6 +265,14 @@ void TNxTraversalAttributeStack::PushDesignView(const SmartPtr<TNxAttributeStack
 }
 
 void TNxTraversalAttributeStack::PopAll() {
+    if (m_quietLevels > 0) {
+        // The innermost level is quiet: only its active mark (and what a caller pushed there) is written.
+        --m_quietLevels;
+        m_active->PopToMark();
+        --m_levels;
+        --m_marks;
+        return;
+    }
     const int popped = m_occurrence->PopToMark();
     for (int i = 0; i < popped && !m_pending.empty(); ++i)
         m_pending.pop_back();
@@ -263,6 +299,7 @@ void TNxTraversalAttributeStack::PopAll() {
 }
 
 void TNxTraversalAttributeStack::ClearAllStacks() {
+    WriteQuietLevels();
     m_active->ClearAll();
     m_occurrence->ClearAll();
     m_inactive->ClearAll();

@@ -57,6 +57,8 @@ private:
 /// `PopAll`. Attributes bound to an occurrence wait until the walk reaches it; exception paths switch active
 /// attributes off below the occurrences they name. Each level costs a mark per stack and a marker pair;
 /// the active and inactive stacks are copied only at a level where an exception path removes something.
+/// A level opened by `MarkQuietLevel` marks only the active stack at once: the other marks and its marker
+/// are written when anything else is filed, or when a stack or the level index is looked at.
 class TNxTraversalAttributeStack : public PKeVMeta {
 public:
     TNxTraversalAttributeStack();
@@ -74,6 +76,11 @@ public:
 
     /// Opens a level.
     void MarkAll();
+    /// Opens a level for a node that brings no attribute where nothing can happen at it: no attribute waits
+    /// for an occurrence through the parent level and no exception path waits. The whole work of such a
+    /// level is its marks, and the marks are all it costs until something is filed. False, with nothing
+    /// done, otherwise: the caller opens the level with `MarkAll` and the steps after it.
+    bool MarkQuietLevel();
     /// Keeps the waiting attributes whose occurrence lies through the node just entered.
     void CarryPendingStates(const TNxScenePath& path);
     /// Files every attribute of a node's stack.
@@ -98,17 +105,27 @@ public:
     std::size_t Levels() const { return m_levels; }
     /// For checks: the sizes of what the levels hold.
     std::size_t PendingStateCount() const { return m_pending.size(); }
-    std::size_t LevelIndexSize() const { return m_levelIndex.size(); }
-    const TNxAttributeStack& OccurrenceStack() const { return *m_occurrence; }
-    const TNxAttributeStack& InactiveStack() const { return *m_inactive; }
-    const TNxAttributeStack& SavedActiveStack() const { return *m_savedActive; }
-    const TNxAttributeStack& SavedInactiveStack() const { return *m_savedInactive; }
+    std::size_t LevelIndexSize() const { return m_levelIndex.size() + m_quietLevels; }
+    const TNxAttributeStack& OccurrenceStack() const { return *Written().m_occurrence; }
+    const TNxAttributeStack& InactiveStack() const { return *Written().m_inactive; }
+    const TNxAttributeStack& SavedActiveStack() const { return *Written().m_savedActive; }
+    const TNxAttributeStack& SavedInactiveStack() const { return *Written().m_savedInactive; }
 
 private:
     using LevelPair = std::pair<std::int32_t, std::int32_t>;
     static constexpr LevelPair kLevelMarker{-1, -1};
     static constexpr int kReserve = 32;
 
+    /// Writes the marks and markers of the quiet levels.
+    void WriteQuietLevels() {
+        if (m_quietLevels > 0)
+            WriteQuietLevelsNow();
+    }
+    void WriteQuietLevelsNow();
+    const TNxTraversalAttributeStack& Written() const {
+        const_cast<TNxTraversalAttributeStack*>(this)->WriteQuietLevels();
+        return *this;
+    }
     void ActivatePendingStates(const TNxScenePath& path);
     void ApplyExceptionPaths(const TNxScenePath& path);
     void Activate(const SmartPtr<TNxAttribute>& attribute, const TNxScenePath& path);
@@ -123,8 +140,11 @@ private:
     SmartPtr<TNxAttributeStack> m_savedInactive{};
     std::size_t m_levels = 0;
     /// The marks each of the active and inactive stacks holds: one per level opened since they were last
-    /// emptied.
+    /// emptied (the inactive stack holds `m_quietLevels` fewer until they are written).
     std::size_t m_marks = 0;
+    /// The innermost levels, opened by `MarkQuietLevel`, whose marks on the occurrence, inactive and saved
+    /// stacks and whose markers in the level index are not written yet.
+    std::size_t m_quietLevels = 0;
 };
 
 PKeMetaType* _InitMeta(const TNxTraversalAttributeStack*);

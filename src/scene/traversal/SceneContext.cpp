@@ -20,14 +20,12 @@ void TNxSceneContext::RefreshPath() {
         m_compiledNode->GetPath(m_path);
 }
 
-TNxTraversalAttributeStack* TNxSceneContext::TraversalStack() {
-    if (!m_traversalStack) {
-        PKeSegment* segment = PKeSegment::HomeOf(this);
-        if (!segment)
-            segment = PKe::TransientSegment();
-        m_traversalStack = new (_GetMeta(static_cast<const TNxTraversalAttributeStack*>(nullptr)), segment)
-            TNxTraversalAttributeStack();
-    }
+TNxTraversalAttributeStack* TNxSceneContext::MakeTraversalStack() {
+    PKeSegment* segment = PKeSegment::HomeOf(this);
+    if (!segment)
+        segment = PKe::TransientSegment();
+    m_traversalStack =
+        new (_GetMeta(static_cast<const TNxTraversalAttributeStack*>(nullptr)), segment) TNxTraversalAttributeStack();
     return m_traversalStack;
 }
 
@@ -36,11 +34,14 @@ void TNxSceneContext::Push(PKeRef<TNxSceneNode> node) {
     if (!target)
         return;
     RefreshPath();
-    m_path.Push(node);
+    m_path.Push(std::move(node));
     TNxTraversalAttributeStack* stack = TraversalStack();
+    const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack();
+    // A node without attributes, where none waits and no exception path can apply, only opens a level.
+    if (!own && stack->MarkQuietLevel())
+        return;
     stack->MarkAll();
     stack->CarryPendingStates(m_path);
-    const SmartPtr<TNxAttributeStack>& own = target->GetAttributeStack();
     if (own)
         stack->PushAttributeStack(own, m_path);
     stack->UpdateForPath(m_path);

@@ -64,7 +64,8 @@ public:
 
 private:
     void RefreshPath();
-    TNxTraversalAttributeStack* TraversalStack();
+    TNxTraversalAttributeStack* TraversalStack() { return m_traversalStack ? m_traversalStack : MakeTraversalStack(); }
+    TNxTraversalAttributeStack* MakeTraversalStack();
     /// `stack` is the traversal stack's active stack and holds only marks: it has no attribute to find.
     bool HoldsOnlyMarks(const TNxAttributeStack* stack) const;
     /// `m_path.NetXformDirect()`, through the kept products.

@@ -311,4 +311,86 @@ TEST_F(TraversalTest, VisibilityAndSelectabilityMatchANaiveEvaluatorOnRandomShar
     EXPECT_GT(shown, 50u);
 }
 
+// A walk's context opens a level for a node without attributes by its marks alone where nothing can happen
+// there, and writes the rest later. Set against a stack driven through every step of every level, on random
+// shared graphs whose attributes wait for occurrences and have exception paths, with attributes added while
+// the walk runs: every stack, the level index and the answers agree wherever they are looked at.
+TEST_F(TraversalTest, LevelsOpenedByTheirMarksAloneLookLikeLevelsOpenedInFull) {
+    std::size_t quiet = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::vector<TNxGroupNode*> nodes;
+        for (int i = 0; i < 9; ++i)
+            nodes.push_back(Group());
+        for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
+            for (int c = 1 + pick(3); c > 0; --c)
+                nodes[i]->AddChild(nodes[i + 1 + static_cast<std::size_t>(pick(int(nodes.size() - i - 1)))]);
+        const auto attach = [&](TNxGroupNode* node) {
+            auto* attribute = Attach<TNxSceneVisibilityAttr>(node, pick(5) - 2, pick(2) == 0);
+            const auto& children = node->GetChildren();
+            if (!children.empty() && pick(3) == 0) {
+                const TNxSceneNode* child = children[std::size_t(pick(int(children.size())))].GetTarget();
+                attribute->SetPendingPath(PathOf({child}));
+            } else if (!children.empty() && pick(2) == 0) {
+                attribute->AddExceptionPath(PathOf({children.front().GetTarget()}));
+            }
+        };
+        for (TNxGroupNode* node : nodes)
+            if (pick(4) == 0)
+                attach(node);
+
+        TNxSceneContext context(nullptr);
+        auto* full =
+            new (_GetMeta(static_cast<const TNxTraversalAttributeStack*>(nullptr)), seg()) TNxTraversalAttributeStack();
+        TNxScenePath path;
+        const auto entries = [](const TNxAttributeStack& stack) {
+            std::vector<const TNxAttribute*> out;
+            for (const auto& e : stack.GetStack())
+                out.push_back(e.Get());
+            return out;
+        };
+        int step = 0;
+        const auto compare = [&] {
+            const TNxTraversalAttributeStack* walked = context.GetTraversalAttributeStack();
+            ASSERT_NE(walked, nullptr);
+            EXPECT_EQ(entries(*walked->GetActiveStack()), entries(*full->GetActiveStack())) << "seed " << seed;
+            EXPECT_EQ(context.IsVisible(), full->GetActiveStack()->IsVisible()) << "seed " << seed;
+            if (++step % 3 != 0)
+                return; // the rest is looked at now and then, so that quiet levels pile up between looks
+            EXPECT_EQ(walked->Levels(), full->Levels());
+            EXPECT_EQ(walked->LevelIndexSize(), full->LevelIndexSize()) << "seed " << seed;
+            EXPECT_EQ(walked->PendingStateCount(), full->PendingStateCount());
+            EXPECT_EQ(entries(walked->OccurrenceStack()), entries(full->OccurrenceStack())) << "seed " << seed;
+            EXPECT_EQ(walked->InactiveStack().GetStack().size(), full->InactiveStack().GetStack().size());
+            EXPECT_EQ(walked->SavedActiveStack().GetStack().size(), full->SavedActiveStack().GetStack().size());
+            EXPECT_EQ(walked->SavedInactiveStack().GetStack().size(), full->SavedInactiveStack().GetStack().size());
+        };
+        std::function<void(TNxGroupNode*)> visit = [&](TNxGroupNode* node) {
+            const bool bare = !node->GetAttributeStack();
+            context.Push(PKeRef<TNxSceneNode>(node));
+            path.Push(PKeRef<TNxSceneNode>(node));
+            full->MarkAll();
+            full->CarryPendingStates(path);
+            full->PushAttributeStack(node->GetAttributeStack(), path);
+            full->UpdateForPath(path);
+            full->PushDesignView(node->GetAttributeStack(), path);
+            quiet += bare;
+            compare();
+            if (pick(6) == 0)
+                attach(nodes[std::size_t(pick(int(nodes.size())))]); // an edit while the walk runs
+            for (std::size_t i = 0; i < node->GetChildren().size(); ++i)
+                visit(static_cast<TNxGroupNode*>(node->GetChildren()[i].GetTarget()));
+            context.Pop();
+            path.Pop();
+            full->PopAll();
+            compare();
+        };
+        visit(nodes[0]);
+        ExpectUnwound(context);
+        delete full;
+    }
+    EXPECT_GT(quiet, 100u);
+}
+
 } // namespace
