@@ -25,15 +25,6 @@ PKeVMeta* PKeIRef::Resolve() {
     return nullptr;
 }
 
-bool PKeRefBase::HasTarget() const {
-    const PKeIRef* r = Record();
-    if (!r)
-        return false;
-    if (r->state == PKeIRef::State::kLoaded)
-        return r->target != nullptr;
-    return r->state == PKeIRef::State::kUnloaded;
-}
-
 void PKeRefBase::SetTargetIndex(std::uint32_t index) {
     ReleaseWord();
     m_word = (static_cast<std::uintptr_t>(index) << 1) | 1u;

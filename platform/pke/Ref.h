@@ -74,7 +74,12 @@ public:
     bool IsNull() const { return m_word == 0; }
     bool IsNotNull() const { return m_word != 0; }
     /// A loaded live target, or an unloaded one that can be loaded.
-    bool HasTarget() const;
+    bool HasTarget() const {
+        const PKeIRef* r = Record();
+        if (!r)
+            return false;
+        return r->state == PKeIRef::State::kLoaded ? r->target != nullptr : r->state == PKeIRef::State::kUnloaded;
+    }
     /// The target is live in memory.
     bool IsLoaded() const {
         const PKeIRef* r = Record();

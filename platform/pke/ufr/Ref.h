@@ -80,7 +80,7 @@ public:
     /// Points the reference anew. The key is taken from `GetKey` once the target is set.
     void Target(const UFRxRefTarget& target);
     bool IsNull() const;
-    bool HasTarget() const { return Target().HasTarget(); }
+    bool HasTarget() const { return m_target.HasTarget() || Target().HasTarget(); }
     UFRxOccurrence* Occurrence() const { return m_occurrence; }
     /// The representation of the target's database while it is open.
     UFRxRep* TargetRep() const;

@@ -184,8 +184,12 @@ PKeRef<TNxSceneNode> TNxInstanceNode::InstancedNode() const {
     const PKeRef<PKeIDed> target = m_rootRef.Target();
     // The root of another document may be any object: one that is no scene node is no instanced node.
     if (const PKeVMeta* loaded = target.GetLoadedTarget())
-        if (!PKeRefDetail::MetaDerives(_GetMeta(static_cast<const TNxSceneNode*>(nullptr)), loaded->GetMeta()))
-            return {};
+        if (target != m_sceneNodeChecked || loaded != m_sceneNodeCheckedTarget) {
+            if (!PKeRefDetail::MetaDerives(_GetMeta(static_cast<const TNxSceneNode*>(nullptr)), loaded->GetMeta()))
+                return {};
+            m_sceneNodeChecked = target;
+            m_sceneNodeCheckedTarget = loaded;
+        }
     return PKeRef<TNxSceneNode>(target);
 }
 

@@ -96,6 +96,10 @@ private:
     TNxSceneNodeObjectObserver m_observer{};
     bool m_observing = false;
     const void* m_observed = nullptr; ///< the subject the observer follows (runtime state)
+    /// The handle, and its loaded target, last found to name a scene node (runtime state). Held, so that its
+    /// record, whose identity is never reused, stays the same object's: the class test is made once.
+    mutable PKeRefBase m_sceneNodeChecked{};
+    mutable const PKeVMeta* m_sceneNodeCheckedTarget = nullptr;
 };
 
 PKeMetaType* _InitMeta(const TNxInstanceNode*);
