@@ -8,6 +8,7 @@
 #include "scene/traversal/SelectionContextBase.h"
 
 #include <cmath>
+#include <cstring>
 
 TNxDLSelectionContext::TNxDLSelectionContext(TNxSelectionContextBase* selection, TNxPrimAttrCtx* attrs,
                                              const BqGeLineSeg3d& ray, const BqGePoint3d& eye, double tolerance)
@@ -29,6 +30,25 @@ double TNxDLSelectionContext::GetTolerance(const BqGePoint3d& p) const {
     if (m_eye.isEqualTo(start))
         return m_tolerance;
     return m_tolerance * p.distanceTo(m_eye) / start.distanceTo(m_eye);
+}
+
+bool TNxDLSelectionContext::InverseOf(const BqGeMatrix3d& matrix, BqGeMatrix3d& inverse) {
+    if (!m_inverseKept || std::memcmp(&matrix.entry, &m_invertedMatrix.entry, sizeof matrix.entry) != 0) {
+        BqGeMatrix3d found;
+        const bool invertible = matrix.inverse(found);
+        KeepInverse(matrix, invertible, found);
+    }
+    if (m_inverseExists)
+        inverse = m_inverse;
+    return m_inverseExists;
+}
+
+void TNxDLSelectionContext::KeepInverse(const BqGeMatrix3d& matrix, bool invertible, const BqGeMatrix3d& inverse) {
+    m_inverseKept = true;
+    m_invertedMatrix = matrix;
+    m_inverseExists = invertible;
+    if (invertible)
+        m_inverse = inverse;
 }
 
 // ---- Action ----

@@ -77,6 +77,11 @@ public:
         m_hitPoint = point;
         m_hitPointIndex = index;
     }
+    /// `matrix.inverse(inverse)`, kept for the last matrix asked about (compared bit for bit), so that the
+    /// items of an occurrence whose modelling matrix is the node's net transform invert it once.
+    bool InverseOf(const BqGeMatrix3d& matrix, BqGeMatrix3d& inverse);
+    /// Records the answer of `matrix.inverse` for `InverseOf`: `inverse` is read only when `invertible`.
+    void KeepInverse(const BqGeMatrix3d& matrix, bool invertible, const BqGeMatrix3d& inverse);
 
 private:
     QGxPoint3f m_hitPoint{};
@@ -91,6 +96,11 @@ private:
     bool m_areaSelect = false;
     bool m_selectingHidden = true;
     bool m_pointSelect = false;
+    /// The last matrix inverted for `InverseOf`, whether it had an inverse, and the inverse.
+    bool m_inverseKept = false;
+    bool m_inverseExists = false;
+    BqGeMatrix3d m_invertedMatrix{};
+    BqGeMatrix3d m_inverse{};
 };
 
 /// A visitor over lists and items with each one's transform and attributes in force while it is visited.

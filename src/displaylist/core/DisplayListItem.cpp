@@ -338,8 +338,9 @@ bool TNxDisplayListItem::Qualify(TNxDLSelectionContext* context, BqGePoint3d& hi
             const BqGeMatrix3d savedNet = context->GetNetXform();
             const BqGeMatrix3d modeling = target->GetModelingMatrix();
             BqGeMatrix3d inverse;
-            // A singular modelling matrix squashes the item flat: nothing of it can be hit.
-            if (modeling.inverse(inverse)) {
+            // A singular modelling matrix squashes the item flat: nothing of it can be hit. The matrix is
+            // mostly the node's net transform, whose inverse the context keeps.
+            if (context->InverseOf(modeling, inverse)) {
                 const BqGeMatrix3d T = inverse * savedNet;
                 context->SetRay(TransformPickSegment(savedRay, T));
                 context->SetEyePt(T * savedEye);

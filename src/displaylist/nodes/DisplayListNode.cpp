@@ -228,6 +228,7 @@ std::unique_ptr<TNxDLSelectionContext> TNxDisplayListNode::MakeSelectionContext(
         result = std::make_unique<TNxDLSelectionContext>(sc, attrs, model);
         result->SetSelector(invertible ? selector : nullptr);
         result->SetNetXform(M);
+        result->KeepInverse(M, invertible, Minv);
         return result;
     }
     BqGePoint3d p = sc->GetSelectionPoint();
@@ -263,6 +264,7 @@ std::unique_ptr<TNxDLSelectionContext> TNxDisplayListNode::MakeSelectionContext(
     result = std::make_unique<TNxDLSelectionContext>(sc, attrs, ray, eye, tolM);
     result->SetSelector(invertible ? selector : nullptr);
     result->SetNetXform(M);
+    result->KeepInverse(M, invertible, Minv);
     result->SetPointSelect(sc->IsUsingPointSelect());
     return result;
 }

@@ -118,7 +118,7 @@ bool TNxDLSelectAction::QualifyInContext(TNxDisplayListItem* item, TNxDLSelectio
         const BqGeMatrix3d savedNet = context->GetNetXform();
         const BqGeMatrix3d modeling = target->GetModelingMatrix();
         BqGeMatrix3d inverse;
-        if (modeling.inverse(inverse)) {
+        if (context->InverseOf(modeling, inverse)) {
             const BqGeMatrix3d T = inverse * savedNet;
             if (context->IsUsingAreaSelect()) {
                 const FrustumTraverserContext savedFrustum = context->GetFrustum();

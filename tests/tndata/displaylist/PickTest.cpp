@@ -375,6 +375,39 @@ TEST_F(DisplayListTest, DeviceAndPickVolumesAgreeWithProjectingThroughTheCamera)
     EXPECT_GT(outside, 100);
 }
 
+TEST_F(DisplayListTest, AKeptInverseAnswersForTheMatrixAskedAboutNow) {
+    TestSelectionContext sc(&graphics);
+    TNxDLSelectionContext context(&sc, &graphics.GetPrimAttrCtx(), BqGeLineSeg3d({0, 0, 0}, {0, 0, -1}), {}, 0.1);
+    std::mt19937 rng(9);
+    const BqGeMatrix3d a = RandomTransform(rng);
+    BqGeMatrix3d edited = a; // one bit away
+    edited.entry[1][3] = std::nextafter(edited.entry[1][3], 10.0);
+    BqGeMatrix3d singular = a;
+    for (int r = 0; r < 4; ++r)
+        singular.entry[r][2] = 0.0;
+    BqGeMatrix3d signedZero; // equal to the identity, other bits
+    signedZero.entry[0][1] = -0.0;
+    // Kept by the node with its own inverse, then asked in turn, each matrix again and again.
+    BqGeMatrix3d first;
+    ASSERT_TRUE(a.inverse(first));
+    context.KeepInverse(a, true, first);
+    const BqGeMatrix3d* asked[] = {&a, &a, &edited, &a, &singular, &singular, &signedZero, &BqGeMatrix3d::kIdentity,
+                                   &a};
+    for (const BqGeMatrix3d* m : asked) {
+        BqGeMatrix3d expected, kept;
+        const bool invertible = m->inverse(expected);
+        ASSERT_EQ(context.InverseOf(*m, kept), invertible);
+        if (invertible) {
+            EXPECT_EQ(std::memcmp(&kept, &expected, sizeof kept), 0);
+        }
+    }
+    // A matrix recorded as singular is not inverted again.
+    context.KeepInverse(a, false, BqGeMatrix3d());
+    BqGeMatrix3d untouched = BqGeMatrix3d::scaling(3.0), out = untouched;
+    EXPECT_FALSE(context.InverseOf(a, out));
+    EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0);
+}
+
 TEST_F(PickTest, AListWithASingularTransformIsNotAreaPicked) {
     for (const bool spatialNode : {false, true}) {
         TNxDisplayListNode* node = spatialNode ? Make<TNxSpatialDLNode>() : Make<TNxDisplayListNode>();
