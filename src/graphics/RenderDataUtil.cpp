@@ -45,13 +45,16 @@ TNxOccurrenceTree* Compile(TNxGraphicsContext* graphics, TNxGroupNode* group) {
     return new (_GetMeta(static_cast<const TNxOccurrenceTree*>(nullptr)), segment) TNxOccurrenceTree(build.NodeList());
 }
 
-/// Whether an item of the list, at any depth, draws from a data set changed after revision `since`, or draws
-/// text while `texts` (the text styles have changed).
+/// Whether the list, or a list inside it, has had items put in or taken out or its transform set after
+/// revision `since`, an item of it at any depth draws from a data set changed since, or one draws text while
+/// `texts` (the text styles have changed).
 bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) {
     std::vector<TNxDisplayList*> lists{list};
     while (!lists.empty()) {
         TNxDisplayList* current = lists.back();
         lists.pop_back();
+        if (current->Revision() > since)
+            return true;
         for (std::size_t i = 0; i < current->Size(); ++i) {
             TNxDisplayListItem* item = current->ItemAt(i);
             if (texts && dynamic_cast<const TNxDisplayListText*>(item))
@@ -67,10 +70,10 @@ bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) 
     return false;
 }
 
-/// Marks the compiled display-list nodes that draw from data sets changed since the tree last looked, or draw
-/// text when the text styles have changed since, or draw other scene nodes when the scene has changed since,
-/// as changed in content, so that the update boxes and places them as they are now. Costs three loads while
-/// none has changed.
+/// Marks the compiled display-list nodes whose lists or data sets changed since the tree last looked, or that
+/// draw text when the text styles have changed since, or draw other scene nodes when the scene has changed
+/// since, as changed in content, so that the update boxes and places them as they are now. Costs three loads
+/// while none has changed.
 void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
     const std::uint64_t latest = TNxDataSet::LatestRevision();
     const std::uint64_t since = tree->GetSetsRevision();

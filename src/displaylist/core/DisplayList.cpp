@@ -2,6 +2,7 @@
 
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
+#include "displaylist/data/DataSets.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/picking/RTree.h"
 #include "displaylist/picking/SpatialTraversers.h"
@@ -145,6 +146,7 @@ int TNxDisplayList::Add(PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items.push_back(std::move(item));
+    Changed();
     return int(m_items.size()) - 1;
 }
 
@@ -160,6 +162,7 @@ bool TNxDisplayList::Add(int index, PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items[std::size_t(index)] = std::move(item);
+    Changed();
     return true;
 }
 
@@ -171,6 +174,7 @@ void TNxDisplayList::AddFront(PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items.insert(m_items.begin(), std::move(item));
+    Changed();
 }
 
 bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, int id) {
@@ -186,12 +190,15 @@ bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, 
         m_items[index] = std::move(item);
     else
         m_items.insert(m_items.begin() + std::ptrdiff_t(index), std::move(item));
+    Changed();
     return true;
 }
 
 void TNxDisplayList::AddRemoteItem(PKeRef<TNxDisplayListItem> item) {
-    if (item.HasTarget() && !WouldHoldItself(item))
+    if (item.HasTarget() && !WouldHoldItself(item)) {
         m_items.push_back(std::move(item));
+        Changed();
+    }
 }
 
 void TNxDisplayList::Append(PKeRef<TNxDisplayList> other) {
@@ -220,6 +227,7 @@ void TNxDisplayList::Remove(PKeRef<TNxDisplayListItem> item, bool destroy) {
     for (auto& slot : m_items)
         if (slot == item)
             slot = nullptr;
+    Changed();
     ReleaseItem(static_cast<TNxDisplayListItem*>(item.GetLoadedTarget()), destroy);
 }
 
@@ -239,6 +247,7 @@ PKeRef<TNxDisplayListItem> TNxDisplayList::RemoveAt(int index, bool destroy) {
     if (!item)
         return {};
     m_items[std::size_t(index)] = nullptr;
+    Changed();
     if (item->GetParent().GetLoadedTarget() == this) {
         item->SetParent(nullptr);
         if (destroy) {
@@ -250,6 +259,8 @@ PKeRef<TNxDisplayListItem> TNxDisplayList::RemoveAt(int index, bool destroy) {
 }
 
 void TNxDisplayList::RemoveAll(bool destroy) {
+    if (!m_items.empty())
+        Changed();
     while (!m_items.empty()) {
         PKeRef<TNxDisplayListItem> ref = std::move(m_items.back());
         m_items.pop_back();
@@ -299,7 +310,10 @@ void TNxDisplayList::FreeTransform() { PKeFreeOwnedValue(m_transform); }
 
 void TNxDisplayList::SetTransform(const BqGeMatrix3d& matrix) {
     PKeSetOwnedValue(m_transform, matrix, BqGeMatrix3d::kIdentity, this);
+    Changed();
 }
+
+void TNxDisplayList::Changed() { m_revision = TNxDataSet::NextRevision(); }
 
 BqGeMatrix3d TNxDisplayList::GetTransform() const { return m_transform ? *m_transform : BqGeMatrix3d::kIdentity; }
 

@@ -110,6 +110,8 @@ std::uint64_t TNxDataSet::LatestRevision() { return g_latestRevision.load(std::m
 
 void TNxDataSet::Changed() { m_revision = NextRevision(); }
 
+void TNxDataSetUser::Replaced() { m_replaced = TNxDataSet::NextRevision(); }
+
 void TNxDataSet::AddSceneNode(PKeRef<TNxSceneNode>& node) { ++m_sceneNodes[node]; }
 
 void TNxDataSet::RemoveSceneNode(PKeRef<TNxSceneNode>& node) {

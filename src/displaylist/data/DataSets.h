@@ -42,8 +42,19 @@ public:
     virtual ~TNxDataSetUser() = default;
     virtual void ReleaseDataSet(EDataSetType type, const PKeIDed* set) = 0;
     /// The newest revision of the sets that place the item's geometry (its coordinates and their
-    /// indices); 0 without any. Whatever holds the item's box compares it with the revision it noted.
+    /// indices) and of the item's own choice of them (`Replaced`); 0 without any. Whatever holds the
+    /// item's box compares it with the revision it noted.
     virtual std::uint64_t GeometryRevision() const = 0;
+
+protected:
+    /// For a change of what places the geometry that no set's revision shows: a set given, replaced or let
+    /// go, or the way the item reads them changed. Takes a fresh revision from the sets' counter, so that a
+    /// structure that noted the newest revision sees the item as changed since.
+    void Replaced();
+    std::uint64_t ReplacedRevision() const { return m_replaced; }
+
+private:
+    std::uint64_t m_replaced = 0; ///< not stored
 };
 
 /// The newest revision of the given sets, skipping null ones; 0 for none.
@@ -115,9 +126,12 @@ protected:
     UserMap m_sceneNodes;
     std::int32_t m_id = -1;
 
-private:
+public:
+    /// A revision never given before, from the counter the sets share (`LatestRevision` moves to it): for
+    /// the other sources of what is derived from sets, so that one noted revision covers them all.
     static std::uint64_t NextRevision();
 
+private:
     using PendingUsers = std::vector<std::pair<PKeRef<TNxSceneNode>, std::int32_t>>;
     std::unique_ptr<PendingUsers> m_pendingUsers; ///< between a load and its fix-up only
     std::uint64_t m_revision = NextRevision();

@@ -70,21 +70,25 @@ void TNxDisplayListIndexedMesh::ReleaseDataSet(EDataSetType type, const PKeIDed*
         if (kind == type && slot && (!set || static_cast<const PKeIDed*>(slot) == set))
             slot = nullptr;
     });
+    Replaced();
     InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetCoordinateSet(TNxCoordinateSet* set) {
     m_pCoordSet = set;
+    Replaced();
     InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetCoordinateIndexSet(TNxIndexSet* set) {
     m_pCoordIndexSet = set;
+    Replaced();
     InvalidatePickData();
 }
 
 void TNxDisplayListIndexedMesh::SetStyle(std::int32_t style) {
     m_meshStyle = (m_meshStyle & kSilhouettesBit) | (static_cast<std::uint32_t>(style) & ~kSilhouettesBit);
+    Replaced(); // the kind decides whether strip lengths limit the coordinates drawn
     InvalidatePickData();
 }
 
@@ -94,6 +98,7 @@ void TNxDisplayListIndexedMesh::SetEnableSilhouettes(bool on) {
 
 void TNxDisplayListIndexedMesh::SetStripLengths(std::vector<std::int32_t> lengths) {
     m_stripLengths.assign(lengths.begin(), lengths.end());
+    Replaced();
 }
 
 std::int32_t TNxDisplayListIndexedMesh::GetNumCoords() const {

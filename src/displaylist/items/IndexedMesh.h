@@ -7,6 +7,7 @@
 #include "pke/Allocator.h"
 #include "qg/DrawTarget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -59,7 +60,9 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
-    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
+    std::uint64_t GeometryRevision() const override {
+        return std::max(ReplacedRevision(), TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet));
+    }
 
     /// The coordinate index count with an index set, else the coordinate count; 0 without coordinates.
     virtual std::int32_t GetNumCoords() const;

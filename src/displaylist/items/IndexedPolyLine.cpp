@@ -32,6 +32,7 @@ void TNxDisplayListIndexedPolyLine::ReleaseDataSet(EDataSetType type, const PKeI
         if (kind == type && slot && (!set || static_cast<const PKeIDed*>(slot) == set))
             slot = nullptr;
     });
+    Replaced();
 }
 
 void TNxDisplayListIndexedPolyLine::Clear() {

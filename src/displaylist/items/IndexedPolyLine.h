@@ -3,6 +3,8 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/data/DataSets.h"
 
+#include <algorithm>
+
 /// Line strips drawn from shared data sets: coordinates with an optional index set, and optional normals,
 /// colours and texture coordinates each with its own optional index set. The item does not own its sets;
 /// a set that goes away first asks the item to let go of it. It is drawn but never picked, and its stored
@@ -29,15 +31,23 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
-    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
+    std::uint64_t GeometryRevision() const override {
+        return std::max(ReplacedRevision(), TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet));
+    }
 
     /// Empties every set the item uses (so every item sharing them sees them empty).
     virtual void Clear();
 
     TNxCoordinateSet* GetCoordinateSet() const { return m_pCoordSet; }
-    void SetCoordinateSet(TNxCoordinateSet* set) { m_pCoordSet = set; }
+    void SetCoordinateSet(TNxCoordinateSet* set) {
+        m_pCoordSet = set;
+        Replaced();
+    }
     TNxIndexSet* GetCoordinateIndexSet() const { return m_pCoordIndexSet; }
-    void SetCoordinateIndexSet(TNxIndexSet* set) { m_pCoordIndexSet = set; }
+    void SetCoordinateIndexSet(TNxIndexSet* set) {
+        m_pCoordIndexSet = set;
+        Replaced();
+    }
     TNxNormalSet* GetNormalSet() const { return m_pNormalSet; }
     void SetNormalSet(TNxNormalSet* set) { m_pNormalSet = set; }
     TNxIndexSet* GetNormalIndexSet() const { return m_pNormalIndexSet; }

@@ -133,6 +133,7 @@ void TNxDisplayListPointSet::ReleaseDataSet(EDataSetType type, const PKeIDed* se
         release(m_pCoordSet);
     else if (type == eIndexDataSet)
         release(m_pCoordIndexSet);
+    Replaced();
 }
 
 void TNxDisplayListPointSet::AddToXML(TNxXMLContext* context) const {

@@ -3,6 +3,7 @@
 #include "displaylist/core/DisplayListItem.h"
 #include "displaylist/data/DataSets.h"
 
+#include <algorithm>
 #include <cstdint>
 
 /// One marker per point of a shared coordinate set, or per point an index set names, drawn at a
@@ -30,12 +31,20 @@ public:
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
     void AddToXML(TNxXMLContext* context) const override;
     void ReleaseDataSet(EDataSetType type, const PKeIDed* set) override;
-    std::uint64_t GeometryRevision() const override { return TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet); }
+    std::uint64_t GeometryRevision() const override {
+        return std::max(ReplacedRevision(), TNxNewestRevision(m_pCoordSet, m_pCoordIndexSet));
+    }
 
     TNxCoordinateSet* GetCoordinateSet() const { return m_pCoordSet; }
-    void SetCoordinateSet(TNxCoordinateSet* set) { m_pCoordSet = set; }
+    void SetCoordinateSet(TNxCoordinateSet* set) {
+        m_pCoordSet = set;
+        Replaced();
+    }
     TNxIndexSet* GetCoordinateIndexSet() const { return m_pCoordIndexSet; }
-    void SetCoordinateIndexSet(TNxIndexSet* set) { m_pCoordIndexSet = set; }
+    void SetCoordinateIndexSet(TNxIndexSet* set) {
+        m_pCoordIndexSet = set;
+        Replaced();
+    }
     float GetScaleFactor() const { return m_scaleFactor; }
     /// Ignored unless `f` > 0.
     void SetScaleFactor(float f) {

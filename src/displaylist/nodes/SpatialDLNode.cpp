@@ -54,6 +54,7 @@ void TNxSpatialDLNode::ResetIndex() {
     m_spatialDBValid = false;
     m_2dItems.clear();
     m_dataSetUsers.clear();
+    m_lists.clear();
     m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
@@ -64,6 +65,7 @@ void TNxSpatialDLNode::Invalidate(bool flag, std::int32_t code) {
     TNxDisplayListNode::Invalidate(flag, code);
     m_2dItems.clear();
     m_dataSetUsers.clear();
+    m_lists.clear();
     m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
@@ -86,6 +88,11 @@ bool TNxSpatialDLNode::SourcesChanged(TNxDLContext* context) {
         if (const auto* user = dynamic_cast<const TNxDataSetUser*>(ref.GetLoadedTarget()))
             if (user->GeometryRevision() > m_builtRevision)
                 return true;
+    for (const auto& ref : m_lists) {
+        const auto* list = static_cast<const TNxDisplayList*>(ref.GetLoadedTarget());
+        if (!list || list->Revision() > m_builtRevision)
+            return true;
+    }
     m_builtRevision = latest;
     return false;
 }
@@ -101,10 +108,12 @@ void TNxSpatialDLNode::NoteSources(TNxDisplayListItem* item, TNxDLContext* conte
             m_dataSetUsers.emplace_back(current);
         else if (dynamic_cast<const TNxDisplayListInstance*>(current))
             m_instances.emplace_back(PKeRef<TNxDisplayListItem>(current), current->BoundingBox(context));
-        else if (TNxDisplayList* nested = current->display_list())
+        else if (TNxDisplayList* nested = current->display_list()) {
+            m_lists.emplace_back(nested);
             for (std::size_t i = 0; i < nested->Size(); ++i)
                 if (TNxDisplayListItem* inner = nested->ItemAt(i))
                     pending.push_back(inner);
+        }
     }
 }
 
@@ -128,6 +137,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrim
         return;
     TNxDLBoundingBoxContext context(graphics, attrs);
     m_dataSetUsers.clear();
+    m_lists.clear();
     m_instances.clear();
     m_holdsText = false;
     m_textStylesRevision = TNxTextStyleManager::Revision();
@@ -146,6 +156,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
     TNxGraphicsContext* graphics = context->GetGraphicsContext();
     TNxPrimAttrCtx* attrs = context->GetPrimAttrCtx();
     QGxDrawTarget* target = graphics->GetDrawTarget();
+    m_lists.emplace_back(list);
     const TNxDisplayList::ItemVector items = list->GetItemList();
     BqGeMatrix3d transform;
     const bool pushed = list->GetTransform(transform);

@@ -1,7 +1,7 @@
 // The compiled scene through the graphics-system module after random edits anywhere in the scene (shared
-// data sets moved in place among them): the updated tree equals a fresh compile, draws what the scene graph
-// draws, picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did not
-// touch.
+// data sets moved in place and leaves' lists edited, telling nobody, among them): the updated tree equals a fresh
+// compile, draws what the scene graph draws, picks what a brute-force walk of the scene picks, and keeps the compiled
+// nodes the edit did not touch.
 
 #include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
@@ -316,9 +316,11 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         }
 
         // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place, the
-        // list of a part or a leaf edited and announced
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10};
+        // list of a part or a leaf edited and announced, a leaf's list edited telling nobody, a mesh given
+        // another set, a group emptied, a selectability switched
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
+        SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
             auto all = live(groups, 0);
             const Item* g = all[pick(all.size())];
@@ -387,6 +389,51 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             else
                 addLine(list);
             edited->Invalidate(false, TNxSceneNode::kContentChanged);
+        } else if (kind == 10) {
+            if (auto all = live(leaves, 0); !all.empty()) {
+                auto* leaf = static_cast<TNxDisplayListNode*>(all[pick(all.size())]->node.GetTarget());
+                TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
+                TNxDisplayListItem* first = nullptr;
+                for (std::size_t i = 0; i < list->Size() && !first; ++i)
+                    first = list->ItemAt(i);
+                if (first && coin(60)) {
+                    list->Remove(PKeRef<TNxDisplayListItem>(first), coin(50));
+                } else {
+                    const BqGePoint3d a(real(-10, 10), real(-10, 10), real(-2, 2));
+                    list->Add(TNxNewIn<TNxDisplayListLine>(seg(), a, a + BqGeVector3d(real(0.1, 2), real(0.1, 2), 0)));
+                }
+            }
+        } else if (kind == 11) {
+            if (auto all = live(leaves, 0); !all.empty()) {
+                auto* leaf = static_cast<TNxDisplayListNode*>(all[pick(all.size())]->node.GetTarget());
+                TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
+                for (std::size_t i = 0; i < list->Size(); ++i)
+                    if (auto* mesh = dynamic_cast<TNxDisplayListIndexedMesh*>(list->ItemAt(i)))
+                        mesh->SetCoordinateSet(sets[pick(sets.size())]);
+            }
+        } else if (kind == 12) {
+            auto all = live(groups, 1);
+            if (!all.empty()) {
+                auto* g = static_cast<TNxGroupNode*>(all[pick(all.size())]->node.GetTarget());
+                touched = g;
+                belowAny = true;
+                g->RemoveAllChildren();
+            }
+        } else if (kind == 13) {
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances, &leaves})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            const SmartPtr<TNxAttributeStack>& stack = node->GetAttributeStack();
+            if (const TNxAttribute* present = stack ? stack->Find(typeid(TNxSceneSelectabilityAttr)) : nullptr)
+                TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(node),
+                                                          SmartPtr<TNxAttribute>(const_cast<TNxAttribute*>(present)),
+                                                          TNxScenePath());
+            else
+                TNxSceneNodeUtil::AddAttributeToNode(
+                    PKeRef<TNxSceneNode>(node),
+                    SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneSelectabilityAttr>(seg(), false)), true);
         }
 
         const auto kept = [&](const Path& path) {
@@ -443,7 +490,7 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             const RayTraverserContext tube(from, from + direction * 1000.0, direction, tolerance);
             std::multiset<Path> hit;
             for (const auto& [path, box] : scene.occurrences)
-                if (tube.IntersectsBox(box))
+                if (!box.IsEmpty() && tube.IntersectsBox(box))
                     hit.insert(path);
             EXPECT_EQ(PathsOf(ray.met), hit) << "ray " << r;
             picked += hit.size();
@@ -455,7 +502,7 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             tree->TraverseRTree(&owner, &region);
             std::multiset<Path> inside;
             for (const auto& [path, box] : scene.occurrences)
-                if (region.IntersectsBox(box))
+                if (!box.IsEmpty() && region.IntersectsBox(box))
                     inside.insert(path);
             EXPECT_EQ(PathsOf(region.met), inside) << "area " << r;
             picked += inside.size();
@@ -484,9 +531,11 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
 } // namespace
 
 TEST_F(CompiledSceneEdits, UpdatedTreeEqualsAFreshCompileAndAnswersForTheSceneAsItIs) {
-    // TND_SEED replays one series.
+    // TND_SEED replays one series, of TND_STEPS edits (200 unless given).
     if (const char* seed = std::getenv("TND_SEED")) {
-        RunSeries(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)), 200);
+        const char* steps = std::getenv("TND_STEPS");
+        RunSeries(static_cast<std::uint32_t>(std::strtoul(seed, nullptr, 10)),
+                  steps ? int(std::strtol(steps, nullptr, 10)) : 200);
         return;
     }
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 20261229u}) {

@@ -604,3 +604,96 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
         EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), big.Max()));
     }
 }
+
+// Edits of the node's lists and of the way an item draws from its sets, none of them told to the node: an
+// index set let go by its set (the item then draws its coordinates in order), another set given, the index
+// set taken away, strip lengths changed, an item taken out, moved to another list, put in, a nested list's
+// transform set. The node must pick where the items are drawn now, and not where they were.
+TEST_F(EditedScenesTest, SpatialNodeFollowsItemsPutInTakenOutAndGivenOtherSets) {
+    enum Edit { kLetGo, kOtherSet, kNoIndices, kStrips, kTakenOut, kMoved, kPutIn, kNestedMoved };
+    struct Case {
+        Edit edit;
+        const char* name;
+        bool drawnNow;                 // whether a segment is drawn at `now` after the edit (none before)
+        BqGePoint3d now, nothingThere; // nothing drawn at the second after the edit
+    };
+    static const Case kCases[] = {
+        {kLetGo, "index set let go by its set", true, {10.5, 5, 0}, {30.5, 40, 0}},
+        {kOtherSet, "another coordinate set", true, {30.5, 40, 0}, {0.5, 5, 0}},
+        {kNoIndices, "index set taken away", true, {10.5, 5, 0}, {30.5, 40, 0}},
+        {kStrips, "strip lengths", true, {10.5, 5, 0}, {30.5, 40, 0}},
+        {kTakenOut, "item taken out", false, {}, {0.5, 5, 0}},
+        {kMoved, "item moved to another list", false, {}, {0.5, 5, 0}},
+        {kPutIn, "item put in", true, {30.5, 40, 0}, {10.5, 5, 0}},
+        {kNestedMoved, "nested list moved", true, {-10.5, 10, 0}, {-10.5, -10, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::set<const TNxDisplayListItem*> hits;
+        auto* node = Make<TNxSpatialDLNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        TNxDisplayList* root = node->GetDisplayList().GetTarget();
+        for (int i = 0; i < 40; ++i) // enough items that the index splits
+            root->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
+        TNxDisplayList* nested = Make<TNxDisplayList>();
+        nested->Add(Line(BqGePoint3d(-11, -10, 0), BqGePoint3d(-10, -10, 0)), 0);
+        root->Add(nested, 50);
+        auto* coords = Make<TNxCoordinateSet>();
+        for (double x : {0.0, 1.0, 10.0, 11.0})
+            coords->Add(QGxPoint3f(BqGePoint3d(x, 5, 0)));
+        auto* far = Make<TNxCoordinateSet>(); // older than the index
+        for (double x : {30.0, 31.0})
+            far->Add(QGxPoint3f(BqGePoint3d(x, 40, 0)));
+        // A strip over 0 1, or over 0 1 10 11 cut to its first two points.
+        auto* indices = Make<TNxIndexSet>();
+        for (std::uint32_t i = 0; i < (c.edit == kStrips ? 4u : 2u); ++i)
+            indices->Add(i);
+        auto* mesh = Make<TNxDisplayListIndexedMesh>();
+        mesh->SetCoordinateSet(coords);
+        mesh->SetCoordinateIndexSet(indices);
+        mesh->SetStyle(QGxDrawTarget::eLineStrip);
+        if (c.edit == kStrips)
+            mesh->SetStripLengths({2});
+        root->Add(mesh, 100);
+        PKeRef<TNxSceneNode> user(node);
+        indices->AddSceneNode(user);
+        const auto pickAt = [&](const BqGePoint3d& at) {
+            TestSelectionContext sc(&graphics);
+            sc.point = at + BqGeVector3d(0, 0, 20);
+            sc.direction = BqGeVector3d(0, 0, -1);
+            sc.tolerance = 0.05;
+            graphics.GetCamera()->SetPerspective(false);
+            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+            hits.clear();
+            node->Select(&sc);
+            return !hits.empty();
+        };
+        ASSERT_TRUE(pickAt({0.5, 5, 0}) && pickAt({-10.5, -10, 0}));
+        ASSERT_FALSE(c.drawnNow && pickAt(c.now));
+
+        switch (c.edit) {
+        case kLetGo: indices->RemoveAllSceneNode(eIndexDataSet, indices); break;
+        case kOtherSet: mesh->SetCoordinateSet(far); break;
+        case kNoIndices: mesh->SetCoordinateIndexSet(nullptr); break;
+        case kStrips: mesh->SetStripLengths({}); break;
+        case kTakenOut: root->Remove(PKeRef<TNxDisplayListItem>(mesh), false); break;
+        case kMoved:
+            root->Remove(PKeRef<TNxDisplayListItem>(mesh), false);
+            Make<TNxDisplayList>()->Add(mesh, 0);
+            break;
+        case kPutIn: {
+            auto* more = Make<TNxDisplayListIndexedMesh>();
+            more->SetCoordinateSet(far);
+            more->SetStyle(QGxDrawTarget::eLines);
+            root->Add(more, 101);
+            break;
+        }
+        case kNestedMoved: nested->SetTransform(BqGeMatrix3d::translation({0, 20, 0})); break;
+        }
+        if (c.drawnNow) {
+            EXPECT_TRUE(pickAt(c.now)) << "where it is drawn now";
+            EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), c.now)) << "the index's box holds it";
+        }
+        EXPECT_FALSE(pickAt(c.nothingThere)) << "where nothing is drawn";
+    }
+}
