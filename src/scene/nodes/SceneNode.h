@@ -104,6 +104,7 @@ public:
     /// Posts event 5 (8 at a valid path) before the new stack is in place.
     virtual void SetAttributeStack(const SmartPtr<TNxAttributeStack>& stack, const TNxScenePath* path);
     virtual const SmartPtr<TNxAttributeStack>& GetAttributeStack() const;
+    /// Posts event 3 when the flag changes: a compiled tree keeps a node with a 2D component out of its index.
     virtual void Enable2DComponent(bool on);
     virtual bool Has2DComponent() const;
     virtual void AddToDump(CStringArray& lines) const;

@@ -96,7 +96,8 @@ bool Inside(const BBox& box, const BqGePoint3d& p) {
            p.z <= box.Max().z + kSlack;
 }
 
-/// The visible occurrences of compiled leaves that the scene graph holds now, with their root-space boxes.
+/// The visible occurrences of compiled leaves that the scene graph holds now, with their root-space boxes;
+/// those with a 2D component, which the tree keeps out of its index, are left out of `occurrences`.
 class BruteForce : public TNxVisitor {
 public:
     explicit BruteForce(TNxGraphicsContext* graphics) : m_context(graphics) {}
@@ -106,7 +107,8 @@ public:
         auto* leaf = dynamic_cast<TNxDisplayListNode*>(node.GetTarget());
         if (!leaf || !HasCompiledNode(leaf) || !m_context.IsVisible(PKeRef<TNxSceneNode>(leaf)))
             return;
-        occurrences.push_back({PathOf(*m_context.Path()), leaf->BoundingBox(&m_context)});
+        if (!leaf->Has2DComponent())
+            occurrences.push_back({PathOf(*m_context.Path()), leaf->BoundingBox(&m_context)});
         paths.push_back(*m_context.Path());
     }
     std::vector<std::pair<Path, BBox>> occurrences;
@@ -116,12 +118,14 @@ private:
     TNxSceneContext m_context;
 };
 
-/// Draws the scene graph as the compiled scene would: only the leaves that are compiled.
+/// Draws the scene graph as a walk of the compiled scene's index would: only the leaves that are compiled
+/// and have no 2D component.
 class CompiledLeavesRenderVisitor : public TNxRenderVisitor {
 public:
     using TNxRenderVisitor::TNxRenderVisitor;
     void Visit(PKeRef<TNxGroupNode> node) override {
-        if (dynamic_cast<TNxDisplayListNode*>(node.GetTarget()) && HasCompiledNode(node.GetTarget()))
+        if (dynamic_cast<TNxDisplayListNode*>(node.GetTarget()) && HasCompiledNode(node.GetTarget()) &&
+            !node->Has2DComponent())
             TNxRenderVisitor::Visit(node);
     }
 };
@@ -317,8 +321,8 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
 
         // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place, the
         // list of a part or a leaf edited and announced, a leaf's list edited telling nobody, a mesh given
-        // another set, a group emptied, a selectability switched
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8};
+        // another set, a group emptied, a selectability switched, a node's 2D component switched
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -434,6 +438,13 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 TNxSceneNodeUtil::AddAttributeToNode(
                     PKeRef<TNxSceneNode>(node),
                     SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneSelectabilityAttr>(seg(), false)), true);
+        } else if (kind == 14) {
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances, &leaves})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            node->Enable2DComponent(!node->IsFlagOn(TNxSceneNode::k2DComponent));
         }
 
         const auto kept = [&](const Path& path) {
