@@ -16,10 +16,34 @@
 #include "scene/traversal/Visitor.h"
 #include "win/System.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr std::int32_t kFullSupport = 2;
 constexpr std::int32_t kSpatialDBKey = 1;
 constexpr std::int32_t kNoSpatialDBKey = 0;
+
+/// The part of the ray from `point` along `direction` that crosses `extent` grown by `tolerance`, lengthened
+/// past both faces: the plane intersections round, and a segment ending exactly on a face could stop just
+/// short of a box lying flat in that face (a drawing in one plane). Nothing lies outside the extent, so the
+/// longer segment meets nothing more. False when the ray runs parallel to the faces it is clipped by.
+bool SpanningSegment(BBox extent, const BqGePoint3d& point, const BqGeVector3d& direction, double tolerance,
+                     BqGePoint3d& start, BqGePoint3d& end) {
+    if (!extent.IsEmpty())
+        extent = BBox(extent.Min() - BqGeVector3d(tolerance, tolerance, tolerance),
+                      extent.Max() + BqGeVector3d(tolerance, tolerance, tolerance));
+    if (!TNxDataUtil::GetSpanningRay(extent, point, direction, start, end))
+        return false;
+    double scale = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        scale = std::max({scale, std::fabs(point[axis]), std::fabs(start[axis]), std::fabs(end[axis])});
+    constexpr double kSlack = 1e-9; // relative to the coordinates; their rounding is below 1e-15
+    const BqGeVector3d slack = direction.normal() * (kSlack * scale);
+    start -= slack;
+    end += slack;
+    return true;
+}
 constexpr int kBridgeFlagWithoutSupport = 16;
 /// The graphics context's flag that marks an extent walk.
 constexpr std::uint32_t kExtentWalkFlag = 256;
@@ -305,18 +329,10 @@ void TNxOccurrenceTree::TraverseRTree(TNxVisitor* visitor, const BqGePoint3d& po
     EnsureInitialized(graphics);
     if (BridgeIsEmpty())
         return;
-    BBox box = m_bridge->Extent();
-    if (!box.IsEmpty())
-        box = BBox(box.Min() - BqGeVector3d(tolerance, tolerance, tolerance),
-                   box.Max() + BqGeVector3d(tolerance, tolerance, tolerance));
-    BqGePoint3d entry;
-    BqGePoint3d exit;
-    if (!TNxDataUtil::GetSpanningRay(box, point, direction, entry, exit))
-        return;
     CRTreeTraverseContext record;
+    if (!SpanningSegment(m_bridge->Extent(), point, direction, tolerance, record.start, record.end))
+        return;
     record.point = point;
-    record.start = entry;
-    record.end = exit;
     record.direction = BqGePoint3d(direction.x, direction.y, direction.z);
     record.tolerance = tolerance;
     record.owner = visitor;
@@ -338,18 +354,10 @@ BBox TNxOccurrenceTree::GetSpatialDBExtent(TNxSceneContext* context, const BqGeP
     EnsureInitialized(graphics);
     if (BridgeIsEmpty())
         return {};
-    BBox box = m_bridge->Extent();
-    if (!box.IsEmpty())
-        box = BBox(box.Min() - BqGeVector3d(tolerance, tolerance, tolerance),
-                   box.Max() + BqGeVector3d(tolerance, tolerance, tolerance));
-    BqGePoint3d entry;
-    BqGePoint3d exit;
-    if (!TNxDataUtil::GetSpanningRay(box, point, direction, entry, exit))
-        return {};
     CRTreeTraverseContext record;
+    if (!SpanningSegment(m_bridge->Extent(), point, direction, tolerance, record.start, record.end))
+        return {};
     record.point = point;
-    record.start = entry;
-    record.end = exit;
     record.direction = BqGePoint3d(direction.x, direction.y, direction.z);
     record.tolerance = tolerance;
     TNxBBoxTraverser traverser(m_extent);

@@ -734,3 +734,44 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheNodesItsInstanceItemsDraw) {
                         updated[i].indexed == expected[i].indexed);
     }
 }
+
+// A flat drawing: every leaf draws lines in one plane z = c (or, for some, in the plane of the scene's lowest
+// face), so that the boxes lie on the faces of the index's extent. Rays at random slants, with and without a
+// tolerance, meet through the tree every leaf whose box they cross.
+TEST_F(CompiledSceneEdits, RaysMeetLeavesLyingOnTheFacesOfTheExtent) {
+    std::mt19937 rng(7);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "a flat scene" : "flat leaves at the lowest face");
+        auto* root = ExMake<ExRootNode>(seg());
+        const double lowest = real(-2, -1);
+        for (int i = 0; i < 60; ++i) {
+            auto* leaf = ExMake<TNxDisplayListNode>(seg());
+            const double z = flat || i % 2 ? lowest : real(-1, 3);
+            const BqGePoint3d a(real(-10, 10), real(-10, 10), z);
+            leaf->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(
+                seg(), a, a + BqGeVector3d(real(0.5, 3), real(0.5, 3), flat || i % 2 ? 0.0 : real(0.1, 1))));
+            root->AddChild(PKeRef<TNxSceneNode>(leaf));
+        }
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        BruteForce scene(&graphics);
+        root->Accept(&scene);
+        std::size_t hits = 0;
+        for (int r = 0; r < 400; ++r) {
+            const BqGePoint3d from(real(-12, 12), real(-12, 12), -40);
+            const BqGeVector3d direction = BqGeVector3d(real(-0.3, 0.3), real(-0.3, 0.3), 1).normal();
+            const double tolerance = r % 2 ? 0.05 : 0.0;
+            CollectingVisitor ray(&graphics);
+            tree->TraverseRTree(&ray, from, direction, tolerance, 0, 0);
+            const RayTraverserContext tube(from, from + direction * 1000.0, direction, tolerance);
+            std::multiset<Path> expected;
+            for (const auto& [path, box] : scene.occurrences)
+                if (tube.IntersectsBox(box))
+                    expected.insert(path);
+            ASSERT_EQ(PathsOf(ray.met), expected) << "ray " << r;
+            hits += expected.size();
+        }
+        EXPECT_GT(hits, 50u);
+    }
+}
