@@ -27,6 +27,9 @@ TNxGroupNode::TNxGroupNode(const TNxGroupNode& other) : TNxSceneNode(other), m_c
 TNxGroupNode& TNxGroupNode::operator=(const TNxGroupNode& other) {
     if (this == &other)
         return *this;
+    for (const auto& child : other.m_children)
+        if (Reaches(child.GetLoadedTarget(), this))
+            return *this; // refused, as `AddChild` refuses it: the child leads back here
     TNxSceneNode::operator=(other);
     for (const auto& child : m_children)
         Unobserve(child);
@@ -34,6 +37,7 @@ TNxGroupNode& TNxGroupNode::operator=(const TNxGroupNode& other) {
     RebuildCounts();
     m_childObserver.SetSceneNode(this);
     ObserveAllChildren();
+    NotifyChanges(kChildAdded);
     return *this;
 }
 

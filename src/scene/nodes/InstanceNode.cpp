@@ -50,12 +50,16 @@ TNxInstanceNode::TNxInstanceNode(const TNxInstanceNode& other)
 TNxInstanceNode& TNxInstanceNode::operator=(const TNxInstanceNode& other) {
     if (this == &other)
         return *this;
+    if (Reaches(other.HeldInstancedNode(), this))
+        return *this; // refused, as `SetInstancedNode` refuses it: the node placed leads back here
     TNxSceneNode::operator=(other);
     m_matrix = other.m_matrix;
     m_rootRef = other.m_rootRef;
     m_rootRef.SetOwnerNode(this);
     m_observer.SetSceneNode(this);
     UpdateObservation();
+    NotifyChanges(kMatrixChanged);
+    TNxPostSceneNodeUpdate(this, kChildAdded, InstancedNode());
     return *this;
 }
 

@@ -72,6 +72,11 @@ TNxSceneNode::TNxSceneNode(const TNxSceneNode& other)
 TNxSceneNode& TNxSceneNode::operator=(const TNxSceneNode& other) {
     if (this == &other)
         return *this;
+    // Announced as the setters do, before the change: a compiled tree follows what the node takes over.
+    if (m_compilable != other.m_compilable || IsViewNode() != other.IsViewNode())
+        NotifyChanges(kCompilableChanged);
+    if (m_attributeStack != other.m_attributeStack)
+        NotifyChanges(kAttributeStackChanged);
     PKeIDed::operator=(other);
     m_flags = other.m_flags;
     m_compilable = other.m_compilable;

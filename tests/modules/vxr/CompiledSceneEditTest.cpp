@@ -321,8 +321,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
 
         // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place, the
         // list of a part or a leaf edited and announced, a leaf's list edited telling nobody, a mesh given
-        // another set, a group emptied, a selectability switched, a node's 2D component switched
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5};
+        // another set, a group emptied, a selectability switched, a node's 2D component switched, a group or
+        // an instance node assigned from another
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -445,6 +446,20 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                     all.push_back(item);
             TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
             node->Enable2DComponent(!node->IsFlagOn(TNxSceneNode::k2DComponent));
+        } else if (kind == 15) {
+            // One that would close a cycle is refused. The source has no attribute stack: one that two nodes
+            // share would change for both when an attribute is added to one of them, told to that one only.
+            const bool group = coin(50);
+            auto all = group ? live(groups, 1) : live(instances, 0);
+            TNxSceneNode* from = all.empty() ? nullptr : all[pick(all.size())]->node.GetTarget();
+            if (from && !from->GetAttributeStack()) {
+                TNxSceneNode* to = all[pick(all.size())]->node.GetTarget();
+                touched = to; // its own compiled node may go too: it may take another compilability
+                if (group)
+                    *static_cast<TNxGroupNode*>(to) = *static_cast<TNxGroupNode*>(from);
+                else
+                    *static_cast<TNxInstanceNode*>(to) = *static_cast<TNxInstanceNode*>(from);
+            }
         }
 
         const auto kept = [&](const Path& path) {

@@ -445,6 +445,13 @@ TEST_F(SceneTest, EditsThatWouldCloseACycleAreRefused) {
     first->SetInstancedNode(PKeRef<TNxSceneNode>(second)); // second places first
     first->SetInstancedNode(nullptr, PKeRef<TNxSceneNode>(second));
     EXPECT_EQ(first->InstancedNode(), PKeRef<TNxSceneNode>(top));
+    // Assignments that would close one change nothing: a group taking the children of the group that holds
+    // it, an instance node taking the target of the one that places it.
+    *middle = *top;
+    *first = *second;
+    EXPECT_EQ(middle->GetChildren(), TNxGroupNode::ChildVector{PKeRef<TNxSceneNode>(box)});
+    EXPECT_EQ(first->InstancedNode(), PKeRef<TNxSceneNode>(top));
+    EXPECT_FALSE(top->NetBoundingBox(nullptr).IsEmpty());
 
     // What closes no cycle is taken: an instance moved onto a leaf, then placed below what it left;
     // a node shared twice.
