@@ -1,5 +1,6 @@
 #include "pke/Persist.h"
 
+#include "pke/Checksum.h"
 #include "pke/Clone.h"
 #include "pke/CountedObj.h"
 #include "pke/Database.h"
@@ -9,15 +10,15 @@
 #include "pke/VMeta.h"
 #include "wbx/ReplaceFile.h"
 
-#include <xxhash.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -32,8 +33,6 @@ constexpr std::uint32_t kNoClass = 0xFFFFFFFFu;
 constexpr std::size_t kMinRecordBytes = 8;
 /// The least a class entry can take: GUID, version, parent, embedded count, name length.
 constexpr std::size_t kMinClassBytes = 16 + 2 + 4 + 2 + 4;
-
-std::uint64_t Checksum(const std::uint8_t* data, std::size_t size) { return XXH3_64bits(data, size); }
 
 WBxString16 Describe(const wchar_t* what, const WBxString16& name) {
     std::wstring text = what;
@@ -133,7 +132,7 @@ public:
         put64(16, classOffset);
         put64(24, pathOffset);
         put64(32, trailerOffset);
-        const std::uint64_t sum = Checksum(out.data(), out.size());
+        const std::uint64_t sum = PKe::StreamChecksum(out.data(), out.size());
         m_stream.WriteBytes(&sum, 8);
     }
 
@@ -437,7 +436,7 @@ WBxResult PKe::LoadSession::Impl::ReadInput(Input& in) {
         return WBxErrorN(PKeStreamError::kTruncated, L"the stream is cut short or has trailing bytes");
     std::uint64_t sum;
     std::memcpy(&sum, b.data() + trailerOffset, 8);
-    if (sum != Checksum(b.data(), static_cast<std::size_t>(trailerOffset)))
+    if (sum != PKe::StreamChecksum(b.data(), static_cast<std::size_t>(trailerOffset)))
         return WBxErrorN(PKeStreamError::kChecksum, L"the stream's checksum does not match");
     const bool hasPaths = (flags & kHasPathTable) != 0;
     const std::uint64_t classEnd = hasPaths ? pathOffset : trailerOffset;
@@ -763,7 +762,16 @@ std::unique_ptr<PKeDatabase> PKe::LoadDatabaseFile(const std::filesystem::path& 
             *result = WBxErrorN(PKeStreamError::kFile, L"cannot open the file");
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // One read of the whole file where its size is known; the load checks and parses from that buffer.
+    std::vector<std::uint8_t> bytes;
+    std::error_code error;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, error); !error) {
+        bytes.resize(static_cast<std::size_t>(size));
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+    } else {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     return LoadDatabase(bytes, result, WBxString16::FromUtf8(path.string()));
 }
 
