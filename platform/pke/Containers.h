@@ -238,16 +238,10 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
     s.Read(code);
     if constexpr ((std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)&&!Embedded<E> &&
                   !ObjectPtr<E> && !Value<E>) {
-        // Numbers are read in runs straight behind the vector's end, with no pass that zero-fills them.
+        // Numbers go from the input straight behind the vector's end, with no pass that zero-fills them.
         s.ReadElementMarker(code);
-        constexpr std::uint32_t kRun = 4096;
-        E run[kRun];
-        for (std::uint32_t left = count; left > 0 && s.IsOk();) {
-            const std::uint32_t n = std::min(left, kRun);
-            s.Read(run, n);
-            v.insert(v.end(), run, run + n);
-            left -= n;
-        }
+        if (const std::uint8_t* stored = s.ReadInPlace(std::size_t{count} * sizeof(E)); stored && s.IsOk())
+            v.insert(v.end(), PKeStoredValues<E>(stored), PKeStoredValues<E>(stored) + count);
         if (!s.IsOk())
             v.clear();
         return;

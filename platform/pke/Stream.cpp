@@ -197,8 +197,10 @@ void PKeStream::Fail(const WBxResult& failure) {
 
 void PKeStream::Short(void* data, std::size_t bytes) {
     std::memset(data, 0, bytes);
-    Fail(WBxErrorN(PKeStreamError::kTruncated, L"the stream ends inside a record"));
+    FailTruncated();
 }
+
+void PKeStream::FailTruncated() { Fail(WBxErrorN(PKeStreamError::kTruncated, L"the stream ends inside a record")); }
 
 void PKeStream::Read(bool& v) {
     std::uint8_t b = 0;

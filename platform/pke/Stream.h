@@ -6,9 +6,11 @@
 #include "wbx/String16.h"
 
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -227,6 +229,17 @@ public:
     void Read(std::int32_t* first, std::uint32_t count) { GetArray(first, count); }
     /// Raw bytes, for arrays of plain values.
     void ReadBytes(void* data, std::size_t bytes) { Get(data, bytes); }
+    /// The next `bytes` bytes of the input in place, read past; null, failing the stream, when fewer are
+    /// left. Valid while the input is: a reader copies out of it what it keeps.
+    const std::uint8_t* ReadInPlace(std::size_t bytes) {
+        if (m_limit - m_pos < bytes || m_failed) {
+            FailTruncated();
+            return nullptr;
+        }
+        const std::uint8_t* at = m_in + m_pos;
+        m_pos += bytes;
+        return at;
+    }
 
     /// A stored count of elements of `elementBytes` each: fails the stream when the bytes left cannot
     /// hold that many, and answers 0 then.
@@ -298,6 +311,7 @@ private:
         Get(first, std::size_t{count} * sizeof(T));
     }
     void Short(void* data, std::size_t bytes);
+    void FailTruncated();
     std::uint32_t ReadIndex();
 
     Mode m_mode = Mode::kWrite;
@@ -310,6 +324,64 @@ private:
     std::size_t m_size = 0;
     bool m_failed = false;
     WBxResult m_result;
+};
+
+/// Values that lie in a stream's input one every `Stride` bytes, `Offset` bytes into each record, read by
+/// value (`PKeStream::ReadInPlace` gives the bytes): the source of a vector's insert, so that a stored array
+/// goes from the input to its place in one copy, with no buffer and no zero-fill between.
+template <class E, std::size_t Stride = sizeof(E), std::size_t Offset = 0> class PKeStoredValues {
+    static_assert(std::is_trivially_copyable_v<E> && Offset + sizeof(E) <= Stride);
+
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = E;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = E;
+
+    PKeStoredValues() = default;
+    explicit PKeStoredValues(const std::uint8_t* record) : m_at(record) {}
+
+    E operator*() const {
+        E e;
+        std::memcpy(static_cast<void*>(&e), m_at + Offset, sizeof(E));
+        return e;
+    }
+    E operator[](difference_type n) const { return *(*this + n); }
+    PKeStoredValues& operator++() {
+        m_at += Stride;
+        return *this;
+    }
+    PKeStoredValues operator++(int) {
+        PKeStoredValues old = *this;
+        ++*this;
+        return old;
+    }
+    PKeStoredValues& operator--() {
+        m_at -= Stride;
+        return *this;
+    }
+    PKeStoredValues operator--(int) {
+        PKeStoredValues old = *this;
+        --*this;
+        return old;
+    }
+    PKeStoredValues& operator+=(difference_type n) {
+        m_at += n * static_cast<difference_type>(Stride);
+        return *this;
+    }
+    PKeStoredValues& operator-=(difference_type n) { return *this += -n; }
+    friend PKeStoredValues operator+(PKeStoredValues it, difference_type n) { return it += n; }
+    friend PKeStoredValues operator+(difference_type n, PKeStoredValues it) { return it += n; }
+    friend PKeStoredValues operator-(PKeStoredValues it, difference_type n) { return it -= n; }
+    friend difference_type operator-(PKeStoredValues a, PKeStoredValues b) {
+        return (a.m_at - b.m_at) / static_cast<difference_type>(Stride);
+    }
+    friend bool operator==(PKeStoredValues a, PKeStoredValues b) { return a.m_at == b.m_at; }
+    friend auto operator<=>(PKeStoredValues a, PKeStoredValues b) { return a.m_at <=> b.m_at; }
+
+private:
+    const std::uint8_t* m_at = nullptr;
 };
 
 /// While it lives, reading references allocates no reference records in the segment (references

@@ -86,27 +86,26 @@ template <class E, class A> void LoadFloatRecords(PKeStream& s, std::vector<E, A
         s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
         meta = nullptr;
     }
-    // The current version is a record of exactly the value's floats: runs of them are read at once, as
-    // `SaveFloatRecords` writes them. An element in another form is read through its meta.
+    // The current version is a record of exactly the value's floats: runs of them go from the input to the
+    // vector in one copy, as `SaveFloatRecords` writes them, each checked for its length on the way (one
+    // pass: a pass that checks a run first and then copies it costs half as much again). An element in
+    // another form is read through its meta.
     constexpr std::uint32_t kLength = sizeof(E);
     constexpr std::size_t kRecord = sizeof(kLength) + sizeof(E);
     constexpr std::size_t kRun = 1024;
-    std::uint8_t buffer[kRun * kRecord];
-    E run[kRun];
     while (v.size() < count && s.IsOk() && meta) {
         const std::size_t n = std::min<std::size_t>(kRun, count - v.size());
         if (meta == own && s.BytesLeft() >= n * kRecord) {
             const std::size_t start = s.Position();
-            s.ReadBytes(buffer, n * kRecord);
+            const std::uint8_t* records = s.ReadInPlace(n * kRecord);
             std::size_t whole = 0;
-            for (const std::uint8_t* in = buffer; whole < n; ++whole, in += kRecord) {
+            for (const std::uint8_t* in = records; whole < n; ++whole, in += kRecord) {
                 std::uint32_t length = 0;
                 std::memcpy(&length, in, sizeof(length));
                 if (length != kLength)
                     break;
-                std::memcpy(&run[whole], in + sizeof(length), sizeof(E));
+                v.push_back(*PKeStoredValues<E, kRecord, sizeof(kLength)>(in));
             }
-            v.insert(v.end(), run, run + whole);
             if (whole == n)
                 continue;
             s.Seek(start + whole * kRecord); // an element in another form: read it alone below

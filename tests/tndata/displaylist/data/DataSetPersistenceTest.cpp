@@ -7,6 +7,7 @@
 #include "pke/Persist.h"
 #include "pke/Stream.h"
 #include "scene/DocumentServices.h"
+#include "support/StreamSplice.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "wbx/InterfaceIds.h"
 
@@ -166,6 +167,32 @@ TEST_F(DataSetPersistenceTest, EachElementIsALevelRecordOfItsFloats) {
     const std::vector<std::uint8_t> bytes = Saved();
     EXPECT_NE(Find(bytes, Bytes(16u, 0.25f, 0.5f, 0.75f, 1.0f)), std::string::npos);
     EXPECT_NE(Find(bytes, Bytes(8u, 0.125f, 8.0f)), std::string::npos);
+}
+
+// Runs of records are taken from the stream at once; one record of another length in the middle of a long
+// array is read through its class, and the runs go on after it.
+TEST_F(DataSetPersistenceTest, ARecordOfAnotherLengthAmidALongArrayIsReadThroughItsClass) {
+    auto* points = Make<TNxCoordinateSet>();
+    const auto at = [](std::uint32_t i) { return QGxPoint3f(float(i), float(2 * i), float(3 * i) + 0.5f); };
+    constexpr std::uint32_t kCount = 2500, kOdd = 1500;
+    for (std::uint32_t i = 0; i < kCount; ++i)
+        points->Add(at(i));
+    const std::vector<std::uint8_t> saved = Saved();
+    const QGxPoint3f odd = at(kOdd);
+    const std::size_t record = Find(saved, Bytes(12u, odd.x, odd.y, odd.z));
+    ASSERT_NE(record, std::string::npos);
+    // The same point with four more bytes in its record, which its class skips.
+    std::vector<std::uint8_t> bytes =
+        StreamSplice::Replace(saved, 0, 0, record, record + 16, Bytes(16u, odd.x, odd.y, odd.z, 0xDEADBEEFu));
+    Rehash(bytes);
+
+    const auto* p = OnlyIn<TNxCoordinateSet>(Loaded(bytes));
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Size(), std::int32_t(kCount));
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        const QGxPoint3f& q = p->GetRef()[i];
+        ASSERT_TRUE(q.x == at(i).x && q.y == at(i).y && q.z == at(i).z) << i;
+    }
 }
 
 TEST_F(DataSetPersistenceTest, AUserStoredTwiceKeepsItsFirstEntryAndANullUserIsSkipped) {
