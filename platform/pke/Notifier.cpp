@@ -87,10 +87,42 @@ private:
     PKeBlockPool<sizeof(Subscription), alignof(Subscription)> m_blocks{};
 };
 
+/// The registry's maps take their entries from a block pool of their own (one per entry type) and their
+/// bucket arrays from the heap: a group that subscribes to each of its children, as a load of many nodes
+/// does, then pays no heap allocation per entry. The registry is never destroyed, and neither are these.
+template <class T> class EntryAllocator {
+public:
+    using value_type = T;
+    EntryAllocator() = default;
+    template <class U> EntryAllocator(const EntryAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n == 1)
+            return static_cast<T*>(Pool().Allocate());
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1)
+            Pool().Free(p);
+        else
+            ::operator delete (p, std::align_val_t{alignof(T)});
+    }
+    template <class U> friend bool operator==(const EntryAllocator&, const EntryAllocator<U>&) { return true; }
+
+private:
+    static PKeBlockPool<sizeof(T), alignof(T)>& Pool() {
+        static auto* pool = new PKeBlockPool<sizeof(T), alignof(T)>();
+        return *pool;
+    }
+};
+
+template <class K, class V, class H = std::hash<K>>
+using EntryMap = std::unordered_map<K, V, H, std::equal_to<K>, EntryAllocator<std::pair<const K, V>>>;
+
 struct Registry {
-    std::unordered_map<const void*, SubjectList> subjects{};
+    EntryMap<const void*, SubjectList> subjects{};
     /// The subscriptions of observers with more than `kScanLimit` of them.
-    std::unordered_map<PairKey, Subscription*, PairHash> index{};
+    EntryMap<PairKey, Subscription*, PairHash> index{};
     SubscriptionPool pool{};
 };
 
