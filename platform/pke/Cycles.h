@@ -7,12 +7,14 @@
 #include <vector>
 
 /// Whether a walk from `start` comes back to an object on its own way down. `successors(node, visit)`
-/// calls `visit` with each object `node` leads to. Objects found free of cycles are added to `verified`
-/// (by identity; leaves below `start` are not, as they cost nothing to check again) and not walked again,
-/// so that checking every object of a load with one set costs one
-/// walk of the whole graph. Iterative: a deep graph does not deepen the stack.
-template <class Node, class Successors>
-bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordered_set<std::uint64_t>& verified) {
+/// calls `visit` with each object `node` leads to; `mayLead(node)`, where given, answers cheaply false for
+/// an object that leads nowhere (a leaf), which is then passed over without a look in either set. Objects
+/// found free of cycles are added to `verified` (by identity; leaves below `start` are not, as they cost
+/// nothing to check again) and not walked again, so that checking every object of a load with one set
+/// costs one walk of the whole graph. Iterative: a deep graph does not deepen the stack.
+template <class Node, class Successors, class MayLead>
+bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordered_set<std::uint64_t>& verified,
+                       MayLead&& mayLead) {
     if (!start || verified.count(start->GetIdentity()))
         return false;
     struct Frame {
@@ -40,10 +42,18 @@ bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordere
             continue;
         }
         const Node* next = top.next[top.at++];
+        // Every object on the way down leads somewhere, so a leaf is never on it.
+        if (!mayLead(next))
+            continue;
         if (onPath.count(next))
             return true;
         if (!verified.count(next->GetIdentity()))
             enter(next);
     }
     return false;
+}
+
+template <class Node, class Successors>
+bool PKeLeadsIntoCycle(const Node* start, Successors&& successors, std::unordered_set<std::uint64_t>& verified) {
+    return PKeLeadsIntoCycle(start, successors, verified, [](const Node*) { return true; });
 }

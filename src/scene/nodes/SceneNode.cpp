@@ -33,6 +33,12 @@ template <class F> void ForEachHeldSuccessor(const TNxSceneNode* node, F&& f) {
             f(next);
     }
 }
+/// False only for a node that `ForEachHeldSuccessor` gives nothing: a leaf, or a group without children.
+bool MayHaveHeldSuccessor(const TNxSceneNode* node) {
+    if (node->IsGroup())
+        return !static_cast<const TNxGroupNode*>(node)->GetChildren().empty();
+    return node->NodeType() == TNxSceneNode::eInstanceNode;
+}
 } // namespace
 
 bool TNxSceneNode::Reaches(const PKeVMeta* from, const TNxSceneNode* goal) {
@@ -56,7 +62,8 @@ bool TNxSceneNode::Reaches(const PKeVMeta* from, const TNxSceneNode* goal) {
 
 bool TNxSceneNode::LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
     return PKeLeadsIntoCycle(
-        start, [](const TNxSceneNode* node, auto&& visit) { ForEachHeldSuccessor(node, visit); }, verified);
+        start, [](const TNxSceneNode* node, auto&& visit) { ForEachHeldSuccessor(node, visit); }, verified,
+        [](const TNxSceneNode* node) { return MayHaveHeldSuccessor(node); });
 }
 
 TNxSceneNode::TNxSceneNode(bool view) : m_flags(view ? std::uint32_t{kViewNode} : 0u) {}
