@@ -76,8 +76,11 @@ private:
     TNxSceneNodeObjectObserver m_childObserver{};
     ChildVector m_children{};
     PKeRef<TNxOccurrenceTree> m_occurrenceTree{};
-    /// How often each child occurs (runtime state, rebuilt after loading and cloning).
-    std::unordered_map<PKeRefBase, std::uint32_t> m_occurrences{};
+    /// How often each child occurs (runtime state, rebuilt after loading and cloning). Its entries lie in
+    /// the group's segment, whose blocks cost less to take than the heap's when a load counts many children.
+    std::unordered_map<PKeRefBase, std::uint32_t, std::hash<PKeRefBase>, std::equal_to<PKeRefBase>,
+                       PKeAllocator<std::pair<const PKeRefBase, std::uint32_t>>>
+        m_occurrences{};
 };
 
 PKeMetaType* _InitMeta(const TNxGroupNode*);
