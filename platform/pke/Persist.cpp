@@ -251,6 +251,8 @@ struct PKe::LoadSession::Impl {
         bool ownsReader = false;
         std::uint32_t parent = kNoClass;
         std::vector<PKeMetaType*> embedded; ///< readers of the stored embedded member classes
+        /// What the context holds while a level of this class is in hand, made once with the table.
+        PKeMetaContext::Frame frame{};
     };
     struct Loaded {
         void* object = nullptr;
@@ -282,7 +284,7 @@ struct PKe::LoadSession::Impl {
         /// hash again; dropped with the readers.
         struct RecentReader {
             const PKeMetaType* reader = nullptr;
-            std::uint32_t index = 0;
+            const PKeMetaContext::Frame* frame = nullptr;
         };
         mutable std::array<RecentReader, 16> recentReaders{};
         PKeAddrVector addresses;
@@ -307,10 +309,9 @@ struct PKe::LoadSession::Impl {
                 const auto it = in->byReader.find(mt);
                 if (it == in->byReader.end())
                     return PKeMetaContext::FrameFor(mt);
-                recent = {mt, it->second};
+                recent = {mt, &in->classes[it->second].frame};
             }
-            const ClassEntry& e = in->classes[recent.index];
-            return Frame{mt, e.parent == kNoClass ? nullptr : in->classes[e.parent].reader, &e.embedded, 0};
+            return *recent.frame;
         }
         void Select(Input* in) {
             m_owner->current = in;
@@ -400,6 +401,8 @@ WBxResult PKe::LoadSession::Impl::ReadClassTable(Input& in, std::uint64_t offset
                 return WBxErrorN(PKeStreamError::kBadClass, Describe(L"a class entry names a later member:", name));
             e.embedded.push_back(m == kNoClass ? nullptr : in.classes[m].reader);
         }
+        e.frame = PKeMetaContext::Frame{e.reader, e.parent == kNoClass ? nullptr : in.classes[e.parent].reader,
+                                        &e.embedded, 0};
         in.byReader.emplace(e.reader, i);
     }
     s.PopLimit(previous, static_cast<std::size_t>(end));
