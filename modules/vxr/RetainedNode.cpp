@@ -57,7 +57,7 @@ bool VXRRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::
     return true;
 }
 
-const BqGeMatrix3d& VXRBridgeNode::Transform() const {
+BqGeMatrix3d VXRBridgeNode::Transform() const {
     TNxCompiledSceneNode* compiled = m_owner ? m_owner->CompiledNode() : nullptr;
     return compiled ? compiled->GetTransform() : BqGeMatrix3d::kIdentity;
 }

@@ -51,7 +51,7 @@ public:
     /// Null once its retained node has let go of it.
     VXRRetainedSceneNode* Owner() const { return m_owner; }
     /// Leaf space to root space of the occurrence; the identity once detached.
-    const BqGeMatrix3d& Transform() const;
+    BqGeMatrix3d Transform() const;
     std::uint32_t Changes() const { return m_changes; }
     /// The node was drawn as it is now.
     void MarkDrawn() { m_changes = 0; }

@@ -21,7 +21,7 @@ void TNxCompileContext::BeginLevel() {
 void TNxCompileContext::EnterCompiled(TNxCompiledSceneNode* node) {
     m_levels.back().entered = 1;
     m_levels.back().via = nullptr; // what is made below belongs to this node's list
-    m_compiledStack.push_back({PKeRef<TNxCompiledSceneNode>(node), static_cast<std::uint32_t>(m_levels.size() - 1)});
+    m_compiledStack.push_back({node, static_cast<std::uint32_t>(m_levels.size() - 1)});
 }
 
 void TNxCompileContext::Push(PKeRef<TNxSceneNode> node) {
@@ -36,8 +36,9 @@ void TNxCompileContext::PretendToPush(PKeRef<TNxSceneNode> node) {
     BeginLevel();
 }
 
-void TNxCompileContext::Push(PKeRef<TNxCompiledSceneNode> node) {
-    TNxCompiledSceneNode* compiled = node.GetTarget();
+void TNxCompileContext::Push(PKeRef<TNxCompiledSceneNode> node) { PushCompiled(node.GetTarget()); }
+
+void TNxCompileContext::PushCompiled(TNxCompiledSceneNode* compiled) {
     const PKeRef<TNxSceneNode> scene = compiled ? compiled->SceneNode() : PKeRef<TNxSceneNode>();
     TNxSceneNode* target = scene.GetTarget();
     if (!target)
@@ -60,11 +61,11 @@ PKeRef<TNxSceneNode> TNxCompileContext::Pop() {
 TNxCompiledSceneNode* TNxCompileContext::CurrentLevelNode() const {
     if (m_levels.empty() || !m_levels.back().entered)
         return nullptr;
-    return m_compiledStack.back().node.GetTarget();
+    return m_compiledStack.back().node;
 }
 
 TNxCompiledSceneNode* TNxCompileContext::TopCompiledNode() const {
-    return m_compiledStack.empty() ? nullptr : m_compiledStack.back().node.GetTarget();
+    return m_compiledStack.empty() ? nullptr : m_compiledStack.back().node;
 }
 
 void TNxCompileContext::SetCompiledAttribute(TNxCompiledAttribute* attribute) {
@@ -109,7 +110,9 @@ void TNxCompileBuildContext::Push(PKeRef<TNxSceneNode> node) {
             TNxCompiledSceneNode(node, stack, BqGeMatrix3d::kIdentity, BBox());
     }
     made->SetVia(level.via);
-    if (parent) {
+    if (TNxCompiledNodeList* list = parent ? parent->AsNodeList() : nullptr) {
+        list->Append(made);
+    } else if (parent) {
         parent->Add(PKeRef<TNxCompiledSceneNode>(made));
     } else {
         m_topNodes.emplace_back(made);

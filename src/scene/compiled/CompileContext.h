@@ -29,6 +29,8 @@ public:
     /// Enters the compiled node's scene node with its attributes, and the compiled node itself when its
     /// scene node is compilable and not a view node.
     virtual void Push(PKeRef<TNxCompiledSceneNode> node);
+    /// The same, without asking the compiled node for a handle.
+    void PushCompiled(TNxCompiledSceneNode* node);
 
     /// The compiled node entered at the current level; null when the level entered none.
     TNxCompiledSceneNode* CurrentLevelNode() const;
@@ -45,7 +47,7 @@ protected:
     };
     /// One compiled node entered and its level.
     struct Entry {
-        PKeRef<TNxCompiledSceneNode> node{};
+        TNxCompiledSceneNode* node = nullptr;
         std::uint32_t level = 0;
     };
     /// Records the level of the node just pushed on the path; it inherits the level above's occurrence.

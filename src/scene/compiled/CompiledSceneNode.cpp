@@ -20,6 +20,8 @@
 #include "win/String.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -28,43 +30,33 @@ namespace {
 constexpr std::size_t kIndexedListLength = 16;
 constexpr std::uint32_t kAllBitsButCachedGraphics = ~std::uint32_t{TNxCompiledSceneNode::kCachedGraphicsChanged};
 
-/// A copy of `value` in the segment of `owner`: no heap block per matrix or box.
-template <class T> T* NewBeside(const void* owner, const T& value) {
-    return new (PKe::SegmentOf(owner)->Allocate(sizeof(T))) T(value);
-}
-template <class T> void FreeBlock(T*& block) {
-    if (block)
-        PKeSegment::Free(block);
-    block = nullptr;
-}
+/// A block of `bytes` in the segment of `owner`.
+void* AllocateBeside(const void* owner, std::size_t bytes) { return PKe::SegmentOf(owner)->Allocate(bytes); }
 } // namespace
 
 // ---- Observer ----
 
-void TNxOccTreeObserver::Observe(TNxCompiledSceneNode* node, PKeIDed* subject, PKeEventSet events,
-                                 PKeNotifier::ETiming timing) {
-    Subject(subject, events, timing, 0);
-    m_node = node;
+TNxCompiledSceneNode* TNxOccTreeObserver::Node() {
+    return m_detached ? nullptr : static_cast<TNxCompiledSceneNode*>(this);
 }
 
 void TNxOccTreeObserver::Erased(void*) {
-    if (m_subjectGone && m_node) {
-        TNxCompiledSceneNode* node = m_node;
-        m_node = nullptr;
-        delete node; // this observer ends with it
+    if (m_subjectGone && !m_detached) {
+        m_detached = 1;
+        delete static_cast<TNxCompiledSceneNode*>(this); // this observer ends with it
     }
 }
 
 bool TNxOccTreeObserver::OnEvent(const PKeEvent* event) {
     if (event->Event() == PKeEvent::kSubjectDeleted) {
         m_subjectGone = 1;
-        if (m_node)
-            m_node->SetSceneNodeGone();
+        if (TNxCompiledSceneNode* node = Node())
+            node->SetSceneNodeGone();
         return true;
     }
     const PKeRef<TNxSceneNode> subject = PKeRefCast<TNxSceneNode>(event->SubjectRef());
     TNxSceneNode* target = subject.GetTarget();
-    TNxCompiledSceneNode* node = m_node;
+    TNxCompiledSceneNode* node = Node();
     if (!target || !node || node->SceneNode() != subject)
         return false;
 
@@ -121,7 +113,7 @@ bool TNxOccTreeObserver::OnEvent(const PKeEvent* event) {
         mark(TNxCompiledSceneNode::kAttributesChanged, true);
         break;
     case TNxSceneNode::kNodeDestroyed:
-        m_node = nullptr; // the observer ends with its node below
+        m_detached = 1; // the observer ends with its node below
         if (TNxCompiledSceneNode* dependent = node->GetDependent(); dependent && dependent->AsNodeList())
             dependent->AsNodeList()->Remove(node);
         else
@@ -204,6 +196,41 @@ bool TNxUncompiledOccurrence::OnEvent(const PKeEvent* event) {
 
 // ---- Compiled scene node ----
 
+/// The box of a compiled node followed by its transform in the form the node's `m_transformForm` names:
+/// nothing, a translation (column 3 of a matrix whose other entries are those of the identity), an affine
+/// map (rows 0 to 2 of a matrix whose last row is that of the identity) or the whole matrix. Each form gives
+/// back the very matrix it was made from, bit for bit.
+struct TNxCompiledSceneNode::Geometry {
+    BBox box{};
+    double values[16] = {};
+
+    static std::size_t Bytes(ETransformForm form) {
+        static constexpr std::size_t kValues[] = {0, 3, 12, 16};
+        return offsetof(Geometry, values) + sizeof(double) * kValues[form];
+    }
+};
+
+namespace {
+constexpr double kZero = 0.0;
+constexpr double kOne = 1.0;
+bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+bool IsIdentityEntry(const BqGeMatrix3d& m, int row, int column) {
+    return Same(m(row, column), row == column ? kOne : kZero);
+}
+bool HasIdentityLastRow(const BqGeMatrix3d& m) {
+    return IsIdentityEntry(m, 3, 0) && IsIdentityEntry(m, 3, 1) && IsIdentityEntry(m, 3, 2) && IsIdentityEntry(m, 3, 3);
+}
+bool IsTranslation(const BqGeMatrix3d& m) {
+    if (!HasIdentityLastRow(m))
+        return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!IsIdentityEntry(m, r, c))
+                return false;
+    return true;
+}
+} // namespace
+
 TNxCompiledSceneNode::TNxCompiledSceneNode() = default;
 
 TNxCompiledSceneNode::TNxCompiledSceneNode(PKeRef<TNxSceneNode> node, SmartPtr<TNxAttributeStack> stack,
@@ -224,12 +251,15 @@ void TNxCompiledSceneNode::Construct(const BqGeMatrix3d& transform, const BBox& 
     else
         ForgetTransform();
     if (scene)
-        m_observer.Observe(this, scene, TNxOccTreeObserver::kEvents, PKeNotifier::eAtScopeEnd);
+        PKeNotifier::NotifyOnEventTo(scene, TNxOccTreeObserver::kEvents, static_cast<TNxOccTreeObserver*>(this),
+                                     PKeNotifier::eAtScopeEnd);
 }
 
 TNxCompiledSceneNode::~TNxCompiledSceneNode() {
-    delete m_compiledAttribute;
-    m_compiledAttribute = nullptr;
+    if (m_side) {
+        delete m_side->compiledAttribute;
+        m_side->compiledAttribute = nullptr;
+    }
     if (TNxOccurrenceTree* tree = GetOccTree(); tree && !tree->IsTearingDown()) {
         if (m_inSpatialDB)
             tree->RemoveFromSpatialDB(this);
@@ -241,11 +271,64 @@ TNxCompiledSceneNode::~TNxCompiledSceneNode() {
             list->ForgetChild(this);
     if (!m_sceneNodeGone)
         if (TNxSceneNode* scene = m_sceneNode.GetTarget())
-            PKeNotifier::EraseObserverOf(scene, &m_observer);
+            PKeNotifier::EraseObserverOf(scene, static_cast<TNxOccTreeObserver*>(this));
     m_retained.reset();
-    FreeBlock(m_transform);
-    FreeBlock(m_box);
-    m_attributeStack = nullptr;
+    FreeGeometry();
+    if (m_side) {
+        m_side->~Side();
+        PKeSegment::Free(m_side);
+        m_side = nullptr;
+    }
+}
+
+TNxCompiledSceneNode::Side& TNxCompiledSceneNode::MakeSide() {
+    if (!m_side)
+        m_side = new (AllocateBeside(this, sizeof(Side))) Side();
+    return *m_side;
+}
+
+void TNxCompiledSceneNode::TrimSide() {
+    if (m_side && !m_side->compiledAttribute && !m_side->attributeStack && !m_side->via && !m_side->listExtras &&
+        m_side->slot2D == kNoSlot) {
+        m_side->~Side();
+        PKeSegment::Free(m_side);
+        m_side = nullptr;
+    }
+}
+
+void TNxCompiledSceneNode::SetVia(TNxUncompiledOccurrence* via) {
+    if (via || m_side) {
+        MakeSide().via = via;
+        TrimSide();
+    }
+}
+
+void TNxCompiledSceneNode::SetSlot2D(std::uint32_t slot) {
+    if (slot != kNoSlot || m_side) {
+        MakeSide().slot2D = slot;
+        TrimSide();
+    }
+}
+
+TNxCompiledSceneNode::Geometry* TNxCompiledSceneNode::Reshape(ETransformForm form, const BBox& box) {
+    if (m_geometry && m_transformForm == form && (form != eNoMatrix || !box.IsEmpty())) {
+        m_geometry->box = box;
+        return m_geometry;
+    }
+    FreeGeometry();
+    if (box.IsEmpty() && form == eNoMatrix)
+        return nullptr;
+    m_transformForm = form;
+    m_geometry = static_cast<Geometry*>(AllocateBeside(this, Geometry::Bytes(form)));
+    new (&m_geometry->box) BBox(box);
+    return m_geometry;
+}
+
+void TNxCompiledSceneNode::FreeGeometry() {
+    if (m_geometry)
+        PKeSegment::Free(m_geometry);
+    m_geometry = nullptr;
+    m_transformForm = eNoMatrix;
 }
 
 int TNxCompiledSceneNode::Add(PKeRef<TNxCompiledSceneNode>) { return -1; }
@@ -259,64 +342,104 @@ TNxCompiledSceneNode* TNxCompiledSceneNode::Find(const TNxScenePath& path, int i
 }
 
 void TNxCompiledSceneNode::SetCompiledAttribute(TNxCompiledAttribute* attribute) {
-    if (attribute == m_compiledAttribute)
+    if (attribute == GetCompiledAttribute())
         return;
-    delete m_compiledAttribute;
-    m_compiledAttribute = attribute;
+    if (m_side)
+        delete m_side->compiledAttribute;
+    if (attribute || m_side) {
+        MakeSide().compiledAttribute = attribute;
+        TrimSide();
+    }
 }
 
-TNxCompiledAttribute* TNxCompiledSceneNode::GetCompiledAttribute() const { return m_compiledAttribute; }
+TNxCompiledAttribute* TNxCompiledSceneNode::GetCompiledAttribute() const {
+    return m_side ? m_side->compiledAttribute : nullptr;
+}
 
 void TNxCompiledSceneNode::SetAttributeStack(SmartPtr<TNxAttributeStack> stack) {
-    if (stack.Get() != m_attributeStack.Get())
-        m_attributeStack = std::move(stack);
-    const TNxAttributeStack* held = m_attributeStack.Get();
+    if (stack.Get() != (m_side ? m_side->attributeStack.Get() : nullptr)) {
+        MakeSide().attributeStack = std::move(stack);
+        TrimSide();
+    }
+    const TNxAttributeStack* held = m_side ? m_side->attributeStack.Get() : nullptr;
     m_visible = !held || held->IsVisible();
     m_selectable = !held || held->IsSelectable();
 }
 
-SmartPtr<TNxAttributeStack> TNxCompiledSceneNode::GetAttributeStack() const { return m_attributeStack; }
+SmartPtr<TNxAttributeStack> TNxCompiledSceneNode::GetAttributeStack() const {
+    return m_side ? m_side->attributeStack : SmartPtr<TNxAttributeStack>();
+}
 
 void TNxCompiledSceneNode::RemoveAttributes() {
     SetCompiledAttribute(nullptr);
-    m_attributeStack = nullptr;
+    if (m_side) {
+        m_side->attributeStack = nullptr;
+        TrimSide();
+    }
 }
 
 void TNxCompiledSceneNode::SetTransform(const BqGeMatrix3d& matrix) {
-    if (matrix == BqGeMatrix3d::kIdentity)
-        FreeBlock(m_transform);
-    else if (m_transform)
-        *m_transform = matrix;
-    else
-        m_transform = NewBeside(this, matrix);
+    if (matrix == BqGeMatrix3d::kIdentity) {
+        Reshape(eNoMatrix, BoundingBox());
+    } else if (IsTranslation(matrix)) {
+        Geometry* g = Reshape(eTranslation, BoundingBox());
+        for (int r = 0; r < 3; ++r)
+            g->values[r] = matrix(r, 3);
+    } else if (HasIdentityLastRow(matrix)) {
+        Geometry* g = Reshape(eAffine, BoundingBox());
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                g->values[r * 4 + c] = matrix(r, c);
+    } else {
+        Geometry* g = Reshape(eFullMatrix, BoundingBox());
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                g->values[r * 4 + c] = matrix(r, c);
+    }
     m_hasTransform = 1;
     if (m_retained)
         m_retained->SetCompiledTransform(GetTransform());
 }
 
-const BqGeMatrix3d& TNxCompiledSceneNode::GetTransform() const {
-    return m_transform ? *m_transform : BqGeMatrix3d::kIdentity;
+BqGeMatrix3d TNxCompiledSceneNode::GetTransform() const {
+    BqGeMatrix3d m = BqGeMatrix3d::kIdentity;
+    if (!m_geometry)
+        return m;
+    const double* v = m_geometry->values;
+    switch (m_transformForm) {
+    case eNoMatrix: break;
+    case eTranslation:
+        for (int r = 0; r < 3; ++r)
+            m(r, 3) = v[r];
+        break;
+    case eAffine:
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                m(r, c) = v[r * 4 + c];
+        break;
+    case eFullMatrix:
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m(r, c) = v[r * 4 + c];
+        break;
+    }
+    return m;
 }
 
 bool TNxCompiledSceneNode::HasTransform() const { return m_hasTransform != 0; }
 
 void TNxCompiledSceneNode::ForgetTransform() {
-    FreeBlock(m_transform);
+    Reshape(eNoMatrix, BoundingBox());
     m_hasTransform = 0;
     if (m_retained)
         m_retained->SetCompiledTransform(BqGeMatrix3d::kIdentity);
 }
 
 void TNxCompiledSceneNode::SetBoundingBox(const BBox& box) {
-    if (box.IsEmpty())
-        FreeBlock(m_box);
-    else if (m_box)
-        *m_box = box;
-    else
-        m_box = NewBeside(this, box);
+    Reshape(static_cast<ETransformForm>(m_transformForm), box);
 }
 
-BBox TNxCompiledSceneNode::BoundingBox() const { return m_box ? *m_box : BBox(); }
+BBox TNxCompiledSceneNode::BoundingBox() const { return m_geometry ? m_geometry->box : BBox(); }
 
 void TNxCompiledSceneNode::SetDependent(TNxCompiledSceneNode* dependent) { m_dependent = dependent; }
 TNxCompiledSceneNode* TNxCompiledSceneNode::GetDependent() const { return m_dependent; }
@@ -385,13 +508,13 @@ void TNxCompiledSceneNode::GetPath(TNxScenePath& path) const {
     for (const TNxCompiledSceneNode* up = m_dependent; up && up->m_sceneNode.IsNotNull(); up = up->m_dependent)
         chain.push_back(up);
     for (std::size_t i = chain.size(); i-- > 0;) {
-        PushChain(path, chain[i]->m_via);
+        PushChain(path, chain[i]->Via());
         path.Push(chain[i]->m_sceneNode);
     }
 }
 
 std::size_t TNxCompiledSceneNode::EnterVia(TNxSceneContext* context, bool full) const {
-    return EnterChain(context, m_via, full);
+    return EnterChain(context, Via(), full);
 }
 
 void TNxCompiledSceneNode::LeaveVia(TNxSceneContext* context, std::size_t count, bool full) {
@@ -403,7 +526,7 @@ void TNxCompiledSceneNode::LeaveVia(TNxSceneContext* context, std::size_t count,
 }
 
 PKeRef<TNxSceneNode> TNxCompiledSceneNode::Origin() const {
-    return m_via ? m_via->Outermost()->SceneNode() : m_sceneNode;
+    return Via() ? Via()->Outermost()->SceneNode() : m_sceneNode;
 }
 
 void TNxCompiledSceneNode::MarkChildrenChanged() {
@@ -421,8 +544,8 @@ void TNxCompiledSceneNode::AddToDump(CStringArray& lines) const {
     flags.Format(L"vis=%d  sel=%d  inSpatial=%d  in2DList=%d", static_cast<int>(IsVisible()),
                  static_cast<int>(IsSelectable()), static_cast<int>(m_inSpatialDB), static_cast<int>(m_in2DList));
     lines.Add(flags);
-    if (m_attributeStack) {
-        m_attributeStack->AddToDump(lines);
+    if (const SmartPtr<TNxAttributeStack> stack = GetAttributeStack()) {
+        stack->AddToDump(lines);
     } else {
         lines.Add(L"Attribute stack");
         lines.Add(L"null");
@@ -500,7 +623,7 @@ BqGeMatrix3d TNxCompiledSceneNode::ComputeNetTransform() const {
         context.SetCompiledNode(const_cast<TNxCompiledSceneNode*>(node));
         if (TNxSceneNode* scene = node->m_sceneNode.GetTarget())
             net = scene->Matrix(&context) * net;
-        for (const TNxUncompiledOccurrence* via = node->m_via; via; via = via->Parent())
+        for (const TNxUncompiledOccurrence* via = node->Via(); via; via = via->Parent())
             if (TNxSceneNode* scene = via->SceneNode().GetTarget())
                 net = scene->Matrix(&context) * net;
     }
@@ -515,7 +638,7 @@ void TNxCompiledSceneNode::Accept(TNxOccTreeVisitor* visitor) {
     const bool fullPush = ((m_changes | m_childChanges) & (kAttributesChanged | kChildrenChanged)) != 0;
     const std::size_t via = EnterVia(context, fullPush);
     if (fullPush)
-        context->Push(PKeRef<TNxCompiledSceneNode>(this));
+        context->PushCompiled(this);
     else
         context->Path()->Push(m_sceneNode);
     GetChanges(visitor);
@@ -542,7 +665,7 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
         const auto* slicing = stack ? dynamic_cast<const TNxSceneSlicingAttr*>(stack->FindSlicingAttr()) : nullptr;
         return slicing && slicing->GetSlicingMode() != 0;
     };
-    bool sliced = slicesSomething(m_attributeStack.Get());
+    bool sliced = slicesSomething(m_side ? m_side->attributeStack.Get() : nullptr);
 
     if (m_changes & kAttributesChanged) {
         TNxAttributeStack* stack = context->GetAttributeStack();
@@ -574,7 +697,7 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
                 SetAttributeStack(nullptr); // no attribute in force: visible and selectable again
             if (scene->IsCompilable() && !scene->IsViewNode())
                 scene->Compile(context);
-            if ((m_compiledAttribute && !m_compiledAttribute->IsVisible()) || !visible) {
+            if ((GetCompiledAttribute() && !GetCompiledAttribute()->IsVisible()) || !visible) {
                 m_visible = 0;
                 m_selectable = 0;
             }
@@ -623,6 +746,50 @@ void TNxCompiledSceneNode::GetChanges(TNxOccTreeVisitor* visitor) {
 
 // ---- Node list ----
 
+/// What only some lists need: made on first use, held by the list's side record.
+struct TNxCompiledListExtras {
+    /// Children by origin, made by the first search of a long list.
+    std::unique_ptr<std::unordered_multimap<PKeRefBase, TNxCompiledSceneNode*>> index{};
+    /// The uncompiled occurrences below the list, with holes.
+    std::vector<std::unique_ptr<TNxUncompiledOccurrence>> uncompiled{};
+    std::uint32_t uncompiledHoles = 0;
+    /// Empty child slots.
+    std::uint32_t holes = 0;
+};
+
+void TNxCompiledNodeList::ChildSlots::PushBack(TNxCompiledSceneNode* child, const void* owner) {
+    if (m_capacity == 0) {
+        m_one = child;
+        m_size = m_capacity = 1;
+        return;
+    }
+    if (m_size == m_capacity) {
+        const std::uint32_t capacity = m_capacity * 2;
+        auto** grown = static_cast<TNxCompiledSceneNode**>(
+            AllocateBeside(owner, sizeof(TNxCompiledSceneNode*) * std::size_t{capacity}));
+        for (std::uint32_t i = 0; i < m_size; ++i)
+            grown[i] = (*this)[i];
+        if (m_capacity > 1)
+            PKeSegment::Free(m_many);
+        m_many = grown;
+        m_capacity = capacity;
+    }
+    m_many[m_size++] = child;
+}
+
+void TNxCompiledNodeList::ChildSlots::Clear() {
+    if (m_capacity > 1)
+        PKeSegment::Free(m_many);
+    m_one = nullptr;
+    m_size = m_capacity = 0;
+}
+
+void TNxCompiledNodeList::ChildSlots::Swap(ChildSlots& other) noexcept {
+    std::swap(m_one, other.m_one);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+}
+
 TNxCompiledNodeList::TNxCompiledNodeList(PKeRef<TNxSceneNode> node, SmartPtr<TNxAttributeStack> stack,
                                          const BqGeMatrix3d& transform, const BBox& box)
     : TNxCompiledSceneNode(std::move(node), std::move(stack), transform, box) {}
@@ -631,22 +798,40 @@ TNxCompiledNodeList::~TNxCompiledNodeList() {
     // The children go with the list, in a tree or not, so that none is left with a dangling dependent.
     RemoveAllChildren();
     m_valid = 0;
+    if (m_side) {
+        delete m_side->listExtras;
+        m_side->listExtras = nullptr;
+    }
 }
 
-int TNxCompiledNodeList::Add(PKeRef<TNxCompiledSceneNode> child) {
-    TNxCompiledSceneNode* node = child.GetTarget();
+TNxCompiledListExtras& TNxCompiledNodeList::MakeExtras() {
+    Side& side = MakeSide();
+    if (!side.listExtras)
+        side.listExtras = new TNxCompiledListExtras();
+    return *side.listExtras;
+}
+
+TNxCompiledNodeList::SceneIndex* TNxCompiledNodeList::Index() const {
+    return Extras() ? Extras()->index.get() : nullptr;
+}
+
+std::uint32_t TNxCompiledNodeList::Holes() const { return Extras() ? Extras()->holes : 0; }
+
+int TNxCompiledNodeList::Add(PKeRef<TNxCompiledSceneNode> child) { return Append(child.GetTarget()); }
+
+int TNxCompiledNodeList::Append(TNxCompiledSceneNode* node) {
     if (!node)
         return -1;
     node->SetDependent(this);
-    node->m_slot = static_cast<std::uint32_t>(m_children.size());
-    m_children.push_back(child);
+    node->m_slot = m_children.Size();
+    m_children.PushBack(node, this);
     if (Index())
         IndexChild(node);
     m_valid = 1;
     return NumNodes() - 1;
 }
 
-void TNxCompiledNodeList::IndexChild(TNxCompiledSceneNode* child) { m_extras->index->emplace(child->Origin(), child); }
+void TNxCompiledNodeList::IndexChild(TNxCompiledSceneNode* child) { Extras()->index->emplace(child->Origin(), child); }
 
 void TNxCompiledNodeList::UnindexChild(TNxCompiledSceneNode* child) {
     SceneIndex* index = Index();
@@ -663,37 +848,39 @@ void TNxCompiledNodeList::UnindexChild(TNxCompiledSceneNode* child) {
 
 void TNxCompiledNodeList::ForgetChild(TNxCompiledSceneNode* child) {
     const std::uint32_t slot = child->m_slot;
-    if (slot >= m_children.size() || m_children[slot].GetTarget() != child)
+    if (slot >= m_children.Size() || m_children[slot] != child)
         return;
     UnindexChild(child);
     m_children[slot] = nullptr;
     child->m_slot = kNoSlot;
-    ++m_holes;
-    if (m_holes > 32 && std::size_t{m_holes} * 2 > m_children.size())
+    const std::uint32_t holes = ++MakeExtras().holes;
+    if (holes > 32 && std::size_t{holes} * 2 > m_children.Size())
         Compact();
 }
 
 void TNxCompiledNodeList::Compact() {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        TNxCompiledSceneNode* child = m_children[i].GetTarget();
+    std::uint32_t out = 0;
+    for (std::uint32_t i = 0; i < m_children.Size(); ++i) {
+        TNxCompiledSceneNode* child = m_children[i];
         if (!child)
             continue;
-        child->m_slot = static_cast<std::uint32_t>(out);
-        m_children[out++] = m_children[i];
+        child->m_slot = out;
+        m_children[out++] = child;
     }
-    m_children.resize(out);
-    m_holes = 0;
+    m_children.Shrink(out);
+    if (Extras())
+        Extras()->holes = 0;
 }
 
 void TNxCompiledNodeList::RemoveAllChildren() {
-    ChildVector children;
-    children.swap(m_children);
-    m_holes = 0;
-    if (m_extras)
-        m_extras->index.reset();
-    for (const auto& ref : children)
-        if (TNxCompiledSceneNode* child = ref.GetTarget()) {
+    ChildSlots children;
+    children.Swap(m_children);
+    if (Extras()) {
+        Extras()->holes = 0;
+        Extras()->index.reset();
+    }
+    for (std::uint32_t i = 0; i < children.Size(); ++i)
+        if (TNxCompiledSceneNode* child = children[i]) {
             child->m_slot = kNoSlot;
             delete child;
         }
@@ -710,7 +897,7 @@ void TNxCompiledNodeList::Remove(TNxCompiledSceneNode* child) {
             tree->RemoveFrom2DList(child);
     }
     const std::uint32_t slot = child->m_slot;
-    if (child->GetDependent() != this || slot >= m_children.size() || m_children[slot].GetTarget() != child)
+    if (child->GetDependent() != this || slot >= m_children.Size() || m_children[slot] != child)
         return;
     ForgetChild(child);
     child->RemoveAllChildren();
@@ -719,9 +906,7 @@ void TNxCompiledNodeList::Remove(TNxCompiledSceneNode* child) {
 
 TNxUncompiledOccurrence* TNxCompiledNodeList::AddUncompiled(PKeRef<TNxSceneNode> node,
                                                             TNxUncompiledOccurrence* parent) {
-    if (!m_extras)
-        m_extras = std::make_unique<Extras>();
-    auto& all = m_extras->uncompiled;
+    auto& all = MakeExtras().uncompiled;
     all.push_back(std::make_unique<TNxUncompiledOccurrence>(this, std::move(node), parent));
     all.back()->m_slot = static_cast<std::uint32_t>(all.size() - 1);
     return all.back().get();
@@ -729,27 +914,27 @@ TNxUncompiledOccurrence* TNxCompiledNodeList::AddUncompiled(PKeRef<TNxSceneNode>
 
 std::vector<TNxUncompiledOccurrence*> TNxCompiledNodeList::UncompiledOccurrences() const {
     std::vector<TNxUncompiledOccurrence*> out;
-    if (m_extras)
-        for (const auto& occurrence : m_extras->uncompiled)
+    if (Extras())
+        for (const auto& occurrence : Extras()->uncompiled)
             if (occurrence)
                 out.push_back(occurrence.get());
     return out;
 }
 
 void TNxCompiledNodeList::ClearUncompiled() {
-    if (!m_extras)
+    if (!Extras())
         return;
     // Moved out first: an occurrence's destructor ends its subscription, which may reach back here.
     std::vector<std::unique_ptr<TNxUncompiledOccurrence>> all;
-    all.swap(m_extras->uncompiled);
-    m_extras->uncompiledHoles = 0;
+    all.swap(Extras()->uncompiled);
+    Extras()->uncompiledHoles = 0;
     all.clear();
 }
 
 void TNxCompiledNodeList::DeleteUncompiled(const std::vector<std::uint32_t>& slots) {
-    if (!m_extras || slots.empty())
+    if (!Extras() || slots.empty())
         return;
-    auto& all = m_extras->uncompiled;
+    auto& all = Extras()->uncompiled;
     // An occurrence comes after the one it was reached through: one sweep finds all that go.
     std::vector<std::uint8_t> doomed(all.size(), 0);
     for (std::uint32_t slot : slots)
@@ -759,22 +944,26 @@ void TNxCompiledNodeList::DeleteUncompiled(const std::vector<std::uint32_t>& slo
         if (all[i] && all[i]->Parent() && doomed[all[i]->Parent()->m_slot])
             doomed[i] = 1;
     // The compiled nodes first, while the occurrences they name are still there.
-    for (const PKeRef<TNxCompiledSceneNode>& ref : Nodes())
-        if (TNxCompiledSceneNode* child = ref.GetTarget(); child && child->Via() && doomed[child->Via()->m_slot])
-            Remove(child);
+    std::vector<PKeRef<TNxCompiledSceneNode>> going;
+    ForEachChild([&](TNxCompiledSceneNode* child) {
+        if (child->Via() && doomed[child->Via()->m_slot])
+            going.emplace_back(child);
+    });
+    for (const PKeRef<TNxCompiledSceneNode>& ref : going)
+        Remove(ref.GetTarget());
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!doomed[i] || !all[i])
             continue;
         const std::unique_ptr<TNxUncompiledOccurrence> gone = std::move(all[i]);
-        ++m_extras->uncompiledHoles;
+        ++Extras()->uncompiledHoles;
     }
 }
 
 void TNxCompiledNodeList::CompactUncompiled() {
-    if (!m_extras)
+    if (!Extras())
         return;
-    auto& all = m_extras->uncompiled;
-    if (m_extras->uncompiledHoles <= 32 || std::size_t{m_extras->uncompiledHoles} * 2 <= all.size())
+    auto& all = Extras()->uncompiled;
+    if (Extras()->uncompiledHoles <= 32 || std::size_t{Extras()->uncompiledHoles} * 2 <= all.size())
         return;
     std::size_t out = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -784,14 +973,14 @@ void TNxCompiledNodeList::CompactUncompiled() {
         all[out++] = std::move(all[i]);
     }
     all.resize(out);
-    m_extras->uncompiledHoles = 0;
+    Extras()->uncompiledHoles = 0;
 }
 
 void TNxCompiledNodeList::RemoveUncompiled(TNxUncompiledOccurrence* occurrence) {
-    if (!occurrence || !m_extras)
+    if (!occurrence || !Extras())
         return;
     const std::uint32_t slot = occurrence->m_slot;
-    if (slot < m_extras->uncompiled.size() && m_extras->uncompiled[slot].get() == occurrence) {
+    if (slot < Extras()->uncompiled.size() && Extras()->uncompiled[slot].get() == occurrence) {
         DeleteUncompiled({slot});
         CompactUncompiled();
     }
@@ -799,14 +988,17 @@ void TNxCompiledNodeList::RemoveUncompiled(TNxUncompiledOccurrence* occurrence) 
 
 void TNxCompiledNodeList::RemoveReachedThrough(const TNxUncompiledOccurrence* holder, const PKeRef<TNxSceneNode>& child,
                                                bool all) {
-    for (const PKeRef<TNxCompiledSceneNode>& ref : Nodes())
-        if (TNxCompiledSceneNode* node = ref.GetTarget();
-            node && node->Via() == holder && (all || node->SceneNode() == child))
-            Remove(node);
-    if (!m_extras)
+    std::vector<PKeRef<TNxCompiledSceneNode>> going;
+    ForEachChild([&](TNxCompiledSceneNode* node) {
+        if (node->Via() == holder && (all || node->SceneNode() == child))
+            going.emplace_back(node);
+    });
+    for (const PKeRef<TNxCompiledSceneNode>& ref : going)
+        Remove(ref.GetTarget());
+    if (!Extras())
         return;
     std::vector<std::uint32_t> slots;
-    for (const auto& occurrence : m_extras->uncompiled)
+    for (const auto& occurrence : Extras()->uncompiled)
         if (occurrence && occurrence->Parent() == holder && (all || occurrence->SceneNode() == child))
             slots.push_back(occurrence->m_slot);
     DeleteUncompiled(slots);
@@ -814,23 +1006,23 @@ void TNxCompiledNodeList::RemoveReachedThrough(const TNxUncompiledOccurrence* ho
 }
 
 PKeRef<TNxCompiledSceneNode> TNxCompiledNodeList::Find(int index) {
-    if (m_holes)
+    if (Holes())
         Compact();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_children.size())
+    if (index < 0 || static_cast<std::uint32_t>(index) >= m_children.Size())
         return {};
-    return m_children[static_cast<std::size_t>(index)];
+    return PKeRef<TNxCompiledSceneNode>(m_children[static_cast<std::uint32_t>(index)]);
 }
 
 std::vector<PKeRef<TNxCompiledSceneNode>> TNxCompiledNodeList::Nodes() const {
     std::vector<PKeRef<TNxCompiledSceneNode>> nodes;
-    nodes.reserve(m_children.size() - m_holes);
-    for (const auto& ref : m_children)
-        if (ref.GetTarget())
-            nodes.push_back(ref);
+    nodes.reserve(m_children.Size() - Holes());
+    for (std::uint32_t i = 0; i < m_children.Size(); ++i)
+        if (TNxCompiledSceneNode* child = m_children[i])
+            nodes.emplace_back(child);
     return nodes;
 }
 
-int TNxCompiledNodeList::NumNodes() const { return static_cast<int>(m_children.size() - m_holes); }
+int TNxCompiledNodeList::NumNodes() const { return static_cast<int>(m_children.Size() - Holes()); }
 
 TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int index) {
     if (path.Empty() || index < 0 || static_cast<std::size_t>(index) >= path.Size() ||
@@ -845,11 +1037,9 @@ TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int in
         return MatchesChain(child->Via(), path, at) ? child->Find(path, static_cast<int>(at)) : nullptr;
     };
     const PKeRef<TNxSceneNode>& wanted = path[next];
-    if (!Index() && m_children.size() - m_holes > kIndexedListLength) {
+    if (!Index() && m_children.Size() - Holes() > kIndexedListLength) {
         // Made on the first search of a long list, kept up to date from then on.
-        if (!m_extras)
-            m_extras = std::make_unique<Extras>();
-        m_extras->index = std::make_unique<SceneIndex>();
+        MakeExtras().index = std::make_unique<SceneIndex>();
         ForEachChild([this](TNxCompiledSceneNode* c) { IndexChild(c); });
     }
     if (SceneIndex* byOrigin = Index()) {
@@ -865,8 +1055,8 @@ TNxCompiledSceneNode* TNxCompiledNodeList::Find(const TNxScenePath& path, int in
                 }
         return best;
     }
-    for (const auto& ref : m_children) {
-        TNxCompiledSceneNode* child = ref.GetTarget();
+    for (std::uint32_t i = 0; i < m_children.Size(); ++i) {
+        TNxCompiledSceneNode* child = m_children[i];
         if (child && (child->Via() || child->SceneNode() == wanted))
             if (TNxCompiledSceneNode* found = findIn(child))
                 return found;
@@ -964,11 +1154,11 @@ void TNxCompiledNodeList::MatchChildren(TNxOccTreeVisitor* visitor) {
         return scene->IsCompilable() && !scene->IsViewNode();
     };
     const auto occurrenceAt = [this](std::uint32_t slot) -> TNxUncompiledOccurrence* {
-        return m_extras && slot < m_extras->uncompiled.size() ? m_extras->uncompiled[slot].get() : nullptr;
+        return Extras() && slot < Extras()->uncompiled.size() ? Extras()->uncompiled[slot].get() : nullptr;
     };
     std::vector<std::uint32_t> holders;
-    if (m_extras)
-        for (const auto& occurrence : m_extras->uncompiled)
+    if (Extras())
+        for (const auto& occurrence : Extras()->uncompiled)
             if (occurrence)
                 holders.push_back(occurrence->m_slot);
 
@@ -1080,7 +1270,7 @@ void TNxCompiledNodeList::Accept(TNxOccTreeVisitor* visitor) {
     const bool fullPush = ((m_changes | m_childChanges) & (kAttributesChanged | kChildrenChanged)) != 0;
     const std::size_t via = EnterVia(context, fullPush);
     if (fullPush)
-        context->Push(PKeRef<TNxCompiledSceneNode>(this));
+        context->PushCompiled(this);
     else
         context->Path()->Push(m_sceneNode);
     GetChanges(visitor);

@@ -19,6 +19,7 @@ class CStringArray;
 class ISpatialDBBridgeNode;
 class TNxAttributeStack;
 class TNxCompiledAttribute;
+struct TNxCompiledListExtras;
 class TNxCompiledNodeList;
 class TNxCompiledSceneNode;
 class TNxOccurrenceTree;
@@ -32,8 +33,8 @@ class TNxUncompiledOccurrence;
 class TNxVisitor;
 
 /// Follows the scene node of one compiled node and turns its events into change marks on the compiled tree.
-/// Embedded in its compiled node and ended with it.
-class TNxOccTreeObserver : public PKeOneObjectObserver {
+/// A base of its compiled node, so that following costs the node no more than the subscription itself.
+class TNxOccTreeObserver : public PKeObjectObserver {
 public:
     TNxOccTreeObserver() = default;
     TNxOccTreeObserver(const TNxOccTreeObserver&) = delete;
@@ -41,7 +42,6 @@ public:
 
     /// True only for the runtime's subject-deleted event.
     bool OnEvent(const PKeEvent* event) override;
-    virtual void Observe(TNxCompiledSceneNode* node, PKeIDed* subject, PKeEventSet events, PKeNotifier::ETiming timing);
     bool IsSubjectGone() const { return m_subjectGone != 0; }
 
     /// The scene-node events a compiled node follows: all of them.
@@ -56,8 +56,11 @@ protected:
     void Erased(void* subject) override;
 
 private:
-    TNxCompiledSceneNode* m_node = nullptr; ///< the owner, not owned
+    /// The compiled node this observer is a base of; null once that node let go of it.
+    TNxCompiledSceneNode* Node();
+    // Lies in the padding of the base: the compiled node's own small members follow it.
     std::uint8_t m_subjectGone = 0;
+    std::uint8_t m_detached = 0;
 };
 
 /// An occurrence of a view or non-compilable node below a compiled list. It has no compiled node of its own:
@@ -117,7 +120,13 @@ private:
 /// One compiled occurrence of a scene node: the attributes in force there, its net transform and root-space
 /// box, cached visibility and selectability, where its tree holds it, and the changes the next update pass
 /// of the tree must take in. Transient; made by the compile walk in the tree's segment.
-class TNxCompiledSceneNode : public PKeIDed {
+///
+/// There is one per occurrence, so the record is compact: the box and transform share one block beside it
+/// (a transform kept as a translation or an affine map where that is all it is), and what most occurrences
+/// lack (attributes, the uncompiled occurrence it was reached through, a 2D slot, a list's extras) lies in a
+/// side record made on first use. The node holds no handle to itself or to its children: a handle record
+/// is made only for those who ask for one.
+class TNxCompiledSceneNode : public PKeIDed, private TNxOccTreeObserver {
 public:
     /// Change bits of the two change sets.
     enum EChange : std::uint32_t {
@@ -155,7 +164,7 @@ public:
     /// Leaf space to root space.
     virtual void SetTransform(const BqGeMatrix3d& matrix);
     /// The identity when none is stored.
-    virtual const BqGeMatrix3d& GetTransform() const;
+    virtual BqGeMatrix3d GetTransform() const;
     virtual bool HasTransform() const;
     virtual void ForgetTransform();
     /// The update pass.
@@ -206,6 +215,7 @@ public:
     /// pass matches them again; the dependents' transforms are re-evaluated.
     void MarkChildrenChanged();
 
+    /// The change bits (`EChange`) of the two sets.
     std::uint32_t ChangeBits() const { return m_changes; }
     std::uint32_t ChildChangeBits() const { return m_childChanges; }
     bool IsInSpatialDB() const { return m_inSpatialDB != 0; }
@@ -226,11 +236,11 @@ public:
     PKeRef<TNxSceneNode> Origin() const;
     /// The innermost view or non-compilable occurrence between the parent list and this node; null when this
     /// node's scene node is a child of the parent's. Owned by the parent list.
-    TNxUncompiledOccurrence* Via() const { return m_via; }
-    void SetVia(TNxUncompiledOccurrence* via) { m_via = via; }
-    /// Position in the parent's child vector, in the tree's 2D list.
-    std::uint32_t m_slot = kNoSlot;
-    std::uint32_t m_slot2D = kNoSlot;
+    TNxUncompiledOccurrence* Via() const { return m_side ? m_side->via : nullptr; }
+    void SetVia(TNxUncompiledOccurrence* via);
+    /// Position in the tree's 2D list.
+    std::uint32_t Slot2D() const { return m_side ? m_side->slot2D : kNoSlot; }
+    void SetSlot2D(std::uint32_t slot);
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 
 protected:
@@ -243,28 +253,54 @@ protected:
     static void LeaveVia(TNxSceneContext* context, std::size_t count, bool full);
     void Construct(const BqGeMatrix3d& transform, const BBox& box);
 
-    BqGeMatrix3d* m_transform = nullptr; ///< owned, in this node's segment; null for the identity
-    BBox* m_box = nullptr;               ///< owned, in this node's segment; null for the empty box
-    std::unique_ptr<TNxRetainedSceneNode> m_retained{};
-    TNxOccTreeObserver m_observer{};
+    /// What most occurrences lack; made on first use, in this node's segment.
+    struct Side {
+        TNxCompiledAttribute* compiledAttribute = nullptr; ///< owned
+        SmartPtr<TNxAttributeStack> attributeStack{};
+        TNxUncompiledOccurrence* via = nullptr;      ///< owned by the parent list
+        TNxCompiledListExtras* listExtras = nullptr; ///< owned; a list's only
+        std::uint32_t slot2D = kNoSlot;
+    };
+    /// The box and transform; see `TNxCompiledSceneNode.cpp`.
+    struct Geometry;
+    /// How the transform is kept in the geometry block.
+    enum ETransformForm : std::uint8_t { eNoMatrix = 0, eTranslation = 1, eAffine = 2, eFullMatrix = 3 };
+    Side& MakeSide();
+    /// Frees the side record once it holds nothing.
+    void TrimSide();
+    /// Places `box` and a transform of `form` (its values unset unless the form stays) in a block of the
+    /// right size; null when there is neither.
+    Geometry* Reshape(ETransformForm form, const BBox& box);
+    void FreeGeometry();
+
+    friend class TNxOccTreeObserver;
+    friend class TNxCompiledNodeList;
+
+    // Small members first: they fill the padding of the observer base.
+    std::uint8_t m_changes = 3;
+    std::uint8_t m_childChanges = 3;
+    std::uint8_t m_changed : 1 = 1;
+    std::uint8_t m_valid : 1 = 1;
+    std::uint8_t m_visible : 1 = 1;
+    std::uint8_t m_selectable : 1 = 1;
+    std::uint8_t m_sceneNodeGone : 1 = 0;
+    std::uint8_t m_inSpatialDB : 1 = 0;
+    std::uint8_t m_in2DList : 1 = 0;
+    std::uint8_t m_hasTransform : 1 = 0;
+    std::uint8_t m_culled : 1 = 0;
+    std::uint8_t m_drawsOtherNodes : 1 = 0;
+    std::uint8_t m_transformForm : 2 = eNoMatrix;
+
+public:
+    /// Position in the parent's child vector.
+    std::uint32_t m_slot = kNoSlot;
+
+protected:
     PKeRef<TNxSceneNode> m_sceneNode{};
-    TNxCompiledAttribute* m_compiledAttribute = nullptr; ///< owned
-    SmartPtr<TNxAttributeStack> m_attributeStack{};
     TNxCompiledSceneNode* m_dependent = nullptr;
-    TNxUncompiledOccurrence* m_via = nullptr; ///< owned by the parent list
-    std::uint32_t m_changes = 3;
-    std::uint32_t m_childChanges = 3;
-    // One bit each: there is a compiled node per occurrence.
-    std::uint16_t m_changed : 1 = 1;
-    std::uint16_t m_valid : 1 = 1;
-    std::uint16_t m_visible : 1 = 1;
-    std::uint16_t m_selectable : 1 = 1;
-    std::uint16_t m_sceneNodeGone : 1 = 0;
-    std::uint16_t m_inSpatialDB : 1 = 0;
-    std::uint16_t m_in2DList : 1 = 0;
-    std::uint16_t m_hasTransform : 1 = 0;
-    std::uint16_t m_culled : 1 = 0;
-    std::uint16_t m_drawsOtherNodes : 1 = 0;
+    std::unique_ptr<TNxRetainedSceneNode> m_retained{};
+    Geometry* m_geometry = nullptr; ///< owned, in this node's segment; null for no box and no transform
+    Side* m_side = nullptr;         ///< owned, in this node's segment
 };
 
 /// A compiled occurrence with compiled children: a group's or an instance's, and the root of a compile.
@@ -279,6 +315,8 @@ public:
 
     /// Appends; answers the child's index, -1 for a null child.
     int Add(PKeRef<TNxCompiledSceneNode> child) override;
+    /// The same, without asking the child for a handle.
+    int Append(TNxCompiledSceneNode* child);
     void RemoveAllChildren() override;
     TNxCompiledSceneNode* Find(const TNxScenePath& path, int index) override;
     void RemoveAttributes() override;
@@ -300,8 +338,8 @@ public:
     void ForgetChild(TNxCompiledSceneNode* child);
     /// Calls `f` for each live child in order; children added meanwhile are reached too.
     template <class F> void ForEachChild(F&& f) {
-        for (std::size_t i = 0; i < m_children.size(); ++i)
-            if (TNxCompiledSceneNode* child = m_children[i].GetTarget())
+        for (std::uint32_t i = 0; i < m_children.Size(); ++i)
+            if (TNxCompiledSceneNode* child = m_children[i])
                 f(child);
     }
 
@@ -336,29 +374,46 @@ protected:
     void UpdateInstanceChild(TNxOccTreeVisitor* visitor);
 
 private:
-    using ChildVector = std::vector<PKeRef<TNxCompiledSceneNode>, PKeAllocator<PKeRef<TNxCompiledSceneNode>>>;
     using SceneIndex = std::unordered_multimap<PKeRefBase, TNxCompiledSceneNode*>;
-    /// What only some lists need: made on first use.
-    struct Extras {
-        /// Children by origin, made by the first search of a long list.
-        std::unique_ptr<SceneIndex> index{};
-        /// The uncompiled occurrences below this list, with holes.
-        std::vector<std::unique_ptr<TNxUncompiledOccurrence>> uncompiled{};
-        std::uint32_t uncompiledHoles = 0;
+    /// The children in order, with holes (null) where children left. One child is held in place of the
+    /// pointer to the array: an instance's list has one. The array lies in the list's segment.
+    class ChildSlots {
+    public:
+        ChildSlots() = default;
+        ChildSlots(const ChildSlots&) = delete;
+        ChildSlots& operator=(const ChildSlots&) = delete;
+        ~ChildSlots() { Clear(); }
+        std::uint32_t Size() const { return m_size; }
+        TNxCompiledSceneNode*& operator[](std::uint32_t i) { return m_capacity <= 1 ? m_one : m_many[i]; }
+        TNxCompiledSceneNode* operator[](std::uint32_t i) const { return m_capacity <= 1 ? m_one : m_many[i]; }
+        void PushBack(TNxCompiledSceneNode* child, const void* owner);
+        /// Keeps the first `size` slots.
+        void Shrink(std::uint32_t size) { m_size = size < m_size ? size : m_size; }
+        void Clear();
+        void Swap(ChildSlots& other) noexcept;
+
+    private:
+        union {
+            TNxCompiledSceneNode* m_one = nullptr;
+            TNxCompiledSceneNode** m_many;
+        };
+        std::uint32_t m_size = 0;
+        std::uint32_t m_capacity = 0;
     };
     void Compact();
     void IndexChild(TNxCompiledSceneNode* child);
     void UnindexChild(TNxCompiledSceneNode* child);
-    SceneIndex* Index() const { return m_extras ? m_extras->index.get() : nullptr; }
+    SceneIndex* Index() const;
+    TNxCompiledListExtras* Extras() const { return m_side ? m_side->listExtras : nullptr; }
+    TNxCompiledListExtras& MakeExtras();
+    std::uint32_t Holes() const;
     void ClearUncompiled();
     /// Closes the holes once they are many; slots change.
     void CompactUncompiled();
     /// Deletes the occurrences at these slots (each with those reached through it, found before any goes).
     void DeleteUncompiled(const std::vector<std::uint32_t>& slots);
 
-    ChildVector m_children{};
-    std::uint32_t m_holes = 0;
-    std::unique_ptr<Extras> m_extras{};
+    ChildSlots m_children{};
 };
 
 PKeMetaType* _InitMeta(const TNxCompiledSceneNode*);

@@ -150,7 +150,7 @@ void TNxOccurrenceTree::Shutdown() {
         node->SetInSpatialDB(false);
         node->SetIn2DList(false);
         node->SetCulled(false);
-        node->m_slot2D = kNoSlot;
+        node->SetSlot2D(kNoSlot);
     });
 }
 
@@ -209,7 +209,7 @@ void TNxOccurrenceTree::AddToVisibleList(TNxCompiledSceneNode* node) {
     }
     if (scene && scene->Has2DComponent()) {
         if (!sliced) {
-            node->m_slot2D = static_cast<std::uint32_t>(m_2DNodes.size());
+            node->SetSlot2D(static_cast<std::uint32_t>(m_2DNodes.size()));
             m_2DNodes.emplace_back(node);
             node->SetIn2DList(true);
         }
@@ -246,13 +246,13 @@ void TNxOccurrenceTree::RemoveFromSpatialDB(TNxCompiledSceneNode* node) {
 }
 
 void TNxOccurrenceTree::RemoveFrom2DList(TNxCompiledSceneNode* node) {
-    const std::uint32_t slot = node->m_slot2D;
+    const std::uint32_t slot = node->Slot2D();
     const bool removed = slot < m_2DNodes.size() && m_2DNodes[slot].GetTarget() == node;
     if (removed) {
         m_2DNodes[slot] = nullptr;
         ++m_2DHoles;
     }
-    node->m_slot2D = kNoSlot;
+    node->SetSlot2D(kNoSlot);
     node->SetIn2DList(false);
     if (removed && m_bridge) {
         const BBox empty;
@@ -268,7 +268,7 @@ void TNxOccurrenceTree::Compact2D() {
         TNxCompiledSceneNode* node = m_2DNodes[i].GetTarget();
         if (!node)
             continue;
-        node->m_slot2D = static_cast<std::uint32_t>(out);
+        node->SetSlot2D(static_cast<std::uint32_t>(out));
         m_2DNodes[out++] = m_2DNodes[i];
     }
     m_2DNodes.resize(out);
