@@ -4,8 +4,10 @@
 #include "scene/compiled/CompiledSceneNode.h"
 #include "scene/compiled/RealizationContext.h"
 #include "vxr/GraphicsSystem.h"
+#include "vxr/RetainedRenderer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 constexpr int kKindOf8 = 2;
@@ -44,7 +46,46 @@ VXRRetainedSceneNode::VXRRetainedSceneNode(TNxCompiledSceneNode* compiled) : m_c
     SetSpatialDBBridgeNode(new VXRBridgeNode(this));
 }
 
-VXRRetainedSceneNode::~VXRRetainedSceneNode() { VXRGraphicsSystem::ForgetRetainedNode(this); }
+namespace {
+using DerivedMap = std::unordered_map<const VXRRetainedSceneNode*, std::vector<VXRRetainedSceneNode::Derived>>;
+/// Made on first use and never destroyed: nodes may end during exit.
+DerivedMap& DerivedRecordsOfAll() {
+    static auto* records = new DerivedMap();
+    return *records;
+}
+} // namespace
+
+VXRRetainedSceneNode::~VXRRetainedSceneNode() {
+    VXRGraphicsSystem::ForgetRetainedNode(this);
+    if (m_hasDerived)
+        DerivedRecordsOfAll().erase(this);
+}
+
+VXRRetainedRenderer* VXRRetainedSceneNode::Collector() const { return VXRRetainedRenderer::ByNumber(m_collector); }
+
+void VXRRetainedSceneNode::SetCollected(VXRRetainedRenderer* renderer, std::uint32_t slot) {
+    m_collector = renderer ? renderer->Number() : 0;
+    m_slot = slot;
+}
+
+std::vector<VXRRetainedSceneNode::Derived>* VXRRetainedSceneNode::DerivedRecords() const {
+    if (!m_hasDerived)
+        return nullptr;
+    const auto it = DerivedRecordsOfAll().find(this);
+    return it == DerivedRecordsOfAll().end() ? nullptr : &it->second;
+}
+
+std::vector<VXRRetainedSceneNode::Derived>& VXRRetainedSceneNode::MakeDerivedRecords() {
+    m_hasDerived = 1;
+    return DerivedRecordsOfAll()[this];
+}
+
+void VXRRetainedSceneNode::DropDerivedRecordsIfEmpty() {
+    if (const std::vector<Derived>* records = DerivedRecords(); records && records->empty()) {
+        DerivedRecordsOfAll().erase(this);
+        m_hasDerived = 0;
+    }
+}
 
 bool VXRRetainedSceneNode::QualifyForRender(TNxRenderContext*, TNxRenderParams::ERetainedRenderingType, int) {
     if (!IsVisible())
@@ -63,11 +104,11 @@ BqGeMatrix3d VXRBridgeNode::Transform() const {
 }
 
 VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) {
-    if (!m_derived)
+    std::vector<Derived>* records = DerivedRecords();
+    if (!records)
         return nullptr;
-    const auto it =
-        std::find_if(m_derived->begin(), m_derived->end(), [set](const Derived& d) { return d.set == set; });
-    return it == m_derived->end() ? nullptr : &*it;
+    const auto it = std::find_if(records->begin(), records->end(), [set](const Derived& d) { return d.set == set; });
+    return it == records->end() ? nullptr : &*it;
 }
 
 const VXRRetainedSceneNode::Derived* VXRRetainedSceneNode::Find(const PKeCountedObj* set) const {
@@ -82,11 +123,12 @@ bool VXRRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCount
 
 void VXRRetainedSceneNode::ReleaseDerivedNode(int kind, const PKeCountedObj* selectionSet) {
     const std::uint32_t type = kind == kKindOf8 ? kType8 : kind == kKindOf16 ? kType16 : 0;
-    if (m_derived) {
-        for (Derived& d : *m_derived)
+    if (std::vector<Derived>* records = DerivedRecords()) {
+        for (Derived& d : *records)
             if (!selectionSet || d.set == selectionSet)
                 d.types &= ~type;
-        std::erase_if(*m_derived, [](const Derived& d) { return d.types == 0; });
+        std::erase_if(*records, [](const Derived& d) { return d.types == 0; });
+        DropDerivedRecordsIfEmpty();
     }
     TNxRetainedSceneNode::ReleaseDerivedNode(kind, selectionSet);
 }
@@ -98,9 +140,7 @@ bool VXRRetainedSceneNode::RealizeDerivedNode(const TNxDerivedNodeRealizationCon
         return false;
     Derived* d = Find(selectionSet);
     if (!d) {
-        if (!m_derived)
-            m_derived = std::make_unique<std::vector<Derived>>();
-        d = &m_derived->emplace_back(Derived{selectionSet});
+        d = &MakeDerivedRecords().emplace_back(Derived{selectionSet});
     }
     d->types |= type;
     d->entityId = context.EntityID();
@@ -127,8 +167,10 @@ int VXRRetainedSceneNode::DerivedState(const PKeCountedObj* selectionSet, int qu
 }
 
 void VXRRetainedSceneNode::ResetDerivedNode(const PKeCountedObj* selectionSet) {
-    if (m_derived)
-        std::erase_if(*m_derived, [selectionSet](const Derived& d) { return !selectionSet || d.set == selectionSet; });
+    if (std::vector<Derived>* records = DerivedRecords()) {
+        std::erase_if(*records, [selectionSet](const Derived& d) { return !selectionSet || d.set == selectionSet; });
+        DropDerivedRecordsIfEmpty();
+    }
     TNxRetainedSceneNode::ResetDerivedNode(selectionSet);
 }
 

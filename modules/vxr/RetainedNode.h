@@ -103,14 +103,11 @@ public:
 
     /// The renderer whose collection holds the node at `CollectedSlot`, so that it leaves at once when
     /// deleted; null while none does.
-    VXRRetainedRenderer* Collector() const { return m_collector; }
+    VXRRetainedRenderer* Collector() const;
     std::uint32_t CollectedSlot() const { return m_slot; }
-    void SetCollected(VXRRetainedRenderer* renderer, std::uint32_t slot) {
-        m_collector = renderer;
-        m_slot = slot;
-    }
+    /// A renderer without a number (`VXRRetainedRenderer::Number`) cannot be named here: null is kept.
+    void SetCollected(VXRRetainedRenderer* renderer, std::uint32_t slot);
 
-private:
     struct Derived {
         const PKeCountedObj* set = nullptr;
         std::uint32_t types = 0;
@@ -118,13 +115,20 @@ private:
         QGxDrawTarget* target = nullptr;
         bool bound = false;
     };
+
+private:
     Derived* Find(const PKeCountedObj* set);
     const Derived* Find(const PKeCountedObj* set) const;
+    /// The records of the node's derived forms, one per selection set; null while it has none. Few nodes
+    /// have any, so they are kept by the module, not in the node.
+    std::vector<Derived>* DerivedRecords() const;
+    std::vector<Derived>& MakeDerivedRecords();
+    void DropDerivedRecordsIfEmpty();
     bool HasContent() const;
 
+    // One of these per compiled node: the two small members fill the padding of the base.
+    std::uint8_t m_collector = 0; ///< the collecting renderer's number, 0 for none
+    std::uint8_t m_hasDerived = 0;
     std::uint32_t m_slot = 0;
     TNxCompiledSceneNode* m_compiled = nullptr;
-    VXRRetainedRenderer* m_collector = nullptr;
-    /// One record per selection set with forms; few sets, so a vector, made when the first form is.
-    std::unique_ptr<std::vector<Derived>> m_derived;
 };

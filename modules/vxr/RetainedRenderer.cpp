@@ -6,13 +6,44 @@
 
 #include <algorithm>
 
-VXRRetainedRenderer::~VXRRetainedRenderer() { ForgetCollection(); }
+namespace {
+/// The live renderers by number (slot 0 stays empty). Made on first use and never destroyed.
+std::vector<VXRRetainedRenderer*>& Numbered() {
+    static auto* renderers = new std::vector<VXRRetainedRenderer*>(1, nullptr);
+    return *renderers;
+}
+constexpr std::size_t kNumbers = 256;
+} // namespace
+
+VXRRetainedRenderer::VXRRetainedRenderer(TNxRenderParams::ERetainedRenderingType type) : m_type(type) {
+    std::vector<VXRRetainedRenderer*>& all = Numbered();
+    for (std::size_t i = 1; i < kNumbers; ++i) {
+        if (i == all.size())
+            all.push_back(nullptr);
+        if (!all[i]) {
+            all[i] = this;
+            m_number = static_cast<std::uint8_t>(i);
+            return;
+        }
+    }
+}
+
+VXRRetainedRenderer::~VXRRetainedRenderer() {
+    ForgetCollection();
+    if (m_number)
+        Numbered()[m_number] = nullptr;
+}
+
+VXRRetainedRenderer* VXRRetainedRenderer::ByNumber(std::uint8_t number) {
+    const std::vector<VXRRetainedRenderer*>& all = Numbered();
+    return number < all.size() ? all[number] : nullptr;
+}
 
 void VXRRetainedRenderer::AddNode(TNxRetainedSceneNode* node) {
     auto* ours = dynamic_cast<VXRRetainedSceneNode*>(node);
     if (!ours)
         return;
-    if (!ours->Collector())
+    if (!ours->Collector() && m_number)
         ours->SetCollected(this, static_cast<std::uint32_t>(m_nodes.size()));
     else
         ++m_untracked;

@@ -3,6 +3,7 @@
 #include "graphics/RenderParams.h"
 #include "scene/compiled/RetainedRenderer.h"
 
+#include <cstdint>
 #include <vector>
 
 class VXRRetainedSceneNode;
@@ -13,7 +14,7 @@ class VXRRetainedSceneNode;
 /// is now.
 class VXRRetainedRenderer : public TNxRetainedRenderer {
 public:
-    explicit VXRRetainedRenderer(TNxRenderParams::ERetainedRenderingType type) : m_type(type) {}
+    explicit VXRRetainedRenderer(TNxRenderParams::ERetainedRenderingType type);
     /// The collected nodes forget it.
     ~VXRRetainedRenderer() override;
     VXRRetainedRenderer(const VXRRetainedRenderer&) = delete;
@@ -31,11 +32,17 @@ public:
     TNxRenderParams::ERetainedRenderingType Type() const { return m_type; }
     /// Nodes collected and not gone since.
     std::size_t CollectedCount() const;
+    /// The small number by which a collected node names this renderer: 1 to 255 among the live renderers,
+    /// 0 when that many others live (its nodes are then looked for like those another renderer tracks).
+    std::uint8_t Number() const { return m_number; }
+    /// The live renderer of that number; null for 0 or none.
+    static VXRRetainedRenderer* ByNumber(std::uint8_t number);
 
 private:
     void ForgetCollection();
 
     TNxRenderParams::ERetainedRenderingType m_type{};
+    std::uint8_t m_number = 0;
     /// A slot is null once its node was deleted.
     std::vector<VXRRetainedSceneNode*> m_nodes;
     /// Collected nodes whose slot another renderer tracks.

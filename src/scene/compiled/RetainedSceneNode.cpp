@@ -95,12 +95,35 @@ TNxRetainedNodeAttr* TNxRetainedSceneNode::AcquireAttribue(TNxRetainedNodeAttr::
     return attribute;
 }
 
+TNxRetainedSceneNode::Extras& TNxRetainedSceneNode::MakeExtras() {
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
+}
+
+void TNxRetainedSceneNode::TrimExtras() {
+    if (m_extras && m_extras->attributes.empty() && !m_extras->linkedBridgeNode && m_extras->belongedTxnId == 0)
+        m_extras.reset();
+}
+
+void TNxRetainedSceneNode::ClearAllAttribute() {
+    if (m_extras) {
+        Attributes().swap(m_extras->attributes);
+        TrimExtras();
+    }
+}
+
+void TNxRetainedSceneNode::LinkedSpatialDBBridgeNode(ISpatialDBBridgeNode* node) {
+    if (node || m_extras) {
+        MakeExtras().linkedBridgeNode = node;
+        TrimExtras();
+    }
+}
+
 void TNxRetainedSceneNode::AddAttribute(TNxRetainedNodeAttr* attribute) {
     if (!attribute)
         return;
-    if (!m_attributes)
-        m_attributes = std::make_unique<Attributes>();
-    m_attributes->emplace_back(attribute);
+    MakeExtras().attributes.emplace_back(attribute);
 }
 
 void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
@@ -109,8 +132,8 @@ void TNxRetainedSceneNode::PushAndSetAttribute(TNxRetainedNodeAttr::EAttrType ty
 
 TNxRetainedNodeAttr* TNxRetainedSceneNode::GetAttribute(TNxRetainedNodeAttr::EAttrType type,
                                                         const TNxRetainedAttrParam* param) const {
-    if (m_attributes)
-        for (const auto& attribute : *m_attributes)
+    if (m_extras)
+        for (const auto& attribute : m_extras->attributes)
             if (attribute->IsMatchedAttr(type, param))
                 return attribute.get();
     return nullptr;
@@ -122,12 +145,14 @@ void TNxRetainedSceneNode::UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, 
 }
 
 void TNxRetainedSceneNode::RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param) {
-    if (!m_attributes)
+    if (!m_extras)
         return;
-    const auto it = std::find_if(m_attributes->begin(), m_attributes->end(),
+    Attributes& attributes = m_extras->attributes;
+    const auto it = std::find_if(attributes.begin(), attributes.end(),
                                  [&](const auto& attribute) { return attribute->IsMatchedAttr(type, param); });
-    if (it != m_attributes->end())
-        m_attributes->erase(it);
+    if (it != attributes.end())
+        attributes.erase(it);
+    TrimExtras();
 }
 
 bool TNxRetainedSceneNode::QualifyDerivedNode(int, std::uint32_t, const PKeCountedObj*) { return false; }

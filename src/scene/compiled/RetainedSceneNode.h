@@ -41,8 +41,8 @@ public:
     /// Counts the new node and releases the old one; nothing when it is the current one.
     void SetSpatialDBBridgeNode(ISpatialDBBridgeNode* node);
     ISpatialDBBridgeNode* GetSpatialDBBridgeNode() const { return m_bridgeNode; }
-    ESpatialNodeState GetSpatialNodeState() const { return m_spatialNodeState; }
-    void SetSpatialNodeState(ESpatialNodeState state) { m_spatialNodeState = state; }
+    ESpatialNodeState GetSpatialNodeState() const { return static_cast<ESpatialNodeState>(m_spatialNodeState); }
+    void SetSpatialNodeState(ESpatialNodeState state) { m_spatialNodeState = static_cast<std::uint8_t>(state); }
     /// Leaf space to root space; ignored without a bridge node.
     void SetCompiledTransform(const BqGeMatrix3d& matrix);
     /// Tells the bridge node what the compiled node's own change bits say changed.
@@ -100,25 +100,33 @@ public:
     void UpdateAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param);
     /// Deletes the first attribute that matches.
     void RemoveAttribute(TNxRetainedNodeAttr::EAttrType type, const TNxRetainedAttrParam* param);
-    void ClearAllAttribute() { m_attributes.reset(); }
-    std::size_t AttributeCount() const { return m_attributes ? m_attributes->size() : 0; }
+    void ClearAllAttribute();
+    std::size_t AttributeCount() const { return m_extras ? m_extras->attributes.size() : 0; }
     /// In the order they were added.
-    const TNxRetainedNodeAttr* AttributeAt(std::size_t i) const { return (*m_attributes)[i].get(); }
+    const TNxRetainedNodeAttr* AttributeAt(std::size_t i) const { return m_extras->attributes[i].get(); }
 
     /// Another bridge node this one draws with; not counted.
-    ISpatialDBBridgeNode* LinkedSpatialDBBridgeNode() const { return m_linkedBridgeNode; }
-    void LinkedSpatialDBBridgeNode(ISpatialDBBridgeNode* node) { m_linkedBridgeNode = node; }
-    std::int32_t GetBelongedTxnId() const { return m_belongedTxnId; }
+    ISpatialDBBridgeNode* LinkedSpatialDBBridgeNode() const { return m_extras ? m_extras->linkedBridgeNode : nullptr; }
+    void LinkedSpatialDBBridgeNode(ISpatialDBBridgeNode* node);
+    /// No transaction claims a node here: 0.
+    std::int32_t GetBelongedTxnId() const { return m_extras ? m_extras->belongedTxnId : 0; }
 
 private:
     using Attributes = std::vector<std::unique_ptr<TNxRetainedNodeAttr>>;
+    /// What most nodes never have: made with the first attribute or linked bridge node.
+    struct Extras {
+        Attributes attributes{};
+        ISpatialDBBridgeNode* linkedBridgeNode = nullptr;
+        std::int32_t belongedTxnId = 0;
+    };
+    Extras& MakeExtras();
+    /// Lets the extras go once they hold nothing.
+    void TrimExtras();
 
-    // One of these per compiled node: the members are ordered to leave no gaps.
+    // One of these per compiled node: the members are ordered to leave no gaps, and the small members of
+    // the graphics system's class fill the padding after the last of them.
     ISpatialDBBridgeNode* m_bridgeNode = nullptr; ///< counted
-    ISpatialDBBridgeNode* m_linkedBridgeNode = nullptr;
-    /// Made with the first attribute: most nodes have none.
-    std::unique_ptr<Attributes> m_attributes;
-    ESpatialNodeState m_spatialNodeState = eNoBridgeNode;
+    std::unique_ptr<Extras> m_extras;
     std::uint32_t m_privateFlags = 0;
-    std::int32_t m_belongedTxnId = 0;
+    std::uint8_t m_spatialNodeState = eNoBridgeNode;
 };

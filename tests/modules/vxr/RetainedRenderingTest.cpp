@@ -17,6 +17,7 @@
 #include "qg/DriverSettings.h"
 #include "scene/compiled/CompileContext.h"
 #include "scene/compiled/OccurrenceTree.h"
+#include "scene/compiled/RealizationContext.h"
 #include "scene/traversal/RenderContext.h"
 #include "scene/traversal/RetainedRenderVisitor.h"
 #include "support/RecordingDrawTarget.h"
@@ -462,3 +463,49 @@ TEST_F(GraphicsSystemModule, AnswersFeatureLevelAndInternsStrings) {
 }
 
 } // namespace
+
+TEST_F(RetainedRendering, DerivedFormsGoWithTheirNodeAndNeverPassToOneMadeLater) {
+    // The module keeps the forms beside the nodes; nodes made after others died (often at their addresses)
+    // start without forms.
+    auto* set = reinterpret_cast<const PKeCountedObj*>(this); // a key only
+    // Every node's: the nodes made later take the memory of the nodes gone, in some order.
+    const auto retainedNodes = [&] {
+        std::vector<VXRRetainedSceneNode*> out;
+        std::vector<TNxCompiledSceneNode*> todo{tree->GetCompiledNodeList().GetTarget()};
+        while (!todo.empty()) {
+            TNxCompiledSceneNode* node = todo.back();
+            todo.pop_back();
+            out.push_back(dynamic_cast<VXRRetainedSceneNode*>(node->GetRetainedSceneNode()));
+            if (TNxCompiledNodeList* list = node->AsNodeList())
+                list->ForEachChild([&](TNxCompiledSceneNode* child) { todo.push_back(child); });
+        }
+        return out;
+    };
+    for (VXRRetainedSceneNode* node : retainedNodes()) {
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(node->RealizeDerivedNode(
+            TNxDerivedNodeRealizationContext(&graphics, 1, 0, TNxRenderParams::eDerivedRendering1), set));
+        EXPECT_EQ(node->DerivedTypes(set), std::uint32_t{TNxRenderParams::eDerivedRendering1});
+        EXPECT_EQ(node->DerivedState(set, 1), 2);
+    }
+    // Released form by form, a node has none left.
+    VXRRetainedSceneNode* first = retainedNodes().front();
+    first->ReleaseDerivedNode(2, set);
+    EXPECT_EQ(first->DerivedState(set, 1), 0);
+    EXPECT_EQ(first->DerivedTypes(set), 0u);
+
+    delete tree;
+    TNxCompileBuildContext build(&graphics, nullptr);
+    TNxCompileVisitor compile(&build);
+    root->Accept(&compile);
+    tree = TNxNewIn<TNxOccurrenceTree>(PKe::TransientSegment(), build.NodeList());
+    tree->Initialize(&graphics);
+    auto* otherSet = reinterpret_cast<const PKeCountedObj*>(&graphics);
+    for (VXRRetainedSceneNode* node : retainedNodes()) {
+        EXPECT_EQ(node->DerivedTypes(set), 0u);
+        ASSERT_TRUE(node->RealizeDerivedNode(
+            TNxDerivedNodeRealizationContext(&graphics, 2, 0, TNxRenderParams::eDerivedRendering2), otherSet));
+        EXPECT_EQ(node->DerivedTypes(set), 0u) << "a form of the other set made first";
+        EXPECT_EQ(node->DerivedState(set, 1), 0);
+    }
+}

@@ -15,6 +15,7 @@
 #include "win/String.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -677,5 +678,82 @@ TEST_F(CompiledSceneTest, EditsBelowViewAndNonCompilableNodesAreFollowed) {
     // A root that stops being compilable gives one list per child: its tree cannot follow and is invalid.
     root->EnableCompilable(false);
     EXPECT_FALSE(tree->IsValid());
+    delete tree;
+}
+
+TEST_F(CompiledSceneTest, TransformsAndBoxesComeBackBitForBitWhateverFormTheyAreKeptIn) {
+    auto* node = new (_GetMeta(static_cast<const TNxCompiledSceneNode*>(nullptr)), PKe::TransientSegment())
+        TNxCompiledSceneNode(PKeRef<TNxSceneNode>(Leaf()), nullptr, BqGeMatrix3d::kIdentity, BBox());
+    BqGeMatrix3d negativeZero = BqGeMatrix3d::translation({1, 2, 3});
+    negativeZero(0, 1) = -0.0; // a translation only to a tolerant eye
+    BqGeMatrix3d projective = BqGeMatrix3d::translation({4, 5, 6});
+    projective(3, 2) = 0.25;
+    BqGeMatrix3d lastRowNegativeZero = BqGeMatrix3d::rotation(0.5, BqGeVector3d(0, 0, 1));
+    lastRowNegativeZero(3, 0) = -0.0;
+    BqGeMatrix3d nearIdentity = BqGeMatrix3d::kIdentity;
+    nearIdentity(0, 3) = 1e-14; // the identity within tolerance: kept as none, as before
+    const BBox box(BqGePoint3d(-1, 0.1, 2), BqGePoint3d(3, 4.7, 5));
+    const struct {
+        const char* name;
+        BqGeMatrix3d matrix;
+        BqGeMatrix3d expected;
+    } cases[] = {
+        {"identity", BqGeMatrix3d::kIdentity, BqGeMatrix3d::kIdentity},
+        {"near identity", nearIdentity, BqGeMatrix3d::kIdentity},
+        {"translation", BqGeMatrix3d::translation({1e300, -0.1, 7}), BqGeMatrix3d::translation({1e300, -0.1, 7})},
+        {"negative zero", negativeZero, negativeZero},
+        {"rotation and translation",
+         BqGeMatrix3d::translation({1, 2, 3}) * BqGeMatrix3d::rotation(0.3, BqGeVector3d(1, 1, 0).normal()),
+         BqGeMatrix3d::translation({1, 2, 3}) * BqGeMatrix3d::rotation(0.3, BqGeVector3d(1, 1, 0).normal())},
+        {"last row negative zero", lastRowNegativeZero, lastRowNegativeZero},
+        {"projective", projective, projective},
+    };
+    const auto same = [](const BqGeMatrix3d& a, const BqGeMatrix3d& b) {
+        return std::memcmp(&a.entry[0][0], &b.entry[0][0], sizeof(double) * 16) == 0;
+    };
+    // Every form after every other, with and without a box: the box stays what it was set to.
+    for (const auto& before : cases)
+        for (const auto& c : cases)
+            for (const bool withBox : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << before.name << " then " << c.name << (withBox ? ", boxed" : ""));
+                node->ForgetTransform();
+                node->SetBoundingBox(withBox ? box : BBox());
+                node->SetTransform(before.matrix);
+                node->SetTransform(c.matrix);
+                EXPECT_TRUE(same(node->GetTransform(), c.expected));
+                EXPECT_TRUE(node->HasTransform());
+                EXPECT_TRUE(node->BoundingBox() == (withBox ? box : BBox()));
+                node->ForgetTransform();
+                EXPECT_FALSE(node->HasTransform());
+                EXPECT_TRUE(same(node->GetTransform(), BqGeMatrix3d::kIdentity));
+                EXPECT_TRUE(node->BoundingBox() == (withBox ? box : BBox()));
+                node->SetTransform(c.matrix);
+                node->SetBoundingBox(BBox());
+                EXPECT_TRUE(same(node->GetTransform(), c.expected)) << "the transform outlives the box";
+            }
+    delete node;
+}
+
+TEST_F(CompiledSceneTest, ACompileAndItsPlacingAskNoNodeBelowTheRootListForAHandle) {
+    // Handle records are made for those who ask: a compiled node needs none to be held in its list.
+    ExRootNode* root = Group();
+    ExRootNode* part = Group();
+    part->AddChild(PKeRef<TNxSceneNode>(Leaf()));
+    part->AddChild(PKeRef<TNxSceneNode>(Leaf(2, 3)));
+    for (int i = 0; i < 3; ++i)
+        root->AddChild(PKeRef<TNxSceneNode>(Instance(part, BqGeMatrix3d::translation({5.0 * i, 0, 0}))));
+    root->AddChild(PKeRef<TNxSceneNode>(Leaf(-2, -1)));
+    TNxOccurrenceTree* tree = Compile(root);
+    int below = 0;
+    std::function<void(TNxCompiledNodeList*)> visit = [&](TNxCompiledNodeList* list) {
+        list->ForEachChild([&](TNxCompiledSceneNode* child) {
+            ++below;
+            EXPECT_EQ(child->PeekIRef(), nullptr);
+            if (TNxCompiledNodeList* inner = child->AsNodeList())
+                visit(inner);
+        });
+    };
+    visit(RootList(tree));
+    EXPECT_EQ(below, 3 + 3 * 3 + 1);
     delete tree;
 }
