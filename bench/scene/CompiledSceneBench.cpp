@@ -307,7 +307,7 @@ const TndFigure kInView("compiled.walk.one_percent_share", 1.0 / 30.0,
 const TndFigure kMoveOne("compiled.move_one_update.compile_share", 0.02, [](const TndTimes& t) {
     return t.At("CompiledMoveOne/100000") / t.At("CompiledCompile/0/100000");
 });
-const TndFigure kBytes("compiled.bytes_per_occurrence", 1000.0, [](const TndTimes&) { return g_bytesPerOccurrence; });
+const TndFigure kBytes("compiled.bytes_per_occurrence", 800.0, [](const TndTimes&) { return g_bytesPerOccurrence; });
 const TndFigure kBytesOwn("compiled.bytes_per_occurrence.without_retained_nodes", 1000.0,
                           [](const TndTimes&) { return g_bytesPerOccurrenceWithoutRetained; });
 const TndFigure kCompileLinear("compiled.compile.10x_occurrences", 20.0, [](const TndTimes& t) {
