@@ -36,7 +36,6 @@ class TNxVisitor;
 /// A base of its compiled node, so that following costs the node no more than the subscription itself.
 class TNxOccTreeObserver : public PKeObjectObserver {
 public:
-    TNxOccTreeObserver() = default;
     TNxOccTreeObserver(const TNxOccTreeObserver&) = delete;
     TNxOccTreeObserver& operator=(const TNxOccTreeObserver&) = delete;
 
@@ -52,6 +51,8 @@ public:
          TNxSceneNode::kOccMatrixChanged});
 
 protected:
+    /// Only as a base of a compiled node.
+    TNxOccTreeObserver() = default;
     /// Deletes the compiled node once its subject was deleted.
     void Erased(void* subject) override;
 
