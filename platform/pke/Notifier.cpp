@@ -17,8 +17,10 @@ namespace pke_detail {
 struct Subscription {
     const void* subject = nullptr;
     PKeObjectObserver* observer = nullptr;
-    PKeEventSet events{};
-    std::int32_t whereRemembered = 0;
+    /// The event codes asked for, bit `code` for each (`PKeEventSet` spends two bits a code).
+    std::uint32_t codes = 0;
+    /// Recorded, never read back: 0 or 2.
+    std::int8_t whereRemembered = 0;
     std::uint8_t timing = PKeNotifier::eImmediate;
     bool alive = true;
     /// Entered in the registry's index (see `kScanLimit`).
@@ -28,6 +30,19 @@ struct Subscription {
     Subscription* observerPrev = nullptr;
     Subscription* observerNext = nullptr;
 };
+
+/// The codes of an event set, one bit each: a subscription is one of the notifier's most numerous records.
+inline std::uint32_t CodesOf(PKeEventSet events) {
+    // Code c is bit 2c + 1: the odd bits, gathered.
+    std::uint64_t x = (events.Bits() >> 1) & 0x5555555555555555ULL;
+    x = (x | (x >> 1)) & 0x3333333333333333ULL;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
+    return static_cast<std::uint32_t>(x);
+}
+inline bool AsksFor(const Subscription& s, std::uint32_t code) { return code < 32 && ((s.codes >> code) & 1u) != 0; }
 
 struct ObserverAccess {
     static Subscription*& Head(PKeObjectObserver* o) { return o->m_subscriptions; }
@@ -39,6 +54,8 @@ struct ObserverAccess {
 
 namespace {
 
+using pke_detail::AsksFor;
+using pke_detail::CodesOf;
 using pke_detail::ObserverAccess;
 using pke_detail::Subscription;
 
@@ -76,7 +93,8 @@ public:
     Subscription* Make(const void* subject, PKeObjectObserver* observer, PKeEventSet events,
                        PKeNotifier::ETiming timing, std::int32_t whereRemembered) {
         return new (m_blocks.Allocate())
-            Subscription{subject, observer, events, whereRemembered, static_cast<std::uint8_t>(timing)};
+            Subscription{subject, observer, CodesOf(events), static_cast<std::int8_t>(whereRemembered),
+                         static_cast<std::uint8_t>(timing)};
     }
     void Free(Subscription* s) {
         s->~Subscription();
@@ -216,9 +234,9 @@ void Subscribe(const void* key, PKeEventSet events, PKeObjectObserver* observer,
         found = Find(key, observer);
     }
     if (found) {
-        found->events = events;
+        found->codes = CodesOf(events);
         found->timing = static_cast<std::uint8_t>(timing);
-        found->whereRemembered = whereRemembered;
+        found->whereRemembered = static_cast<std::int8_t>(whereRemembered);
         return;
     }
     Subscription* s = reg.pool.Make(key, observer, events, timing, whereRemembered);
@@ -263,7 +281,7 @@ void Serve(const PKeEvent& event, PKeNotifier::ETiming timing, bool all) {
     ++list.walks;
     Subscription* const last = list.tail;
     for (Subscription* s = list.head; s != nullptr; s = s->subjectNext) {
-        if (s->alive && (all || (s->timing == timing && s->events.Contains(event.Event()))))
+        if (s->alive && (all || (s->timing == timing && AsksFor(*s, event.Event()))))
             s->observer->OnEvent(&event);
         if (s == last)
             break;

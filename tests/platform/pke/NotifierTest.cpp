@@ -123,6 +123,22 @@ TEST(Notifier, EventSetsUseOddBitsAndIgnoreThePostingMask) {
     EXPECT_EQ(PKeEventSet::Of({0, 1, 2, 3, 4, 5, 6, 8, 9}).Bits(), 0xA2AAAu);
 }
 
+TEST(Notifier, EveryCodeOfAnySetIsServedExactlyWhenTheSetContainsIt) {
+    std::uint64_t bits = 0x9E3779B97F4A7C15ULL;
+    for (int round = 0; round < 64; ++round) {
+        bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+        const PKeEventSet set(round == 0 ? ~std::uint64_t{0} : bits >> (round % 7));
+        std::vector<Record> log;
+        Recorder r(1, log);
+        PKeNotifier::NotifyOnEventTo(kTag, set, &r, PKeNotifier::eImmediate);
+        for (std::uint32_t code = 0; code < 34; ++code) {
+            log.clear();
+            PKeNotifier::NotifyOf(PKeEvent(kTag, code));
+            EXPECT_EQ(log.size(), set.Contains(code) ? 1u : 0u) << "set " << set.Bits() << " code " << code;
+        }
+    }
+}
+
 TEST(Notifier, SubscribingTwiceIsOnceAndTheLatestSetCounts) {
     std::vector<Record> log;
     Recorder r(1, log);
