@@ -4,6 +4,8 @@
 #include "pke/VMeta.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -66,8 +68,11 @@ PKeMetaType::~PKeMetaType() {
     if (m_registered) {
         Registry& r = TheRegistry();
         std::lock_guard<std::mutex> guard(r.lock);
-        r.byGUID.erase(m_classGUID);
-        r.byName.erase(m_name);
+        // Only the entries that name this meta: another class's stay.
+        if (auto it = r.byGUID.find(m_classGUID); it != r.byGUID.end() && it->second == this)
+            r.byGUID.erase(it);
+        if (auto it = r.byName.find(m_name); it != r.byName.end() && it->second == this)
+            r.byName.erase(it);
         r.order.erase(std::remove(r.order.begin(), r.order.end(), this), r.order.end());
     }
 }
@@ -77,6 +82,13 @@ bool PKeMetaType::Register() {
         return true;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.lock);
+    if (auto it = r.byName.find(m_name); it != r.byName.end()) {
+        // Two classes of one name would share a stored name and every lookup by it: a fault of the build,
+        // which no run can repair.
+        std::fprintf(stderr, "Two classes are registered under the name %s: the program stops.\n",
+                     m_name.ToUtf8().c_str());
+        std::abort();
+    }
     if (!IsTransient() && !IsNullGUID(m_classGUID)) {
         auto [it, fresh] = r.byGUID.emplace(m_classGUID, this);
         if (!fresh)

@@ -50,7 +50,8 @@ public:
     virtual ~PKeMetaType();
 
     /// Enters the meta in the process-wide registry (by class GUID and by name). Registering a second
-    /// meta for the same GUID is refused (returns false).
+    /// meta for the same GUID is refused (returns false). A second meta of a name already registered is a
+    /// fault of the build: the program stops, saying so. A meta's end removes only its own entries.
     bool Register();
 
     const WBxString16& GetName() const { return m_name; }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -275,6 +276,29 @@ TEST(SmartPtr, CountsUsesAndDeletesAtTheLast) {
     }
     EXPECT_FALSE(watch.HasTarget());
     EXPECT_EQ(TstAttr::s_alive, before);
+}
+
+// Two classes of one name would share one stored name and every lookup by it: the second registration stops
+// the program, whatever its GUID or kind. A meta refused for its GUID ends without touching the class that
+// holds the GUID.
+TEST(PKeMetaTypeDeathTest, ASecondClassOfARegisteredNameStopsTheProgram) {
+    const auto meta = [](const wchar_t* name, std::uint32_t guidWord) {
+        auto m = std::make_unique<PKeMetaType>(name, 8, nullptr, nullptr, 1, 0, 0, nullptr, 0, 0);
+        WBxGUID guid{};
+        guid.Data1 = guidWord;
+        m->SetClassGUID(guid);
+        return m;
+    };
+    auto first = meta(L"TstOneName", 0x7100A001u);
+    ASSERT_TRUE(first->Register());
+    EXPECT_DEATH(meta(L"TstOneName", 0x7100A002u)->Register(), "Two classes are registered under the name TstOneName");
+    EXPECT_DEATH(PKeTransientMetaType(L"TstOneName", 8, 0, 0, nullptr, 0, 0).Register(), "TstOneName");
+    EXPECT_FALSE(meta(L"TstOtherName", 0x7100A001u)->Register());
+    EXPECT_EQ(PKeMetaType::Find(first->GetClassGUID()), first.get());
+    EXPECT_EQ(PKeMetaType::FindByName(L"TstOneName"), first.get());
+    EXPECT_EQ(PKeMetaType::FindByName(L"TstOtherName"), nullptr);
+    first.reset();
+    EXPECT_EQ(PKeMetaType::FindByName(L"TstOneName"), nullptr);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
