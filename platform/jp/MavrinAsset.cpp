@@ -2,6 +2,7 @@
 
 #include "jp/MavrinSchemas.h"
 #include "kpl/String.h"
+#include "pke/Cycles.h"
 
 #include <charconv>
 #include <cmath>
@@ -140,13 +141,12 @@ JPxMavrinAssetPtr IAssetInstance::Clone() const {
 }
 
 bool IAssetInstance::Reaches(const IAssetInstance* target) const {
-    if (this == target)
-        return true;
-    for (const AssetProperty& p : m_properties)
-        for (const JPxMavrinAssetPtr& connected : p.connected)
-            if (connected && connected->Reaches(target))
-                return true;
-    return false;
+    return this == target || PKeLeadsTo(this, target, [](const IAssetInstance* asset, auto&& visit) {
+               for (const AssetProperty& p : asset->m_properties)
+                   for (const JPxMavrinAssetPtr& connected : p.connected)
+                       if (connected)
+                           visit(connected.get());
+           });
 }
 
 bool IAssetInstance::IsEqual(const IAssetInstance& other, bool compareNames, bool compareIds) const {

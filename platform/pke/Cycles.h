@@ -6,6 +6,28 @@
 #include <utility>
 #include <vector>
 
+/// Whether a walk of one step or more from `start` comes to `goal`. `successors(node, visit)` calls `visit`
+/// with each object `node` leads to. Each object is walked once, so a graph whose paths share objects
+/// costs one walk of what `start` leads to. Iterative: a deep graph does not deepen the stack.
+template <class Node, class Successors> bool PKeLeadsTo(const Node* start, const Node* goal, Successors&& successors) {
+    if (!start || !goal)
+        return false;
+    std::unordered_set<const Node*> seen{start};
+    std::vector<const Node*> pending{start};
+    bool met = false;
+    while (!pending.empty() && !met) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        successors(node, [&](const Node* next) {
+            if (next == goal)
+                met = true;
+            else if (!met && seen.insert(next).second)
+                pending.push_back(next);
+        });
+    }
+    return met;
+}
+
 /// Whether a walk from `start` comes back to an object on its own way down. `successors(node, visit)`
 /// calls `visit` with each object `node` leads to; `mayLead(node)`, where given, answers cheaply false for
 /// an object that leads nowhere (a leaf), which is then passed over without a look in either set. Objects

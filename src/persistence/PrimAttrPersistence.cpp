@@ -6,6 +6,7 @@
 #include "persistence/MigrationPackets.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
+#include "pke/Cycles.h"
 #include "pke/HostServices.h"
 #include "pke/Meta.h"
 #include "pke/Persist.h"
@@ -28,7 +29,6 @@
 #include "wbx/Result.h" // before the style table, whose header leans on it
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 // ---- the meta types, a row per class ----
@@ -410,23 +410,16 @@ WBxResult TNxMultiPassPrimAttr::PostRestore(PKeMetaContext& context) {
     const WBxResult result = PKeRestoreBase(this, context);
     if (!result.IsOk())
         return result;
-    std::vector<const TNxMultiPassPrimAttr*> open{this};
-    std::unordered_set<const TNxMultiPassPrimAttr*> seen{this};
-    while (!open.empty()) {
-        const TNxMultiPassPrimAttr* at = open.back();
-        open.pop_back();
-        for (const SmartPtr<TNxPrimAttrStack>& pass : at->m_passes) {
-            if (!pass)
-                continue;
-            for (const SmartPtr<TNxPrimitiveAttr>& entry : pass->GetAttrs()) {
-                const auto* nested = dynamic_cast<const TNxMultiPassPrimAttr*>(entry.Get());
-                if (nested == this)
-                    return WBxErrorN(1, L"A multi-pass attribute contains itself");
-                if (nested && seen.insert(nested).second)
-                    open.push_back(nested);
-            }
-        }
-    }
+    // The multi-pass attributes that the passes of `at` hold.
+    const auto nested = [](const TNxMultiPassPrimAttr* at, auto&& visit) {
+        for (const SmartPtr<TNxPrimAttrStack>& pass : at->m_passes)
+            if (pass)
+                for (const SmartPtr<TNxPrimitiveAttr>& entry : pass->GetAttrs())
+                    if (const auto* held = dynamic_cast<const TNxMultiPassPrimAttr*>(entry.Get()))
+                        visit(held);
+    };
+    if (PKeLeadsTo(this, this, nested))
+        return WBxErrorN(1, L"A multi-pass attribute contains itself");
     return result;
 }
 WBxResult TNxMultiPassPrimAttr::Clone(TNxMultiPassPrimAttr* clone, PKeCloneCommander* c) const {

@@ -45,19 +45,8 @@ bool TNxSceneNode::Reaches(const PKeVMeta* from, const TNxSceneNode* goal) {
     const auto* start = dynamic_cast<const TNxSceneNode*>(from);
     if (!start || !goal)
         return false;
-    std::unordered_set<const TNxSceneNode*> seen{start};
-    std::vector<const TNxSceneNode*> pending{start};
-    while (!pending.empty()) {
-        const TNxSceneNode* node = pending.back();
-        pending.pop_back();
-        if (node == goal)
-            return true;
-        ForEachHeldSuccessor(node, [&](const TNxSceneNode* next) {
-            if (seen.insert(next).second)
-                pending.push_back(next);
-        });
-    }
-    return false;
+    return start == goal ||
+           PKeLeadsTo(start, goal, [](const TNxSceneNode* node, auto&& visit) { ForEachHeldSuccessor(node, visit); });
 }
 
 bool TNxSceneNode::LeadsIntoCycle(const TNxSceneNode* start, std::unordered_set<std::uint64_t>& verified) {
