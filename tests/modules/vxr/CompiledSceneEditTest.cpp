@@ -3,7 +3,6 @@
 // compile, draws what the scene graph draws, picks what a brute-force walk of the scene picks, and keeps the compiled
 // nodes the edit did not touch.
 
-#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Instance.h"
@@ -13,12 +12,9 @@
 #include "displaylist/picking/TraverserContext.h"
 #include "examples/HostNodes.h"
 #include "graphics/BridgeUtility.h"
-#include "graphics/DataUtil.h"
 #include "graphics/GraphicsContext.h"
 #include "graphics/RenderDataUtil.h"
 #include "pke/Database.h"
-#include "qg/TextStyle.h"
-#include "scene/SceneManager.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/compiled/CompileContext.h"
@@ -27,6 +23,7 @@
 #include "scene/traversal/ScenePath.h"
 #include "scene/traversal/Visitor.h"
 #include "support/RecordingDrawTarget.h"
+#include "tndata/appearance/TextStyleTestSupport.h"
 #include "tndata/graphics/GraphicsTest.h"
 #include "tndata/scene/compiled/CompiledTestSupport.h"
 #include "vxr/SpatialDB.h"
@@ -628,17 +625,11 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsASharedSetMovedInPlace) {
 // A leaf draws text; when the style table gives its style another height, the next update boxes the leaf as
 // the text is drawn now.
 TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
-    TNxTextStyleManager* table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
-    const std::int32_t id = table->GetAvailableId();
-    QGxTextStyleTemplate style;
-    style.SetHeight(1.0f);
-    style.SetFaceName(L"DejaVu Sans");
-    style.SetImplementation(QGxTextStyleTemplate::kOutlined);
-    table->AddStyle(id, style);
+    SceneTextStyle style(1.0f);
     auto* root = ExMake<ExRootNode>(seg());
     auto* leaf = ExMake<TNxDisplayListNode>(seg());
     auto* text = TNxNewIn<TNxDisplayListText>(seg(), WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
-    text->SetStyleId(id);
+    text->SetStyleId(style.Id());
     leaf->GetDisplayList()->Add(text);
     root->AddChild(PKeRef<TNxSceneNode>(leaf));
     TNxOccurrenceTree* tree = Updated(root);
@@ -652,7 +643,6 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
     const double small = compiled->BoundingBox().Max().x;
 
     style.SetHeight(10.0f);
-    table->AddStyle(id, style);
     ASSERT_EQ(Updated(root), tree);
     TNxSceneContext context(&graphics);
     const BBox drawn = leaf->BoundingBox(&context);

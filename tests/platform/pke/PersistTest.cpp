@@ -3,6 +3,7 @@
 #include "pke/Database.h"
 #include "pke/Migration.h"
 #include "support/pke/RawStream.h"
+#include "support/pke/SegmentObjects.h"
 #include "support/pke/TestClasses.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@
 #include <set>
 
 namespace {
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& s) {
-    std::vector<T*> out;
-    for (PKeVMeta* o : s.Objects()) {
-        if (auto* t = dynamic_cast<T*>(o); t && typeid(*o) == typeid(T))
-            out.push_back(t);
-    }
-    return out;
-}
 
 void MakeShape(TstShape& shape) {
     shape.origin = {1, 2, 3};

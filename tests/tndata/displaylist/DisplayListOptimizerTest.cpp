@@ -54,6 +54,17 @@ protected:
         std::sort(out.begin(), out.end()); // the passes may change the order
         return out;
     }
+    /// A camera that the matrix-reading attributes measure against: oblique, so that billboards turn.
+    void ObliqueView() {
+        QGxWorldCamera camera;
+        camera.SetPerspective(false);
+        camera.SetView({4, -3, 10}, {0, 0, 0}, {0, 1, 0});
+        camera.SetFieldOfView(-8, 8, -8, 8);
+        camera.SetDepthLimits(-1, -20);
+        *graphics.GetCamera() = camera;
+        target->SetCamera(camera);
+        target->SetViewport(CRect(0, 0, 128, 128));
+    }
     std::string Xml(TNxDisplayList* list) {
         TNxXMLContext xml(nullptr);
         list->AddToXML(&xml);
@@ -65,13 +76,15 @@ protected:
             parent->Add(list);
         return list;
     }
-    static void Colour(TNxDisplayListItem* item, const QGxColor& c) {
-        item->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxColorMaterialPrimAttr(c, 1)));
+    /// Pushes a new attribute on `item`'s stack.
+    static void Push(TNxDisplayListItem* item, TNxPrimitiveAttr* attribute) {
+        item->PushAttribute(SmartPtr<TNxPrimitiveAttr>(attribute));
     }
+    static void Colour(TNxDisplayListItem* item, const QGxColor& c) { Push(item, new TNxColorMaterialPrimAttr(c, 1)); }
     static void Width(TNxDisplayListItem* item, float width) {
         QGxLineStyle style;
         style.SetWidth(width);
-        item->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxLineStylePrimAttr(style, 1)));
+        Push(item, new TNxLineStylePrimAttr(style, 1));
     }
     static std::size_t Count(const TNxDisplayList* list) {
         std::size_t n = 0;
@@ -269,14 +282,7 @@ std::string PassText(const std::vector<Pass>& passes) {
 // Whatever the passes and their order, the optimised copy draws what its source draws, primitive for
 // primitive in world space, under a camera that the matrix-reading attributes measure against.
 TEST_F(OptimizerTest, RandomTreesWithMatrixReadingAttributesAndRemoteItemsDrawTheSameAfterAnyPasses) {
-    QGxWorldCamera camera;
-    camera.SetPerspective(false);
-    camera.SetView({4, -3, 10}, {0, 0, 0}, {0, 1, 0}); // oblique, so that billboards turn
-    camera.SetFieldOfView(-8, 8, -8, 8);
-    camera.SetDepthLimits(-1, -20);
-    *graphics.GetCamera() = camera;
-    target->SetCamera(camera);
-    target->SetViewport(CRect(0, 0, 128, 128));
+    ObliqueView();
     std::mt19937 passRng(5);
     for (std::uint32_t seed = 1; seed <= 400; ++seed) {
         RandomTree tree(seed, seg());
@@ -300,18 +306,11 @@ TEST_F(OptimizerTest, RandomTreesWithMatrixReadingAttributesAndRemoteItemsDrawTh
 
 // The cases the random trees found, by hand: each list is one a pass used to rewrite into another picture.
 TEST_F(OptimizerTest, APassThatCannotKeepThePictureLeavesTheListAlone) {
-    QGxWorldCamera camera;
-    camera.SetPerspective(false);
-    camera.SetView({4, -3, 10}, {0, 0, 0}, {0, 1, 0}); // oblique, so that billboards turn
-    camera.SetFieldOfView(-8, 8, -8, 8);
-    camera.SetDepthLimits(-1, -20);
-    *graphics.GetCamera() = camera;
-    target->SetCamera(camera);
-    target->SetViewport(CRect(0, 0, 128, 128));
+    ObliqueView();
     struct Case {
         const char* name;
         std::vector<Pass> passes;
-        std::function<TNxDisplayList*()> make;
+        std::function<void(TNxDisplayList* root)> fill; ///< builds below an empty root
     };
     // A list of the document that is not part of any source: its items are held remotely.
     TNxDisplayList* outside = List();
@@ -323,18 +322,15 @@ TEST_F(OptimizerTest, APassThatCannotKeepThePictureLeavesTheListAlone) {
     const Case cases[] = {
         {"a non-scalable list over a translated list, flattened",
          {Pass::eFlatten1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
-             root->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxNonScalablePrimAttr(60, BqGePoint3d(), 1, 1)));
+         [&](TNxDisplayList* root) {
+             Push(root, new TNxNonScalablePrimAttr(60, BqGePoint3d(), 1, 1));
              TNxDisplayList* inner = List(root);
              inner->SetTransform(BqGeMatrix3d::translation({5, 0, 0}));
              inner->Add(Line({0, 0, 0}, {1, 0, 0}));
-             return root;
          }},
         {"non-scalable lists with transforms, demoted",
          {Pass::eDemote1, Pass::eShare2, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              SmartPtr<TNxPrimitiveAttr> board(new TNxNonScalablePrimAttr(60, BqGePoint3d(1, 0, 0), 1, 1));
              for (int i = 0; i < 2; ++i) {
                  TNxDisplayList* l = List(root);
@@ -342,80 +338,65 @@ TEST_F(OptimizerTest, APassThatCannotKeepThePictureLeavesTheListAlone) {
                  l->SetTransform(BqGeMatrix3d::translation({double(i + 1), 1, 0}));
                  l->Add(Line({0, 0, 0}, {0, 1, 0}));
              }
-             return root;
          }},
         {"a translated list under a view-placed list, promoted",
          {Pass::ePromote1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              TNxDisplayList* placed = List(root);
-             placed->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxViewPlacementPrimAttr(
-                 BqGePoint2d(10, 20), BqGePoint3d(), TNxViewPlacementPrimAttrType::eLeftTop, 1)));
+             Push(placed, new TNxViewPlacementPrimAttr(BqGePoint2d(10, 20), BqGePoint3d(),
+                                                       TNxViewPlacementPrimAttrType::eLeftTop, 1));
              TNxDisplayList* moved = List(placed);
              moved->SetTransform(BqGeMatrix3d::translation({2, 0, 0}));
              moved->Add(Line({0, 0, 0}, {1, 0, 0}));
-             return root;
          }},
         {"a line merged into a polyline set",
          {Pass::eMerge12, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              auto* set = Make<TNxDisplayListPolyLineSet>();
              set->SetDisjoint(true);
              set->AddPolyline({{0, 0, 0}, {1, 0, 0}});
              root->Add(set);
              root->Add(Line({0, 5, 0}, {1, 5, 0}));
-             return root;
          }},
         {"a line merged into a disjoint polyline with a point left over",
          {Pass::eMerge12, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              root->Add(disjoint({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
              root->Add(Line({0, 5, 0}, {1, 5, 0}));
-             return root;
          }},
         {"equal colours of other priorities under a colour between them",
          {Pass::eShare2, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              for (int priority : {1, 5}) {
                  TNxDisplayList* l = List(root);
-                 l->PushAttribute(
-                     SmartPtr<TNxPrimitiveAttr>(new TNxColorMaterialPrimAttr(QGxColor(1, 0, 0), priority)));
+                 Push(l, new TNxColorMaterialPrimAttr(QGxColor(1, 0, 0), priority));
                  TNxDisplayListLine* line = Line({0, double(priority), 0}, {1, double(priority), 0});
-                 line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxColorMaterialPrimAttr(QGxColor(0, 0, 1), 3)));
+                 Push(line, new TNxColorMaterialPrimAttr(QGxColor(0, 0, 1), 3));
                  l->Add(line);
              }
-             return root;
          }},
         {"billboards at two anchors, shared",
          {Pass::eShare1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              for (int i = 0; i < 2; ++i) {
                  TNxDisplayListLine* line = Line({0, 0, 0}, {1, 0, 0});
-                 line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxBillboardPrimAttr(BqGePoint3d(i * 3, 0, 0), 1)));
+                 Push(line, new TNxBillboardPrimAttr(BqGePoint3d(i * 3, 0, 0), 1));
                  root->Add(line);
              }
-             return root;
          }},
         {"view placements at two places, shared",
          {Pass::eShare1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              for (int i = 0; i < 2; ++i) {
                  TNxDisplayListLine* line = Line({0, 0, 0}, {1, 0, 0});
-                 line->PushAttribute(SmartPtr<TNxPrimitiveAttr>(new TNxViewPlacementPrimAttr(
-                     BqGePoint2d(10 + 30 * i, 20), BqGePoint3d(), TNxViewPlacementPrimAttrType::eLeftTop, 1)));
+                 Push(line, new TNxViewPlacementPrimAttr(BqGePoint2d(10 + 30 * i, 20), BqGePoint3d(),
+                                                         TNxViewPlacementPrimAttrType::eLeftTop, 1));
                  root->Add(line);
              }
-             return root;
          }},
         {"a polyline held remotely by a second list, merged into",
          {Pass::eMerge12, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              TNxDisplayList* owner = List(root);
              owner->SetTransform(BqGeMatrix3d::translation({0, 3, 0}));
              TNxDisplayListPolyLine* shared = disjoint({{0, 0, 0}, {1, 0, 0}});
@@ -423,12 +404,10 @@ TEST_F(OptimizerTest, APassThatCannotKeepThePictureLeavesTheListAlone) {
              TNxDisplayList* other = List(root);
              other->AddRemoteItem(PKeRef<TNxDisplayListItem>(shared));
              other->Add(Line({0, 5, 0}, {1, 5, 0}));
-             return root;
          }},
         {"a list held remotely by a second list, flattened into it",
          {Pass::eFlatten1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              TNxDisplayList* owner = List(root);
              TNxDisplayList* shared = List(owner);
              shared->Add(Line({0, 0, 0}, {1, 0, 0}));
@@ -436,21 +415,19 @@ TEST_F(OptimizerTest, APassThatCannotKeepThePictureLeavesTheListAlone) {
              TNxDisplayList* other = List(root);
              other->SetTransform(BqGeMatrix3d::translation({3, 0, 0}));
              other->AddRemoteItem(PKeRef<TNxDisplayListItem>(shared));
-             return root;
          }},
         {"a list inside one held remotely from outside the tree, promoted",
          {Pass::ePromote1, Pass(0)},
-         [&] {
-             TNxDisplayList* root = List();
+         [&](TNxDisplayList* root) {
              TNxDisplayList* held = List(outside);
              held->SetTransform(BqGeMatrix3d::translation({0, 4, 0}));
              List(held)->Add(Line({0, 0, 0}, {1, 0, 0}));
              List(root)->AddRemoteItem(PKeRef<TNxDisplayListItem>(held));
-             return root;
          }},
     };
     for (const Case& c : cases) {
-        TNxDisplayList* root = c.make();
+        TNxDisplayList* root = List();
+        c.fill(root);
         const std::vector<std::string> before = Picture(*target, graphics, root);
         const std::string xml = Xml(root), outer = Xml(outside);
         TNxDisplayList* out = optimizer.Apply(PKeRef<TNxDisplayList>(root), c.passes.data()).GetTarget();

@@ -7,7 +7,6 @@
 #include "primattr/PrimAttrCtx.h"
 #include "primattr/VisibilityAttrs.h"
 #include "qg/NamedObject.h"
-#include "support/pke/RawStream.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
@@ -287,32 +286,10 @@ TEST_F(DisplayListTest, ListsThatHoldEachOtherAreRefusedOnLoad) {
     std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> references;
     ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes, references).IsOk());
-    // The stored index of each list, by its id.
-    std::uint32_t indexOf[8] = {};
-    {
-        PKeDatabase scratch(L"displaylist-mutual-scratch");
-        PKe::LoadSession session;
-        session.Add(bytes, *scratch.GetSegment());
-        ASSERT_TRUE(session.Run().IsOk());
-        std::uint32_t index = 0;
-        for (PKeVMeta* object : session.Objects(0)) {
-            ++index;
-            if (auto* list = dynamic_cast<TNxDisplayList*>(object); list && list->GetItemID() < 8)
-                indexOf[list->GetItemID()] = index;
-        }
-    }
+    std::map<std::int32_t, std::uint32_t> indexOf = StoredListIndexes(bytes);
     ASSERT_TRUE(indexOf[7] && indexOf[1] && indexOf[2]);
     // b's slot that names x names a instead, and b's parent (a) none.
-    int changed = 0;
-    for (const std::size_t at : references) {
-        std::uint32_t stored = 0;
-        std::memcpy(&stored, bytes.data() + at, 4);
-        const std::uint32_t now = stored == indexOf[2] ? indexOf[7] : stored == indexOf[7] ? 0 : stored;
-        changed += now != stored;
-        std::memcpy(bytes.data() + at, &now, 4);
-    }
-    ASSERT_EQ(changed, 2);
-    RawStream::RepairChecksum(bytes);
+    ASSERT_EQ(RenameStoredReferences(bytes, references, {{indexOf[2], indexOf[7]}, {indexOf[7], 0}}), 2);
     PKeDatabase copy(L"displaylist-mutual");
     const WBxResult result = PKe::LoadSegment(bytes, *copy.GetSegment());
     EXPECT_FALSE(result.IsOk());

@@ -7,16 +7,22 @@
 #include "graphics/GraphicsContext.h"
 #include "persistence/MetaTypes.h"
 #include "pke/Database.h"
+#include "pke/Persist.h"
 #include "scene/traversal/SelectionContextBase.h"
 #include "support/RecordingDrawTarget.h"
+#include "support/pke/RawStream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 /// Möller and Trumbore's test, written independently of the pick code: the parameter along the half-line
 /// origin + s dir where it crosses the triangle, or a negative number.
@@ -102,6 +108,40 @@ public:
 private:
     std::set<const TNxDisplayListItem*>* m_hits;
 };
+
+/// The stored index of each display list of a saved segment, by its item id: the stream loaded in a scratch
+/// session, which keeps the objects in their stored order.
+inline std::map<std::int32_t, std::uint32_t> StoredListIndexes(const std::vector<std::uint8_t>& bytes) {
+    std::map<std::int32_t, std::uint32_t> indexOf;
+    PKeDatabase scratch(L"displaylist-stored-indexes");
+    PKe::LoadSession session;
+    session.Add(bytes, *scratch.GetSegment());
+    EXPECT_TRUE(session.Run().IsOk());
+    std::uint32_t index = 0;
+    for (PKeVMeta* object : session.Objects(0)) {
+        ++index;
+        if (auto* list = dynamic_cast<TNxDisplayList*>(object))
+            indexOf[list->GetItemID()] = index;
+    }
+    return indexOf;
+}
+
+/// Makes each stored reference (at the offsets `references`) that names a key of `renamed` name its value
+/// instead, as no writer would, and makes the checksum right again. Answers how many references changed.
+inline int RenameStoredReferences(std::vector<std::uint8_t>& bytes, const std::vector<std::size_t>& references,
+                                  const std::map<std::uint32_t, std::uint32_t>& renamed) {
+    int changed = 0;
+    for (const std::size_t at : references) {
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + at, 4);
+        if (const auto it = renamed.find(stored); it != renamed.end()) {
+            std::memcpy(bytes.data() + at, &it->second, 4);
+            ++changed;
+        }
+    }
+    RawStream::RepairChecksum(bytes);
+    return changed;
+}
 
 /// A document to build in and a graphics context that draws onto a recording target.
 class DisplayListTest : public ::testing::Test {

@@ -2,7 +2,6 @@
 // computed from what the scene draws as it stands. Each run is driven by a seed, which a failure names.
 
 #include "appearance/preferences/DisplayPreferences.h"
-#include "appearance/styles/TextStyleManager.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/items/EnhancedMesh.h"
@@ -12,13 +11,11 @@
 #include "displaylist/items/Text.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "displaylist/picking/MeshPickAccel.h"
-#include "graphics/DataUtil.h"
 #include "primattr/PrimAttrCtx.h"
 #include "qg/Camera.h"
 #include "qg/NamedObject.h"
-#include "qg/TextStyle.h"
-#include "scene/SceneManager.h"
 #include "scene/traversal/RenderContext.h"
+#include "tndata/appearance/TextStyleTestSupport.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
@@ -556,15 +553,9 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
 // A text's box follows its style: when the style table gives the style another height, by replacing it or by
 // writing the entry it hands out, the node picks the text where it is drawn now.
 TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
-    TNxTextStyleManager* table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
     for (const bool throughEntry : {false, true}) {
         SCOPED_TRACE(throughEntry ? "the entry written" : "the style replaced");
-        const std::int32_t id = table->GetAvailableId();
-        QGxTextStyleTemplate style;
-        style.SetHeight(1.0f);
-        style.SetFaceName(L"DejaVu Sans");
-        style.SetImplementation(QGxTextStyleTemplate::kOutlined);
-        table->AddStyle(id, style);
+        SceneTextStyle style(1.0f);
         std::set<const TNxDisplayListItem*> hits;
         auto* node = Make<TNxSpatialDLNode>();
         node->SetSelector(new RecordingSelector(&hits));
@@ -572,7 +563,7 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
         for (int i = 0; i < 40; ++i) // enough items that the index splits
             root->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
         auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
-        text->SetStyleId(id);
+        text->SetStyleId(style.Id());
         root->Add(text, 100);
         const auto pickAt = [&](const BqGePoint3d& at) {
             TestSelectionContext sc(&graphics);
@@ -590,12 +581,12 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
         ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
 
         if (throughEntry) {
-            const auto entry = table->Find(id);
+            TNxTextStyleManager* table = style.Table();
+            const auto entry = table->Find(style.Id());
             ASSERT_NE(entry, table->end());
             entry->m_template.SetHeight(10.0f);
         } else {
             style.SetHeight(10.0f);
-            table->AddStyle(id, style);
         }
         const BBox big = text->BoundingBox(&context);
         const BqGePoint3d outside = big.Max() - BqGeVector3d(0.5, 0.5, 0);

@@ -12,6 +12,7 @@
 #include "qg/TextStyle.h"
 #include "scene/SceneManager.h"
 #include "support/StreamSplice.h"
+#include "tndata/appearance/TextStyleTestSupport.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
@@ -54,11 +55,7 @@ protected:
         table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
         ASSERT_NE(table, nullptr);
         styleId = table->GetAvailableId();
-        QGxTextStyleTemplate style;
-        style.SetHeight(2.0f);
-        style.SetFaceName(L"DejaVu Sans");
-        style.SetImplementation(QGxTextStyleTemplate::kOutlined);
-        table->AddStyle(styleId, style);
+        table->AddStyle(styleId, OutlinedTextStyle(2.0f));
         target->SetViewport(CRect(0, 0, 400, 300));
         QGxWorldCamera camera;
         camera.SetPerspective(false);

@@ -15,7 +15,6 @@
 #include "primattr/VisibilityAttrs.h"
 #include "qg/Camera.h"
 #include "scene/traversal/RenderContext.h"
-#include "support/pke/RawStream.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <algorithm>
@@ -474,33 +473,9 @@ TEST_F(DisplayListTest, AListThatHoldsItselfFailsToLoad) {
     std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> references;
     ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes, references).IsOk());
-    std::uint32_t outerIndex = 0, heldIndex = 0;
-    {
-        PKeDatabase scratch(L"displaylist-cycle-scratch");
-        PKe::LoadSession session;
-        session.Add(bytes, *scratch.GetSegment());
-        ASSERT_TRUE(session.Run().IsOk());
-        std::uint32_t index = 0;
-        for (PKeVMeta* object : session.Objects(0)) {
-            ++index;
-            if (auto* list = dynamic_cast<TNxDisplayList*>(object); list && list->GetItemID() == 7)
-                outerIndex = index;
-            else if (list && list->GetItemID() == 2)
-                heldIndex = index;
-        }
-    }
-    ASSERT_TRUE(outerIndex && heldIndex);
-    int changed = 0;
-    for (const std::size_t at : references) {
-        std::uint32_t stored = 0;
-        std::memcpy(&stored, bytes.data() + at, 4);
-        if (stored == heldIndex) {
-            std::memcpy(bytes.data() + at, &outerIndex, 4);
-            ++changed;
-        }
-    }
-    ASSERT_EQ(changed, 1);
-    RawStream::RepairChecksum(bytes);
+    std::map<std::int32_t, std::uint32_t> indexOf = StoredListIndexes(bytes);
+    ASSERT_TRUE(indexOf[7] && indexOf[2]);
+    ASSERT_EQ(RenameStoredReferences(bytes, references, {{indexOf[2], indexOf[7]}}), 1);
     PKeDatabase copy(L"displaylist-cycle");
     EXPECT_FALSE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
     EXPECT_TRUE(copy.GetSegment()->Objects().empty());

@@ -143,7 +143,7 @@ protected:
         TNxGraphicsContext graphics;
         graphics.GetDrawTargetStack().Push(new QGxDrawTarget(), true);
         TNxXMLContext xml(&graphics);
-        for (ExRootNode* root : WholeDocument::ObjectsOf<ExRootNode>(segment)) {
+        for (ExRootNode* root : ObjectsOf<ExRootNode>(segment)) {
             TNxBoundsVisitor bounds(&graphics);
             root->Accept(&bounds);
             root->AddToXML(&xml);

@@ -9,6 +9,7 @@
 #include "pke/Meta.h"
 #include "pke/Persist.h"
 #include "support/pke/RawStream.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/appearance/rendering/RenderingStyleFixture.h"
 
 #include <optional>
@@ -40,14 +41,6 @@ PKeMetaType* UserMeta() {
 }
 
 template <class T> PKeMetaType* MetaOf() { return _GetMeta(static_cast<const T*>(nullptr)); }
-
-template <class T> std::vector<T*> All(PKeSegment& segment) {
-    std::vector<T*> out;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            out.push_back(t);
-    return out;
-}
 
 class RenderingStylePersistence : public RenderingStyleTest {
 protected:
@@ -123,7 +116,7 @@ public:
     FWxRenderingStyle* Load(PKeDatabase& db) {
         const WBxResult result = PKe::LoadSegment(m_raw.Finish(), *db.GetSegment());
         EXPECT_TRUE(result.IsOk()) << result.Describe().ToUtf8() << " version " << m_version;
-        const std::vector<FWxRenderingStyle*> styles = All<FWxRenderingStyle>(*db.GetSegment());
+        const std::vector<FWxRenderingStyle*> styles = ObjectsOf<FWxRenderingStyle>(*db.GetSegment());
         return styles.size() == 1 ? styles[0] : nullptr;
     }
 
@@ -327,7 +320,7 @@ TEST_F(RenderingStylePersistence, CurrentFormRoundTripsAndStoresNoNameForATableI
     WBxResult result;
     auto loaded = PKe::LoadDatabase(bytes, &result);
     ASSERT_NE(loaded, nullptr) << result.Describe().ToUtf8();
-    const std::vector<FWxRenderingStyle*> styles = All<FWxRenderingStyle>(*loaded->GetSegment());
+    const std::vector<FWxRenderingStyle*> styles = ObjectsOf<FWxRenderingStyle>(*loaded->GetSegment());
     ASSERT_EQ(styles.size(), 1u);
     const FWxRenderingStyle* back = styles[0];
     EXPECT_EQ(back->GetTexturePathState(), index);
@@ -356,13 +349,13 @@ TEST_F(RenderingStylePersistence, UseCountsStayTheSameOverRepeatedSaveAndLoad) {
         WBxResult result;
         db = PKe::LoadDatabase(bytes, &result);
         ASSERT_NE(db, nullptr) << result.Describe().ToUtf8();
-        const std::vector<FWxRenderingStyle*> styles = All<FWxRenderingStyle>(*db->GetSegment());
+        const std::vector<FWxRenderingStyle*> styles = ObjectsOf<FWxRenderingStyle>(*db->GetSegment());
         ASSERT_EQ(styles.size(), 1u);
         EXPECT_EQ(styles[0]->GetUseCount(), 2) << "round " << round;
     }
     // A clone of a user counts once more; deleting it gives the use back.
-    FWxRenderingStyle* style = All<FWxRenderingStyle>(*db->GetSegment())[0];
-    StyleUser* user = All<StyleUser>(*db->GetSegment())[0];
+    FWxRenderingStyle* style = ObjectsOf<FWxRenderingStyle>(*db->GetSegment())[0];
+    StyleUser* user = ObjectsOf<StyleUser>(*db->GetSegment())[0];
     {
         JPxStyleRef<FWxRenderingStyle> copy(user->ref);
         EXPECT_EQ(style->GetUseCount(), 3);

@@ -5,6 +5,7 @@
 #include "pke/Meta.h"
 #include "pke/Persist.h"
 #include "qg/FontManager.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/graphics/GraphicsTest.h"
 
 namespace {
@@ -17,14 +18,6 @@ QGxTextStyleTemplate Template(float height, const wchar_t* face) {
     style.SetFaceName(face);
     style.SetSpacing(1.5f);
     return style;
-}
-
-std::vector<TNxTextStyleManager*> Tables(PKeSegment& segment) {
-    std::vector<TNxTextStyleManager*> out;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* table = dynamic_cast<TNxTextStyleManager*>(object))
-            out.push_back(table);
-    return out;
 }
 
 TEST_F(StylePersistence, TextStyleTableRoundTripsAndRebinds) {
@@ -42,7 +35,7 @@ TEST_F(StylePersistence, TextStyleTableRoundTripsAndRebinds) {
     WBxResult result;
     auto loaded = PKe::LoadDatabase(bytes, &result);
     ASSERT_NE(loaded, nullptr) << result.Describe().ToUtf8();
-    std::vector<TNxTextStyleManager*> tables = Tables(*loaded->GetSegment());
+    std::vector<TNxTextStyleManager*> tables = ObjectsOf<TNxTextStyleManager>(*loaded->GetSegment());
     ASSERT_EQ(tables.size(), 2u);
     TNxTextStyleManager* full = tables[0]->GetEntries().empty() ? tables[1] : tables[0];
     TNxTextStyleManager* empty = full == tables[0] ? tables[1] : tables[0];

@@ -76,8 +76,6 @@
 
 namespace {
 
-using WholeDocument::ObjectsOf;
-
 /// A host's documents take part in its undo and redo.
 constexpr std::uint32_t kDocument = PKeSegment::kTerminators | PKeSegment::kTransacted;
 

@@ -5,7 +5,7 @@
 
 #include "examples/HostNodes.h"
 #include "pke/Segment.h"
-#include "pke/VMeta.h"
+#include "support/pke/SegmentObjects.h"
 
 #include <string>
 #include <vector>
@@ -27,13 +27,5 @@ ExRootNode* RootOf(PKeSegment& segment);
 /// What a loaded document holds, as text that two processes can compare: a line per class with its count
 /// of objects, then the sorted XML export of its root nodes.
 std::string Summary(PKeSegment& segment);
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            found.push_back(t);
-    return found;
-}
 
 } // namespace WholeDocument

@@ -117,7 +117,6 @@ private:
 
 using WholeDocument::Build;
 using WholeDocument::GiveSetsAgain;
-using WholeDocument::ObjectsOf;
 using WholeDocument::RootOf;
 
 class WholeScene : public GraphicsTest {

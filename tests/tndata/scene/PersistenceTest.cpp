@@ -5,6 +5,7 @@
 #include "pke/ufr/Rep.h"
 #include "scene/traversal/Visitor.h"
 #include "support/pke/RawStream.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/scene/SceneTestSupport.h"
 
 #include <xxhash.h>
@@ -14,16 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-
-namespace {
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            found.push_back(t);
-    return found;
-}
-} // namespace
 
 TEST_F(SceneTest, GroupsAndInstancesSurviveSaveAndLoad) {
     ExRootNode* root = Group();

@@ -8,6 +8,7 @@
 #include "pke/Stream.h"
 #include "scene/DocumentServices.h"
 #include "support/StreamSplice.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "wbx/InterfaceIds.h"
 
@@ -17,14 +18,6 @@
 #include <cstring>
 
 namespace {
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            found.push_back(t);
-    return found;
-}
 
 template <class... V> std::vector<std::uint8_t> Bytes(V... values) {
     std::vector<std::uint8_t> out;

@@ -5,6 +5,7 @@
 #include "pke/Clone.h"
 #include "pke/Persist.h"
 #include "pke/Stream.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 
 #include <xxhash.h>
@@ -13,14 +14,6 @@
 #include <cstring>
 
 namespace {
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            found.push_back(t);
-    return found;
-}
 
 using Bytes = std::vector<std::uint8_t>;
 

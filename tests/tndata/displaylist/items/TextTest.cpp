@@ -13,6 +13,7 @@
 #include "qg/TextStyle.h"
 #include "scene/DocumentServices.h"
 #include "scene/SceneManager.h"
+#include "tndata/appearance/TextStyleTestSupport.h"
 #include "tndata/displaylist/DisplayListTestSupport.h"
 #include "wbx/InterfaceIds.h"
 #include "xmlexport/XMLContext.h"
@@ -90,14 +91,6 @@ Bytes StoredString(const std::u16string& s) {
     return out;
 }
 
-QGxTextStyleTemplate Outlined(float height) {
-    QGxTextStyleTemplate style;
-    style.SetHeight(height);
-    style.SetFaceName(L"DejaVu Sans");
-    style.SetImplementation(QGxTextStyleTemplate::kOutlined);
-    return style;
-}
-
 BqGePoint3d Centre(const BBox& box) {
     return {(box.Min().x + box.Max().x) / 2, (box.Min().y + box.Max().y) / 2, (box.Min().z + box.Max().z) / 2};
 }
@@ -111,7 +104,7 @@ protected:
         table = TNxDataUtil::GetSceneManager()->GetTextStyleMgr();
         ASSERT_NE(table, nullptr);
         styleId = table->GetAvailableId();
-        table->AddStyle(styleId, Outlined(2.0f));
+        table->AddStyle(styleId, OutlinedTextStyle(2.0f));
     }
     TNxDisplayListText* Text(const wchar_t* s, const BqGePoint3d& at = {5, 5, 0}, const BqGeVector3d& dir = {1, 0, 0}) {
         auto* text = Make<TNxDisplayListText>(WBxString16(s), at, dir);
@@ -348,7 +341,7 @@ struct Util : IFxStandardUtil {
 
 TEST_F(TextTest, CopiesIntoAnotherDocumentTakeTheirStyleThere) {
     TNxTextStyleManager sourceTable, targetTable;
-    sourceTable.AddStyle(4, Outlined(3.0f));
+    sourceTable.AddStyle(4, OutlinedTextStyle(3.0f));
     Document from, to;
     Util util;
     util.tables = {{&from, &sourceTable}, {&to, &targetTable}};
@@ -370,7 +363,7 @@ TEST_F(TextTest, CopiesIntoAnotherDocumentTakeTheirStyleThere) {
     const std::int32_t first = copyId();
     EXPECT_NE(first, -1);
     std::int32_t found = 0;
-    ASSERT_TRUE(targetTable.Exists(Outlined(3.0f), &found));
+    ASSERT_TRUE(targetTable.Exists(OutlinedTextStyle(3.0f), &found));
     EXPECT_EQ(found, first);
     EXPECT_EQ(copyId(), first); // an equal template is reused, nothing added
     EXPECT_EQ(targetTable.GetEntries().size(), 1u);
@@ -386,8 +379,8 @@ TEST_F(TextTest, CopiesIntoAnotherDocumentTakeTheirStyleThere) {
 
 TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
     TNxTextStyleManager own;
-    own.AddStyle(3, Outlined(40.0f));
-    own.AddStyle(5, Outlined(2.0f));
+    own.AddStyle(3, OutlinedTextStyle(40.0f));
+    own.AddStyle(5, OutlinedTextStyle(2.0f));
     TNxPrimAttrCtx attrs;
     auto* chosen = Make<TNxTextStylePrimAttr>();
     chosen->SetFontID(3);
@@ -429,7 +422,7 @@ TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
     // A table that has ended since is not named.
     {
         TNxTextStyleManager passing;
-        passing.AddStyle(3, Outlined(4.0f));
+        passing.AddStyle(3, OutlinedTextStyle(4.0f));
         TNxPrimAttrCtx local;
         local.Push(chosen);
         local.Push(Make<TNxTextStyleManagerPrimAttr>(&passing, 1));
@@ -447,7 +440,7 @@ TEST_F(TextTest, StyleComesFromTheAttributesWhenTheItemHasNone) {
         EXPECT_NE(a.name, WBxString16(L"StyleType"));
     text->BoundingBox(&context);
     // Values outside the tables are named "unknown", never looked up past their end.
-    QGxTextStyleTemplate odd = Outlined(2.0f);
+    QGxTextStyleTemplate odd = OutlinedTextStyle(2.0f);
     odd.SetFontStyle(9);
     odd.SetImplementation(static_cast<QGxTextStyleTemplate::EImplementation>(7));
     own.AddStyle(7, odd);
@@ -542,7 +535,7 @@ TEST_F(TextTest, XmlFormNamesItsMembers) {
 
 TEST_F(TextTest, AStyleTableAttributeOutlivedByItsTableNamesNoTable) {
     auto* passing = Make<TNxTextStyleManager>();
-    passing->AddStyle(styleId, Outlined(40.0f));
+    passing->AddStyle(styleId, OutlinedTextStyle(40.0f));
     auto* attr = Make<TNxTextStyleManagerPrimAttr>(passing, 1);
     TNxPrimAttrCtx attrs;
     attrs.Push(attr);

@@ -6,6 +6,7 @@
 #include "scene/attributes/PartRoleAttr.h"
 #include "scene/attributes/SceneAttributes.h"
 #include "scene/paths/PersistentScenePath.h"
+#include "support/pke/SegmentObjects.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -156,14 +157,6 @@ struct AttributeClasses {
     }
     std::uint32_t vmeta, ided, counted, priority, attribute, sceneNode, group;
 };
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> out;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object))
-            out.push_back(t);
-    return out;
-}
 
 class AttributePersistence : public ::testing::Test {
 protected:
