@@ -50,9 +50,8 @@ void PKeVMeta::SetObAuxData(PKeAuxData* data) {
     }
 }
 
-PKeIRef* PKeVMeta::GetIRef() const {
-    if (!m_iref)
-        m_iref = PKeIRef::Make(const_cast<PKeVMeta*>(this));
+PKeIRef* PKeVMeta::MakeIRef() const {
+    m_iref = PKeIRef::Make(const_cast<PKeVMeta*>(this));
     return m_iref;
 }
 

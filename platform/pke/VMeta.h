@@ -65,8 +65,9 @@ public:
     void SetObAuxData(PKeAuxData* data);
     PKeAuxData* GetObAuxData() const { return m_aux; }
 
-    /// The object's reference record; made on first use. Internal to handles.
-    PKeIRef* GetIRef() const;
+    /// The object's reference record; made on first use. Internal to handles; inline, since every handle
+    /// made from an object asks for it.
+    PKeIRef* GetIRef() const { return m_iref ? m_iref : MakeIRef(); }
     /// The record if one was made (no handle was ever made otherwise). Internal to handles.
     PKeIRef* PeekIRef() const { return m_iref; }
     /// Parts the object from its record, which keeps the object's hold (unloading).
@@ -90,6 +91,7 @@ private:
     /// What the destructor of this part does, without destroying the object (an ending segment's
     /// cycles of counted objects).
     void Abandon();
+    PKeIRef* MakeIRef() const;
     enum : std::uint32_t { kTransientObject = 1u << 0, kInSegment = 1u << 1 };
 
     mutable PKeIRef* m_iref = nullptr;
