@@ -92,6 +92,16 @@ bool TNxSceneContext::IsVisible(PKeRef<TNxSceneNode> node) {
     return !target || target->IsVisible(this);
 }
 
+bool TNxSceneContext::IsVisibleAsPlainContext(TNxSceneNode* node) {
+    // `IsVisible()` and `GetAttributeStack()` of this class, inline.
+    if (m_compiledNode)
+        return m_compiledNode->IsVisible();
+    const TNxAttributeStack* stack = TraversalStack()->GetActiveStack();
+    if (stack && !HoldsOnlyMarks(stack) && !stack->IsVisible())
+        return false;
+    return !node || node->IsVisible(this);
+}
+
 bool TNxSceneContext::HoldsOnlyMarks(const TNxAttributeStack* stack) const {
     return m_traversalStack && stack == m_traversalStack->GetActiveStack() && m_traversalStack->ActiveHoldsOnlyMarks();
 }
@@ -138,12 +148,13 @@ BqGeMatrix3d TNxSceneContext::NetXform() {
 
 BqGeMatrix3d TNxSceneContext::KeptNetXform() {
     const TNxScenePath::NodeVector& nodes = m_path.Nodes();
+    const std::size_t size = nodes.size();
     const std::uint64_t revision = TNxSceneNode::MatrixRevision();
     if (revision != m_netsRevision) {
         m_nets.clear();
         m_netsRevision = revision;
     }
-    std::size_t kept = std::min(m_nets.size(), nodes.size());
+    std::size_t kept = std::min(m_nets.size(), size);
     for (std::size_t i = 0; i < kept; ++i)
         if (m_nets[i].node != nodes[i].GetIRef()) {
             kept = i;
@@ -151,15 +162,15 @@ BqGeMatrix3d TNxSceneContext::KeptNetXform() {
         }
     m_nets.resize(kept);
     // Each level is the one above times the node's matrix: the steps of `NetXformDirect`, in its order.
-    for (std::size_t i = kept; i < nodes.size(); ++i) {
+    for (std::size_t i = kept; i < size; ++i) {
         TNxSceneNode* node = nodes[i].GetTarget();
         if (node && node->IsMatrixContextSensitive())
             return m_path.NetXformDirect();
-        m_nets.push_back({nodes[i].GetIRef(), i == 0 ? BqGeMatrix3d() : m_nets[i - 1].net});
-        if (node)
-            m_nets.back().net *= node->Matrix(nullptr);
+        // The product is made in place of the copy the level would otherwise start from.
+        const BqGeMatrix3d& above = i == 0 ? BqGeMatrix3d::kIdentity : m_nets[i - 1].net;
+        m_nets.push_back({nodes[i].GetIRef(), node ? above * node->Matrix(nullptr) : above});
     }
-    return m_nets.empty() ? BqGeMatrix3d() : m_nets.back().net;
+    return size == 0 ? BqGeMatrix3d() : m_nets.back().net;
 }
 
 void TNxSceneContext::SetCompiledNode(TNxCompiledSceneNode* node) {

@@ -40,6 +40,9 @@ public:
     /// `IsVisible()`, and the node's own answer while no compiled node is set.
     virtual bool IsVisible(PKeRef<TNxSceneNode> node);
     virtual bool IsVisible();
+    /// What this class's `IsVisible(node)` answers, without a handle or a dispatch: for a walk that holds the
+    /// context itself, not a derived one.
+    bool IsVisibleAsPlainContext(TNxSceneNode* node);
     virtual bool IsSelectable(PKeRef<TNxSceneNode> node);
     virtual bool IsSelectable();
     virtual bool IsLightWeightScene();

@@ -35,7 +35,7 @@ BBox TNxBoundsVisitor::BoxOf(TNxSceneNode* node) { return node->BoundingBox(&m_c
 void TNxBoundsVisitor::Add(TNxSceneNode* node) {
     if (!node || !Passes(node))
         return;
-    if (!m_context.IsVisible(PKeRef<TNxSceneNode>(node)))
+    if (!m_context.IsVisibleAsPlainContext(node))
         return;
     m_bounds.Extend(BoxOf(node));
 }
