@@ -188,11 +188,12 @@ BBox TNxDataUtil::BBoxTransformBy(const BBox& box, const BqGeMatrix3d& matrix) {
     // coordinates are the sums of the least and of the greatest terms: the values the corner loop below
     // finds. Ties take the lower bound's term, as the loop keeps the first corner that reaches a bound; only
     // the sign of a zero can tell them apart, and a zero sum whose terms differ in sign is positive.
-    bool finite = true;
+    // A term times zero is a zero when the term is finite and not a number otherwise: one sum tests them all.
+    double zeros = 0.0;
     for (int r = 0; r < 3; ++r)
-        finite &= std::isfinite(tx[r][0]) & std::isfinite(tx[r][1]) & std::isfinite(ty[r][0]) &
-                  std::isfinite(ty[r][1]) & std::isfinite(tz[r][0]) & std::isfinite(tz[r][1]) & std::isfinite(m[r][3]);
-    if (finite) {
+        zeros += tx[r][0] * 0.0 + tx[r][1] * 0.0 + ty[r][0] * 0.0 + ty[r][1] * 0.0 + tz[r][0] * 0.0 + tz[r][1] * 0.0 +
+                 m[r][3] * 0.0;
+    if (zeros == 0.0) {
         double lower[3], upper[3];
         for (int r = 0; r < 3; ++r) {
             lower[r] =
