@@ -62,7 +62,11 @@ ExRootNode* BuildFlat(PKeSegment* segment, int count) {
     return root;
 }
 
-/// The same assembly as plain structs: the bound of a walk that only multiplies the matrices.
+/// The same assembly as plain structs: the bound of a walk that only multiplies the matrices. It is not the
+/// walk's work exactly, in either direction: it multiplies a stored identity in full at every group, where
+/// the walk multiplies the shared identity, which costs a copy; and it makes no box, where the walk maps the
+/// leaf's box through the net transform of every occurrence and widens the bounds by it. Per occurrence the
+/// two differences are of the same order (a few hundred instructions each), so the ratios stand as they are.
 struct PlainNode {
     BqGeMatrix3d matrix;
     std::vector<PlainNode*> children;
