@@ -170,6 +170,17 @@ void PKeFixOwnedVector(std::vector<PKeRef<T>, A>& v, const O* owner, PKeMetaCont
         PKeFixOwnedRef<C...>(e, owner, ctx);
 }
 
+/// Fix-up of a reference to the object that owns its holder `owned` (the list that destroys an item): as
+/// `PKeFixRef`, entered as that owner's claim, so that the same checks as `PKeFixOwnedRef` make one owner
+/// for each object and no ring of owners; a refused reference becomes null and fails the load.
+template <class T, class O> void PKeFixOwnerRef(PKeRef<T>& ref, const O* owned, PKeMetaContext& ctx) {
+    if (!ref.IsIndex())
+        return;
+    const std::uint32_t index = ref.GetTargetIndex();
+    T* target = PKeObjectAt<T>(index, ctx);
+    ref = target && ctx.GetAddrVector().ClaimOwner(index, PKeCanonical(owned)) ? target : nullptr;
+}
+
 /// Fix-up of an object pointer; a counted target takes one use for this holder.
 template <class T> void PKeFixPtr(T*& pointer, PKeMetaContext& ctx) {
     pointer = PKeObjectAt<T>(PKeFieldDetail::IndexIn(pointer), ctx);

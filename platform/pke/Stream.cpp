@@ -119,6 +119,13 @@ bool PKeAddrVector::ClaimOwned(std::uint32_t index, const void* owner) {
     return true;
 }
 
+bool PKeAddrVector::ClaimOwner(std::uint32_t ownerIndex, const void* owned) {
+    if (m_blank || ownerIndex == 0 || ownerIndex >= m_addresses.size())
+        return false;
+    const std::uint32_t index = IndexOf(owned);
+    return index == 0 || ClaimOwned(index, m_addresses[ownerIndex]);
+}
+
 void PKeAddrMap::Add(const void* address, std::uint32_t index) { m_map.emplace(address, index); }
 
 std::uint32_t PKeAddrMap::Find(const void* address) const {

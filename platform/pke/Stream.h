@@ -52,6 +52,9 @@ public:
     /// or owns `owner` (directly or through the objects that own it): destroying either would then
     /// destroy it twice.
     bool ClaimOwned(std::uint32_t index, const void* owner);
+    /// The same claim made from the owned side: the object at `ownerIndex` owns `owned` (a loaded object's
+    /// canonical address), as a display-list item's list does. True when `owned` is no object of this load.
+    bool ClaimOwner(std::uint32_t ownerIndex, const void* owned);
     std::uint32_t Size() const { return static_cast<std::uint32_t>(m_addresses.size()); }
 
     // Runtime side.

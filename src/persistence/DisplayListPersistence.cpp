@@ -164,7 +164,7 @@ void TNxDisplayListItem::FixPtrs(PKeMetaContext& context) {
         m_spModelProxy = Resolve<TNxModelProxy>(it->second.proxy, context);
         pending.erase(it);
     }
-    PKeFixRef(m_parent, context);
+    PKeFixOwnerRef(m_parent, this, context); // the parent destroys the item
 }
 
 WBxResult TNxDisplayListItem::Clone(TNxDisplayListItem* copy, PKeCloneCommander* commander) const {

@@ -5,6 +5,7 @@
 
 #include "appearance/rendering/RenderingStyle.h"
 #include "displaylist/core/DisplayList.h"
+#include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/data/DataSets.h"
 #include "displaylist/items/Line.h"
@@ -543,6 +544,100 @@ TEST_F(StoredReference, RingsOfCountedObjectsOfEveryShapeEndOnceWhenTheLoadFails
             EXPECT_EQ(TransientObjects(), transient) << name;
             Bytes again;
             if (intoLoaded) {
+                ASSERT_TRUE(PKe::SaveSegment(*into, again).IsOk()) << name;
+                EXPECT_EQ(again, saved.bytes) << name << ": what was there is as it was";
+            }
+            EXPECT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk()) << name << ": the next load";
+            EXPECT_EQ(into->ObjectCount(), before + saved.classes.size()) << name;
+        }
+    }
+}
+
+/// A list destroys the items that name it as their parent, so that an item's parent is its owner: lists that
+/// would own one another, or a list with a second owner, fail the load, which ends each object it made once
+/// and leaves a document it loaded into as it was.
+TEST_F(StoredReference, ListsThatWouldOwnOneAnotherEndOnceWhenTheLoadFails) {
+    ExRegisterMetaTypes();
+    // A node's list a = [line, b], b = [line, c], the mask c = [line]; the free list d = [line, e], e = [line].
+    // Each list is told apart by its item id.
+    PKeDatabase db(L"list-owners");
+    PKeSegment* seg = db.GetSegment();
+    const auto line = [&] {
+        return PKeRef<TNxDisplayListItem>(Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+    };
+    auto* a = Make<TNxDisplayList>(seg);
+    auto* b = Make<TNxDisplayList>(seg);
+    auto* c = Make<TNxDisplayListMask>(seg);
+    auto* d = Make<TNxDisplayList>(seg);
+    auto* e = Make<TNxDisplayList>(seg);
+    c->Add(line(), 1);
+    b->Add(line(), 1);
+    b->Add(PKeRef<TNxDisplayListItem>(c), 103);
+    a->Add(line(), 1);
+    a->Add(PKeRef<TNxDisplayListItem>(b), 102);
+    a->SetItemID(101);
+    Make<TNxDisplayListNode>(seg)->SetDisplayList(a);
+    e->Add(line(), 1);
+    d->Add(line(), 1);
+    d->Add(PKeRef<TNxDisplayListItem>(e), 105);
+    d->SetItemID(104);
+    const Saved saved(*seg);
+
+    // An item's own fields are its id, its attribute stack, its proxy and its parent; a list's first item
+    // follows the kind code, count, capacity and element marker of its vector.
+    const auto list = [&](std::int32_t id) {
+        for (std::uint32_t i = 1; i <= saved.classes.size(); ++i) {
+            if (!Meta<TNxDisplayList>()->IsMetaBaseOf(saved.classes[i - 1]))
+                continue;
+            if (static_cast<std::int32_t>(
+                    StreamSplice::U32(saved.bytes, saved.FieldAt(i, Meta<TNxDisplayListItem>(), 0))) == id)
+                return i;
+        }
+        return 0u;
+    };
+    const std::uint32_t ia = list(101), ib = list(102), ic = list(103), id = list(104), ie = list(105);
+    ASSERT_TRUE(ia && ib && ic && id && ie);
+    const auto parent = [&](std::uint32_t item) { return saved.FieldAt(item, Meta<TNxDisplayListItem>(), 12); };
+    const auto firstItem = [&](std::uint32_t l) { return saved.FieldAt(l, Meta<TNxDisplayList>(), 16); };
+    ASSERT_EQ(StreamSplice::U32(saved.bytes, parent(ib)), ia);
+    ASSERT_EQ(StreamSplice::U32(saved.bytes, parent(ia)), 0u);
+    ASSERT_EQ(saved.classes[StreamSplice::U32(saved.bytes, firstItem(ib)) - 1], Meta<TNxDisplayListLine>());
+
+    struct Edit {
+        std::size_t at;
+        std::uint32_t names;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"two free lists that hold each other", {{firstItem(ie), id}, {parent(id), ie}}},
+        {"a node's list and the list it holds, holding each other", {{firstItem(ib), ia}, {parent(ia), ib}}},
+        {"a mask and the list that holds it, holding each other", {{firstItem(ic), ib}, {parent(ib), ic}}},
+        {"three lists in a ring", {{firstItem(ic), ia}, {parent(ia), ic}}},
+        {"a list that holds itself as its own parent", {{firstItem(id), id}, {parent(id), id}}},
+        {"a node's list that a free list holds as its parent", {{firstItem(id), ia}, {parent(ia), id}}},
+    };
+    for (const bool intoLoaded : {false, true}) {
+        for (const Case& k : cases) {
+            const std::string name = std::string(k.name) + (intoLoaded ? ", into a loaded document" : "");
+            Bytes changed = saved.bytes;
+            for (const Edit& edit : k.edits)
+                std::memcpy(changed.data() + edit.at, &edit.names, 4);
+            StreamSplice::Rehash(changed);
+            PKeDatabase target(L"list-owners-target");
+            PKeSegment* into = target.GetSegment();
+            if (intoLoaded) {
+                ASSERT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk());
+            }
+            const std::size_t before = into->ObjectCount(), transient = TransientObjects();
+            const WBxResult result = PKe::LoadSegment(changed, *into);
+            EXPECT_FALSE(result.IsOk()) << name;
+            EXPECT_EQ(into->ObjectCount(), before) << name << ": the document holds what it held before";
+            EXPECT_EQ(TransientObjects(), transient) << name;
+            if (intoLoaded) {
+                Bytes again;
                 ASSERT_TRUE(PKe::SaveSegment(*into, again).IsOk()) << name;
                 EXPECT_EQ(again, saved.bytes) << name << ": what was there is as it was";
             }
