@@ -32,11 +32,18 @@ public:
     /// Never recorded into a retained list.
     void RealizeNode(TNxRealizationContext* context) override;
     ENodeType NodeType() const override { return static_cast<ENodeType>(kNodeType); }
-    virtual void SetWidth(const double& width) { m_width = width; }
-    virtual void SetHeight(const double& height) { m_height = height; }
+    /// The size and the matrix are announced (events 3 and 2), so that a compiled tree boxes the node again.
+    virtual void SetWidth(const double& width) {
+        m_width = width;
+        NotifyChanges(kContentChanged);
+    }
+    virtual void SetHeight(const double& height) {
+        m_height = height;
+        NotifyChanges(kContentChanged);
+    }
     virtual void SetMatrix(const BqGeMatrix3d& matrix) {
         m_matrix = matrix;
-        MatrixChangedSilently();
+        NotifyChanges(kMatrixChanged);
     }
     /// Whether the textured rectangle is lit with a white material.
     virtual bool GetLightingPreference() { return false; }

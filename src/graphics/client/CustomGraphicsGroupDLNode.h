@@ -162,9 +162,10 @@ public:
     void ResetID();
 
     std::int32_t GetObjectType() const { return kObjectType; }
+    /// Posts event 2, so that a compiled tree places the node again.
     void SetMatrix(const BqGeMatrix3d& matrix) {
         m_matrix = matrix;
-        MatrixChangedSilently();
+        NotifyChanges(kMatrixChanged);
     }
     std::int32_t GetID() const { return m_id; }
     void SetID(std::int32_t id) { m_id = id; }

@@ -22,10 +22,10 @@ public:
     void Render(TNxRenderContext* context) override;
     /// The placement given to `SetMatrix`, whatever the context.
     const BqGeMatrix3d& Matrix(TNxSceneContext* context) override;
-
+    /// Posts event 2, so that a compiled tree places the node again.
     void SetMatrix(const BqGeMatrix3d& matrix) {
         m_matrix = matrix;
-        MatrixChangedSilently();
+        NotifyChanges(kMatrixChanged);
     }
     /// Empties the list and its attributes and builds them again; the axes are dimmed to 70% while the
     /// labels are shown.

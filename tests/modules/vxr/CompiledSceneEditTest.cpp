@@ -13,7 +13,10 @@
 #include "examples/HostNodes.h"
 #include "graphics/BridgeUtility.h"
 #include "graphics/GraphicsContext.h"
+#include "graphics/ImageNode.h"
 #include "graphics/RenderDataUtil.h"
+#include "graphics/client/CustomGraphicsGroupDLNode.h"
+#include "graphics/decoration/3DIndicatorNode.h"
 #include "pke/Database.h"
 #include "scene/attributes/AttributeStack.h"
 #include "scene/attributes/SceneAttributes.h"
@@ -33,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -778,5 +782,52 @@ TEST_F(CompiledSceneEdits, RaysMeetLeavesLyingOnTheFacesOfTheExtent) {
             hits += expected.size();
         }
         EXPECT_GT(hits, 50u);
+    }
+}
+
+// Nodes that place themselves by a matrix of their own (a custom graphics group, the axis indicator, an
+// image) moved with `SetMatrix`, and an image given another size: the updated tree places and boxes them
+// where they are drawn now, as a fresh compile does, and a path's net transform is theirs now.
+TEST_F(CompiledSceneEdits, TheTreeFollowsNodesThatPlaceThemselves) {
+    class Image : public TNxImageNode {};
+    auto* custom = ExMake<TNxCustomGraphicsGroupDLNode>(seg());
+    custom->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 1, 0)));
+    auto* indicator = ExMake<TNx3DIndicatorNode>(seg(), 1.0f);
+    indicator->BuildDisplayList();
+    auto* image = new (_GetMeta(static_cast<const TNxImageNode*>(nullptr)), seg()) Image();
+    image->SetWidth(2);
+    image->SetHeight(1);
+    const BqGeMatrix3d moved = BqGeMatrix3d::translation({20, -7, 3});
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"custom graphics group moved", [&] { custom->SetMatrix(moved); }},
+        {"axis indicator moved", [&] { indicator->SetMatrix(moved); }},
+        {"image moved", [&] { image->SetMatrix(moved); }},
+        {"image made wider", [&] { image->SetWidth(9); }},
+        {"image made higher", [&] { image->SetHeight(4); }},
+    };
+    auto* root = ExMake<ExRootNode>(seg());
+    root->AddChild(PKeRef<TNxSceneNode>(custom));
+    root->AddChild(PKeRef<TNxSceneNode>(indicator));
+    root->AddChild(PKeRef<TNxSceneNode>(image));
+    TNxOccurrenceTree* tree = Updated(root);
+    ASSERT_NE(tree, nullptr);
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        BruteForce scene(&graphics);
+        root->Accept(&scene);
+        for (const TNxScenePath& path : scene.paths)
+            EXPECT_TRUE(path.NetXform() == path.NetXformDirect()) << "before the update";
+        ASSERT_EQ(Updated(root), tree);
+        for (const TNxScenePath& path : scene.paths)
+            EXPECT_TRUE(path.NetXform() == path.NetXformDirect());
+        TNxOccurrenceTree* fresh = Fresh(root);
+        const std::vector<Record> updated = Snapshot(tree);
+        const std::vector<Record> expected = Snapshot(fresh);
+        delete fresh;
+        ASSERT_EQ(updated.size(), expected.size());
+        for (std::size_t i = 0; i < updated.size(); ++i)
+            EXPECT_TRUE(updated[i].path == expected[i].path && updated[i].transform == expected[i].transform &&
+                        Near(updated[i].box, expected[i].box) && updated[i].indexed == expected[i].indexed);
     }
 }
