@@ -138,6 +138,8 @@ void TNxDisplayListNode::SetDisplayList(PKeRef<TNxDisplayList> list) {
     if (TNxDisplayList* old = m_displayList.operator->())
         TNxDestroyItem(old);
     m_displayList = std::move(list);
+    // A compiled tree boxes the node again: the list given may be older than anything it noted.
+    NotifyChanges(kContentChanged);
 }
 
 void TNxDisplayListNode::ClearDisplayList() {

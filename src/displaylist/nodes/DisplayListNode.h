@@ -67,7 +67,7 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     virtual PKeRef<TNxDisplayList> GetDisplayList() const { return m_displayList; }
-    /// Destroys the held list (unless it is `list`) and takes `list`.
+    /// Destroys the held list (unless it is `list`) and takes `list`, then posts event 3.
     virtual void SetDisplayList(PKeRef<TNxDisplayList> list);
 
     /// Owned; replacing it deletes the old one (setting the one held changes nothing).

@@ -1,7 +1,8 @@
 // The compiled scene through the graphics-system module after random edits anywhere in the scene (shared
-// data sets moved in place and leaves' lists edited, telling nobody, among them): the updated tree equals a fresh
-// compile, draws what the scene graph draws, picks what a brute-force walk of the scene picks, and keeps the compiled
-// nodes the edit did not touch.
+// data sets moved in place, leaves' lists and nested lists edited or moved and leaves given other lists,
+// telling nobody, among them): the updated tree equals a fresh compile, draws what the scene graph draws,
+// picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did not touch; a
+// path's net transform is the product of its matrices before the update and after it.
 
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
@@ -250,11 +251,26 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         if (coin(50))
             addMesh(parts.back()->GetDisplayList().GetTarget());
     }
+    // Lists made before the first compile, which leaves are given in place of their own: their revisions
+    // are older than anything the tree has noted.
+    std::vector<TNxDisplayList*> spare;
+    for (int i = 0; i < 6; ++i) {
+        spare.push_back(TNxNewIn<TNxDisplayList>(seg()));
+        addLine(spare.back());
+        if (coin(50))
+            spare.back()->SetTransform(randomMatrix());
+    }
     const auto newLeaf = [&](int level) -> TNxSceneNode* {
         auto* leaf = ExMake<TNxDisplayListNode>(seg());
         TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
         for (int i = 0, n = coin(50) ? 1 : 2; i < n; ++i)
             addLine(list);
+        if (coin(30)) { // a nested list with a transform of its own
+            auto* nested = TNxNewIn<TNxDisplayList>(seg());
+            nested->SetTransform(randomMatrix());
+            addLine(nested);
+            list->Add(nested);
+        }
         if (coin(30))
             addMesh(list);
         if (coin(25)) {
@@ -313,6 +329,7 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         const TNxSceneNode* touched = nullptr;
         const TNxSceneNode* below = nullptr;
         bool belowAny = false;
+        std::set<const void*> gone; // nodes destroyed by the edit
         std::vector<std::pair<PKeRef<TNxCompiledSceneNode>, Path>> previous;
         for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget())) {
             TNxScenePath path;
@@ -323,8 +340,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         // add, remove, destroy, compilability, move, retarget, hide, nothing, a shared set moved in place, the
         // list of a part or a leaf edited and announced, a leaf's list edited telling nobody, a mesh given
         // another set, a group emptied, a selectability switched, a node's 2D component switched, a group or
-        // an instance node assigned from another
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5};
+        // an instance node assigned from another, a leaf given another list, a list's transform set or a
+        // nested list edited telling nobody, a node destroyed with all below it
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -461,10 +479,60 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 else
                     *static_cast<TNxInstanceNode*>(to) = *static_cast<TNxInstanceNode*>(from);
             }
+        } else if (kind == 16) {
+            // Telling nobody: an empty list, or one made before the tree was compiled.
+            if (auto all = live(leaves, 0); !all.empty()) {
+                auto* leaf = static_cast<TNxDisplayListNode*>(all[pick(all.size())]->node.GetTarget());
+                TNxDisplayList* list = nullptr;
+                if (!spare.empty() && coin(70)) {
+                    list = spare.back();
+                    spare.pop_back();
+                } else {
+                    list = TNxNewIn<TNxDisplayList>(seg());
+                }
+                leaf->SetDisplayList(PKeRef<TNxDisplayList>(list));
+            }
+        } else if (kind == 17) {
+            if (auto all = live(leaves, 0); !all.empty()) {
+                auto* leaf = static_cast<TNxDisplayListNode*>(all[pick(all.size())]->node.GetTarget());
+                TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
+                for (std::size_t i = 0; i < list->Size(); ++i)
+                    if (TNxDisplayList* nested = list->ItemAt(i) ? list->ItemAt(i)->display_list() : nullptr)
+                        if (coin(50))
+                            list = nested;
+                if (coin(60))
+                    list->SetTransform(randomMatrix());
+                else
+                    addLine(list);
+            }
+        } else if (kind == 18) {
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            if (!all.empty()) {
+                TNxSceneNode* victim = all[pick(all.size())]->node.GetTarget();
+                // Every node below goes, wherever else it occurs.
+                std::vector<const TNxSceneNode*> pending{victim};
+                while (!pending.empty()) {
+                    const TNxSceneNode* node = pending.back();
+                    pending.pop_back();
+                    if (!gone.insert(node).second)
+                        continue;
+                    if (const auto* group = dynamic_cast<const TNxGroupNode*>(node))
+                        for (const auto& child : group->GetChildren())
+                            pending.push_back(child.GetTarget());
+                    else if (const auto* instance = dynamic_cast<const TNxInstanceNode*>(node))
+                        pending.push_back(instance->HeldInstancedNode());
+                }
+                victim->Destroy(true);
+            }
         }
 
         const auto kept = [&](const Path& path) {
             for (std::size_t i = 0; i < path.size(); ++i) {
+                if (gone.count(path[i]))
+                    return false;
                 if (path[i] != touched)
                     continue;
                 if (!below && !belowAny)
@@ -474,6 +542,14 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             }
             return true;
         };
+
+        // Before the update a path's net transform is not served from what the tree held before the edit.
+        {
+            BruteForce before(&graphics);
+            root->Accept(&before);
+            for (const TNxScenePath& path : before.paths)
+                EXPECT_TRUE(path.NetXform() == path.NetXformDirect()) << "before the update";
+        }
 
         TNxOccurrenceTree* now = Updated(root);
         ASSERT_EQ(now, tree) << "the tree follows the edit; it is not compiled anew";

@@ -359,7 +359,7 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
             addMesh();
 
         for (int step = 0; step < 25; ++step) {
-            const int edit = int(rng() % 10);
+            const int edit = int(rng() % 12);
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", step " << step << ", edit " << edit);
             TNxCoordinateSet* c = coords[rng() % coords.size()];
             TNxIndexSet* x = indices[rng() % indices.size()];
@@ -387,6 +387,17 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
                         }
                     node->Invalidate(true, 0);
                     break;
+                case 10: // the nested list moved, telling nobody
+                    nested->SetTransform(BqGeMatrix3d::translation({d(rng), d(rng), d(rng)}) *
+                                         BqGeMatrix3d::rotation(u(rng), BqGeVector3d(0, 0, 1)));
+                    break;
+                case 11: { // an item taken from its list into the other, telling nobody
+                    TNxDisplayListItem* item = leaves[rng() % leaves.size()];
+                    auto* from = static_cast<TNxDisplayList*>(item->GetParent().GetTarget());
+                    from->Remove(PKeRef<TNxDisplayListItem>(item), false);
+                    (from == nested ? root : nested)->Add(item, 0);
+                    break;
+                }
                 default: // items added, then the node told
                     addLine();
                     addMesh();
