@@ -40,6 +40,18 @@ bool SameBox(const BBox& a, const BBox& b) {
     return a0.x == b0.x && a0.y == b0.y && a0.z == b0.z && a1.x == b1.x && a1.y == b1.y && a1.z == b1.z;
 }
 
+/// Holds a flag on for its lifetime.
+class InUseScope {
+public:
+    explicit InUseScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~InUseScope() { m_flag = false; }
+    InUseScope(const InUseScope&) = delete;
+    InUseScope& operator=(const InUseScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 TNxSpatialDLNode::~TNxSpatialDLNode() {
@@ -118,6 +130,13 @@ void TNxSpatialDLNode::NoteSources(TNxDisplayListItem* item, TNxDLContext* conte
 }
 
 void TNxSpatialDLNode::CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs) {
+    if (m_inUse)
+        return;
+    const InUseScope inUse(m_inUse);
+    CheckIndex(graphics, attrs);
+}
+
+void TNxSpatialDLNode::CheckIndex(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs) {
     if (m_spatialDBValid) {
         TNxDLBoundingBoxContext context(graphics, attrs);
         if (SourcesChanged(&context))
@@ -220,8 +239,13 @@ void TNxSpatialDLNode::Compute2dItemsExtent() {
 }
 
 void TNxSpatialDLNode::OnRender(TNxRenderContext* context, TNxPrimAttrCtx* attrs) {
+    if (m_inUse) {
+        TNxDisplayListNode::OnRender(context, attrs);
+        return;
+    }
+    const InUseScope inUse(m_inUse);
     TNxGraphicsContext* graphics = context->GraphicsContext();
-    CheckSpatialDB(graphics, attrs);
+    CheckIndex(graphics, attrs);
     TNxDisplayList* list = GetDisplayList().operator->();
     if (!list)
         return;
@@ -258,11 +282,16 @@ void TNxSpatialDLNode::OnRender(CRTree& tree, TNxDisplayList* list, TNxRenderCon
     list->Draw(tree, context->GraphicsContext(), attrs);
 }
 
-void TNxSpatialDLNode::OnSelect(TNxSelectionContextBase* context, TNxDisplayList*, TNxPrimAttrCtx* attrs) {
+void TNxSpatialDLNode::OnSelect(TNxSelectionContextBase* context, TNxDisplayList* list, TNxPrimAttrCtx* attrs) {
     if (!GetSelector())
         return;
+    if (m_inUse) {
+        TNxDisplayListNode::OnSelect(context, list, attrs);
+        return;
+    }
+    const InUseScope inUse(m_inUse);
     // The index is built first, so that a node not drawn yet (new, loaded, cloned) can be picked.
-    CheckSpatialDB(context->GraphicsContext(), attrs);
+    CheckIndex(context->GraphicsContext(), attrs);
     if (m_tree.Count() == 0 && m_2dItems.empty())
         return;
     OnSelect(context, &m_tree, attrs);
@@ -283,6 +312,9 @@ void TNxSpatialDLNode::OnSelect(TNxSelectionContextBase* context, CRTree* tree, 
 }
 
 BBox TNxSpatialDLNode::OnBoundingBox(TNxSceneContext* context, TNxPrimAttrCtx* attrs) {
+    if (m_inUse)
+        return TNxDisplayListNode::OnBoundingBox(context, attrs);
+    const InUseScope inUse(m_inUse);
     TNxDisplayList* list = GetDisplayList().operator->();
     if (list)
         if (SmartPtr<TNxPrimitiveAttr> attr = list->FindAttribute(TNxPrimitiveAttrType::eNonScalable)) {
@@ -290,7 +322,7 @@ BBox TNxSpatialDLNode::OnBoundingBox(TNxSceneContext* context, TNxPrimAttrCtx* a
             return BBox(p, p);
         }
     TNxGraphicsContext* graphics = context->GraphicsContext();
-    CheckSpatialDB(graphics, attrs);
+    CheckIndex(graphics, attrs);
     BBox b = m_tree.RootBox();
     if (m_2dItemsExtentValid) {
         const double d = m_2dItemsExtent.DiagonalLength();

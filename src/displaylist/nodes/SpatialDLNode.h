@@ -32,7 +32,8 @@ public:
     const BBox& Get2dItemsExtent() const { return m_2dItemsExtent; }
     bool IsSpatialDBValid() const { return m_spatialDBValid; }
 
-    /// Makes the tree, the 2D items and their extent current.
+    /// Makes the tree, the 2D items and their extent current. Nothing while the node checks, builds or walks
+    /// them further up the stack (drawn back through one of its own instance items).
     virtual void CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
     virtual void InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
     virtual void InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TNxDisplayList* list, TNxDLContext* context);
@@ -62,6 +63,8 @@ protected:
 private:
     /// Drops the index, the 2D items and the extent: the state after `Invalidate`, with the tree freed.
     void ResetIndex();
+    /// What `CheckSpatialDB` does, for a caller that holds `m_inUse` already.
+    void CheckIndex(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
     /// Whether a data set that places an item of the index or a list the index was made from (items put in
     /// or taken out, a transform set) has changed since the index was built, the text styles have while it
     /// holds text, or an instance item's box differs from the one it was indexed with.
@@ -87,6 +90,10 @@ private:
     std::uint64_t m_builtRevision = 0;
     BBox m_2dItemsExtent{};
     bool m_spatialDBValid = false;
+    /// While the node checks, builds or walks its index: a draw, pick or bound of the node reached from
+    /// inside (through an instance item whose node draws this one) walks the list as a plain node does, and
+    /// leaves the index alone.
+    bool m_inUse = false;
     bool m_2dItemsExtentValid = false;
     bool m_useSpatialDbForRender = true;
 };

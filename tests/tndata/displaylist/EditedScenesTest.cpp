@@ -699,3 +699,65 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsItemsPutInTakenOutAndGivenOtherSets) 
         EXPECT_FALSE(pickAt(c.nothingThere)) << "where nothing is drawn";
     }
 }
+
+// A spatial node that draws, through an instance item amid its lines, a node that draws it back: the index
+// is built once, and bounds, picks and draws the geometry drawn, as a plain node over the same list does.
+TEST_F(EditedScenesTest, SpatialNodeDrawnBackThroughItsOwnInstanceItemIndexesWhatItDraws) {
+    TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
+    const std::uint32_t savedOptions = prefs->GetDisplayListOptions();
+    std::set<const TNxDisplayListItem*> hits;
+    auto* node = Make<TNxSpatialDLNode>();
+    node->SetSelector(new RecordingSelector(&hits));
+    TNxDisplayList* list = node->GetDisplayList().GetTarget();
+    auto* other = Make<TNxDisplayListNode>();
+    other->GetDisplayList()->Add(Line(BqGePoint3d(50, 50, 0), BqGePoint3d(51, 50, 0)), 0);
+    other->GetDisplayList()->Add(
+        Make<TNxDisplayListInstance>(BqGeMatrix3d::translation({0, 100, 0}), PKeRef<TNxSceneNode>(node)), 1);
+    auto* instance = Make<TNxDisplayListInstance>(BqGeMatrix3d::kIdentity, PKeRef<TNxSceneNode>(other));
+    for (int i = 0; i < 40; ++i) { // enough lines that the index splits, the instance item amid them
+        list->Add(Line(BqGePoint3d(i, -20, 0), BqGePoint3d(i + 0.5, -20, 0)), i);
+        if (i == 20)
+            list->Add(instance, 100);
+    }
+    // What it draws: its lines, the other node's line, and its lines again where the other node draws it.
+    BBox drawn;
+    for (int i = 0; i < 40; ++i)
+        for (const double y : {-20.0, 80.0}) {
+            drawn.Extend(BqGePoint3d(i, y, 0));
+            drawn.Extend(BqGePoint3d(i + 0.5, y, 0));
+        }
+    drawn.Extend(BqGePoint3d(50, 50, 0));
+    drawn.Extend(BqGePoint3d(51, 50, 0));
+
+    std::uint32_t splits = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        TNxSceneContext context(&graphics);
+        const BBox box = node->BoundingBox(&context);
+        EXPECT_TRUE(Inside(box, drawn.Min()) && Inside(box, drawn.Max()) && Inside(drawn, box.Min()) &&
+                    Inside(drawn, box.Max()));
+        if (round == 0)
+            splits = CRTree::SplitCounter();
+        for (const BqGePoint3d& at : {BqGePoint3d(50.5, 50, 0), BqGePoint3d(30.25, 80, 0)}) {
+            TestSelectionContext sc(&graphics);
+            sc.point = at + BqGeVector3d(0, 0, 20);
+            sc.direction = BqGeVector3d(0, 0, -1);
+            sc.tolerance = 0.05;
+            graphics.GetCamera()->SetPerspective(false);
+            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+            hits.clear();
+            node->Select(&sc);
+            EXPECT_EQ(hits, std::set<const TNxDisplayListItem*>{instance});
+        }
+        prefs->SetDisplayListOptions(1);
+        QGxWorldCamera* camera = graphics.GetCamera();
+        camera->SetView({0, 0, 30}, {0, 0, 0}, {0, 1, 0});
+        camera->SetFieldOfView(-200, 200, -200, 200);
+        TNxRenderContext rc(&graphics);
+        target->Forget();
+        node->Render(&rc);
+        prefs->SetDisplayListOptions(savedOptions);
+        EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 81u);
+        EXPECT_EQ(CRTree::SplitCounter(), splits) << "the index is not built again";
+    }
+}
