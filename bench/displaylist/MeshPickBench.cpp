@@ -1,9 +1,9 @@
 // Mesh pick accelerators and silhouettes. A ray pick of an indexed sphere of a million triangles, through
 // the parallel scan, against a plain single-threaded ray-triangle loop over the same arrays: on 8 threads
-// the pick must be at least 5 times faster, on one at most a quarter slower. Saving or loading the sphere in
-// memory costs at most 6 times copying its arrays into newly made vectors. The k-d tree must pick among a
-// million segments at least 20 times faster than the scan. Silhouettes of a regular grid of ten times the
-// triangles must cost at most 20 times as much.
+// the pick must be at least 5 times faster, on one at most a quarter slower. Saving the sphere in memory costs
+// at most 6 times copying its arrays into newly made vectors, and loading it at most one and a half times. The k-d tree
+// must pick among a million segments at least 20 times faster than the scan. Silhouettes of a regular grid of ten times
+// the triangles must cost at most 20 times as much.
 
 #include "Figure.h"
 #include "displaylist/core/DLContext.h"
@@ -241,7 +241,7 @@ const TndFigure kPick1("mesh.pick.sphere_1_thread_share_of_loop", 1.25,
                        [](const TndTimes& t) { return t.At("SpherePick/1") / t.At("SpherePlainLoop"); });
 const TndFigure kSphereSave("mesh.save.sphere_vs_copy", 6.0,
                             [](const TndTimes& t) { return t.At("SphereSave") / t.At("SphereCopy"); });
-const TndFigure kSphereLoad("mesh.load.sphere_vs_copy", 6.0,
+const TndFigure kSphereLoad("mesh.load.sphere_vs_copy", 1.5,
                             [](const TndTimes& t) { return t.At("SphereLoad") / t.At("SphereCopy"); });
 const TndFigure kKdTree("mesh.pick.kdtree_share_of_scan", 1.0 / 20.0,
                         [](const TndTimes& t) { return t.At("SegmentsPick/1") / t.At("SegmentsPick/0"); });

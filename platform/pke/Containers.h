@@ -249,10 +249,10 @@ template <class E, class A> void PKeLoadVector(PKeStream& s, std::vector<E, A>& 
     s.Read(code);
     if constexpr ((std::is_same_v<E, std::uint32_t> || std::is_same_v<E, std::int32_t>)&&!Embedded<E> &&
                   !ObjectPtr<E> && !Value<E>) {
-        // Numbers go from the input straight behind the vector's end, with no pass that zero-fills them.
+        // Numbers go from the input behind the vector's end in runs, with no pass that zero-fills them.
         s.ReadElementMarker(code);
         if (const std::uint8_t* stored = s.ReadInPlace(std::size_t{count} * sizeof(E)); stored && s.IsOk())
-            v.insert(v.end(), PKeStoredValues<E>(stored), PKeStoredValues<E>(stored) + count);
+            PKeAppendStored(v, stored, count);
         if (!s.IsOk())
             v.clear();
         return;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "pke/Allocator.h"
+#include "pke/BulkCopy.h"
 #include "pke/MetaType.h"
 #include "pke/Ref.h"
 #include "wbx/Result.h"
 #include "wbx/String16.h"
 
+#include <algorithm>
 #include <bit>
 #include <compare>
 #include <cstddef>
@@ -329,63 +332,35 @@ private:
     WBxResult m_result;
 };
 
-/// Values that lie in a stream's input one every `Stride` bytes, `Offset` bytes into each record, read by
-/// value (`PKeStream::ReadInPlace` gives the bytes): the source of a vector's insert, so that a stored array
-/// goes from the input to its place in one copy, with no buffer and no zero-fill between.
-template <class E, std::size_t Stride = sizeof(E), std::size_t Offset = 0> class PKeStoredValues {
-    static_assert(std::is_trivially_copyable_v<E> && Offset + sizeof(E) <= Stride);
+/// Bytes of one run of a stored array on its way from a stream's input to a vector through a buffer: small
+/// enough to stay in the nearest cache.
+constexpr std::size_t kPKeStoredRunBytes = 16 * 1024;
 
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = E;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = E;
+/// Appends to `v` the `n` values that lie back to back from `values` (bytes read from a stream's input, or a
+/// buffer that holds them) in one copy into places made without being written, past the caches when
+/// `pastCaches` (a run of an array too large to stay in them; `PKe::StreamingCopy`). Values of a vector of
+/// another allocator are zero-filled first.
+template <class E, class A>
+void PKeAppendCopied(std::vector<E, A>& v, const void* values, std::size_t n, bool pastCaches) {
+    static_assert(std::is_trivially_copyable_v<E>);
+    E* places = nullptr;
+    if constexpr (std::is_same_v<A, PKeAllocator<E>>) {
+        places = PKeAppendUnset(v, n);
+    } else {
+        v.resize(v.size() + n);
+        places = v.data() + v.size() - n;
+    }
+    if (pastCaches)
+        PKe::StreamingCopy(static_cast<void*>(places), values, n * sizeof(E));
+    else
+        std::memcpy(static_cast<void*>(places), values, n * sizeof(E));
+}
 
-    PKeStoredValues() = default;
-    explicit PKeStoredValues(const std::uint8_t* record) : m_at(record) {}
-
-    E operator*() const {
-        E e;
-        std::memcpy(static_cast<void*>(&e), m_at + Offset, sizeof(E));
-        return e;
-    }
-    E operator[](difference_type n) const { return *(*this + n); }
-    PKeStoredValues& operator++() {
-        m_at += Stride;
-        return *this;
-    }
-    PKeStoredValues operator++(int) {
-        PKeStoredValues old = *this;
-        ++*this;
-        return old;
-    }
-    PKeStoredValues& operator--() {
-        m_at -= Stride;
-        return *this;
-    }
-    PKeStoredValues operator--(int) {
-        PKeStoredValues old = *this;
-        --*this;
-        return old;
-    }
-    PKeStoredValues& operator+=(difference_type n) {
-        m_at += n * static_cast<difference_type>(Stride);
-        return *this;
-    }
-    PKeStoredValues& operator-=(difference_type n) { return *this += -n; }
-    friend PKeStoredValues operator+(PKeStoredValues it, difference_type n) { return it += n; }
-    friend PKeStoredValues operator+(difference_type n, PKeStoredValues it) { return it += n; }
-    friend PKeStoredValues operator-(PKeStoredValues it, difference_type n) { return it -= n; }
-    friend difference_type operator-(PKeStoredValues a, PKeStoredValues b) {
-        return (a.m_at - b.m_at) / static_cast<difference_type>(Stride);
-    }
-    friend bool operator==(PKeStoredValues a, PKeStoredValues b) { return a.m_at == b.m_at; }
-    friend auto operator<=>(PKeStoredValues a, PKeStoredValues b) { return a.m_at <=> b.m_at; }
-
-private:
-    const std::uint8_t* m_at = nullptr;
-};
+/// Appends to `v` the `count` values that lie back to back from `stored` in a stream's input
+/// (`PKeStream::ReadInPlace` gives the bytes): past the caches for a large array.
+template <class E, class A> void PKeAppendStored(std::vector<E, A>& v, const std::uint8_t* stored, std::size_t count) {
+    PKeAppendCopied(v, stored, count, count * sizeof(E) >= PKe::kPastCachesBytes);
+}
 
 /// While it lives, reading references allocates no reference records in the segment (references
 /// read from a stream hold indices and need none, so this only marks the scope).

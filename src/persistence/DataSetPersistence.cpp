@@ -4,6 +4,7 @@
 #include "displaylist/data/ImageSet.h"
 #include "graphics/CustomNodeMapMgr.h"
 #include "persistence/MetaTypes.h"
+#include "pke/BulkCopy.h"
 #include "pke/Clone.h"
 #include "pke/Containers.h"
 #include "pke/Meta.h"
@@ -86,26 +87,29 @@ template <class E, class A> void LoadFloatRecords(PKeStream& s, std::vector<E, A
         s.Fail(WBxErrorN(PKeStreamError::kBadMarker, L"vector elements of an unexpected class"));
         meta = nullptr;
     }
-    // The current version is a record of exactly the value's floats: runs of them go from the input to the
-    // vector in one copy, as `SaveFloatRecords` writes them, each checked for its length on the way (one
-    // pass: a pass that checks a run first and then copies it costs half as much again). An element in
-    // another form is read through its meta.
+    // The current version is a record of exactly the value's floats: runs of them go from the input through a
+    // buffer that stays in the nearest cache to the vector, each record checked for its length on the way (one
+    // pass: a pass that checks a run first and then copies it costs half as much again), and a large array
+    // goes on past the caches. An element in another form is read through its meta.
     constexpr std::uint32_t kLength = sizeof(E);
     constexpr std::size_t kRecord = sizeof(kLength) + sizeof(E);
-    constexpr std::size_t kRun = 1024;
+    constexpr std::size_t kRun = kPKeStoredRunBytes / sizeof(E);
+    const bool pastCaches = std::size_t{count} * sizeof(E) >= PKe::kPastCachesBytes;
     while (v.size() < count && s.IsOk() && meta) {
         const std::size_t n = std::min<std::size_t>(kRun, count - v.size());
         if (meta == own && s.BytesLeft() >= n * kRecord) {
             const std::size_t start = s.Position();
             const std::uint8_t* records = s.ReadInPlace(n * kRecord);
+            alignas(E) unsigned char values[kPKeStoredRunBytes]; // left unset: the records fill what is kept
             std::size_t whole = 0;
             for (const std::uint8_t* in = records; whole < n; ++whole, in += kRecord) {
                 std::uint32_t length = 0;
                 std::memcpy(&length, in, sizeof(length));
                 if (length != kLength)
                     break;
-                v.push_back(*PKeStoredValues<E, kRecord, sizeof(kLength)>(in));
+                std::memcpy(values + whole * sizeof(E), in + sizeof(kLength), sizeof(E));
             }
+            PKeAppendCopied(v, values, whole, pastCaches);
             if (whole == n)
                 continue;
             s.Seek(start + whole * kRecord); // an element in another form: read it alone below

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <utility>
 
 namespace {
 
@@ -163,29 +165,59 @@ TEST_F(DataSetPersistenceTest, EachElementIsALevelRecordOfItsFloats) {
 }
 
 // Runs of records are taken from the stream at once; one record of another length in the middle of a long
-// array is read through its class, and the runs go on after it.
+// array is read through its class, and the runs go on after it. The second array is too large for the caches
+// and goes past them.
 TEST_F(DataSetPersistenceTest, ARecordOfAnotherLengthAmidALongArrayIsReadThroughItsClass) {
-    auto* points = Make<TNxCoordinateSet>();
     const auto at = [](std::uint32_t i) { return QGxPoint3f(float(i), float(2 * i), float(3 * i) + 0.5f); };
-    constexpr std::uint32_t kCount = 2500, kOdd = 1500;
-    for (std::uint32_t i = 0; i < kCount; ++i)
-        points->Add(at(i));
-    const std::vector<std::uint8_t> saved = Saved();
-    const QGxPoint3f odd = at(kOdd);
-    const std::size_t record = Find(saved, Bytes(12u, odd.x, odd.y, odd.z));
-    ASSERT_NE(record, std::string::npos);
-    // The same point with four more bytes in its record, which its class skips.
-    std::vector<std::uint8_t> bytes =
-        StreamSplice::Replace(saved, 0, 0, record, record + 16, Bytes(16u, odd.x, odd.y, odd.z, 0xDEADBEEFu));
-    Rehash(bytes);
+    for (const auto& [count, odd] : {std::pair<std::uint32_t, std::uint32_t>{2500, 1500}, {120'000, 97'001}}) {
+        SCOPED_TRACE(count);
+        doc = std::make_unique<PKeDatabase>(L"datasets-long-array");
+        auto* points = Make<TNxCoordinateSet>();
+        for (std::uint32_t i = 0; i < count; ++i)
+            points->Add(at(i));
+        const std::vector<std::uint8_t> saved = Saved();
+        const QGxPoint3f changed = at(odd);
+        const std::size_t record = Find(saved, Bytes(12u, changed.x, changed.y, changed.z));
+        ASSERT_NE(record, std::string::npos);
+        // The same point with four more bytes in its record, which its class skips.
+        std::vector<std::uint8_t> bytes = StreamSplice::Replace(
+            saved, 0, 0, record, record + 16, Bytes(16u, changed.x, changed.y, changed.z, 0xDEADBEEFu));
+        Rehash(bytes);
 
-    const auto* p = OnlyIn<TNxCoordinateSet>(Loaded(bytes));
-    ASSERT_TRUE(p);
-    ASSERT_EQ(p->Size(), std::int32_t(kCount));
-    for (std::uint32_t i = 0; i < kCount; ++i) {
-        const QGxPoint3f& q = p->GetRef()[i];
-        ASSERT_TRUE(q.x == at(i).x && q.y == at(i).y && q.z == at(i).z) << i;
+        const auto* p = OnlyIn<TNxCoordinateSet>(Loaded(bytes));
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->Size(), std::int32_t(count));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const QGxPoint3f& q = p->GetRef()[i];
+            ASSERT_TRUE(q.x == at(i).x && q.y == at(i).y && q.z == at(i).z) << i;
+        }
     }
+}
+
+// Arrays too large for the caches, which a load writes past them, come back as they were saved.
+TEST_F(DataSetPersistenceTest, ArraysLargerThanTheCachesComeBackWhole) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> real(-100, 100);
+    auto* points = Make<TNxCoordinateSet>();
+    auto* colors = Make<TNxColorSet>();
+    auto* indices = Make<TNxIndexSet>();
+    for (int i = 0; i < 100'003; ++i)
+        points->Add(QGxPoint3f(real(rng), real(rng), real(rng)));
+    for (int i = 0; i < 70'001; ++i)
+        colors->Add(QGxColor(real(rng), real(rng), real(rng), real(rng)));
+    for (int i = 0; i < 300'007; ++i)
+        indices->Add(static_cast<std::uint32_t>(rng()));
+    PKeSegment& copy = Loaded(Saved());
+    const auto* p = OnlyIn<TNxCoordinateSet>(copy);
+    const auto* c = OnlyIn<TNxColorSet>(copy);
+    const auto* x = OnlyIn<TNxIndexSet>(copy);
+    ASSERT_TRUE(p && c && x);
+    const auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+    };
+    EXPECT_TRUE(same(p->GetRef(), points->GetRef()));
+    EXPECT_TRUE(same(c->GetRef(), colors->GetRef()));
+    EXPECT_TRUE(same(x->GetRef(), indices->GetRef()));
 }
 
 TEST_F(DataSetPersistenceTest, AUserStoredTwiceKeepsItsFirstEntryAndANullUserIsSkipped) {
