@@ -143,7 +143,10 @@ void Clone(benchmark::State& state) {
         benchmark::DoNotOptimize(commander.Run(first));
     }
 }
-BENCHMARK(Clone)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 100,000 and 1,000,000 links: both chains, with their copies, lie well beyond the processor's last-level
+// cache (a few hundred bytes a link), so that the figure measures the cost per object and not the caches, as
+// 10,000 links (which fit) against 100,000 (which do not) did.
+BENCHMARK(Clone)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 std::vector<BqGePoint3d> MakePoints() {
     std::vector<BqGePoint3d> points(kPointCount);
@@ -195,7 +198,7 @@ const TndFigure kSaveLinear("pke.save.10x_objects", 20.0,
 const TndFigure kLoadLinear("pke.load.10x_objects", 20.0,
                             [](const TndTimes& t) { return Ratio(t, "Load/100000", "Load/10000"); });
 const TndFigure kCloneLinear("pke.clone.10x_objects", 20.0,
-                             [](const TndTimes& t) { return Ratio(t, "Clone/100000", "Clone/10000"); });
+                             [](const TndTimes& t) { return Ratio(t, "Clone/1000000", "Clone/100000"); });
 const TndFigure kSavePoints("pke.save.18MB_points_vs_copy", 6.0,
                             [](const TndTimes& t) { return Ratio(t, "SavePoints", "CopyPoints"); });
 const TndFigure kLoadPoints("pke.load.18MB_points_vs_copy", 6.0,

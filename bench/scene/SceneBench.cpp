@@ -185,7 +185,10 @@ void SceneBuild(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(SceneBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 100,000 and 1,000,000 nodes: both scenes lie well beyond the processor's last-level cache, so that the
+// figure measures the cost per node and not the caches, as 10,000 nodes (which fit) against 100,000 (which do
+// not) did.
+BENCHMARK(SceneBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 /// Emptying the group, destroying it and closing the document; the build is not timed.
 void SceneTearDown(benchmark::State& state) {
@@ -288,7 +291,7 @@ const TndFigure kMeshWalkAllocations("scene.bounds_walk.mesh_leaf.allocations_pe
 const TndFigure kDrawAllocations("scene.draw.allocations_per_occurrence", 0.0,
                                  [](const TndTimes&) { return g_drawAllocationsPerOccurrence; });
 const TndFigure kBuild("scene.build.10x_nodes", 20.0,
-                       [](const TndTimes& t) { return t.At("SceneBuild/100000") / t.At("SceneBuild/10000"); });
+                       [](const TndTimes& t) { return t.At("SceneBuild/1000000") / t.At("SceneBuild/100000"); });
 const TndFigure kTearDown("scene.teardown.10x_nodes", 20.0,
                           [](const TndTimes& t) { return t.At("SceneTearDown/100000") / t.At("SceneTearDown/10000"); });
 const TndFigure kFlat("scene.flat_walk.10x_nodes", 20.0,
