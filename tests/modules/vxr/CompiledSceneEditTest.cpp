@@ -43,6 +43,7 @@
 #include <random>
 #include <set>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -294,6 +295,26 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         return candidates[pick(candidates.size())]->node.GetTarget();
     };
 
+    // A live group below the root, instance or leaf, at random.
+    const auto anyNode = [&] {
+        std::vector<const Item*> all;
+        for (const auto* items : {&groups, &instances, &leaves})
+            for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                all.push_back(item);
+        return all[pick(all.size())]->node.GetTarget();
+    };
+    // A scene attribute of class `A` (hidden, unselectable) put on a random node, or taken off where it has one.
+    const auto toggleAttribute = [&]<class A>(std::type_identity<A>) {
+        TNxSceneNode* node = anyNode();
+        const SmartPtr<TNxAttributeStack>& stack = node->GetAttributeStack();
+        if (const TNxAttribute* present = stack ? stack->Find(typeid(A)) : nullptr)
+            TNxSceneNodeUtil::RemoveAttributeFromNode(
+                PKeRef<TNxSceneNode>(node), SmartPtr<TNxAttribute>(const_cast<TNxAttribute*>(present)), TNxScenePath());
+        else
+            TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(node),
+                                                 SmartPtr<TNxAttribute>(TNxNewIn<A>(seg(), false)), true);
+    };
+
     auto* root = ExMake<ExRootNode>(seg());
     groups.push_back({PKeRef<TNxSceneNode>(root), 0});
     for (int level = kDeepest - 1; level >= 1; --level) {
@@ -366,11 +387,7 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 victim->Destroy(false);
             }
         } else if (kind == 3) {
-            std::vector<const Item*> all;
-            for (const auto* items : {&groups, &instances, &leaves})
-                for (const Item* item : live(*items, items == &groups ? 1 : 0))
-                    all.push_back(item);
-            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            TNxSceneNode* node = anyNode();
             touched = node;
             node->EnableCompilable(!node->IsCompilable());
         } else if (kind == 4) {
@@ -385,20 +402,7 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                     ->SetInstancedNode(PKeRef<TNxSceneNode>(deeper(i->level)));
             }
         } else if (kind == 6) {
-            std::vector<const Item*> all;
-            for (const auto* items : {&groups, &instances, &leaves})
-                for (const Item* item : live(*items, items == &groups ? 1 : 0))
-                    all.push_back(item);
-            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
-            const SmartPtr<TNxAttributeStack>& stack = node->GetAttributeStack();
-            if (const TNxAttribute* present = stack ? stack->Find(typeid(TNxSceneVisibilityAttr)) : nullptr)
-                TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(node),
-                                                          SmartPtr<TNxAttribute>(const_cast<TNxAttribute*>(present)),
-                                                          TNxScenePath());
-            else
-                TNxSceneNodeUtil::AddAttributeToNode(
-                    PKeRef<TNxSceneNode>(node), SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), false)),
-                    true);
+            toggleAttribute(std::type_identity<TNxSceneVisibilityAttr>());
         } else if (kind == 8) {
             TNxCoordinateSet* set = sets[pick(sets.size())];
             set->Set(std::int32_t(pick(std::size_t(set->Size()))),
@@ -444,26 +448,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                 g->RemoveAllChildren();
             }
         } else if (kind == 13) {
-            std::vector<const Item*> all;
-            for (const auto* items : {&groups, &instances, &leaves})
-                for (const Item* item : live(*items, items == &groups ? 1 : 0))
-                    all.push_back(item);
-            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
-            const SmartPtr<TNxAttributeStack>& stack = node->GetAttributeStack();
-            if (const TNxAttribute* present = stack ? stack->Find(typeid(TNxSceneSelectabilityAttr)) : nullptr)
-                TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(node),
-                                                          SmartPtr<TNxAttribute>(const_cast<TNxAttribute*>(present)),
-                                                          TNxScenePath());
-            else
-                TNxSceneNodeUtil::AddAttributeToNode(
-                    PKeRef<TNxSceneNode>(node),
-                    SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneSelectabilityAttr>(seg(), false)), true);
+            toggleAttribute(std::type_identity<TNxSceneSelectabilityAttr>());
         } else if (kind == 14) {
-            std::vector<const Item*> all;
-            for (const auto* items : {&groups, &instances, &leaves})
-                for (const Item* item : live(*items, items == &groups ? 1 : 0))
-                    all.push_back(item);
-            TNxSceneNode* node = all[pick(all.size())]->node.GetTarget();
+            TNxSceneNode* node = anyNode();
             node->Enable2DComponent(!node->IsFlagOn(TNxSceneNode::k2DComponent));
         } else if (kind == 15) {
             // One that would close a cycle is refused. The source has no attribute stack: one that two nodes

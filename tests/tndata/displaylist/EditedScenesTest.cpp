@@ -131,6 +131,21 @@ protected:
         }
     }
 
+    /// Picks `node` looking straight down at `at` from above, along parallel rays; `hits` is the set its
+    /// selector records into, emptied first.
+    const std::set<const TNxDisplayListItem*>& PickDownAt(TNxSceneNode* node, const BqGePoint3d& at,
+                                                          std::set<const TNxDisplayListItem*>& hits) {
+        TestSelectionContext sc(&graphics);
+        sc.point = at + BqGeVector3d(0, 0, 20);
+        sc.direction = BqGeVector3d(0, 0, -1);
+        sc.tolerance = 0.05;
+        graphics.GetCamera()->SetPerspective(false);
+        graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+        hits.clear();
+        node->Select(&sc);
+        return hits;
+    }
+
     Drawn DrawnBy(TNxDisplayListItem* item) {
         target->Forget();
         item->OnDraw(&graphics, nullptr);
@@ -519,15 +534,8 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
         root->Add(holder, 100);
 
         const auto pickAt = [&](double x, double y) {
-            TestSelectionContext sc(&graphics);
-            sc.point = BqGePoint3d(x, y, 20);
-            sc.direction = BqGeVector3d(0, 0, -1);
-            sc.tolerance = 0.05;
-            graphics.GetCamera()->SetPerspective(false);
-            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
-            hits.clear();
-            node->Select(&sc);
-            return hits.count(holder) + hits.count(mesh) != 0;
+            const auto& picked = PickDownAt(node, {x, y, 0}, hits);
+            return picked.count(holder) + picked.count(mesh) != 0;
         };
         ASSERT_TRUE(pickAt(0.5, 5)) << "the mesh where it was drawn first";
 
@@ -576,17 +584,7 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
         auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
         text->SetStyleId(style.Id());
         root->Add(text, 100);
-        const auto pickAt = [&](const BqGePoint3d& at) {
-            TestSelectionContext sc(&graphics);
-            sc.point = at + BqGeVector3d(0, 0, 20);
-            sc.direction = BqGeVector3d(0, 0, -1);
-            sc.tolerance = 0.05;
-            graphics.GetCamera()->SetPerspective(false);
-            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
-            hits.clear();
-            node->Select(&sc);
-            return hits.count(text) != 0;
-        };
+        const auto pickAt = [&](const BqGePoint3d& at) { return PickDownAt(node, at, hits).count(text) != 0; };
         TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
         const BBox small = text->BoundingBox(&context);
         ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
@@ -659,17 +657,7 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsItemsPutInTakenOutAndGivenOtherSets) 
         root->Add(mesh, 100);
         PKeRef<TNxSceneNode> user(node);
         indices->AddSceneNode(user);
-        const auto pickAt = [&](const BqGePoint3d& at) {
-            TestSelectionContext sc(&graphics);
-            sc.point = at + BqGeVector3d(0, 0, 20);
-            sc.direction = BqGeVector3d(0, 0, -1);
-            sc.tolerance = 0.05;
-            graphics.GetCamera()->SetPerspective(false);
-            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
-            hits.clear();
-            node->Select(&sc);
-            return !hits.empty();
-        };
+        const auto pickAt = [&](const BqGePoint3d& at) { return !PickDownAt(node, at, hits).empty(); };
         ASSERT_TRUE(pickAt({0.5, 5, 0}) && pickAt({-10.5, -10, 0}));
         ASSERT_FALSE(c.drawnNow && pickAt(c.now));
 

@@ -10,6 +10,7 @@
 #include "qg/Device.h"
 #include "qg/ValueMetas.h"
 #include "support/pke/RawStream.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 #include "wbx/Result.h"
 
@@ -20,13 +21,6 @@
 #include <typeinfo>
 
 namespace {
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object); t && typeid(*object) == typeid(T))
-            found.push_back(t);
-    return found;
-}
 
 /// The dump lines of a stack without the lines that name addresses.
 std::vector<std::wstring> DumpWithoutAddresses(const TNxPrimAttrStack& stack) {
@@ -156,7 +150,7 @@ TEST_F(PrimAttrTest, EveryAttributeSurvivesSaveLoadAndClone) {
         PKeDatabase copy(L"primattr-copy");
         const WBxResult loaded = PKe::LoadSegment(bytes, *copy.GetSegment());
         ASSERT_TRUE(loaded.IsOk()) << what << ": " << loaded.Describe().ToUtf8();
-        const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+        const auto holders = ObjectsOfExactly<PaHolder>(*copy.GetSegment());
         ASSERT_EQ(holders.size(), 1u) << what;
         ASSERT_EQ(holders[0]->stacks.size(), 1u) << what;
         TNxPrimAttrStack* back = holders[0]->stacks[0];
@@ -199,7 +193,7 @@ TEST_F(PrimAttrTest, SavingAStackCompactsIt) {
     EXPECT_EQ(aspects->GetUseCount(), 1u);
     PKeDatabase copy(L"primattr-compacted");
     ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
-    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+    const auto holders = ObjectsOfExactly<PaHolder>(*copy.GetSegment());
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(Classes(*holders[0]->stacks[0]), Classes(*stack));
 }
@@ -217,8 +211,8 @@ TEST_F(PrimAttrTest, TextStyleManagerAttributesFollowTheirTable) {
     PKeDatabase copy(L"primattr-text-styles");
     const WBxResult loaded = PKe::LoadSegment(bytes, *copy.GetSegment());
     ASSERT_TRUE(loaded.IsOk()) << loaded.Describe().ToUtf8();
-    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
-    const auto tables = ObjectsOf<TNxTextStyleManager>(*copy.GetSegment());
+    const auto holders = ObjectsOfExactly<PaHolder>(*copy.GetSegment());
+    const auto tables = ObjectsOfExactly<TNxTextStyleManager>(*copy.GetSegment());
     ASSERT_EQ(holders.size(), 1u);
     ASSERT_EQ(tables.size(), 1u);
     auto* back = dynamic_cast<TNxTextStyleManagerPrimAttr*>(holders[0]->stacks[0]->GetAttrs()[0].Get());

@@ -17,6 +17,7 @@
 #include "qg/ImmediateContexts.h"
 #include "qg/gl/Png.h"
 #include "support/StreamSplice.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
@@ -28,14 +29,6 @@
 using namespace StreamSplice;
 
 namespace {
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object); t && typeid(*object) == typeid(T))
-            found.push_back(t);
-    return found;
-}
 
 /// Records the material-asset contexts it is handed.
 class ContextTarget : public RecordingDrawTarget {
@@ -410,16 +403,16 @@ TEST_F(StyleAttrsTest, UseCountsHoldOverRepeatedSaveAndLoad) {
     for (int round = 0; round < 3; ++round) {
         doc = std::make_unique<PKeDatabase>(L"round");
         ASSERT_TRUE(PKe::LoadSegment(bytes, *seg()).IsOk()) << round;
-        const auto styles = ObjectsOf<FWxRenderingStyle>(*seg());
-        const auto layers = ObjectsOf<JPxLayerStyle>(*seg());
+        const auto styles = ObjectsOfExactly<FWxRenderingStyle>(*seg());
+        const auto layers = ObjectsOfExactly<JPxLayerStyle>(*seg());
         ASSERT_EQ(styles.size(), 1u);
         ASSERT_EQ(layers.size(), 1u);
         EXPECT_EQ(styles[0]->GetUseCount(), 2) << round;
         EXPECT_EQ(layers[0]->GetUseCount(), 1) << round;
-        const auto singles = ObjectsOf<PMxColorStylePrimAttr>(*seg());
+        const auto singles = ObjectsOfExactly<PMxColorStylePrimAttr>(*seg());
         ASSERT_EQ(singles.size(), 1u);
         EXPECT_EQ(singles[0]->TNxColorMaterialPrimAttr::GetMaterial().GetOpacity(), 1.0f) << "the drawn material";
-        const auto layerAttrs = ObjectsOf<TNxLayerPrimAttr>(*seg());
+        const auto layerAttrs = ObjectsOfExactly<TNxLayerPrimAttr>(*seg());
         ASSERT_EQ(layerAttrs.size(), 1u);
         EXPECT_EQ(layerAttrs[0]->GetScale(), 2.0f);
         EXPECT_EQ(layerAttrs[0]->GetStoredPriority(), 4);
@@ -428,7 +421,7 @@ TEST_F(StyleAttrsTest, UseCountsHoldOverRepeatedSaveAndLoad) {
     // A copy into another document counts its own users.
     PKeDatabase other(L"other");
     PKeCloneCommander commander(other.GetSegment());
-    const auto layerAttrs = ObjectsOf<TNxLayerPrimAttr>(*seg());
+    const auto layerAttrs = ObjectsOfExactly<TNxLayerPrimAttr>(*seg());
     SmartPtr<TNxLayerPrimAttr> cloned(dynamic_cast<TNxLayerPrimAttr*>(commander.Run(layerAttrs[0])));
     ASSERT_TRUE(cloned);
     ASSERT_NE(cloned->GetStyle().GetTarget(), nullptr);
@@ -477,8 +470,8 @@ TEST_F(StyleAttrsTest, ACopyIntoAnotherDocumentMakesOneCopyOfEachSharedStyle) {
     EXPECT_NE(wallsCopy, walls);
     EXPECT_EQ(l2->GetStyle().GetTarget(), wallsCopy);
     EXPECT_EQ(wallsCopy->GetUseCount(), 2);
-    EXPECT_EQ(ObjectsOf<FWxRenderingStyle>(*other.GetSegment()).size(), 1u);
-    EXPECT_EQ(ObjectsOf<JPxLayerStyle>(*other.GetSegment()).size(), 1u);
+    EXPECT_EQ(ObjectsOfExactly<FWxRenderingStyle>(*other.GetSegment()).size(), 1u);
+    EXPECT_EQ(ObjectsOfExactly<JPxLayerStyle>(*other.GetSegment()).size(), 1u);
 
     // A later run of the same copy shares what the earlier made.
     auto* third = Make<PMxColorStylePrimAttr>(PKeRef<FWxRenderingStyle>(red), 4);
@@ -527,7 +520,7 @@ TEST_F(StyleAttrsTest, OlderStyleAttributeRecordsLoad) {
         migrator.handed = 0;
         PKeDatabase db(L"layer-old-loaded");
         ASSERT_TRUE(PKe::LoadSegment(old, *db.GetSegment()).IsOk()) << version;
-        const auto back = ObjectsOf<TNxLayerPrimAttr>(*db.GetSegment());
+        const auto back = ObjectsOfExactly<TNxLayerPrimAttr>(*db.GetSegment());
         ASSERT_EQ(back.size(), 1u) << version;
         EXPECT_EQ(back[0]->GetScale(), version == 0 ? 1.0f : 2.5f) << version;
         EXPECT_EQ(back[0]->GetUseZeltVisibility(), version == 3) << version;
@@ -551,7 +544,7 @@ TEST_F(StyleAttrsTest, OlderStyleAttributeRecordsLoad) {
         ASSERT_TRUE(StoreAsVersion(old, _GetMeta(static_cast<const PMxColorStylePrimAttr*>(nullptr)), version));
         PKeDatabase db(L"colour-old-loaded");
         ASSERT_TRUE(PKe::LoadSegment(old, *db.GetSegment()).IsOk()) << version;
-        const auto back = ObjectsOf<PMxColorStylePrimAttr>(*db.GetSegment());
+        const auto back = ObjectsOfExactly<PMxColorStylePrimAttr>(*db.GetSegment());
         ASSERT_EQ(back.size(), 1u) << version;
         EXPECT_EQ(back[0]->GetEnableTextureScaling(), version != 3) << version;
         const QGxMaterial stored = back[0]->TNxColorMaterialPrimAttr::GetMaterial();
@@ -569,7 +562,7 @@ TEST_F(StyleAttrsTest, OlderStyleAttributeRecordsLoad) {
     ASSERT_TRUE(StoreAsVersion(old, _GetMeta(static_cast<const PMxMultiColorStylePrimAttr*>(nullptr)), 1));
     PKeDatabase db(L"multi-old-loaded");
     ASSERT_TRUE(PKe::LoadSegment(old, *db.GetSegment()).IsOk());
-    const auto back = ObjectsOf<PMxMultiColorStylePrimAttr>(*db.GetSegment());
+    const auto back = ObjectsOfExactly<PMxMultiColorStylePrimAttr>(*db.GetSegment());
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0]->GetColorStyleCount(), 0);
 }

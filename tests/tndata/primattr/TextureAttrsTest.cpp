@@ -14,6 +14,7 @@
 #include "scene/SceneManager.h"
 #include "support/StreamSplice.h"
 #include "support/pke/RawStream.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 
 #include <typeinfo>
@@ -68,14 +69,6 @@ const QGxTextureUnit& Unit(const QGxDrawState& state, std::int32_t channel) {
             return u;
     static const QGxTextureUnit none;
     return none;
-}
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object); t && typeid(*object) == typeid(T))
-            found.push_back(t);
-    return found;
 }
 
 } // namespace
@@ -370,7 +363,7 @@ TEST_F(TextureAttrsTest, EveryTextureClassDrawsTheSameAfterACloneOrAReload) {
     PKeDatabase copy(L"textures-reloaded");
     const WBxResult loaded = PKe::LoadSegment(bytes, *copy.GetSegment());
     ASSERT_TRUE(loaded.IsOk()) << loaded.Describe().ToUtf8();
-    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+    const auto holders = ObjectsOfExactly<PaHolder>(*copy.GetSegment());
     ASSERT_EQ(holders.size(), 1u);
     check(holders[0]->stacks[0], false, "loaded");
 }
@@ -390,7 +383,7 @@ TEST_F(TextureAttrsTest, EveryOlderTextureVersionLoads) {
     auto loadFirst = [&](const Bytes& bytes, PKeDatabase& into) -> TNxPrimitiveAttr* {
         const WBxResult r = PKe::LoadSegment(bytes, *into.GetSegment());
         EXPECT_TRUE(r.IsOk()) << r.Describe().ToUtf8();
-        const auto holders = ObjectsOf<PaHolder>(*into.GetSegment());
+        const auto holders = ObjectsOfExactly<PaHolder>(*into.GetSegment());
         if (holders.size() != 1 || holders[0]->stacks.empty() || holders[0]->stacks[0]->GetStackSize() != 1)
             return nullptr;
         return holders[0]->stacks[0]->GetAttrs()[0].Get();
@@ -521,7 +514,7 @@ TEST_F(TextureAttrsTest, AStoredRingOfLeadsRefusesTheLoad) {
             EXPECT_EQ(loaded.GetSegment()->ObjectCount(), 0u) << k.name;
             continue;
         }
-        const auto holders = ObjectsOf<PaHolder>(*loaded.GetSegment());
+        const auto holders = ObjectsOfExactly<PaHolder>(*loaded.GetSegment());
         ASSERT_EQ(holders.size(), 1u);
         const auto& attrs = holders[0]->stacks[0]->GetAttrs();
         ASSERT_EQ(attrs.size(), 3u);

@@ -6,6 +6,7 @@
 #include "primattr/VisibilityAttrs.h"
 #include "primattr/WorkplaneLabelAttrs.h"
 #include "scene/SceneManager.h"
+#include "support/pke/SegmentObjects.h"
 #include "tndata/primattr/PrimAttrTestSupport.h"
 #include "xmlexport/XMLContext.h"
 
@@ -16,14 +17,6 @@
 #include <typeinfo>
 
 namespace {
-
-template <class T> std::vector<T*> ObjectsOf(PKeSegment& segment) {
-    std::vector<T*> found;
-    for (PKeVMeta* object : segment.Objects())
-        if (auto* t = dynamic_cast<T*>(object); t && typeid(*object) == typeid(T))
-            found.push_back(t);
-    return found;
-}
 
 /// A camera whose projection can be made to give no size at all.
 class ScaleProbeTarget : public RecordingDrawTarget {
@@ -182,11 +175,11 @@ TEST_F(WorkplaneLabelTest, LabelsAndRetainedCurvesComeBackFromACloneOrAReload) {
     ASSERT_TRUE(PKe::SaveSegment(*seg(), bytes).IsOk());
     PKeDatabase copy(L"labels-reloaded");
     ASSERT_TRUE(PKe::LoadSegment(bytes, *copy.GetSegment()).IsOk());
-    const auto holders = ObjectsOf<PaHolder>(*copy.GetSegment());
+    const auto holders = ObjectsOfExactly<PaHolder>(*copy.GetSegment());
     ASSERT_EQ(holders.size(), 1u);
     check(holders[0]->stacks[0], "loaded");
     // The label's own visibility is never stored with the document.
-    EXPECT_TRUE(ObjectsOf<TNxVisibilityPrimAttr>(*copy.GetSegment()).empty());
+    EXPECT_TRUE(ObjectsOfExactly<TNxVisibilityPrimAttr>(*copy.GetSegment()).empty());
 }
 
 TEST_F(WorkplaneLabelTest, LabelsWithTheSameCornersAreEqualWhateverTheirText) {
