@@ -21,6 +21,7 @@
 #include "xmlexport/XMLObjectId.h"
 
 #include <cmath>
+#include <optional>
 
 // ---- Node attribute stack ----
 
@@ -108,6 +109,41 @@ private:
     TNxPrimAttrCtx* m_attrs = nullptr;
 };
 
+/// The node stack of one draw, pick or box of a node. The outermost of a thread uses a stack kept for the
+/// thread, emptied after each use, so that a walk makes no stack (nor finds a segment for one) per node; one
+/// asked for while that is in use is made for the step.
+class NodeStackLease {
+public:
+    NodeStackLease() {
+        thread_local Kept kept;
+        if (!kept.inUse) {
+            kept.inUse = true;
+            m_kept = &kept;
+            m_stack = &kept.stack;
+        } else {
+            m_stack = &m_own.emplace();
+        }
+    }
+    ~NodeStackLease() {
+        if (!m_kept)
+            return;
+        m_kept->stack.Clear();
+        m_kept->inUse = false;
+    }
+    NodeStackLease(const NodeStackLease&) = delete;
+    NodeStackLease& operator=(const NodeStackLease&) = delete;
+    TNxDLNodePrimAttrStack& Stack() { return *m_stack; }
+
+private:
+    struct Kept {
+        TNxDLNodePrimAttrStack stack{};
+        bool inUse = false;
+    };
+    Kept* m_kept = nullptr;
+    std::optional<TNxDLNodePrimAttrStack> m_own{};
+    TNxDLNodePrimAttrStack* m_stack = nullptr;
+};
+
 /// The depth used when the camera's two limits coincide.
 constexpr double kDefaultPickDepth = 0.111;
 
@@ -185,7 +221,8 @@ void TNxDisplayListNode::Render(TNxRenderContext* context) {
     QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
     if (!target)
         return;
-    TNxDLNodePrimAttrStack stack;
+    NodeStackLease lease;
+    TNxDLNodePrimAttrStack& stack = lease.Stack();
     ChooseNodeStack(context, stack);
     const QGxStateScope saved(target, QGxState::kModelingMatrix);
     target->SetModelingMatrix(context->NetXform());
@@ -206,7 +243,8 @@ void TNxDisplayListNode::Select(TNxSelectionContextBase* context) {
     QGxDrawTarget* target = graphics ? graphics->GetDrawTarget() : nullptr;
     if (!target)
         return;
-    TNxDLNodePrimAttrStack stack;
+    NodeStackLease lease;
+    TNxDLNodePrimAttrStack& stack = lease.Stack();
     ChooseNodeStack(context, stack);
     TNxPrimAttrCtx* attrs = &graphics->GetPrimAttrCtx();
     const NodeStackScope scope(stack, target, attrs);
@@ -291,7 +329,8 @@ BBox TNxDisplayListNode::BoundingBox(TNxSceneContext* context) {
     TNxGraphicsContext* graphics = context->GraphicsContext();
     if (!graphics)
         return {};
-    TNxDLNodePrimAttrStack stack;
+    NodeStackLease lease;
+    TNxDLNodePrimAttrStack& stack = lease.Stack();
     ChooseNodeStack(context, stack);
     TNxPrimAttrCtx* attrs = &graphics->GetPrimAttrCtx();
     const NodeStackScope scope(stack, graphics->GetDrawTarget(), attrs);

@@ -25,6 +25,11 @@ public:
     SmartPtr<TNxPrimitiveAttr> ClearItem(TNxDisplayListItem* item);
     /// Erases the last entry aimed at `item`; a visibility attribute's flag goes to `visible`.
     bool CleanItem(TNxDisplayListItem* item, bool* visible);
+    /// Drops every entry; the storage stays for the next use.
+    void Clear() {
+        m_attrs.clear();
+        m_items.clear();
+    }
     std::size_t Size() const { return m_attrs.size(); }
     bool Empty() const { return m_attrs.empty(); }
     const AttrVector& Attributes() const { return m_attrs; }
