@@ -108,6 +108,47 @@ void MarkNodesOverChangedSets(TNxOccurrenceTree* tree) {
     }
 }
 
+/// Whether the stack, or an attribute it holds at any depth, changed after revision `since`.
+bool ChangedSince(const SmartPtr<TNxAttributeStack>& stack, std::uint64_t since) {
+    return stack && stack->NewestRevision() > since;
+}
+
+/// Marks the occurrences below each scene node of the tree (compiled, or a view or non-compilable node
+/// between compiled ones) whose attribute stack changed since the tree last looked as changed in their
+/// attributes, as an announcement of the node's stack would. Costs one load while no attribute changed.
+void MarkNodesOverChangedAttributes(TNxOccurrenceTree* tree) {
+    const std::uint64_t latest = TNxAttribute::LatestRevision();
+    const std::uint64_t since = tree->GetAttributesRevision();
+    if (latest == since)
+        return;
+    tree->SetAttributesRevision(latest);
+    const auto mark = [](TNxCompiledSceneNode* node) {
+        node->RemoveAttributes();
+        node->SetChangeStatus(true, true, TNxCompiledSceneNode::kAttributesChanged, 0);
+    };
+    std::vector<TNxCompiledSceneNode*> nodes{tree->GetCompiledNodeList().GetTarget()};
+    while (!nodes.empty()) {
+        TNxCompiledSceneNode* node = nodes.back();
+        nodes.pop_back();
+        if (!node)
+            continue;
+        const TNxSceneNode* scene = node->SceneNode().GetTarget();
+        if (scene && ChangedSince(scene->GetAttributeStack(), since)) {
+            mark(node); // and everything below it
+            continue;
+        }
+        TNxCompiledNodeList* list = node->AsNodeList();
+        if (!list)
+            continue;
+        for (TNxUncompiledOccurrence* occurrence : list->UncompiledOccurrences()) {
+            const TNxSceneNode* between = occurrence->SceneNode().GetTarget();
+            if (between && ChangedSince(between->GetAttributeStack(), since))
+                list->ForEachReachedThrough(occurrence, mark);
+        }
+        list->ForEachChild([&](TNxCompiledSceneNode* child) { nodes.push_back(child); });
+    }
+}
+
 PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode> groupRef, bool use, bool update,
                               bool refresh) {
     TNxGroupNode* group = groupRef.GetTarget();
@@ -115,8 +156,10 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
         return {};
     TNxOccurrenceTree* tree = group->GetOccurrenceTree().GetTarget();
     if (tree && tree->IsValid()) {
-        if (refresh)
+        if (refresh) {
             MarkNodesOverChangedSets(tree);
+            MarkNodesOverChangedAttributes(tree);
+        }
         if (refresh && tree->IsChanged()) {
             TNxOccTreeVisitor visitor(graphics, tree, update);
             tree->Accept(&visitor);
@@ -130,10 +173,12 @@ PKeRef<TNxOccurrenceTree> Get(TNxGraphicsContext* graphics, PKeRef<TNxGroupNode>
     const std::uint64_t sets = TNxDataSet::LatestRevision();
     const std::uint64_t styles = TNxTextStyleManager::Revision();
     const std::uint64_t scene = TNxSceneNode::MatrixRevision();
+    const std::uint64_t attributes = TNxAttribute::LatestRevision();
     TNxOccurrenceTree* fresh = Compile(graphics, group);
     if (fresh) {
         fresh->SetSetsRevision(sets);
         fresh->SetTextStylesRevision(styles);
+        fresh->SetAttributesRevision(attributes);
         fresh->SetSceneRevision(scene);
     }
     group->SetOccurrenceTree(fresh ? PKeRef<TNxOccurrenceTree>(fresh) : PKeRef<TNxOccurrenceTree>());

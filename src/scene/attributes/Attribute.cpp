@@ -33,6 +33,7 @@ TNxAttribute& TNxAttribute::operator=(const TNxAttribute& other) {
     if (this != &other) {
         m_priority = other.m_priority;
         m_docSpecific = other.m_docSpecific;
+        Changed(); // what a derived class's assignment takes over
     }
     return *this;
 }
@@ -53,7 +54,10 @@ PKeMetaType* TNxAttribute::GetMeta() const { return _GetMeta(this); }
 
 TNxAttributePriority TNxAttribute::GetPriority() const { return m_priority; }
 
-void TNxAttribute::SetPriority(const TNxAttributePriority& priority) { m_priority = priority; }
+void TNxAttribute::SetPriority(const TNxAttributePriority& priority) {
+    m_priority = priority;
+    Changed();
+}
 
 void TNxAttribute::Merge(const TNxAttribute& other) {
     const TNxAttributePriority mine = GetPriority();
@@ -61,6 +65,7 @@ void TNxAttribute::Merge(const TNxAttribute& other) {
     if (!TNxAttributePriority::Outranks(mine, theirs)) {
         m_priority = theirs;
         m_docSpecific = other.m_docSpecific;
+        Changed();
     }
 }
 
@@ -80,7 +85,10 @@ void TNxAttribute::AddTo(SmartPtr<TNxAttributeStack> stack) {
         stack->Push(SmartPtr<TNxAttribute>(this));
 }
 
-void TNxAttribute::SetDocSpecific(bool docSpecific) { m_docSpecific = docSpecific; }
+void TNxAttribute::SetDocSpecific(bool docSpecific) {
+    m_docSpecific = docSpecific;
+    Changed();
+}
 bool TNxAttribute::IsDocSpecific() const { return m_docSpecific; }
 bool TNxAttribute::IsVisibilityAttr() const { return false; }
 bool TNxAttribute::IsSelectabilityAttr() const { return false; }
@@ -126,3 +134,4 @@ std::uint32_t TNxAttribute::GetExclusionFilter() const { return 0; }
 bool TNxAttribute::IsAlwaysRelevant() const { return false; }
 bool TNxAttribute::HasBadPendingPathTarget() const { return false; }
 bool TNxAttribute::HasBadExceptionPathTarget() const { return false; }
+std::uint64_t TNxAttribute::NewestRevision() const { return m_revision; }

@@ -7,6 +7,7 @@
 #include "scene/traversal/ScenePath.h"
 #include "wbx/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -94,6 +95,16 @@ public:
     virtual bool HasBadPendingPathTarget() const;
     virtual bool HasBadExceptionPathTarget() const;
 
+    /// Moves, to a number from one process-wide counter, with every change of what the attribute says (its
+    /// priority, flags, paths and values): what is derived from a scene's attributes compares it with the
+    /// newest revision it saw. Not stored; 0 until the first change.
+    std::uint64_t Revision() const { return m_revision; }
+    /// The newest revision of the attribute and of the attributes it holds (a stack's entries, a design
+    /// view's cached stacks). Costs a visit of what it holds.
+    virtual std::uint64_t NewestRevision() const;
+    /// The newest revision given to any attribute so far. Reading it costs one load.
+    static std::uint64_t LatestRevision() { return s_latestRevision.load(std::memory_order_relaxed); }
+
     // Stored form.
     template <class Io> void Fields(Io& io);
     void Save(PKeStream& stream) const;
@@ -102,9 +113,16 @@ public:
     WBxResult Clone(TNxAttribute* clone, PKeCloneCommander* commander) const;
     void SeedPtrs(PKeAddrMap& map, std::uint32_t index);
 
+protected:
+    /// For every change of what the attribute says: gives it a new revision.
+    void Changed() { m_revision = s_latestRevision.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 private:
     TNxAttributePriority m_priority{};
     bool m_docSpecific = false;
+    std::uint64_t m_revision = 0; ///< not stored, not copied
+
+    static inline std::atomic<std::uint64_t> s_latestRevision{0};
 };
 
 PKeMetaType* _InitMeta(const TNxAttributePriority*);

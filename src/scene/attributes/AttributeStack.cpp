@@ -26,6 +26,7 @@ TNxAttributeStack& TNxAttributeStack::operator=(const TNxAttributeStack& other) 
         return *this;
     ClearAll();
     m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+    Edited();
     return *this;
 }
 
@@ -36,6 +37,7 @@ void TNxAttributeStack::ReleaseHeld() {
     // The stack holds nothing any more when the entries end.
     const Entries held(std::move(m_entries));
     m_entries.clear();
+    Edited();
 }
 
 bool TNxAttributeStack::operator==(const TNxAttributeStack& other) const {
@@ -164,6 +166,7 @@ bool TNxAttributeStack::Remove(const TNxAttribute* attribute) {
     // Held until the entries are closed up: the last use may be one of them.
     const SmartPtr<TNxAttribute> keep(const_cast<TNxAttribute*>(attribute));
     std::erase_if(m_entries, held);
+    Edited();
     return true;
 }
 
@@ -192,8 +195,10 @@ SmartPtr<TNxAttribute> TNxAttributeStack::Remove(const std::type_info& type, con
 }
 
 void TNxAttributeStack::RemoveAt(std::size_t index) {
-    if (index < m_entries.size())
+    if (index < m_entries.size()) {
         m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+        Edited();
+    }
 }
 
 bool TNxAttributeStack::RemoveFirst(const TNxAttribute* attribute) {
@@ -206,11 +211,19 @@ bool TNxAttributeStack::RemoveFirst(const TNxAttribute* attribute) {
     return false;
 }
 
-void TNxAttributeStack::Mark() { m_entries.emplace_back(); }
+void TNxAttributeStack::Mark() {
+    m_entries.emplace_back();
+    Edited();
+}
 
-void TNxAttributeStack::Push(SmartPtr<TNxAttribute> attribute) { m_entries.push_back(std::move(attribute)); }
+void TNxAttributeStack::Push(SmartPtr<TNxAttribute> attribute) {
+    m_entries.push_back(std::move(attribute));
+    Edited();
+}
 
 int TNxAttributeStack::PopToMark() {
+    if (m_entries.empty())
+        return 0;
     int removed = 0;
     while (!m_entries.empty()) {
         const bool mark = !m_entries.back();
@@ -219,10 +232,16 @@ int TNxAttributeStack::PopToMark() {
             break;
         ++removed;
     }
+    Edited();
     return removed;
 }
 
-void TNxAttributeStack::ClearAll() { m_entries.clear(); }
+void TNxAttributeStack::ClearAll() {
+    if (m_entries.empty())
+        return;
+    m_entries.clear();
+    Edited();
+}
 
 bool TNxAttributeStack::IsEmpty() const {
     return std::none_of(m_entries.begin(), m_entries.end(), [](const SmartPtr<TNxAttribute>& e) { return bool(e); });
@@ -230,6 +249,22 @@ bool TNxAttributeStack::IsEmpty() const {
 
 SmartPtr<TNxAttribute> TNxAttributeStack::Clone(PKeSegment* segment) const {
     return SmartPtr<TNxAttribute>(new (_GetMeta(this), segment) TNxAttributeStack(*this));
+}
+
+std::uint64_t TNxAttributeStack::NewestRevision() const {
+    // Stacks may hold stacks, directly or through an attribute; one that comes back to itself is answered
+    // as changed at its deepest level rather than followed for ever.
+    static thread_local int depth = 0;
+    constexpr int kDeepest = 64;
+    if (depth >= kDeepest)
+        return LatestRevision();
+    ++depth;
+    std::uint64_t newest = Revision();
+    for (const SmartPtr<TNxAttribute>& entry : m_entries)
+        if (entry)
+            newest = std::max(newest, entry->NewestRevision());
+    --depth;
+    return newest;
 }
 
 bool TNxAttributeStack::IsVisible() const {

@@ -62,6 +62,11 @@ public:
     virtual bool IsEmpty() const;
     /// A new stack in `segment` with the same entries.
     virtual SmartPtr<TNxAttribute> Clone(PKeSegment* segment) const;
+    /// The newest revision of the stack's own edits and of its entries, at any depth.
+    std::uint64_t NewestRevision() const override;
+    /// For the scratch stacks of a walk, edited at every level: their edits take no revision, so that a walk
+    /// leaves the attributes' latest revision where it was. Not copied.
+    void SetScratch() { m_scratch = true; }
 
     const Entries& GetStack() const { return m_entries; }
     /// Erases the entry at `index` (order kept); nothing for an index out of range.
@@ -84,8 +89,14 @@ public:
 
 private:
     template <class Test> const TNxAttribute* FindWinner(Test&& test) const;
+    /// Every edit of the entries.
+    void Edited() {
+        if (!m_scratch)
+            Changed();
+    }
 
     Entries m_entries{};
+    bool m_scratch = false;
     /// The stored pointers between reading and fix-up.
     std::vector<TNxAttribute*> m_loaded{};
 };

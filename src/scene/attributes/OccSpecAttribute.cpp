@@ -226,6 +226,7 @@ bool TNxOccSpecAttribute::HasBadExceptionPathTarget() const {
 }
 
 void TNxOccSpecAttribute::SetPendingPath(const TNxScenePath& path) {
+    Changed();
     if (!path.IsValid()) {
         DestroyPending();
         return;
@@ -244,6 +245,7 @@ void TNxOccSpecAttribute::AddExceptionPath(const TNxScenePath& path) {
         return;
     PKeMetaType* meta = _GetMeta(static_cast<const TNxPersistentScenePath*>(nullptr));
     m_exceptionPaths.push_back(new (meta, PKe::SegmentOf(this)) TNxPersistentScenePath(path, m_transient));
+    Changed();
 }
 
 void TNxOccSpecAttribute::AddExceptionPaths(const PathVector& paths) {
@@ -263,6 +265,7 @@ void TNxOccSpecAttribute::RemoveExceptionPath(const TNxScenePath& path) {
             const PKeRef<TNxPersistentScenePath> removed = *it;
             m_exceptionPaths.erase(it);
             DeletePath(removed);
+            Changed();
             return;
         }
     }
@@ -273,6 +276,8 @@ void TNxOccSpecAttribute::ClearExceptionPaths() {
     paths.swap(m_exceptionPaths);
     for (const PKeRef<TNxPersistentScenePath>& ref : paths)
         DeletePath(ref);
+    if (!paths.empty())
+        Changed();
 }
 
 void TNxOccSpecAttribute::InvalidatePaths() {

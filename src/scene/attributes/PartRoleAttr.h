@@ -26,7 +26,10 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     PMxPartRole::EAttrRole GetRole() const { return m_role; }
-    void SetRole(PMxPartRole::EAttrRole role) { m_role = role; }
+    void SetRole(PMxPartRole::EAttrRole role) {
+        m_role = role;
+        Changed();
+    }
     /// "eActive", "eEnabled", "eBackground"; null for a value outside the enumeration.
     static const wchar_t* RoleName(std::uint32_t role);
 

@@ -9,6 +9,8 @@
 #include "win/String.h"
 #include "xmlexport/XMLContext.h"
 
+#include <algorithm>
+
 namespace {
 /// The XML form shared by the kinds with one named member: the kind's element (named "base"), the
 /// occurrence-specific part, then the member.
@@ -122,6 +124,9 @@ void TNxSceneSlicingAttr::SetPlane(int i, const BqGePlane& plane) {
         m_plane0 = plane;
     else if (i == 1)
         m_plane1 = plane;
+    else
+        return;
+    Changed();
 }
 
 void TNxSceneSlicingAttr::Dump_Children(ChildrenType type, WBxString16& label, std::vector<IDumpObj*>& children) const {
@@ -163,6 +168,7 @@ void TNxSectionViewAttr::operator=(const TNxSectionViewAttr& other) {
     m_cappingStyle = other.m_cappingStyle;
     m_mode = other.m_mode;
     m_planes = other.m_planes;
+    Changed();
 }
 
 bool TNxSectionViewAttr::operator==(const TNxSectionViewAttr& other) const {
@@ -309,6 +315,7 @@ SmartPtr<TNxAttributeStack> TNxDVAttribute::AddCache(const WBxString16& name) {
     SmartPtr<TNxAttributeStack> stack(
         new (_GetMeta(static_cast<const TNxAttributeStack*>(nullptr)), PKe::TransientSegment()) TNxAttributeStack());
     m_cache[name] = stack;
+    Changed();
     return stack;
 }
 
@@ -317,7 +324,18 @@ SmartPtr<TNxAttributeStack> TNxDVAttribute::GetCache(const WBxString16& name) co
     return it == m_cache.end() ? SmartPtr<TNxAttributeStack>() : it->second;
 }
 
-void TNxDVAttribute::RemoveCache(const WBxString16& name) { m_cache.erase(name); }
+void TNxDVAttribute::RemoveCache(const WBxString16& name) {
+    if (m_cache.erase(name) != 0)
+        Changed();
+}
+
+std::uint64_t TNxDVAttribute::NewestRevision() const {
+    std::uint64_t newest = Revision();
+    for (const auto& [name, stack] : m_cache)
+        if (stack)
+            newest = std::max(newest, stack->NewestRevision());
+    return newest;
+}
 
 // ---- primitive attributes at an occurrence ----
 

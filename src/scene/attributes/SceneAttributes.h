@@ -33,7 +33,10 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
 
-    virtual void SetVisibility(bool visible) { m_visible = visible; }
+    virtual void SetVisibility(bool visible) {
+        m_visible = visible;
+        Changed();
+    }
     virtual bool IsVisible() const { return m_visible; }
 
     void Save(PKeStream& stream) const;
@@ -75,7 +78,10 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
 
-    virtual void SetSelectability(bool selectable) { m_selectable = selectable; }
+    virtual void SetSelectability(bool selectable) {
+        m_selectable = selectable;
+        Changed();
+    }
     virtual bool IsSelectable() const { return m_selectable; }
 
     void Save(PKeStream& stream) const;
@@ -99,7 +105,10 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
 
-    virtual void SetLightWeightScene(bool lightWeight) { m_lightWeight = lightWeight; }
+    virtual void SetLightWeightScene(bool lightWeight) {
+        m_lightWeight = lightWeight;
+        Changed();
+    }
     virtual bool IsLightWeightScene() const { return m_lightWeight; }
 
 private:
@@ -127,9 +136,15 @@ public:
     /// Sets plane 0 or 1; other indexes are ignored.
     void SetPlane(int i, const BqGePlane& plane);
     const PKeRef<TNxSceneNode>& GetRefNode() const { return m_refNode; }
-    void SetRefNode(PKeRef<TNxSceneNode> node) { m_refNode = std::move(node); }
+    void SetRefNode(PKeRef<TNxSceneNode> node) {
+        m_refNode = std::move(node);
+        Changed();
+    }
     ESlicingMode GetSlicingMode() const { return m_mode; }
-    void SetSlicingMode(ESlicingMode mode) { m_mode = mode; }
+    void SetSlicingMode(ESlicingMode mode) {
+        m_mode = mode;
+        Changed();
+    }
     /// "eNone", "eHalfSpace", …; null for a value outside the enumeration.
     static const wchar_t* ModeName(std::uint32_t mode);
 
@@ -157,7 +172,10 @@ public:
 
     PKeMetaType* GetMeta() const override;
     const QGxMaterial& GetCapMaterial() const { return m_capMaterial; }
-    void SetCapMaterial(const QGxMaterial& material) { m_capMaterial = material; }
+    void SetCapMaterial(const QGxMaterial& material) {
+        m_capMaterial = material;
+        Changed();
+    }
 
     void Save(PKeStream& stream) const;
     void Load(PKeStream& stream);
@@ -192,11 +210,20 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     const QGxSectionPlaneDescs& GetPlaneDescs() const { return m_planes; }
-    void SetPlaneDescs(const QGxSectionPlaneDescs& planes) { m_planes = planes; }
+    void SetPlaneDescs(const QGxSectionPlaneDescs& planes) {
+        m_planes = planes;
+        Changed();
+    }
     const QGxCappingStyle& GetCappingStyle() const { return m_cappingStyle; }
-    void SetCappingStyle(const QGxCappingStyle& style) { m_cappingStyle = style; }
+    void SetCappingStyle(const QGxCappingStyle& style) {
+        m_cappingStyle = style;
+        Changed();
+    }
     ESlicingMode GetSlicingMode() const { return m_mode; }
-    void SetSlicingMode(ESlicingMode mode) { m_mode = mode; }
+    void SetSlicingMode(ESlicingMode mode) {
+        m_mode = mode;
+        Changed();
+    }
     static const wchar_t* ModeName(std::uint32_t mode);
 
     void Save(PKeStream& stream) const;
@@ -245,7 +272,10 @@ public:
     void AddToDump(CStringArray& lines) const override;
     void AddToXML(TNxXMLContext* context) const override;
 
-    virtual void SetVisualStyle(std::uint32_t style) { m_style = style; }
+    virtual void SetVisualStyle(std::uint32_t style) {
+        m_style = style;
+        Changed();
+    }
     virtual std::uint32_t GetVisualStyle() const { return m_style; }
     /// The style's name ("No Visual Style" past the last one), in one shared string that every call
     /// overwrites.
@@ -271,7 +301,10 @@ public:
     void AddToDump(CStringArray& lines) const override;
 
     const WBxString16& GetDesignView() const { return m_designView; }
-    void SetDesignView(const WBxString16& name) { m_designView = name; }
+    void SetDesignView(const WBxString16& name) {
+        m_designView = name;
+        Changed();
+    }
 
 private:
     WBxString16 m_designView{};
@@ -298,6 +331,8 @@ public:
     SmartPtr<TNxAttributeStack> GetCache(const WBxString16& name) const;
     void RemoveCache(const WBxString16& name);
     const Cache& GetCaches() const { return m_cache; }
+    /// Also of the cached stacks.
+    std::uint64_t NewestRevision() const override;
 
 private:
     Cache m_cache{};

@@ -65,9 +65,10 @@ PKeMetaType* TNxTraversalAttributeStack::GetMeta() const { return _GetMeta(this)
 SmartPtr<TNxAttributeStack> TNxTraversalAttributeStack::MakeStack(const TNxAttributeStack* copyOf) const {
     PKeMetaType* meta = _GetMeta(static_cast<const TNxAttributeStack*>(nullptr));
     PKeSegment* segment = PKe::SegmentOf(this);
-    if (copyOf)
-        return SmartPtr<TNxAttributeStack>(new (meta, segment) TNxAttributeStack(*copyOf));
-    return SmartPtr<TNxAttributeStack>(new (meta, segment) TNxAttributeStack(kReserve));
+    auto* stack =
+        copyOf ? new (meta, segment) TNxAttributeStack(*copyOf) : new (meta, segment) TNxAttributeStack(kReserve);
+    stack->SetScratch();
+    return SmartPtr<TNxAttributeStack>(stack);
 }
 
 std::uint32_t TNxTraversalAttributeStack::GetInclusionFilter() const { return 0; }

@@ -97,6 +97,12 @@ public:
     /// when the styles have changed since.
     std::uint64_t GetTextStylesRevision() const { return m_textStylesRevision; }
     void SetTextStylesRevision(std::uint64_t revision) { m_textStylesRevision = revision; }
+    /// Likewise the newest revision of the scene attributes (`TNxAttribute::LatestRevision`): the occurrences
+    /// below a node whose stack, or an attribute on it, changed since take their attributes in again. A stack
+    /// several nodes hold and an attribute several stacks hold may be edited through one holder, or in
+    /// place, with no announcement to the others.
+    std::uint64_t GetAttributesRevision() const { return m_attributesRevision; }
+    void SetAttributesRevision(std::uint64_t revision) { m_attributesRevision = revision; }
     /// Likewise the scene's revision (`TNxSceneNode::MatrixRevision`, moved by every announcement of any
     /// scene node): the compiled leaves that draw other scene nodes are to be boxed again when it has moved.
     std::uint64_t GetSceneRevision() const { return m_sceneRevision; }
@@ -143,6 +149,7 @@ private:
     BBox m_extent{};
     std::uint64_t m_setsRevision = 0;
     std::uint64_t m_textStylesRevision = 0;
+    std::uint64_t m_attributesRevision = 0;
     std::uint64_t m_sceneRevision = 0;
     /// The compiled nodes noted by `NoteDrawsOtherNodes`; a dead one is dropped at the next pass over them.
     std::vector<PKeRef<TNxCompiledSceneNode>> m_drawsOtherNodes{};

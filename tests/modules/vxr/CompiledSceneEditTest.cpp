@@ -362,8 +362,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         // list of a part or a leaf edited and announced, a leaf's list edited telling nobody, a mesh given
         // another set, a group emptied, a selectability switched, a node's 2D component switched, a group or
         // an instance node assigned from another, a leaf given another list, a list's transform set or a
-        // nested list edited telling nobody, a node destroyed with all below it
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3};
+        // nested list edited telling nobody, a node destroyed with all below it, a node given the stack of
+        // another and the stack edited through one of them or in place
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3, 10};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -453,12 +454,11 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
             TNxSceneNode* node = anyNode();
             node->Enable2DComponent(!node->IsFlagOn(TNxSceneNode::k2DComponent));
         } else if (kind == 15) {
-            // One that would close a cycle is refused. The source has no attribute stack: one that two nodes
-            // share would change for both when an attribute is added to one of them, told to that one only.
+            // One that would close a cycle is refused. The two then share the source's attribute stack.
             const bool group = coin(50);
             auto all = group ? live(groups, 1) : live(instances, 0);
             TNxSceneNode* from = all.empty() ? nullptr : all[pick(all.size())]->node.GetTarget();
-            if (from && !from->GetAttributeStack()) {
+            if (from) {
                 TNxSceneNode* to = all[pick(all.size())]->node.GetTarget();
                 touched = to; // its own compiled node may go too: it may take another compilability
                 if (group)
@@ -513,6 +513,36 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                         pending.push_back(instance->HeldInstancedNode());
                 }
                 victim->Destroy(true);
+            }
+        } else if (kind == 19) {
+            // Told to the node given the stack, then to the holder an attribute is added to or removed from,
+            // or to nobody when an attribute's own value changes.
+            std::vector<const Item*> all;
+            for (const auto* items : {&groups, &instances, &leaves})
+                for (const Item* item : live(*items, items == &groups ? 1 : 0))
+                    all.push_back(item);
+            if (!all.empty()) {
+                TNxSceneNode* from = all[pick(all.size())]->node.GetTarget();
+                TNxSceneNode* to = all[pick(all.size())]->node.GetTarget();
+                if (!from->GetAttributeStack())
+                    TNxSceneNodeUtil::AddAttributeToNode(
+                        PKeRef<TNxSceneNode>(from),
+                        SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneSelectabilityAttr>(seg(), coin(50))), true);
+                const SmartPtr<TNxAttributeStack> stack = from->GetAttributeStack();
+                to->SetAttributeStack(stack, nullptr);
+                TNxSceneNode* through = coin(50) ? from : to;
+                auto* visibility = const_cast<TNxSceneVisibilityAttr*>(
+                    dynamic_cast<const TNxSceneVisibilityAttr*>(stack->Find(typeid(TNxSceneVisibilityAttr))));
+                const int how = int(pick(3));
+                if (visibility && how == 0)
+                    visibility->SetVisibility(!visibility->IsVisible());
+                else if (visibility && how == 1)
+                    TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(through),
+                                                              SmartPtr<TNxAttribute>(visibility), TNxScenePath());
+                else
+                    TNxSceneNodeUtil::AddAttributeToNode(
+                        PKeRef<TNxSceneNode>(through),
+                        SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), coin(50))), true);
             }
         }
 
@@ -686,6 +716,118 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsASharedSetMovedInPlace) {
         const BBox box = compiled->BoundingBox();
         EXPECT_TRUE(!box.IsEmpty() && box.Max().distanceTo(BqGePoint3d(21, 30, 0)) < 1e-6);
         EXPECT_TRUE(compiled.GetTarget()) << "the leaf's compiled node stays";
+    }
+}
+
+// Nodes share one attribute stack: two groups, and a view group (which has no compiled node of its own), each
+// above a leaf. The stack, an attribute on it, or a stack it holds is edited through one holder or in place,
+// told to that one holder or to nobody; after the next update the occurrences below every holder are those of a
+// fresh compile, and the edit changed what a fresh compile makes of the other holders.
+TEST_F(CompiledSceneEdits, EveryNodeHoldingAStackFollowsItsEdits) {
+    enum Edit { kAdded, kRemoved, kReplaced, kValueInPlace, kValueOfAnotherStack, kCachedStackInPlace };
+    for (const Edit edit : {kAdded, kRemoved, kReplaced, kValueInPlace, kValueOfAnotherStack, kCachedStackInPlace}) {
+        SCOPED_TRACE(::testing::Message() << "edit " << int(edit));
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* a = ExMake<ExRootNode>(seg());
+        auto* b = ExMake<ExRootNode>(seg());
+        auto* view = ExMake<ExRootNode>(seg(), true);
+        auto* other = ExMake<ExRootNode>(seg());
+        std::vector<TNxDisplayListNode*> leaves;
+        for (TNxGroupNode* group : std::initializer_list<TNxGroupNode*>{a, b, view, other}) {
+            auto* leaf = ExMake<TNxDisplayListNode>(seg());
+            const BqGePoint3d at(double(leaves.size()) * 3, 0, 0);
+            leaf->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), at, at + BqGeVector3d(1, 1, 0)));
+            group->AddChild(PKeRef<TNxSceneNode>(leaf));
+            root->AddChild(PKeRef<TNxSceneNode>(group));
+            leaves.push_back(leaf);
+        }
+        SmartPtr<TNxAttributeStack> shared(TNxNewIn<TNxAttributeStack>(seg()));
+        auto* hidden = TNxNewIn<TNxSceneVisibilityAttr>(seg(), false);
+        auto* shown = TNxNewIn<TNxSceneVisibilityAttr>(seg(), true);
+        if (edit == kRemoved || edit == kReplaced)
+            shared->Push(SmartPtr<TNxAttribute>(hidden));
+        if (edit == kValueInPlace || edit == kValueOfAnotherStack) {
+            shared->Push(SmartPtr<TNxAttribute>(shown));
+            TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(other), SmartPtr<TNxAttribute>(shown), true);
+        }
+        SmartPtr<TNxAttributeStack> cached;
+        if (edit == kCachedStackInPlace) {
+            // The root names the design view at b; the stack b shares caches what that view adds there.
+            auto* referenced = TNxNewIn<TNxReferencedDVAttribute>(seg());
+            referenced->SetDesignView(L"exploded");
+            TNxScenePath atB;
+            atB.Push(PKeRef<TNxSceneNode>(b));
+            referenced->SetPendingPath(atB);
+            TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(root), SmartPtr<TNxAttribute>(referenced), true);
+            auto* views = TNxNewIn<TNxDVAttribute>(seg());
+            cached = views->AddCache(L"exploded");
+            shared->Push(SmartPtr<TNxAttribute>(views));
+        }
+        for (TNxSceneNode* holder : std::initializer_list<TNxSceneNode*>{a, b, view})
+            holder->SetAttributeStack(shared, nullptr);
+
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        const std::vector<Record> before = Snapshot(tree);
+        {
+            // Drawing, through the tree and through the graph, and the next refresh edit no attribute: the
+            // refresh after a frame without edits does not look at the nodes' stacks again.
+            const std::uint64_t revision = TNxAttribute::LatestRevision();
+            TNxRenderContext rc(&graphics);
+            TNxRenderVisitor compiled(&rc);
+            tree->TraverseRTree(&compiled, {0, 0, 100}, {0, 0, -1}, 1000.0, 0.0, 0.0);
+            TNxRenderVisitor direct(&rc);
+            root->Accept(&direct);
+            ASSERT_EQ(Updated(root), tree);
+            EXPECT_EQ(TNxAttribute::LatestRevision(), revision);
+        }
+        switch (edit) {
+        case kAdded:
+            TNxSceneNodeUtil::AddAttributeToNode(PKeRef<TNxSceneNode>(a), SmartPtr<TNxAttribute>(hidden), true);
+            break;
+        case kRemoved:
+            TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(a), SmartPtr<TNxAttribute>(hidden),
+                                                      TNxScenePath());
+            break;
+        case kReplaced:
+            TNxSceneNodeUtil::RemoveAttributeFromNode(PKeRef<TNxSceneNode>(a), SmartPtr<TNxAttribute>(hidden),
+                                                      TNxScenePath());
+            TNxSceneNodeUtil::AddAttributeToNode(
+                PKeRef<TNxSceneNode>(a), SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneSelectabilityAttr>(seg(), false)),
+                true);
+            break;
+        case kValueInPlace: shown->SetVisibility(false); break;
+        case kValueOfAnotherStack:
+            // Told to the node of the other stack only.
+            shown->SetVisibility(false);
+            other->Invalidate(false, TNxSceneNode::kAttributeStackChanged);
+            break;
+        case kCachedStackInPlace:
+            cached->Push(SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), false)));
+            break;
+        }
+
+        ASSERT_EQ(Updated(root), tree);
+        TNxOccurrenceTree* fresh = Fresh(root);
+        const std::vector<Record> updated = Snapshot(tree);
+        const std::vector<Record> expected = Snapshot(fresh);
+        delete fresh;
+        ASSERT_EQ(updated.size(), expected.size());
+        ASSERT_EQ(before.size(), expected.size());
+        for (std::size_t i = 0; i < updated.size(); ++i) {
+            const Record& u = updated[i];
+            const Record& e = expected[i];
+            SCOPED_TRACE(::testing::Message() << "occurrence " << i);
+            ASSERT_EQ(u.path, e.path);
+            EXPECT_TRUE(Near(u.box, e.box));
+            EXPECT_EQ(std::tie(u.visible, u.selectable, u.indexed), std::tie(e.visible, e.selectable, e.indexed));
+            const bool changes = e.path == Path{root, b, leaves[1]} ||
+                                 (edit != kCachedStackInPlace && e.path == Path{root, view, leaves[2]});
+            if (changes) {
+                EXPECT_NE(std::tie(before[i].visible, before[i].selectable), std::tie(e.visible, e.selectable))
+                    << "the edit changes what this holder's occurrence holds";
+            }
+        }
     }
 }
 
