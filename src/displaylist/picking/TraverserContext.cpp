@@ -5,11 +5,9 @@
 
 namespace {
 
-/// The box corner that maximises normal · p; the minimising one when `maximise` is false. An empty box
-/// stands for the origin.
+/// The corner of a box that is not empty that maximises normal · p; the minimising one when `maximise` is
+/// false.
 BqGePoint3d ExtremeCorner(const BBox& box, const BqGeVector3d& n, bool maximise) {
-    if (box.IsEmpty())
-        return BqGePoint3d::kOrigin;
     const BqGePoint3d& lo = box.Min();
     const BqGePoint3d& hi = box.Max();
     const auto pick = [maximise](double component, double l, double h) {
@@ -45,6 +43,8 @@ void FrustumTraverserContext::SetHalfspaces(const FrustumTraverserContext& other
 }
 
 bool FrustumTraverserContext::ContainsBox(const BBox& box) const {
+    if (box.IsEmpty())
+        return false;
     for (int i = 0; i < m_count; ++i)
         if (!m_halfspaces[i].Contains(ExtremeCorner(box, m_halfspaces[i].normal, false)))
             return false;
@@ -52,6 +52,8 @@ bool FrustumTraverserContext::ContainsBox(const BBox& box) const {
 }
 
 bool FrustumTraverserContext::MayIntersectBox(const BBox& box) const {
+    if (box.IsEmpty())
+        return false;
     for (int i = 0; i < m_count; ++i)
         if (!m_halfspaces[i].Contains(ExtremeCorner(box, m_halfspaces[i].normal, true)))
             return false;
@@ -62,8 +64,8 @@ bool FrustumTraverserContext::IntersectsBox(const BBox& box) const {
     if (!MayIntersectBox(box))
         return false;
     BqGePoint3d corners[8];
-    const BqGePoint3d lo = box.IsEmpty() ? BqGePoint3d::kOrigin : box.Min();
-    const BqGePoint3d hi = box.IsEmpty() ? BqGePoint3d::kOrigin : box.Max();
+    const BqGePoint3d& lo = box.Min();
+    const BqGePoint3d& hi = box.Max();
     for (int i = 0; i < 8; ++i)
         corners[i].set((i & 1) ? lo.x : hi.x, (i & 2) ? lo.y : hi.y, (i & 4) ? lo.z : hi.z);
     for (const auto& t : kBoxTriangles)
@@ -156,8 +158,10 @@ double RayTraverserContext::DistanceToLine(const BqGePoint3d& p) const {
 }
 
 bool RayTraverserContext::ContainsBox(const BBox& box) const {
-    const BqGePoint3d lo = box.IsEmpty() ? BqGePoint3d::kOrigin : box.Min();
-    const BqGePoint3d hi = box.IsEmpty() ? BqGePoint3d::kOrigin : box.Max();
+    if (box.IsEmpty())
+        return false;
+    const BqGePoint3d& lo = box.Min();
+    const BqGePoint3d& hi = box.Max();
     for (int i = 0; i < 8; ++i)
         if (DistanceToLine({(i & 1) ? lo.x : hi.x, (i & 2) ? lo.y : hi.y, (i & 4) ? lo.z : hi.z}) > m_tolerance)
             return false;

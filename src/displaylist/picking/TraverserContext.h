@@ -48,7 +48,9 @@ struct Halfspace3 {
     bool Contains(const BqGePoint3d& p) const { return normal.dotProduct(p.asVector()) >= offset; }
 };
 
-/// A convex region bounded by up to six half-spaces, with exact box, point and segment tests.
+/// A convex region bounded by up to six half-spaces, with exact box, point and segment tests. An empty box
+/// holds nothing: it is neither inside the region nor meets it, whatever the half-spaces (a box of one point
+/// is a box like any other).
 class FrustumTraverserContext : public TraverserContextBase {
 public:
     static constexpr int kMaxHalfspaces = 6;
@@ -95,7 +97,8 @@ public:
     RayTraverserContext(const BqGePoint3d& start, const BqGePoint3d& end, const BqGeVector3d& direction,
                         double tolerance);
 
-    /// Every corner of the box lies within the tolerance of the line through start and end.
+    /// Every corner of the box lies within the tolerance of the line through start and end; false for an
+    /// empty box.
     bool ContainsBox(const BBox& box) const override;
     /// The segment meets the box grown by the tolerance on every side; false for an empty box.
     bool IntersectsBox(const BBox& box) const override;

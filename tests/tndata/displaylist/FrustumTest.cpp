@@ -97,13 +97,72 @@ TEST(FrustumTraverserContext, ExactBoxTestMatchesSampling) {
     EXPECT_GT(misses, 40);
 }
 
-TEST(FrustumTraverserContext, EmptyBoxIsTheOrigin) {
+// An empty box holds nothing: no region contains or meets it, not even one that holds the origin or all of
+// space. A box of one point, at the origin too, is a real box.
+TEST(FrustumTraverserContext, BoxTestsOfEmptyPointFlatAndOrdinaryBoxes) {
+    enum Volume { kCube, kPyramid, kAllSpace };
+    struct Case {
+        const char* name;
+        BBox box;
+        Volume volume;
+        bool contains, mayIntersect, intersects;
+    };
+    const BBox empty;
+    const auto point = [](double x, double y, double z) { return BBox({x, y, z}, {x, y, z}); };
+    const Case cases[] = {
+        {"empty, cube", empty, kCube, false, false, false},
+        {"empty, pyramid", empty, kPyramid, false, false, false},
+        {"empty, all space", empty, kAllSpace, false, false, false},
+        {"point inside", point(0.5, 0.5, 0.5), kCube, true, true, true},
+        {"point at the origin, a corner", point(0, 0, 0), kCube, true, true, true},
+        {"point outside", point(2, 0.5, 0.5), kCube, false, false, false},
+        {"point, all space", point(0, 0, 0), kAllSpace, true, true, true},
+        {"flat inside", BBox({0.2, 0.2, 0.5}, {0.8, 0.8, 0.5}), kCube, true, true, true},
+        {"flat crossing", BBox({0.5, 0.5, 0.5}, {1.5, 0.8, 0.5}), kCube, false, true, true},
+        {"flat outside", BBox({0.2, 0.2, 1.5}, {0.8, 0.8, 1.5}), kCube, false, false, false},
+        {"ordinary inside", BBox({0.1, 0.1, 0.1}, {0.9, 0.9, 0.9}), kCube, true, true, true},
+        {"ordinary crossing", BBox({-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}), kCube, false, true, true},
+        {"ordinary outside", BBox({2, 2, 2}, {3, 3, 3}), kCube, false, false, false},
+        {"point inside the pyramid", point(0, 0, 5), kPyramid, true, true, true},
+        {"point at the apex, outside the near plane", point(0, 0, 0), kPyramid, false, false, false},
+        {"ordinary, all space", BBox({-5, -5, -5}, {5, 5, 5}), kAllSpace, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrustumTraverserContext f = c.volume == kCube      ? UnitCube()
+                                          : c.volume == kPyramid ? Pyramid()
+                                                                 : FrustumTraverserContext();
+        EXPECT_EQ(f.ContainsBox(c.box), c.contains);
+        EXPECT_EQ(f.MayIntersectBox(c.box), c.mayIntersect);
+        EXPECT_EQ(f.IntersectsBox(c.box), c.intersects);
+    }
+
+    // A ray along the z axis, through the origin, with a tolerance.
+    const RayTraverserContext ray({0, 0, -10}, {0, 0, 10}, {0, 0, 1}, 0.1);
+    struct RayCase {
+        const char* name;
+        BBox box;
+        bool contains, intersects;
+    };
+    const RayCase rayCases[] = {
+        {"empty", empty, false, false},
+        {"point on the ray", point(0, 0, 3), true, true},
+        {"point off the ray", point(2, 0, 0), false, false},
+        {"flat, around the ray", BBox({-0.05, -0.05, 0}, {0.05, 0.05, 0}), true, true},
+        {"ordinary crossing", BBox({0, 0, 0}, {1, 1, 1}), false, true},
+        {"ordinary beside", BBox({2, 2, 0}, {3, 3, 1}), false, false},
+    };
+    for (const RayCase& c : rayCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ray.ContainsBox(c.box), c.contains);
+        EXPECT_EQ(ray.IntersectsBox(c.box), c.intersects);
+    }
+}
+
+TEST(FrustumTraverserContext, HoldsAtMostSixHalfspaces) {
     FrustumTraverserContext f = UnitCube();
-    EXPECT_TRUE(f.IntersectsBox(BBox())); // the origin is a corner of the cube
     f.AddHalfspace({0, 0, 0}, {0, 0, 0}); // ignored: all six in use
     EXPECT_EQ(f.Count(), 6);
-    FrustumTraverserContext g = Pyramid();
-    EXPECT_FALSE(g.IntersectsBox(BBox()));
 }
 
 TEST(FrustumTraverserContext, Segments) {
