@@ -76,14 +76,14 @@ void TNxRegisterStyleMetaTypes() {
 
 void TNxTextStyleMapItem::Save(PKeStream& stream) const {
     stream.Write(static_cast<std::uint32_t>(m_id));
-    PKeSaveMember(stream, m_template);
+    PKeSaveMember(stream, static_cast<const QGxTextStyleTemplate&>(m_template));
 }
 
 void TNxTextStyleMapItem::Load(PKeStream& stream) {
     std::uint32_t id = 0;
     stream.Read(id);
     m_id = static_cast<std::int32_t>(id);
-    PKeLoadMember(stream, m_template);
+    PKeLoadMember(stream, static_cast<QGxTextStyleTemplate&>(m_template));
 }
 
 WBxResult TNxTextStyleMapItem::Clone(TNxTextStyleMapItem* copy, PKeCloneCommander*) const {

@@ -28,6 +28,61 @@ std::atomic<std::uint64_t> g_stylesRevision{0};
 
 } // namespace
 
+TNxTextStyleEntryTemplate& TNxTextStyleEntryTemplate::operator=(const QGxTextStyleTemplate& style) {
+    QGxTextStyleTemplate::operator=(style);
+    TNxTextStyleManager::StylesChanged();
+    return *this;
+}
+
+TNxTextStyleEntryTemplate& TNxTextStyleEntryTemplate::operator=(const TNxTextStyleEntryTemplate& other) {
+    return *this = static_cast<const QGxTextStyleTemplate&>(other);
+}
+
+void TNxTextStyleEntryTemplate::SetHeight(float height) {
+    QGxTextStyleTemplate::SetHeight(height);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetFontWeight(std::int32_t weight) {
+    QGxTextStyleTemplate::SetFontWeight(weight);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetEscapement(std::int32_t escapement) {
+    QGxTextStyleTemplate::SetEscapement(escapement);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetOrientation(std::int32_t orientation) {
+    QGxTextStyleTemplate::SetOrientation(orientation);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetFontStyle(std::int32_t style) {
+    QGxTextStyleTemplate::SetFontStyle(style);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetImplementation(EImplementation implementation) {
+    QGxTextStyleTemplate::SetImplementation(implementation);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetFaceName(const WBxString16& name) {
+    QGxTextStyleTemplate::SetFaceName(name);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetSpacing(float spacing) {
+    QGxTextStyleTemplate::SetSpacing(spacing);
+    TNxTextStyleManager::StylesChanged();
+}
+
+void TNxTextStyleEntryTemplate::SetScaleFactor(float factor) {
+    QGxTextStyleTemplate::SetScaleFactor(factor);
+    TNxTextStyleManager::StylesChanged();
+}
+
 std::uint64_t TNxTextStyleManager::Revision() { return g_stylesRevision.load(std::memory_order_relaxed); }
 
 void TNxTextStyleManager::StylesChanged() { g_stylesRevision.fetch_add(1, std::memory_order_relaxed); }

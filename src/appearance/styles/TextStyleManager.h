@@ -16,6 +16,29 @@ class QGxFontManager;
 class QGxTextStyle;
 class TNxXMLContext;
 
+/// The template of a text style table's entry: every change made through it (a setter, an assignment) moves
+/// the text styles' revision (`TNxTextStyleManager::Revision`), so that what keeps the boxes of text follows
+/// an entry written through a reference kept from a lookup, however long after the lookup. A change made
+/// through a plain `QGxTextStyleTemplate` reference to it is not seen.
+class TNxTextStyleEntryTemplate : public QGxTextStyleTemplate {
+public:
+    TNxTextStyleEntryTemplate() = default;
+    TNxTextStyleEntryTemplate(const QGxTextStyleTemplate& style) : QGxTextStyleTemplate(style) {}
+    TNxTextStyleEntryTemplate(const TNxTextStyleEntryTemplate& other) = default;
+    TNxTextStyleEntryTemplate& operator=(const QGxTextStyleTemplate& style);
+    TNxTextStyleEntryTemplate& operator=(const TNxTextStyleEntryTemplate& other);
+
+    void SetHeight(float height);
+    void SetFontWeight(std::int32_t weight);
+    void SetEscapement(std::int32_t escapement);
+    void SetOrientation(std::int32_t orientation);
+    void SetFontStyle(std::int32_t style);
+    void SetImplementation(EImplementation implementation);
+    void SetFaceName(const WBxString16& name);
+    void SetSpacing(float spacing);
+    void SetScaleFactor(float factor);
+};
+
 /// One entry of a text style table: the id items store, the template that defines the style, and its
 /// binding in the current font manager (-1 when not bound; never stored).
 class TNxTextStyleMapItem : public PKeAuxDataPtr {
@@ -27,7 +50,7 @@ public:
         : m_id(id), m_template(style), m_binding(binding) {}
 
     std::int32_t m_id = -1;
-    QGxTextStyleTemplate m_template;
+    TNxTextStyleEntryTemplate m_template;
     std::int32_t m_binding = -1;
 
     // Stored form: the id, then the template; the binding is made again on use.
@@ -73,8 +96,8 @@ public:
     bool Exists(const QGxTextStyleTemplate& style, std::int32_t* id) const;
     /// The entry whose template equals `style` but for a height within 0.0005 (the closest; one within
     /// 1e-5 at once), else `end()`. The forms that let the caller write the entry move `Revision` when they
-    /// find one, so that what keeps the boxes of text sees a write made through them before its next check;
-    /// a reader that writes nothing asks a const table.
+    /// find one, and so does every later change of the entry's template made through it (also one kept
+    /// across frames); a reader that writes nothing asks a const table.
     const_iterator Find(const QGxTextStyleTemplate& style) const;
     iterator Find(const QGxTextStyleTemplate& style);
     const_iterator Find(std::int32_t id) const;

@@ -831,32 +831,43 @@ TEST_F(CompiledSceneEdits, EveryNodeHoldingAStackFollowsItsEdits) {
     }
 }
 
-// A leaf draws text; when the style table gives its style another height, the next update boxes the leaf as
+// A leaf draws text; when the style table gives its style another height (replacing the style, or through an
+// entry the host took from the table before the tree was compiled and kept), the next update boxes the leaf as
 // the text is drawn now.
 TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
-    SceneTextStyle style(1.0f);
-    auto* root = ExMake<ExRootNode>(seg());
-    auto* leaf = ExMake<TNxDisplayListNode>(seg());
-    auto* text = TNxNewIn<TNxDisplayListText>(seg(), WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
-    text->SetStyleId(style.Id());
-    leaf->GetDisplayList()->Add(text);
-    root->AddChild(PKeRef<TNxSceneNode>(leaf));
-    TNxOccurrenceTree* tree = Updated(root);
-    ASSERT_NE(tree, nullptr);
-    std::vector<TNxCompiledSceneNode*> all = AllCompiled(tree->GetCompiledNodeList().GetTarget());
-    TNxCompiledSceneNode* compiled = nullptr;
-    for (TNxCompiledSceneNode* node : all)
-        if (node->SceneNode().GetTarget() == leaf)
-            compiled = node;
-    ASSERT_NE(compiled, nullptr);
-    const double small = compiled->BoundingBox().Max().x;
+    for (const bool keptEntry : {false, true}) {
+        SCOPED_TRACE(keptEntry ? "through a kept entry" : "the style replaced");
+        SceneTextStyle style(1.0f);
+        TNxTextStyleManager* table = style.Table();
+        const auto kept = table->Find(style.Id());
+        ASSERT_NE(kept, table->end());
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* leaf = ExMake<TNxDisplayListNode>(seg());
+        auto* text =
+            TNxNewIn<TNxDisplayListText>(seg(), WBxString16(L"Pick"), BqGePoint3d(0, 0, 0), BqGeVector3d(1, 0, 0));
+        text->SetStyleId(style.Id());
+        leaf->GetDisplayList()->Add(text);
+        root->AddChild(PKeRef<TNxSceneNode>(leaf));
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        std::vector<TNxCompiledSceneNode*> all = AllCompiled(tree->GetCompiledNodeList().GetTarget());
+        TNxCompiledSceneNode* compiled = nullptr;
+        for (TNxCompiledSceneNode* node : all)
+            if (node->SceneNode().GetTarget() == leaf)
+                compiled = node;
+        ASSERT_NE(compiled, nullptr);
+        const double small = compiled->BoundingBox().Max().x;
 
-    style.SetHeight(10.0f);
-    ASSERT_EQ(Updated(root), tree);
-    TNxSceneContext context(&graphics);
-    const BBox drawn = leaf->BoundingBox(&context);
-    EXPECT_GT(drawn.Max().x, 5 * small);
-    EXPECT_TRUE(Near(compiled->BoundingBox(), drawn)) << "the leaf boxed as its text is drawn now";
+        if (keptEntry)
+            kept->m_template.SetHeight(10.0f);
+        else
+            style.SetHeight(10.0f);
+        ASSERT_EQ(Updated(root), tree);
+        TNxSceneContext context(&graphics);
+        const BBox drawn = leaf->BoundingBox(&context);
+        EXPECT_GT(drawn.Max().x, 5 * small);
+        EXPECT_TRUE(Near(compiled->BoundingBox(), drawn)) << "the leaf boxed as its text is drawn now";
+    }
 }
 
 // A leaf's list holds an instance item that draws another display-list node, which lies outside the scene

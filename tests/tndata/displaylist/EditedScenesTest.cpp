@@ -570,11 +570,18 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsSetsDrawnInsideItemsItIndexesWhole) {
 }
 
 // A text's box follows its style: when the style table gives the style another height, by replacing it or by
-// writing the entry it hands out, the node picks the text where it is drawn now.
+// writing the entry it hands out (at once, or through an entry kept since before a pick that rebuilt the
+// index), the node picks the text where it is drawn now.
 TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
-    for (const bool throughEntry : {false, true}) {
-        SCOPED_TRACE(throughEntry ? "the entry written" : "the style replaced");
+    enum Edit { kReplaced, kEntryWritten, kEntryKeptAcrossAPick };
+    for (const Edit edit : {kReplaced, kEntryWritten, kEntryKeptAcrossAPick}) {
+        SCOPED_TRACE(edit == kReplaced       ? "the style replaced"
+                     : edit == kEntryWritten ? "the entry written"
+                                             : "the entry kept across a pick, then written");
         SceneTextStyle style(1.0f);
+        TNxTextStyleManager* table = style.Table();
+        const auto kept = table->Find(style.Id());
+        ASSERT_NE(kept, table->end());
         std::set<const TNxDisplayListItem*> hits;
         auto* node = Make<TNxSpatialDLNode>();
         node->SetSelector(new RecordingSelector(&hits));
@@ -589,11 +596,12 @@ TEST_F(EditedScenesTest, SpatialNodeFollowsTheStylesOfItsText) {
         const BBox small = text->BoundingBox(&context);
         ASSERT_TRUE(pickAt(small.Min() + (small.Max() - small.Min()) * 0.5));
 
-        if (throughEntry) {
-            TNxTextStyleManager* table = style.Table();
+        if (edit == kEntryWritten) {
             const auto entry = table->Find(style.Id());
             ASSERT_NE(entry, table->end());
             entry->m_template.SetHeight(10.0f);
+        } else if (edit == kEntryKeptAcrossAPick) {
+            kept->m_template.SetHeight(10.0f);
         } else {
             style.SetHeight(10.0f);
         }
