@@ -138,11 +138,13 @@ void TNxDynamicTexturePrimAttr::FixPtrs(PKeMetaContext& context) {
     PKeFixBase(this, context);
     auto* lead = static_cast<TNxDynamicTexturePrimAttr*>(m_storedLead);
     m_storedLead = nullptr;
-    PKeFixPtr(lead, context); // takes one use for this holder
-    if (lead == this) {
-        lead->Release(); // an attribute cannot lead itself
+    // An attribute cannot lead itself; a use taken and given back here could end it before any holder
+    // took one.
+    lead = PKeObjectAt<TNxDynamicTexturePrimAttr>(PKeFieldDetail::IndexIn(lead), context);
+    if (lead == this)
         lead = nullptr;
-    }
+    if (lead)
+        lead->AddRef(); // one use for this holder
     m_spLeadPrimAttr.Attach(lead);
 }
 
