@@ -8,11 +8,14 @@
 #include "displaylist/core/DisplayListMask.h"
 #include "displaylist/core/SwitchLists.h"
 #include "displaylist/data/DataSets.h"
+#include "displaylist/items/EllipStrip.h"
+#include "displaylist/items/Instance.h"
 #include "displaylist/items/Line.h"
 #include "displaylist/items/Mesh.h"
 #include "displaylist/items/MeshSilhouettes.h"
 #include "displaylist/items/PolyLine.h"
 #include "displaylist/nodes/DisplayListNode.h"
+#include "displaylist/nodes/SpatialDLNode.h"
 #include "examples/HostNodes.h"
 #include "graphics/CachedGraphics.h"
 #include "graphics/CustomNodeMapMgr.h"
@@ -687,6 +690,127 @@ TEST_F(StoredReference, AFailedLoadLeavesNoOldSetWaitingForTheDocument) {
         EXPECT_EQ(manager.IsInitialized(&document), initialized) << earlierSets;
         manager.Close(&document);
     }
+}
+
+/// Lists, masks, switch lists, an instance item and a strip with its own second arc, under a plain and a
+/// spatial node and free: each item's parent and each list's first item changed, alone and together, to name
+/// each list; each load, into an empty document and into one that holds the document, loads or fails and
+/// leaves what was there as it was.
+TEST_F(StoredReference, ListParentsAndItemsNamingAnyListLoadOrFailCleanly) {
+    ExRegisterMetaTypes();
+    PKeDatabase db(L"list-sweep");
+    PKeSegment* seg = db.GetSegment();
+    const auto line = [&] {
+        return PKeRef<TNxDisplayListItem>(Make<TNxDisplayListLine>(seg, BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+    };
+    const auto add = [](TNxDisplayList* list, TNxDisplayListItem* item, int id) {
+        list->Add(PKeRef<TNxDisplayListItem>(item), id);
+    };
+    auto* a = Make<TNxDisplayList>(seg);
+    auto* b = Make<TNxDisplayList>(seg);
+    auto* mask = Make<TNxDisplayListMask>(seg);
+    auto* sw = Make<TNxDisplayListSwitch>(seg);
+    auto* lod = Make<TNxDisplayListLOD>(seg);
+    auto* d = Make<TNxDisplayList>(seg);
+    auto* e = Make<TNxDisplayList>(seg);
+    auto* f = Make<TNxDisplayList>(seg);
+    for (TNxDisplayList* l : {a, b, static_cast<TNxDisplayList*>(mask), static_cast<TNxDisplayList*>(sw),
+                              static_cast<TNxDisplayList*>(lod), d, e, f})
+        l->Add(line(), 1);
+    add(b, mask, 2);
+    add(a, b, 2);
+    add(a, sw, 3);
+    add(sw, lod, 2);
+    const BqGeEllipArc3d inner(BqGePoint3d(0, 0, 0), {1, 0, 0}, {0, 1, 0}, 1.0, 0.5);
+    const BqGeEllipArc3d outer(BqGePoint3d(0, 0, 0), {1, 0, 0}, {0, 1, 0}, 2.0, 1.0);
+    add(a, Make<TNxDisplayListEllipStrip>(seg, inner, outer, true), 4);
+    auto* part = Make<TNxDisplayListNode>(seg);
+    part->SetDisplayList(a);
+    add(d, e, 2);
+    add(d, Make<TNxDisplayListInstance>(seg, PKeRef<TNxSceneNode>(part)), 3);
+    auto* spatial = Make<TNxSpatialDLNode>(seg);
+    spatial->SetDisplayList(d);
+    // An item held by two lists: the later one is its parent.
+    TNxDisplayListItem* shared = line().operator->();
+    add(e, shared, 5);
+    add(f, shared, 5);
+    auto* root = ExMake<ExRootNode>(seg);
+    root->AddChild(part);
+    root->AddChild(spatial);
+    const Saved saved(*seg);
+
+    std::vector<std::uint32_t> items, lists, nodes;
+    for (std::uint32_t i = 1; i <= saved.classes.size(); ++i) {
+        if (Meta<TNxDisplayList>()->IsMetaBaseOf(saved.classes[i - 1]))
+            lists.push_back(i);
+        if (Meta<TNxDisplayListItem>()->IsMetaBaseOf(saved.classes[i - 1]))
+            items.push_back(i);
+        if (Meta<TNxDisplayListNode>()->IsMetaBaseOf(saved.classes[i - 1]))
+            nodes.push_back(i);
+    }
+    ASSERT_EQ(lists.size(), 8u);
+    const auto parent = [&](std::uint32_t item) { return saved.FieldAt(item, Meta<TNxDisplayListItem>(), 12); };
+    const auto firstItem = [&](std::uint32_t l) { return saved.FieldAt(l, Meta<TNxDisplayList>(), 16); };
+    const auto nodeList = [&](std::uint32_t n) { return saved.FieldAt(n, Meta<TNxDisplayListNode>(), 0); };
+    for (std::uint32_t l : lists)
+        ASSERT_EQ(saved.classes[StreamSplice::U32(saved.bytes, firstItem(l)) - 1], Meta<TNxDisplayListLine>());
+    for (std::uint32_t n : nodes)
+        ASSERT_TRUE(
+            Meta<TNxDisplayList>()->IsMetaBaseOf(saved.classes[StreamSplice::U32(saved.bytes, nodeList(n)) - 1]));
+
+    struct Edit {
+        std::size_t at;
+        std::uint32_t names;
+    };
+    int loads = 0, refused = 0;
+    std::vector<std::string> soundRefused;
+    const auto attempt = [&](const std::vector<Edit>& edits, const std::string& name, bool mustLoad) {
+        Bytes changed = saved.bytes;
+        for (const Edit& edit : edits)
+            std::memcpy(changed.data() + edit.at, &edit.names, 4);
+        StreamSplice::Rehash(changed);
+        for (const bool intoLoaded : {false, true}) {
+            PKeDatabase target(L"list-sweep-target");
+            PKeSegment* into = target.GetSegment();
+            if (intoLoaded) {
+                ASSERT_TRUE(PKe::LoadSegment(saved.bytes, *into).IsOk());
+            }
+            const std::size_t before = into->ObjectCount(), transient = TransientObjects();
+            const WBxResult result = PKe::LoadSegment(changed, *into);
+            ++loads;
+            if (!result.IsOk()) {
+                ++refused;
+                if (mustLoad && !intoLoaded)
+                    soundRefused.push_back(name + ": " + result.Describe().ToUtf8());
+                EXPECT_TRUE(result.IsError()) << name;
+                EXPECT_EQ(into->ObjectCount(), before) << name;
+                EXPECT_EQ(TransientObjects(), transient) << name;
+            } else {
+                EXPECT_EQ(into->ObjectCount(), before + saved.classes.size()) << name;
+            }
+        }
+    };
+    const auto str = [](std::uint32_t v) { return std::to_string(v); };
+    for (std::uint32_t x : items) {
+        attempt({{parent(x), 0}}, "parent of " + str(x) + " null", true);
+        for (std::uint32_t y : lists) {
+            attempt({{parent(x), y}}, "parent of " + str(x) + " := " + str(y), false);
+            attempt({{parent(x), y}, {firstItem(y), x}}, "item " + str(x) + " in and under " + str(y), false);
+            attempt({{firstItem(y), x}}, "item " + str(x) + " first in " + str(y), false);
+            attempt({{parent(x), 0}, {firstItem(y), x}}, "item " + str(x) + " orphan first in " + str(y), false);
+        }
+    }
+    for (std::uint32_t n : nodes)
+        for (std::uint32_t y : lists) {
+            attempt({{nodeList(n), y}}, "node " + str(n) + " list := " + str(y), false);
+            attempt({{nodeList(n), y}, {parent(y), 0}}, "node " + str(n) + " list := unparented " + str(y), false);
+            for (std::uint32_t z : lists)
+                attempt({{nodeList(n), y}, {parent(y), z}, {firstItem(z), y}},
+                        "node " + str(n) + " list " + str(y) + " in and under " + str(z), false);
+        }
+    for (const std::string& s : soundRefused)
+        ADD_FAILURE() << "refused: " << s;
+    std::printf("%d loads, %d refused\n", loads, refused);
 }
 
 } // namespace
