@@ -46,8 +46,8 @@ TNxOccurrenceTree* Compile(TNxGraphicsContext* graphics, TNxGroupNode* group) {
 }
 
 /// Whether the list, or a list inside it, has had items put in or taken out or its transform set after
-/// revision `since`, an item of it at any depth draws from a data set changed since, or one draws text while
-/// `texts` (the text styles have changed).
+/// revision `since`, an item of it at any depth (a remote one among them) has been edited through its setters
+/// or draws from a data set changed since, or one draws text while `texts` (the text styles have changed).
 bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) {
     std::vector<TNxDisplayList*> lists{list};
     while (!lists.empty()) {
@@ -57,6 +57,8 @@ bool DrawsChangedSources(TNxDisplayList* list, std::uint64_t since, bool texts) 
             return true;
         for (std::size_t i = 0; i < current->Size(); ++i) {
             TNxDisplayListItem* item = current->ItemAt(i);
+            if (item && item->Revision() > since)
+                return true;
             if (texts && dynamic_cast<const TNxDisplayListText*>(item))
                 return true;
             if (const auto* user = dynamic_cast<const TNxDataSetUser*>(item)) {

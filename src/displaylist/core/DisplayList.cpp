@@ -146,7 +146,7 @@ int TNxDisplayList::Add(PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items.push_back(std::move(item));
-    Changed();
+    Edited();
     return int(m_items.size()) - 1;
 }
 
@@ -162,7 +162,7 @@ bool TNxDisplayList::Add(int index, PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items[std::size_t(index)] = std::move(item);
-    Changed();
+    Edited();
     return true;
 }
 
@@ -174,7 +174,7 @@ void TNxDisplayList::AddFront(PKeRef<TNxDisplayListItem> item, int id) {
         p->SetParent(PKeRef<TNxDisplayList>(this));
     }
     m_items.insert(m_items.begin(), std::move(item));
-    Changed();
+    Edited();
 }
 
 bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, int id) {
@@ -190,14 +190,14 @@ bool TNxDisplayList::Insert(std::size_t index, PKeRef<TNxDisplayListItem> item, 
         m_items[index] = std::move(item);
     else
         m_items.insert(m_items.begin() + std::ptrdiff_t(index), std::move(item));
-    Changed();
+    Edited();
     return true;
 }
 
 void TNxDisplayList::AddRemoteItem(PKeRef<TNxDisplayListItem> item) {
     if (item.HasTarget() && !WouldHoldItself(item)) {
         m_items.push_back(std::move(item));
-        Changed();
+        Edited();
     }
 }
 
@@ -227,7 +227,7 @@ void TNxDisplayList::Remove(PKeRef<TNxDisplayListItem> item, bool destroy) {
     for (auto& slot : m_items)
         if (slot == item)
             slot = nullptr;
-    Changed();
+    Edited();
     ReleaseItem(static_cast<TNxDisplayListItem*>(item.GetLoadedTarget()), destroy);
 }
 
@@ -247,7 +247,7 @@ PKeRef<TNxDisplayListItem> TNxDisplayList::RemoveAt(int index, bool destroy) {
     if (!item)
         return {};
     m_items[std::size_t(index)] = nullptr;
-    Changed();
+    Edited();
     if (item->GetParent().GetLoadedTarget() == this) {
         item->SetParent(nullptr);
         if (destroy) {
@@ -260,7 +260,7 @@ PKeRef<TNxDisplayListItem> TNxDisplayList::RemoveAt(int index, bool destroy) {
 
 void TNxDisplayList::RemoveAll(bool destroy) {
     if (!m_items.empty())
-        Changed();
+        Edited();
     while (!m_items.empty()) {
         PKeRef<TNxDisplayListItem> ref = std::move(m_items.back());
         m_items.pop_back();
@@ -310,10 +310,8 @@ void TNxDisplayList::FreeTransform() { PKeFreeOwnedValue(m_transform); }
 
 void TNxDisplayList::SetTransform(const BqGeMatrix3d& matrix) {
     PKeSetOwnedValue(m_transform, matrix, BqGeMatrix3d::kIdentity, this);
-    Changed();
+    Edited();
 }
-
-void TNxDisplayList::Changed() { m_revision = TNxDataSet::NextRevision(); }
 
 BqGeMatrix3d TNxDisplayList::GetTransform() const { return m_transform ? *m_transform : BqGeMatrix3d::kIdentity; }
 

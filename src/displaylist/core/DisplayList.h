@@ -96,10 +96,6 @@ public:
     bool IsTransformIdentity() const { return m_transform == nullptr; }
     /// The slot's item, or null for an empty slot (a dead item's slot is empty).
     TNxDisplayListItem* ItemAt(std::size_t index) const;
-    /// The state of the slots and the transform: every item put in or taken out and every transform set
-    /// gives the list a revision from the counter the data sets share (`TNxDataSet::LatestRevision`), so
-    /// that an index or a box built from the list sees it changed. 0 until the first such edit.
-    std::uint64_t Revision() const { return m_revision; }
 
     // Stored form.
     void Save(PKeStream& stream) const;
@@ -117,11 +113,9 @@ protected:
 
 private:
     void FreeTransform();
-    void Changed();
 
     ItemVector m_items;
     BqGeMatrix3d* m_transform = nullptr; ///< in the list's segment; null means identity
-    std::uint64_t m_revision = 0;        ///< not stored
 };
 
 PKeMetaType* _InitMeta(const TNxDisplayList*);

@@ -3,6 +3,7 @@
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/core/ItemPath.h"
+#include "displaylist/data/DataSets.h"
 #include "displaylist/nodes/DisplayListSelector.h"
 #include "displaylist/nodes/Selection.h"
 #include "graphics/DataUtil.h"
@@ -124,12 +125,30 @@ TNxDisplayListItem::TNxDisplayListItem(const TNxDisplayListItem& other)
       m_parent(other.m_parent), m_flags(other.m_flags) {}
 
 TNxDisplayListItem& TNxDisplayListItem::operator=(const TNxDisplayListItem& other) {
+    // The assignments of the item classes take the other item's geometry too: the list the item was in and
+    // the one it names now both see it changed.
+    Edited();
     m_itemID = other.m_itemID;
     m_attributes = other.m_attributes;
     m_spModelProxy = other.m_spModelProxy;
     m_parent = other.m_parent;
     m_flags = other.m_flags;
+    Edited();
     return *this;
+}
+
+void TNxDisplayListItem::Edited() {
+    m_revision = TNxDataSet::NextRevision();
+    PKeVMeta* parent = m_parent.GetLoadedTarget();
+    if (parent && parent != this)
+        static_cast<TNxDisplayListItem*>(static_cast<TNxDisplayList*>(parent))->m_revision = m_revision;
+}
+
+void TNxDisplayListItem::SetFlags(std::uint32_t flags) {
+    const bool moved = ((flags ^ m_flags) & e2DComponent) != 0;
+    m_flags = flags;
+    if (moved)
+        Edited();
 }
 
 void TNxForgetPendingPointers(const TNxDisplayListItem* item);
@@ -163,9 +182,17 @@ SmartPtr<TNxPrimAttrStack> TNxDisplayListItem::GetAttributes(bool create) {
     return m_attributes;
 }
 
-void TNxDisplayListItem::SetAttributes(SmartPtr<TNxPrimAttrStack> stack) { m_attributes = std::move(stack); }
+// A stack may hold the attributes that draw the item in screen space, or a switch case: each edit of it
+// through the item counts as an edit of the item.
+void TNxDisplayListItem::SetAttributes(SmartPtr<TNxPrimAttrStack> stack) {
+    m_attributes = std::move(stack);
+    Edited();
+}
 
-void TNxDisplayListItem::PushAttribute(SmartPtr<TNxPrimitiveAttr> attr) { GetAttributes(true)->Push(std::move(attr)); }
+void TNxDisplayListItem::PushAttribute(SmartPtr<TNxPrimitiveAttr> attr) {
+    GetAttributes(true)->Push(std::move(attr));
+    Edited();
+}
 
 void TNxDisplayListItem::MarkAttributes() {
     if (m_attributes)
@@ -173,8 +200,10 @@ void TNxDisplayListItem::MarkAttributes() {
 }
 
 void TNxDisplayListItem::PopAttributes() {
-    if (m_attributes)
+    if (m_attributes) {
         m_attributes->Pop();
+        Edited();
+    }
 }
 
 SmartPtr<TNxPrimitiveAttr> TNxDisplayListItem::FindAttribute(EPrimitiveAttrType kind) const {

@@ -145,9 +145,19 @@ public:
     PKeRef<TNxDisplayList> GetParent() const { return m_parent; }
     void SetParent(PKeRef<TNxDisplayList> parent) { m_parent = std::move(parent); }
     std::uint32_t GetFlags() const { return m_flags; }
-    void SetFlags(std::uint32_t flags) { m_flags = flags; }
+    /// A change of the 2D-component flag counts as an edit (`Revision`): it moves the item out of or into a
+    /// spatial index. The other flags are set while drawing and picking, and do not.
+    void SetFlags(std::uint32_t flags);
     bool IsFlag(std::uint32_t mask) const { return (m_flags & mask) == mask; }
-    void SetFlag(std::uint32_t mask, bool on) { m_flags = on ? (m_flags | mask) : (m_flags & ~mask); }
+    void SetFlag(std::uint32_t mask, bool on) { SetFlags(on ? (m_flags | mask) : (m_flags & ~mask)); }
+    /// The state of what the item draws and where: every setter that changes its geometry, its placement or
+    /// its 2D-ness gives the item a revision from the counter the data sets share
+    /// (`TNxDataSet::LatestRevision`), and gives the same one to the list that is its parent. For a list it
+    /// also moves with every item put in or taken out and every transform set. An index or a box built from a
+    /// list, or from an item that another list holds as a remote item, compares it with the revision it noted.
+    /// 0 until the first such edit; not stored. Edits made behind the item's back (an attribute changed inside
+    /// a stack it shares) do not move it.
+    std::uint64_t Revision() const { return m_revision; }
 
     /// With `create`, makes an empty stack in the item's segment when there is none.
     SmartPtr<TNxPrimAttrStack> GetAttributes(bool create = false);
@@ -181,6 +191,9 @@ protected:
     /// Reports a hit to the selector as the item's `Qualify` does; true when a selection was added.
     friend class TNxDLSelectAction;
     static bool ReportHit(TNxDisplayListItem* item, TNxDLSelectionContext* context, BqGePoint3d& hit);
+    /// For every setter that changes what the item draws or where: moves `Revision` of the item and of its
+    /// parent list. One atomic increment; never called from a destructor.
+    void Edited();
 
 private:
     std::int32_t m_itemID = 0;
@@ -188,6 +201,7 @@ private:
     SmartPtr<TNxModelProxy> m_spModelProxy{};
     PKeRef<TNxDisplayList> m_parent{};
     std::uint32_t m_flags = 0;
+    std::uint64_t m_revision = 0; ///< not stored or copied
 };
 
 PKeMetaType* _InitMeta(const TNxDisplayListItem*);

@@ -105,7 +105,10 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     std::int32_t GetMask() const { return m_mask; }
-    void SetMask(std::int32_t mask) { m_mask = mask; }
+    void SetMask(std::int32_t mask) {
+        m_mask = mask;
+        Edited();
+    }
     TNxStencilWindows* GetStencilWindows() const { return m_stencilWindows; }
     /// Takes over `windows`, which lives in this list's segment (`NewStencilWindows`); the old one is deleted.
     void SetStencilWindows(TNxStencilWindows* windows);

@@ -41,7 +41,10 @@ public:
     BBox BoundingBoxInWorld(TNxDLContext* context) override;
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
 
-    void SetBoundingBox(const BBox& box) { m_box = box; }
+    void SetBoundingBox(const BBox& box) {
+        m_box = box;
+        Edited();
+    }
     const BBox& GetBoundingBox() const { return m_box; }
 
     void Save(PKeStream& stream) const;

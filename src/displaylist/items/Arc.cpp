@@ -51,6 +51,7 @@ PKeMetaType* TNxDisplayListArc::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListArc::SetArc(const BqGeCircArc3d& arc) {
     m_arc = arc;
     m_curve.SetCurve(&m_arc);
+    Edited();
 }
 
 void TNxDisplayListArc::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) { DrawCurveOn(graphics, m_curve); }
@@ -124,6 +125,7 @@ PKeMetaType* TNxDisplayListCircle::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListCircle::SetCircle(const BqGeCircArc3d& circle) {
     m_circle = circle;
     m_curve.SetCurve(&m_circle);
+    Edited();
 }
 
 void TNxDisplayListCircle::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) { DrawCurveOn(graphics, m_curve); }

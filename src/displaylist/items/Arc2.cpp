@@ -32,6 +32,7 @@ PKeMetaType* TNxDisplayListArc2::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListArc2::SetArc(const BqGeCircArc2d& arc) {
     m_arc = arc;
     m_curve.SetCurve(&m_arc);
+    Edited();
 }
 
 void TNxDisplayListArc2::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {

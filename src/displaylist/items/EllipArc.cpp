@@ -54,6 +54,7 @@ PKeMetaType* TNxDisplayListEllipArc::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListEllipArc::SetArc(const BqGeEllipArc3d& ellipse) {
     m_ellipse = ellipse;
     m_curve.SetCurve(&m_ellipse);
+    Edited();
 }
 
 void TNxDisplayListEllipArc::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {
@@ -110,6 +111,7 @@ PKeMetaType* TNxDisplayListEllipse::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListEllipse::SetEllipse(const BqGeEllipArc3d& ellipse) {
     m_ellipse = ellipse;
     m_curve.SetCurve(&m_ellipse);
+    Edited();
 }
 
 void TNxDisplayListEllipse::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {

@@ -26,7 +26,10 @@ public:
     /// A fresh elliptic arc with the same geometry and fill flag; the item part is not copied.
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
     void AddToXML(TNxXMLContext* context) const override;
-    virtual void SetFilled(bool filled) { m_curve.SetFilled(filled); }
+    virtual void SetFilled(bool filled) {
+        m_curve.SetFilled(filled);
+        Edited();
+    }
     virtual bool GetFilled() const { return m_curve.GetFilled(); }
 
     const BqGeEllipArc3d& GetArc() const { return m_ellipse; }
@@ -68,7 +71,10 @@ public:
     bool OnFrustumQualify(TNxDLSelectionContext* context, TNxFrustumContext* frustum) override;
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
     void AddToXML(TNxXMLContext* context) const override;
-    virtual void SetFilled(bool filled) { m_curve.SetFilled(filled); }
+    virtual void SetFilled(bool filled) {
+        m_curve.SetFilled(filled);
+        Edited();
+    }
     virtual bool GetFilled() const { return m_curve.GetFilled(); }
 
     const BqGeEllipArc3d& GetEllipse() const { return m_ellipse; }

@@ -23,6 +23,7 @@ PKeMetaType* TNxDisplayListEllipArc2::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListEllipArc2::SetArc(const BqGeEllipArc2d& curve) {
     m_ellipse = curve;
     m_curve.SetCurve(&m_ellipse);
+    Edited();
 }
 
 void TNxDisplayListEllipArc2::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {

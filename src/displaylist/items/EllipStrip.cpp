@@ -59,6 +59,7 @@ BqGeEllipArc3d TNxDisplayListEllipStrip::GetArc2() const {
 }
 
 void TNxDisplayListEllipStrip::SetArc2(const BqGeEllipArc3d& arc) {
+    Edited(); // the second arc has no list: the strip's own revision stands for it
     if (TNxDisplayListEllipArc* item = GetArc2Item()) {
         item->SetArc(arc);
         return;

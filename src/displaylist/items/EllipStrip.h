@@ -40,7 +40,10 @@ public:
     PKeRef<TNxDisplayListItem> Clone(PKeSegment* segment) override;
     void AddToXML(TNxXMLContext* context) const override;
     /// The strip's own flag; its first arc's curve stays unfilled.
-    void SetFilled(bool filled) override { m_bFilled = filled; }
+    void SetFilled(bool filled) override {
+        m_bFilled = filled;
+        Edited();
+    }
     bool GetFilled() const override { return m_bFilled; }
 
     /// The second arc; a default arc when there is none.

@@ -25,7 +25,10 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     std::int32_t GetType() const { return m_type; }
-    void SetType(std::int32_t kind) { m_type = kind; }
+    void SetType(std::int32_t kind) {
+        m_type = kind;
+        Edited();
+    }
     /// The marker symbol that the kind draws.
     static std::int32_t SymbolForKind(std::int32_t kind);
 

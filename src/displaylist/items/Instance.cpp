@@ -73,6 +73,7 @@ TNxDisplayListInstance::TNxDisplayListInstance(const BqGeMatrix3d& transform, PK
 TNxDisplayListInstance::~TNxDisplayListInstance() = default;
 
 void TNxDisplayListInstance::SetTransform(const BqGeMatrix3d& transform) {
+    Edited();
     if (transform.isEqualTo(BqGeMatrix3d::kIdentity, BqGeContext::gTol)) {
         m_pTransform.reset();
         return;

@@ -30,11 +30,18 @@ public:
 
     const BqGePoint3d& GetStartPt() const { return m_start; }
     const BqGePoint3d& GetEndPt() const { return m_end; }
-    void SetStartPt(const BqGePoint3d& p) { m_start = p; }
-    void SetEndPt(const BqGePoint3d& p) { m_end = p; }
+    void SetStartPt(const BqGePoint3d& p) {
+        m_start = p;
+        Edited();
+    }
+    void SetEndPt(const BqGePoint3d& p) {
+        m_end = p;
+        Edited();
+    }
     void SetLine(const BqGePoint3d& start, const BqGePoint3d& end) {
         m_start = start;
         m_end = end;
+        Edited();
     }
     BqGeLine3d GetLine() const { return BqGeLine3d(m_start, m_end); }
 

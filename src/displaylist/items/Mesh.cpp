@@ -77,7 +77,7 @@ TNxDisplayListMesh::TNxDisplayListMesh(const TNxDisplayListMesh* source) : TNxDi
 
 TNxDisplayListMesh::TNxDisplayListMesh(const PKeStream* s) : TNxDisplayListItem(s) {}
 
-TNxDisplayListMesh::~TNxDisplayListMesh() { DropSilhouettes(); }
+TNxDisplayListMesh::~TNxDisplayListMesh() { SetSilhouettes(nullptr); }
 
 TNxDisplayListMeshSilhouettes* TNxDisplayListMesh::GetSilhouettes() const { return m_pSilhouettes.GetTarget(); }
 

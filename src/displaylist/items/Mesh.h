@@ -203,10 +203,12 @@ protected:
 
 private:
     void ResetCaches();
-    /// Destroys the silhouettes (they index the points and triangles the mesh had) and forgets the box.
+    /// For a change of the points, connectivity, kind or primitive lengths: destroys the silhouettes (they
+    /// index the points and triangles the mesh had), forgets the box and moves the item's revision.
     void DropSilhouettes() {
         m_boxKnown = false;
         SetSilhouettes(nullptr);
+        Edited();
     }
     /// The stored fields in stream order; `texCoords` is the texture-coordinate vector to store or load.
     template <class Io> void StoredFields(Io& io, TexCoordVector& texCoords) {

@@ -36,19 +36,30 @@ public:
     void AddToXML(TNxXMLContext* context) const override;
 
     const BqGePoint3d& GetPoint() const { return m_point; }
-    void SetPoint(const BqGePoint3d& p) { m_point = p; }
+    void SetPoint(const BqGePoint3d& p) {
+        m_point = p;
+        Edited();
+    }
     float GetScaleFactor() const { return m_scaleFactor; }
     /// Ignored unless `f` > 0.
     void SetScaleFactor(float f) {
-        if (f > 0)
+        if (f > 0) {
             m_scaleFactor = f;
+            Edited();
+        }
     }
     std::int32_t GetMarkerSymbol() const { return m_markerSymbol; }
-    void SetMarkerSymbol(std::int32_t symbol) { m_markerSymbol = symbol; }
+    void SetMarkerSymbol(std::int32_t symbol) {
+        m_markerSymbol = symbol;
+        Edited();
+    }
     bool IsMarkerColorable() const { return m_bColorable; }
     void SetMarkerColorable(bool on) { m_bColorable = on; }
     bool Is3DMarker() const { return m_b3DMarker; }
-    void Set3DMarker(bool on) { m_b3DMarker = on; }
+    void Set3DMarker(bool on) {
+        m_b3DMarker = on;
+        Edited();
+    }
 
     template <class Io> void Fields(Io& io) { io(m_point, m_scaleFactor, m_markerSymbol, m_bColorable, m_b3DMarker); }
     void Save(PKeStream& stream) const;

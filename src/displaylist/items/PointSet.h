@@ -48,11 +48,16 @@ public:
     float GetScaleFactor() const { return m_scaleFactor; }
     /// Ignored unless `f` > 0.
     void SetScaleFactor(float f) {
-        if (f > 0)
+        if (f > 0) {
             m_scaleFactor = f;
+            Edited();
+        }
     }
     std::int32_t GetMarkerSymbol() const { return m_markerSymbol; }
-    void SetMarkerSymbol(std::int32_t symbol) { m_markerSymbol = symbol; }
+    void SetMarkerSymbol(std::int32_t symbol) {
+        m_markerSymbol = symbol;
+        Edited();
+    }
 
     /// Calls `f(index, point)` for every point drawn, in order: those the index set names inside the
     /// coordinates, or every coordinate when the index set is missing or empty.

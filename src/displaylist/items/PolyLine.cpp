@@ -111,6 +111,7 @@ QGxGeometryResource* TNxDisplayListPolyLine::EnsureGeometryResource() {
 void TNxDisplayListPolyLine::AppendPoint(const BqGePoint3d& p) {
     m_vPoints.emplace_back(p);
     InvalidateCachedGeometry();
+    Edited();
 }
 
 void TNxDisplayListPolyLine::AddPoint(const BqGePoint3d& p) { AppendPoint(p); }
@@ -118,12 +119,14 @@ void TNxDisplayListPolyLine::AddPoint(const BqGePoint3d& p) { AppendPoint(p); }
 void TNxDisplayListPolyLine::Clear() {
     m_vPoints.clear();
     InvalidateCachedGeometry();
+    Edited();
 }
 
 void TNxDisplayListPolyLine::SetNumPoints(std::int32_t count) {
     m_vPoints.clear();
     m_vPoints.reserve(static_cast<std::size_t>(std::max(count, 0)));
     InvalidateCachedGeometry();
+    Edited();
 }
 
 BqGePoint3d TNxDisplayListPolyLine::GetStartPt() const {
@@ -157,11 +160,13 @@ void TNxDisplayListPolyLine::SetPoints(const std::vector<BqGePoint3d>& points) {
     for (const BqGePoint3d& p : points)
         m_vPoints.emplace_back(p);
     InvalidateCachedGeometry();
+    Edited();
 }
 
 void TNxDisplayListPolyLine::SetPoints(const std::vector<QGxPoint3f>& points) {
     m_vPoints.assign(points.begin(), points.end());
     InvalidateCachedGeometry();
+    Edited();
 }
 
 // ---- Model proxy ----
@@ -380,6 +385,7 @@ void TNxDisplayListPolyLineSet::AddPolyline(const std::vector<BqGePoint3d>& poin
         own.emplace_back(p);
     m_lengths.push_back(static_cast<std::uint32_t>(points.size()));
     InvalidateCachedGeometry();
+    Edited();
 }
 
 void TNxDisplayListPolyLineSet::AddIds(const QGxDisplayListMeshIds& ids) {

@@ -62,7 +62,10 @@ public:
     virtual bool OnPointQualify(TNxDLSelectionContext* context, BqGePoint3d& hit);
 
     bool GetDisjoint() const { return m_bDisjoint; }
-    void SetDisjoint(bool disjoint) { m_bDisjoint = disjoint; }
+    void SetDisjoint(bool disjoint) {
+        m_bDisjoint = disjoint;
+        Edited();
+    }
     std::int32_t GetNumPoints() const { return static_cast<std::int32_t>(m_vPoints.size()); }
     /// Removes every point and reserves room for `count`.
     void SetNumPoints(std::int32_t count);

@@ -85,7 +85,10 @@ public:
 
     /// Unit space to model space.
     const BqGeMatrix3d& GetPlacement() const { return m_Placement; }
-    void SetPlacement(const BqGeMatrix3d& placement) { m_Placement = placement; }
+    void SetPlacement(const BqGeMatrix3d& placement) {
+        m_Placement = placement;
+        Edited();
+    }
 
     template <class Io> void Fields(Io& io) { io(m_Placement); }
     void Save(PKeStream& s) const;

@@ -21,6 +21,7 @@ PKeMetaType* TNxDisplayListSpline2d::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListSpline2d::SetSpline(const BqGeNurbCurve2d& curve) {
     m_spline = curve;
     m_curve.SetCurve(&m_spline);
+    Edited();
 }
 
 void TNxDisplayListSpline2d::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {

@@ -19,6 +19,7 @@ PKeMetaType* TNxDisplayListSpline3d::GetMeta() const { return _GetMeta(this); }
 void TNxDisplayListSpline3d::SetSpline(const BqGeNurbCurve3d& spline) {
     m_spline = spline;
     m_curve.SetCurve(&m_spline);
+    Edited();
 }
 
 void TNxDisplayListSpline3d::OnDraw(TNxGraphicsContext* graphics, TNxPrimAttrCtx*) {

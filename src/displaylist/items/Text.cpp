@@ -138,16 +138,20 @@ void TNxDisplayListText::SetString(const WBxString16& text) {
         return;
     m_text = text;
     CheckText();
+    Edited();
 }
 
 void TNxDisplayListText::RemoveChar() {
-    if (!m_text.IsEmpty())
+    if (!m_text.IsEmpty()) {
         m_text = m_text.Left(m_text.GetLength() - 1);
+        Edited();
+    }
 }
 
 void TNxDisplayListText::RemoveAll() {
     m_text = WBxString16();
     SetFlag(eNeedReorderText, false);
+    Edited();
 }
 
 void TNxDisplayListText::CheckText() {
@@ -171,6 +175,7 @@ BqGeMatrix3d TNxDisplayListText::GetTransform() const { return m_pTransform ? *m
 
 void TNxDisplayListText::SetTransform(const BqGeMatrix3d& matrix) {
     PKeSetOwnedValue(m_pTransform, matrix, BqGeMatrix3d::kIdentity, this);
+    Edited();
 }
 
 const wchar_t* TNxDisplayListText::HotspotName(std::int32_t hotSpot) {

@@ -90,20 +90,35 @@ public:
     const WBxString16& GetString() const { return m_text; }
     void SetString(const WBxString16& text);
     /// Appends one code unit; the flags stay as they are until the string is set again.
-    void AddChar(wchar_t c) { m_text += c; }
+    void AddChar(wchar_t c) {
+        m_text += c;
+        Edited();
+    }
     /// Removes the last code unit; nothing when empty.
     void RemoveChar();
     /// Empties the string and clears the reorder flag.
     void RemoveAll();
     const BqGePoint3d& GetPosition() const { return m_position; }
-    void SetPosition(const BqGePoint3d& position) { m_position = position; }
+    void SetPosition(const BqGePoint3d& position) {
+        m_position = position;
+        Edited();
+    }
     /// Only the angle in the xy plane counts.
     const BqGeVector3d& GetDirection() const { return m_direction; }
-    void SetDirection(const BqGeVector3d& direction) { m_direction = direction; }
+    void SetDirection(const BqGeVector3d& direction) {
+        m_direction = direction;
+        Edited();
+    }
     std::int32_t GetHotspot() const { return m_eHotSpot; }
-    void SetHotspot(std::int32_t hotSpot) { m_eHotSpot = hotSpot; }
+    void SetHotspot(std::int32_t hotSpot) {
+        m_eHotSpot = hotSpot;
+        Edited();
+    }
     std::int32_t GetStyleId() const { return m_styleId; }
-    void SetStyleId(std::int32_t id) { m_styleId = id; }
+    void SetStyleId(std::int32_t id) {
+        m_styleId = id;
+        Edited();
+    }
     bool IsTransformIdentity() const { return m_pTransform == nullptr; }
     /// Applied after the hot-spot shift, the rotation and the move to the position.
     BqGeMatrix3d GetTransform() const;

@@ -66,7 +66,7 @@ void TNxSpatialDLNode::ResetIndex() {
     m_spatialDBValid = false;
     m_2dItems.clear();
     m_dataSetUsers.clear();
-    m_lists.clear();
+    m_watched.clear();
     m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
@@ -77,7 +77,7 @@ void TNxSpatialDLNode::Invalidate(bool flag, std::int32_t code) {
     TNxDisplayListNode::Invalidate(flag, code);
     m_2dItems.clear();
     m_dataSetUsers.clear();
-    m_lists.clear();
+    m_watched.clear();
     m_instances.clear();
     m_2dItemsExtentValid = false;
     m_2dItemsExtent = BBox();
@@ -100,9 +100,9 @@ bool TNxSpatialDLNode::SourcesChanged(TNxDLContext* context) {
         if (const auto* user = dynamic_cast<const TNxDataSetUser*>(ref.GetLoadedTarget()))
             if (user->GeometryRevision() > m_builtRevision)
                 return true;
-    for (const auto& ref : m_lists) {
-        const auto* list = static_cast<const TNxDisplayList*>(ref.GetLoadedTarget());
-        if (!list || list->Revision() > m_builtRevision)
+    for (const auto& ref : m_watched) {
+        const auto* watched = static_cast<const TNxDisplayListItem*>(ref.GetLoadedTarget());
+        if (!watched || watched->Revision() > m_builtRevision)
             return true;
     }
     m_builtRevision = latest;
@@ -121,12 +121,19 @@ void TNxSpatialDLNode::NoteSources(TNxDisplayListItem* item, TNxDLContext* conte
         else if (dynamic_cast<const TNxDisplayListInstance*>(current))
             m_instances.emplace_back(PKeRef<TNxDisplayListItem>(current), current->BoundingBox(context));
         else if (TNxDisplayList* nested = current->display_list()) {
-            m_lists.emplace_back(nested);
+            m_watched.emplace_back(nested);
             for (std::size_t i = 0; i < nested->Size(); ++i)
-                if (TNxDisplayListItem* inner = nested->ItemAt(i))
+                if (TNxDisplayListItem* inner = nested->ItemAt(i)) {
+                    NoteIfRemote(inner, nested);
                     pending.push_back(inner);
+                }
         }
     }
+}
+
+void TNxSpatialDLNode::NoteIfRemote(TNxDisplayListItem* item, const TNxDisplayList* holder) {
+    if (item->GetParent().GetLoadedTarget() != holder && !item->display_list())
+        m_watched.emplace_back(item);
 }
 
 void TNxSpatialDLNode::CheckSpatialDB(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs) {
@@ -156,7 +163,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(TNxGraphicsContext* graphics, TNxPrim
         return;
     TNxDLBoundingBoxContext context(graphics, attrs);
     m_dataSetUsers.clear();
-    m_lists.clear();
+    m_watched.clear();
     m_instances.clear();
     m_holdsText = false;
     m_textStylesRevision = TNxTextStyleManager::Revision();
@@ -175,7 +182,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
     TNxGraphicsContext* graphics = context->GetGraphicsContext();
     TNxPrimAttrCtx* attrs = context->GetPrimAttrCtx();
     QGxDrawTarget* target = graphics->GetDrawTarget();
-    m_lists.emplace_back(list);
+    m_watched.emplace_back(list);
     const TNxDisplayList::ItemVector items = list->GetItemList();
     BqGeMatrix3d transform;
     const bool pushed = list->GetTransform(transform);
@@ -189,6 +196,7 @@ void TNxSpatialDLNode::InitializeSpatialDB(CRTree& tree, ItemVector& items2d, TN
         auto* item = static_cast<TNxDisplayListItem*>(ref.GetLoadedTarget());
         if (!item)
             continue;
+        NoteIfRemote(item, list);
         if (item->Has2DComponent() || attrs->IsNonScalable() || attrs->IsBillboarded()) {
             NoteSources(item, context);
             items2d.push_back(ref);

@@ -65,22 +65,27 @@ private:
     void ResetIndex();
     /// What `CheckSpatialDB` does, for a caller that holds `m_inUse` already.
     void CheckIndex(TNxGraphicsContext* graphics, TNxPrimAttrCtx* attrs);
-    /// Whether a data set that places an item of the index or a list the index was made from (items put in
-    /// or taken out, a transform set) has changed since the index was built, the text styles have while it
-    /// holds text, or an instance item's box differs from the one it was indexed with.
+    /// Whether a data set that places an item of the index, a list the index was made from (items put in or
+    /// taken out, a transform set, an item of it edited through its setters) or a remote item of one has
+    /// changed since the index was built, the text styles have while it holds text, or an instance item's box
+    /// differs from the one it was indexed with.
     bool SourcesChanged(TNxDLContext* context);
     /// Notes what can move the geometry of an item of the index without an edit of this node's list: the
-    /// data sets of the item and of the items inside it, the lists inside it, and the boxes of the instance
-    /// items among them.
+    /// data sets of the item and of the items inside it, the lists inside it and their remote items, and the
+    /// boxes of the instance items among them.
     void NoteSources(TNxDisplayListItem* item, TNxDLContext* context);
+    /// Notes `item` when `holder` holds it as a remote item: its edits move the revision of the list that
+    /// owns it, not of `holder`.
+    void NoteIfRemote(TNxDisplayListItem* item, const TNxDisplayList* holder);
 
     CRTree m_tree;
     ItemVector m_2dItems{};
     /// The items of the index (in the tree or among the 2D items, or inside one) that draw from data sets,
     /// and the newest revision of any set when the index was built.
     ItemVector m_dataSetUsers{};
-    /// The lists whose items the index holds, at any depth, this node's own among them.
-    ItemVector m_lists{};
+    /// What the index was made from whose `Revision` moves with its edits: the lists whose items it holds,
+    /// at any depth, this node's own among them, and the items they hold as remote items. A few per list.
+    ItemVector m_watched{};
     /// The instance items of the index, or inside one, each with the box (in its own space) it had then.
     std::vector<std::pair<PKeRef<TNxDisplayListItem>, BBox>, PKeAllocator<std::pair<PKeRef<TNxDisplayListItem>, BBox>>>
         m_instances{};

@@ -1,8 +1,8 @@
 // The compiled scene through the graphics-system module after random edits anywhere in the scene (shared
-// data sets moved in place, leaves' lists and nested lists edited or moved and leaves given other lists,
-// telling nobody, among them): the updated tree equals a fresh compile, draws what the scene graph draws,
-// picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did not touch; a
-// path's net transform is the product of its matrices before the update and after it.
+// data sets moved in place, leaves' lists and nested lists edited or moved, leaves given other lists and their
+// lines moved through their setters, telling nobody, among them): the updated tree equals a fresh compile, draws what
+// the scene graph draws, picks what a brute-force walk of the scene picks, and keeps the compiled nodes the edit did
+// not touch; a path's net transform is the product of its matrices before the update and after it.
 
 #include "displaylist/core/DisplayList.h"
 #include "displaylist/items/IndexedMesh.h"
@@ -363,8 +363,9 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         // another set, a group emptied, a selectability switched, a node's 2D component switched, a group or
         // an instance node assigned from another, a leaf given another list, a list's transform set or a
         // nested list edited telling nobody, a node destroyed with all below it, a node given the stack of
-        // another and the stack edited through one of them or in place
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3, 10};
+        // another and the stack edited through one of them or in place, a line of a leaf or a part moved through
+        // its setters telling nobody
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3, 10, 10};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -544,6 +545,20 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                         PKeRef<TNxSceneNode>(through),
                         SmartPtr<TNxAttribute>(TNxNewIn<TNxSceneVisibilityAttr>(seg(), coin(50))), true);
             }
+        } else if (kind == 20) {
+            TNxSceneNode* edited = parts[pick(parts.size())];
+            if (auto all = live(leaves, 0); !all.empty() && coin(70))
+                edited = all[pick(all.size())]->node.GetTarget();
+            TNxDisplayList* list = static_cast<TNxDisplayListNode*>(edited)->GetDisplayList().GetTarget();
+            const BqGeVector3d shift(real(-4, 4), real(-4, 4), real(-1, 1));
+            for (std::size_t i = 0; i < list->Size(); ++i)
+                if (auto* line = dynamic_cast<TNxDisplayListLine*>(list->ItemAt(i))) {
+                    if (coin(50))
+                        line->SetLine(line->GetStartPt() + shift, line->GetEndPt() + shift);
+                    else
+                        line->SetEndPt(line->GetEndPt() + shift);
+                    break;
+                }
         }
 
         const auto kept = [&](const Path& path) {
@@ -833,6 +848,55 @@ TEST_F(CompiledSceneEdits, EveryNodeHoldingAStackFollowsItsEdits) {
 
 // A leaf draws text; when the style table gives its style another height (replacing the style, or through an
 // entry the host took from the table before the tree was compiled and kept), the next update boxes the leaf as
+// A leaf draws two lines; the second lies in the leaf's own list, in a nested list or in another list that the
+// leaf's list holds it from. It is moved through its setters, telling nobody; after the next update the tree finds the
+// leaf where the line is now, boxes it there, no longer finds it where it was, and keeps the leaf's compiled node.
+TEST_F(CompiledSceneEdits, TheTreeFollowsALineMovedThroughItsSetters) {
+    enum Where { kOwnList, kNestedList, kRemote };
+    for (const Where where : {kOwnList, kNestedList, kRemote}) {
+        SCOPED_TRACE(::testing::Message() << "held " << int(where));
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* leaf = ExMake<TNxDisplayListNode>(seg());
+        TNxDisplayList* list = leaf->GetDisplayList().GetTarget();
+        list->Add(TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(20, 29, 0), BqGePoint3d(21, 29, 0)));
+        auto* line = TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0));
+        if (where == kOwnList) {
+            list->Add(line);
+        } else if (where == kNestedList) {
+            auto* nested = TNxNewIn<TNxDisplayList>(seg());
+            nested->Add(line);
+            list->Add(nested);
+        } else {
+            TNxNewIn<TNxDisplayList>(seg())->Add(line);
+            list->AddRemoteItem(PKeRef<TNxDisplayListItem>(line));
+        }
+        root->AddChild(PKeRef<TNxSceneNode>(leaf));
+
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        PKeRef<TNxCompiledSceneNode> compiled;
+        for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget()))
+            if (node->SceneNode().GetTarget() == leaf)
+                compiled = PKeRef<TNxCompiledSceneNode>(node);
+        ASSERT_TRUE(compiled.GetTarget());
+        const auto metAt = [&](double x, double y) {
+            CollectingVisitor ray(&graphics);
+            tree->TraverseRTree(&ray, BqGePoint3d(x, y, -40), BqGeVector3d(0, 0, 1), 0.1, 0, 0);
+            return PathsOf(ray.met).count(Path{root, leaf}) != 0;
+        };
+        ASSERT_TRUE(metAt(0.5, 0));
+
+        line->SetLine(BqGePoint3d(20, 30, 0), BqGePoint3d(21, 30, 0));
+        ASSERT_EQ(Updated(root), tree);
+        EXPECT_TRUE(compiled.GetTarget()) << "the leaf's compiled node stays";
+        EXPECT_TRUE(metAt(20.5, 30)) << "where the line is now";
+        EXPECT_FALSE(metAt(0.5, 0)) << "where it was";
+        TNxSceneContext context(&graphics);
+        EXPECT_TRUE(Near(compiled->BoundingBox(), leaf->BoundingBox(&context))) << "boxed as it is drawn now";
+    }
+}
+
+// A leaf draws text; when the style table gives its style another height, the next update boxes the leaf as
 // the text is drawn now.
 TEST_F(CompiledSceneEdits, TheTreeFollowsTheStylesOfTheTextItDraws) {
     for (const bool keptEntry : {false, true}) {

@@ -4,10 +4,13 @@
 #include "appearance/preferences/DisplayPreferences.h"
 #include "displaylist/core/DLContext.h"
 #include "displaylist/core/DisplayListMask.h"
+#include "displaylist/items/Arc.h"
 #include "displaylist/items/EnhancedMesh.h"
 #include "displaylist/items/IndexedMesh.h"
 #include "displaylist/items/Instance.h"
 #include "displaylist/items/Mesh.h"
+#include "displaylist/items/PolyLine.h"
+#include "displaylist/items/Solids.h"
 #include "displaylist/items/Text.h"
 #include "displaylist/nodes/SpatialDLNode.h"
 #include "displaylist/picking/MeshPickAccel.h"
@@ -325,10 +328,11 @@ TEST_F(EditedScenesTest, MeshPicksAndBoxesAnswerForTheGeometryAsItStands) {
     EXPECT_GT(checks, 1000);
 }
 
-// A spatial node over lines and segment meshes that share sets, some in a nested list with a transform.
-// Edits change the shared sets in place without telling anyone, empty and shrink them, destroy items
-// without telling the node, and move or add items with an `Invalidate`. The index must pick, bound and
-// draw what is there.
+// A spatial node over lines, polylines and segment meshes that share sets, some in a nested list with a
+// transform. Edits change the shared sets in place without telling anyone, empty and shrink them, destroy
+// items, move the nested list, move items between the lists and move lines and polylines through their
+// setters without telling the node, and move or add items with an `Invalidate`. The index must pick, bound
+// and draw what is there.
 TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
     TNxPrimAttrCtx& attrs = graphics.GetPrimAttrCtx();
     TNxDisplayPreferences* prefs = TNxDisplayPreferences::GetDisplayPreferences();
@@ -368,13 +372,24 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
             holder()->Add(mesh, int(leaves.size()));
             leaves.push_back(mesh);
         };
+        const auto addPolyline = [&] {
+            const BqGePoint3d a(u(rng), u(rng), u(rng));
+            std::vector<BqGePoint3d> points{a};
+            for (int k = 0; k < 3; ++k)
+                points.push_back(points.back() + BqGeVector3d(d(rng), d(rng), d(rng)));
+            auto* polyline = Make<TNxDisplayListPolyLine>(points);
+            holder()->Add(polyline, int(leaves.size()));
+            leaves.push_back(polyline);
+        };
         for (int i = 0; i < 60; ++i)
             addLine();
         for (int i = 0; i < 8; ++i)
             addMesh();
+        for (int i = 0; i < 6; ++i)
+            addPolyline();
 
         for (int step = 0; step < 25; ++step) {
-            const int edit = int(rng() % 12);
+            const int edit = int(rng() % 13);
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", step " << step << ", edit " << edit);
             TNxCoordinateSet* c = coords[rng() % coords.size()];
             TNxIndexSet* x = indices[rng() % indices.size()];
@@ -411,6 +426,26 @@ TEST_F(EditedScenesTest, SpatialNodePicksBoundsAndDrawsTheItemsAsTheyStand) {
                     auto* from = static_cast<TNxDisplayList*>(item->GetParent().GetTarget());
                     from->Remove(PKeRef<TNxDisplayListItem>(item), false);
                     (from == nested ? root : nested)->Add(item, 0);
+                    break;
+                }
+                case 12: { // an item's own geometry moved through its setters, telling nobody
+                    const BqGeVector3d shift(d(rng) * 3, d(rng) * 3, jitter(rng));
+                    TNxDisplayListItem* item = leaves[rng() % leaves.size()];
+                    if (auto* line = dynamic_cast<TNxDisplayListLine*>(item)) {
+                        if (rng() % 2)
+                            line->SetLine(line->GetStartPt() + shift, line->GetEndPt() + shift);
+                        else
+                            line->SetEndPt(line->GetEndPt() + shift);
+                    } else if (auto* polyline = dynamic_cast<TNxDisplayListPolyLine*>(item)) {
+                        if (rng() % 2) {
+                            std::vector<BqGePoint3d> points = polyline->GetPoints();
+                            for (BqGePoint3d& p : points)
+                                p += shift;
+                            polyline->SetPoints(points);
+                        } else {
+                            polyline->AddPoint(polyline->GetEndPt() + shift);
+                        }
+                    }
                     break;
                 }
                 default: // items added, then the node told
@@ -755,5 +790,142 @@ TEST_F(EditedScenesTest, SpatialNodeDrawnBackThroughItsOwnInstanceItemIndexesWha
         prefs->SetDisplayListOptions(savedOptions);
         EXPECT_EQ(target->OfKind(RecordedPrimitive::eLine).size(), 81u);
         EXPECT_EQ(CRTree::SplitCounter(), splits) << "the index is not built again";
+    }
+}
+
+// One item of a spatial node's list, beside a second line, is edited in place through its own setters, telling
+// nobody: it is moved from about (0.5, 5) to about (30.5, 40). The node must pick it where it is drawn now and
+// not where it was, and the index's box must hold it. The item lies in the node's own list, in a nested list,
+// inside a masked list that the index holds whole, or in another list that the node's list holds it from.
+TEST_F(EditedScenesTest, SpatialNodeFollowsItemsEditedThroughTheirSetters) {
+    enum Edit { kLine, kEndPoints, kPolyline, kMesh, kCircle, kText, kCone, kNested, kMasked, kRemote };
+    static const std::pair<Edit, const char*> kCases[] = {
+        {kLine, "a line's end points, both at once"},
+        {kEndPoints, "a line's start and end points, one by one"},
+        {kPolyline, "a polyline's points"},
+        {kMesh, "a plain mesh's points"},
+        {kCircle, "a filled circle's centre"},
+        {kText, "a text's position"},
+        {kCone, "a cone's placement"},
+        {kNested, "a line in a nested list"},
+        {kMasked, "a line in a masked list"},
+        {kRemote, "a line held from another list"},
+    };
+    SceneTextStyle style(1.0f);
+    TNxDLContext context(&graphics, &graphics.GetPrimAttrCtx());
+    const BqGeVector3d move(30, 35, 0);
+    for (const auto& [edit, name] : kCases) {
+        SCOPED_TRACE(name);
+        std::set<const TNxDisplayListItem*> hits;
+        auto* node = Make<TNxSpatialDLNode>();
+        node->SetSelector(new RecordingSelector(&hits));
+        TNxDisplayList* root = node->GetDisplayList().GetTarget();
+        root->Add(Line(BqGePoint3d(-20, -20, 0), BqGePoint3d(-19, -20, 0)), 1);
+
+        const BqGePoint3d a(0, 5, 0), b(1, 5, 0);
+        TNxDisplayListItem* item = nullptr;
+        switch (edit) {
+        case kPolyline: item = Make<TNxDisplayListPolyLine>(std::vector<BqGePoint3d>{a, a + (b - a) * 0.5, b}); break;
+        case kMesh: {
+            const std::vector<BqGePoint3d> quad{{0, 4.5, 0}, {1, 4.5, 0}, {1, 5.5, 0}, {0, 5.5, 0}};
+            const std::vector<std::uint32_t> triangles{0, 1, 2, 0, 2, 3};
+            item = Make<TNxDisplayListMesh>(quad, &triangles, nullptr);
+            break;
+        }
+        case kCircle: item = Make<TNxDisplayListCircle>(BqGeCircArc3d({0.5, 5, 0}, {0, 0, 1}, 0.4), true); break;
+        case kText: {
+            auto* text = Make<TNxDisplayListText>(WBxString16(L"Pick"), a, BqGeVector3d(1, 0, 0));
+            text->SetStyleId(style.Id());
+            item = text;
+            break;
+        }
+        case kCone:
+            item = Make<TNxDisplayListCone>(BqGePoint3d(0.5, 5, 0), BqGeVector3d(0, 0, 1), 1.0f, 0.0f, 0.5f);
+            break;
+        default: item = Line(a, b); break;
+        }
+        TNxDisplayList* owner = nullptr; // the other list of a remote item
+        if (edit == kNested || edit == kMasked) {
+            auto* holder = edit == kNested ? Make<TNxDisplayList>() : Make<TNxDisplayListMask>();
+            holder->Add(item, 0);
+            root->Add(holder, 2);
+        } else if (edit == kRemote) {
+            owner = Make<TNxDisplayList>();
+            owner->Add(item, 0);
+            root->AddRemoteItem(PKeRef<TNxDisplayListItem>(item));
+        } else {
+            root->Add(item, 2);
+        }
+        // A point where the item is drawn: inside the text's box, on the cone's side away from its apex and
+        // the edges between its faces.
+        const auto drawnAt = [&] {
+            const BBox box = item->BoundingBox(&context);
+            return box.Min() + (box.Max() - box.Min()) * 0.5 +
+                   (edit == kCone ? BqGeVector3d(0.2, 0.1, 0) : BqGeVector3d(0, 0, 0));
+        };
+        const auto pickAt = [&](const BqGePoint3d& at) {
+            TestSelectionContext sc(&graphics);
+            sc.point = BqGePoint3d(at.x, at.y, 20);
+            sc.direction = BqGeVector3d(0, 0, -1);
+            sc.tolerance = 0.05;
+            graphics.GetCamera()->SetPerspective(false);
+            graphics.GetCamera()->SetView(sc.point, sc.point + sc.direction * 10.0, {0, 1, 0});
+            hits.clear();
+            node->Select(&sc);
+            return hits.count(item) != 0;
+        };
+        const BqGePoint3d was = drawnAt();
+        ASSERT_TRUE(pickAt(was)) << "where it was drawn first";
+        ASSERT_FALSE(pickAt(was + move));
+
+        switch (edit) {
+        case kEndPoints: {
+            auto* line = static_cast<TNxDisplayListLine*>(item);
+            line->SetStartPt(line->GetStartPt() + move);
+            line->SetEndPt(line->GetEndPt() + move);
+            break;
+        }
+        case kPolyline: {
+            auto* polyline = static_cast<TNxDisplayListPolyLine*>(item);
+            std::vector<BqGePoint3d> points = polyline->GetPoints();
+            for (BqGePoint3d& p : points)
+                p += move;
+            polyline->SetPoints(points);
+            break;
+        }
+        case kMesh: {
+            auto* mesh = static_cast<TNxDisplayListMesh*>(item);
+            std::vector<BqGePoint3d> points = mesh->GetPoints();
+            for (BqGePoint3d& p : points)
+                p += move;
+            mesh->SetPoints(points);
+            break;
+        }
+        case kCircle: {
+            auto* circle = static_cast<TNxDisplayListCircle*>(item);
+            circle->SetCircle(BqGeCircArc3d(circle->GetCircle().center() + move, {0, 0, 1}, 0.4));
+            break;
+        }
+        case kText: {
+            auto* text = static_cast<TNxDisplayListText*>(item);
+            text->SetPosition(text->GetPosition() + move);
+            break;
+        }
+        case kCone: {
+            auto* cone = static_cast<TNxDisplayListCone*>(item);
+            cone->SetPlacement(BqGeMatrix3d::translation(move) * cone->GetPlacement());
+            break;
+        }
+        default: {
+            auto* line = static_cast<TNxDisplayListLine*>(item);
+            line->SetLine(line->GetStartPt() + move, line->GetEndPt() + move);
+            break;
+        }
+        }
+        const BqGePoint3d now = drawnAt();
+        ASSERT_LT(now.distanceTo(was + move), 1e-6) << "the edit moves what is drawn";
+        EXPECT_TRUE(pickAt(now)) << "where it is drawn now";
+        EXPECT_FALSE(pickAt(was)) << "where it was";
+        EXPECT_TRUE(Inside(node->GetSpatialDB()->RootBox(), now)) << "the index's box holds it";
     }
 }
