@@ -185,13 +185,21 @@ void TNxSceneNode::SetAttributeStack(const SmartPtr<TNxAttributeStack>& stack, c
 const SmartPtr<TNxAttributeStack>& TNxSceneNode::GetAttributeStack() const { return m_attributeStack; }
 
 void TNxSceneNode::Enable2DComponent(bool on) {
-    if (on == IsFlagOn(k2DComponent))
-        return;
     if (on)
         SetFlag(k2DComponent);
     else
         UnsetFlag(k2DComponent);
-    NotifyChanges(kContentChanged); // a compiled tree keeps a node with a 2D component out of its index
+}
+
+void TNxSceneNode::ChangeFlags(std::uint32_t flags) {
+    const std::uint32_t changed = flags ^ m_flags;
+    // Announced as `EnableCompilable` announces, before the change: a compiled tree treats a view node as one
+    // that is not compiled.
+    if (changed & kViewNode)
+        NotifyChanges(kCompilableChanged);
+    m_flags = flags;
+    if (changed & k2DComponent)
+        NotifyChanges(kContentChanged); // a compiled tree keeps a node with a 2D component out of its index
 }
 
 bool TNxSceneNode::Has2DComponent() const { return IsFlagOn(k2DComponent); }

@@ -104,7 +104,8 @@ public:
     /// Posts event 5 (8 at a valid path) before the new stack is in place.
     virtual void SetAttributeStack(const SmartPtr<TNxAttributeStack>& stack, const TNxScenePath* path);
     virtual const SmartPtr<TNxAttributeStack>& GetAttributeStack() const;
-    /// Posts event 3 when the flag changes: a compiled tree keeps a node with a 2D component out of its index.
+    /// Posts event 3 when the flag changes (`SetFlag`): a compiled tree keeps a node with a 2D component out of
+    /// its index.
     virtual void Enable2DComponent(bool on);
     virtual bool Has2DComponent() const;
     virtual void AddToDump(CStringArray& lines) const;
@@ -134,8 +135,11 @@ public:
     virtual unsigned char GetFlags() const;
     virtual bool IsSlicingIgnored() const;
 
-    void SetFlag(std::uint32_t mask) { m_flags |= mask; }
-    void UnsetFlag(std::uint32_t mask) { m_flags &= ~mask; }
+    /// A node made a view node, or no longer one, posts event 6 before the change, as `EnableCompilable`
+    /// does: a compiled tree gives a view node no compiled node of its own. A change of the 2D component posts
+    /// event 3 after it, as `Enable2DComponent` does. Nothing when the flags stay as they are.
+    void SetFlag(std::uint32_t mask) { ChangeFlags(m_flags | mask); }
+    void UnsetFlag(std::uint32_t mask) { ChangeFlags(m_flags & ~mask); }
     bool IsFlagOn(std::uint32_t mask) const { return (m_flags & mask) != 0; }
     bool IsViewNode() const { return IsFlagOn(kViewNode); }
     /// Called by the host with the owning object after making the node in a document segment.
@@ -175,6 +179,8 @@ protected:
     void DeleteThis();
 
 private:
+    void ChangeFlags(std::uint32_t flags);
+
     std::uint32_t m_flags = 0;
     SmartPtr<TNxAttributeStack> m_attributeStack{};
     bool m_compilable = true;

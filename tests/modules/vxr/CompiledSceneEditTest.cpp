@@ -364,8 +364,8 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
         // an instance node assigned from another, a leaf given another list, a list's transform set or a
         // nested list edited telling nobody, a node destroyed with all below it, a node given the stack of
         // another and the stack edited through one of them or in place, a line of a leaf or a part moved through
-        // its setters telling nobody
-        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3, 10, 10};
+        // its setters telling nobody, a group made a view group or no longer one
+        static constexpr int kWeights[] = {22, 8, 6, 16, 12, 8, 14, 4, 10, 10, 10, 6, 3, 8, 5, 5, 6, 8, 3, 10, 10, 5};
         const int kind = std::discrete_distribution<int>(std::begin(kWeights), std::end(kWeights))(rng);
         SCOPED_TRACE(::testing::Message() << "edit " << kind);
         if (kind == 0) {
@@ -559,6 +559,15 @@ void CompiledSceneEdits::RunSeries(std::uint32_t seed, int edits) {
                         line->SetEndPt(line->GetEndPt() + shift);
                     break;
                 }
+        } else if (kind == 21) {
+            if (auto all = live(groups, 1); !all.empty()) {
+                TNxSceneNode* group = all[pick(all.size())]->node.GetTarget();
+                touched = group;
+                if (group->IsViewNode())
+                    group->UnsetFlag(TNxSceneNode::kViewNode);
+                else
+                    group->SetFlag(TNxSceneNode::kViewNode);
+            }
         }
 
         const auto kept = [&](const Path& path) {
@@ -893,6 +902,49 @@ TEST_F(CompiledSceneEdits, TheTreeFollowsALineMovedThroughItsSetters) {
         EXPECT_FALSE(metAt(0.5, 0)) << "where it was";
         TNxSceneContext context(&graphics);
         EXPECT_TRUE(Near(compiled->BoundingBox(), leaf->BoundingBox(&context))) << "boxed as it is drawn now";
+    }
+}
+
+// A group under the root, holding a leaf, is made a view group (or, made as one, is made a plain group again)
+// through its flag: after the next update the tree equals a fresh compile, which gives a view group no compiled
+// node of its own, and a leaf beside the group keeps its compiled node.
+TEST_F(CompiledSceneEdits, TheTreeFollowsAGroupMadeAViewGroupOrNoLongerOne) {
+    for (const bool madeView : {true, false}) {
+        SCOPED_TRACE(madeView ? "made a view group" : "no longer a view group");
+        auto* root = ExMake<ExRootNode>(seg());
+        auto* group = ExMake<ExRootNode>(seg(), !madeView);
+        auto* inside = ExMake<TNxDisplayListNode>(seg());
+        inside->GetDisplayList()->Add(TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(0, 0, 0), BqGePoint3d(1, 0, 0)));
+        auto* beside = ExMake<TNxDisplayListNode>(seg());
+        beside->GetDisplayList()->Add(
+            TNxNewIn<TNxDisplayListLine>(seg(), BqGePoint3d(-5, -5, 0), BqGePoint3d(-4, -5, 0)));
+        group->AddChild(PKeRef<TNxSceneNode>(inside));
+        root->AddChild(PKeRef<TNxSceneNode>(group));
+        root->AddChild(PKeRef<TNxSceneNode>(beside));
+
+        TNxOccurrenceTree* tree = Updated(root);
+        ASSERT_NE(tree, nullptr);
+        PKeRef<TNxCompiledSceneNode> kept;
+        for (TNxCompiledSceneNode* node : AllCompiled(tree->GetCompiledNodeList().GetTarget()))
+            if (node->SceneNode().GetTarget() == beside)
+                kept = PKeRef<TNxCompiledSceneNode>(node);
+        ASSERT_TRUE(kept.GetTarget());
+
+        if (madeView)
+            group->SetFlag(TNxSceneNode::kViewNode);
+        else
+            group->UnsetFlag(TNxSceneNode::kViewNode);
+        ASSERT_EQ(Updated(root), tree);
+        EXPECT_TRUE(kept.GetTarget()) << "the leaf beside the group keeps its compiled node";
+        TNxOccurrenceTree* fresh = Fresh(root);
+        const std::vector<Record> updated = Snapshot(tree);
+        const std::vector<Record> expected = Snapshot(fresh);
+        delete fresh;
+        EXPECT_EQ(updated.size(), expected.size());
+        for (std::size_t i = 0; i < std::min(updated.size(), expected.size()); ++i)
+            EXPECT_TRUE(updated[i].path == expected[i].path && updated[i].list == expected[i].list &&
+                        Near(updated[i].box, expected[i].box) && updated[i].indexed == expected[i].indexed)
+                << "occurrence " << i;
     }
 }
 
